@@ -1,0 +1,83 @@
+# The private services a test run needs: a PulseAudio daemon with two null
+# sinks and a session bus, both on sockets in a temporary folder, plus private
+# home and XDG folders. Sourced by scripts/test; also used by the test harness's
+# throw-away daemons (tests/support/PrivatePulse), which write the same config.
+
+services_tmp=""
+services_pulse_pid=""
+services_dbus_pid=""
+
+# Writes the PulseAudio script for a server listening on $1/native.
+write_pulse_config() {
+    local dir=$1
+    cat > "$dir/quillmere.pa" <<PA
+.fail
+load-module module-null-sink sink_name=speakers_a format=float32le rate=48000 channels=2 sink_properties=device.description="Speakers\ A"
+load-module module-null-sink sink_name=headphones_b format=float32le rate=48000 channels=2 sink_properties=device.description="Headphones\ B"
+load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1
+set-default-sink speakers_a
+PA
+}
+
+services_start() {
+    services_tmp=$(mktemp -d -t quillmere-test.XXXXXX)
+    mkdir -p "$services_tmp"/{home,config,data,cache,runtime,pulse}
+    chmod 700 "$services_tmp/runtime" "$services_tmp/pulse"
+
+    export HOME="$services_tmp/home"
+    export XDG_CONFIG_HOME="$services_tmp/config"
+    export XDG_DATA_HOME="$services_tmp/data"
+    export XDG_CACHE_HOME="$services_tmp/cache"
+    export XDG_RUNTIME_DIR="$services_tmp/runtime"
+    export PULSE_RUNTIME_PATH="$services_tmp/pulse"
+    export QT_QPA_PLATFORM=offscreen
+
+    write_pulse_config "$services_tmp/pulse"
+    setsid pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
+        -F "$services_tmp/pulse/quillmere.pa" --use-pid-file=no \
+        --log-target="file:$services_tmp/pulse/pulse.log" </dev/null >/dev/null 2>&1 &
+    services_pulse_pid=$!
+    export PULSE_SERVER="unix:$services_tmp/pulse/native"
+
+    local i
+    for i in $(seq 1 200); do
+        pactl info >/dev/null 2>&1 && break
+        if ! kill -0 "$services_pulse_pid" 2>/dev/null; then
+            echo "PulseAudio did not start:" >&2
+            cat "$services_tmp/pulse/pulse.log" >&2 || true
+            return 1
+        fi
+        sleep 0.05
+    done
+    pactl info >/dev/null || { echo "PulseAudio is not answering" >&2; return 1; }
+
+    local bus_out
+    bus_out=$(dbus-daemon --config-file=/usr/share/dbus-1/session.conf \
+        --address="unix:path=$services_tmp/bus" --fork --print-address=1 --print-pid=1)
+    export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus_out" | sed -n 1p)
+    services_dbus_pid=$(echo "$bus_out" | sed -n 2p)
+    echo "Test services: pulse pid $services_pulse_pid, bus pid $services_dbus_pid, in $services_tmp"
+}
+
+services_stop() {
+    if [ -n "$services_pulse_pid" ]; then
+        kill "$services_pulse_pid" 2>/dev/null || true
+        local i
+        # A stopped daemon may linger unreaped for a moment: wait for its socket to go.
+        for i in $(seq 1 100); do
+            [ -e "$services_tmp/pulse/native" ] || break
+            sleep 0.05
+        done
+        kill -9 "$services_pulse_pid" 2>/dev/null || true
+        wait "$services_pulse_pid" 2>/dev/null || true
+        services_pulse_pid=""
+    fi
+    if [ -n "$services_dbus_pid" ]; then
+        kill "$services_dbus_pid" 2>/dev/null || true
+        services_dbus_pid=""
+    fi
+    if [ -n "$services_tmp" ]; then
+        rm -rf "$services_tmp"
+        services_tmp=""
+    fi
+}

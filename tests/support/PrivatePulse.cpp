@@ -1,0 +1,136 @@
+#include "PrivatePulse.h"
+
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillmere::test {
+
+PrivatePulse::PrivatePulse() = default;
+
+PrivatePulse::~PrivatePulse()
+{
+    stop();
+}
+
+QString PrivatePulse::serverString() const
+{
+    return QStringLiteral("unix:") + m_folder.filePath(QStringLiteral("native"));
+}
+
+bool PrivatePulse::start(QString* error)
+{
+    if (m_pid > 0)
+        return true;
+    if (!m_folder.isValid()) {
+        if (error)
+            *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+
+    // The same configuration scripts/test gives the shared server.
+    const ProcessResult config = runProcess(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"), QStringLiteral("source \"$1\" && write_pulse_config \"$2\""), QStringLiteral("bash"),
+         sourcePath(QStringLiteral("scripts/lib/services.sh")), m_folder.path()});
+    if (config.exitCode != 0) {
+        if (error)
+            *error = QString::fromUtf8(config.output);
+        return false;
+    }
+
+    const QByteArray folder = QFile::encodeName(m_folder.path());
+    const QByteArray script = folder + "/quillmere.pa";
+    const QByteArray logTarget = "--log-target=file:" + folder + "/pulse.log";
+
+    // Everything the child needs is prepared before fork(): after it only exec is safe.
+    QList<QByteArray> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const QByteArray line(*entry);
+        if (!line.startsWith("HOME=") && !line.startsWith("PULSE_RUNTIME_PATH=") && !line.startsWith("PULSE_SERVER="))
+            environment.append(line);
+    }
+    environment.append("HOME=" + folder);
+    environment.append("PULSE_RUNTIME_PATH=" + folder);
+    std::vector<char*> envp;
+    for (QByteArray& line : environment)
+        envp.push_back(line.data());
+    envp.push_back(nullptr);
+    const char* const argv[] = {"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
+                                "-F", script.constData(), "--use-pid-file=no", logTarget.constData(), nullptr};
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        if (error)
+            *error = QStringLiteral("fork failed");
+        return false;
+    }
+    if (pid == 0) {
+        setsid();
+        execvpe("pulseaudio", const_cast<char* const*>(argv), envp.data());
+        _exit(127);
+    }
+    m_pid = pid;
+
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (runProcess(QStringLiteral("pactl"), {QStringLiteral("-s"), serverString(), QStringLiteral("info")}, 2000)
+                .exitCode
+            == 0)
+            return true;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    if (error) {
+        QFile log(m_folder.filePath(QStringLiteral("pulse.log")));
+        *error = QStringLiteral("the private PulseAudio did not start: ")
+            + QString::fromUtf8(log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray());
+    }
+    if (m_pid > 0)
+        reap(SIGKILL);
+    return false;
+}
+
+void PrivatePulse::stop()
+{
+    if (m_pid > 0)
+        reap(SIGTERM);
+}
+
+void PrivatePulse::kill()
+{
+    if (m_pid > 0)
+        reap(SIGKILL);
+}
+
+void PrivatePulse::reap(int signal)
+{
+    ::kill(m_pid, signal);
+    QDeadlineTimer deadline(5000);
+    int status = 0;
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (deadline.hasExpired()) {
+            ::kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            break;
+        }
+        QThread::msleep(10);
+    }
+    // A killed daemon leaves its socket behind; a clean stop removes it.
+    QFile::remove(m_folder.filePath(QStringLiteral("native")));
+    m_pid = -1;
+}
+
+} // namespace quillmere::test

@@ -1,0 +1,44 @@
+#pragma once
+
+// A throw-away PulseAudio daemon for a test that has to stop, kill or restart
+// its server: the same two null sinks as the shared test server ("Speakers A",
+// the default, and "Headphones B"), on a socket in a private temporary folder.
+// Main thread.
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+namespace quillmere::test {
+
+class PrivatePulse {
+public:
+    PrivatePulse();
+    ~PrivatePulse();
+    PrivatePulse(const PrivatePulse&) = delete;
+    PrivatePulse& operator=(const PrivatePulse&) = delete;
+
+    // Starts the daemon and waits until it answers; false with a reason otherwise.
+    // May be called again after stop() to bring the same server address back.
+    bool start(QString* error = nullptr);
+
+    // Asks the daemon to quit and waits until its socket is gone.
+    void stop();
+
+    // Kills the daemon outright, as a crash would.
+    void kill();
+
+    bool isRunning() const { return m_pid > 0; }
+
+    // The server address for PULSE_SERVER or pa_context_connect, "unix:<folder>/native".
+    QString serverString() const;
+
+private:
+    void reap(int signal);
+
+    QTemporaryDir m_folder;
+    pid_t m_pid = -1;
+};
+
+} // namespace quillmere::test

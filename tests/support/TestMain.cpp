@@ -1,0 +1,45 @@
+// The main of every test executable. It gives the process private XDG folders
+// (tests run in parallel, one process per test, and must not share settings or
+// caches), creates the Qt application object and runs the tests. Listing the
+// tests, which CTest does at build time outside the test environment, touches
+// no Qt at all.
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+void useFolder(const char* variable, const QString& path)
+{
+    QDir().mkpath(path);
+    qputenv(variable, path.toLocal8Bit());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleMock(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+
+    QTemporaryDir privateRoot;
+    if (!privateRoot.isValid())
+        return EXIT_FAILURE;
+    useFolder("XDG_CONFIG_HOME", privateRoot.filePath(QStringLiteral("config")));
+    useFolder("XDG_DATA_HOME", privateRoot.filePath(QStringLiteral("data")));
+    useFolder("XDG_CACHE_HOME", privateRoot.filePath(QStringLiteral("cache")));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setOrganizationDomain(QStringLiteral("quillmere.org"));
+    return RUN_ALL_TESTS();
+}

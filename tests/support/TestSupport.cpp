@@ -1,0 +1,74 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+namespace quillmere::test {
+
+QString fixturePath(const QString& relativePath)
+{
+    return QDir(QStringLiteral(QUILLMERE_FIXTURE_DIR)).filePath(relativePath);
+}
+
+QString artifactPath(const QString& relativePath)
+{
+    const QString path = QDir(QStringLiteral(QUILLMERE_TEST_ARTIFACT_DIR)).filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
+}
+
+QString sourcePath(const QString& relativePath)
+{
+    return QDir(QStringLiteral(QUILLMERE_SOURCE_DIR)).filePath(relativePath);
+}
+
+ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    ProcessResult result;
+    if (!process.waitForStarted(timeoutMs)) {
+        result.output = process.errorString().toUtf8();
+        return result;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        result.output = process.readAll();
+        return result;
+    }
+    result.output = process.readAll();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+bool makeAudioFile(const QString& outputPath, const QStringList& arguments, QString* error)
+{
+    QDir().mkpath(QFileInfo(outputPath).absolutePath());
+    QStringList all{QStringLiteral("-y"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                    QStringLiteral("error")};
+    all << arguments << outputPath;
+    const ProcessResult result = runProcess(QStringLiteral("ffmpeg"), all);
+    if (result.exitCode != 0 && error)
+        *error = QString::fromUtf8(result.output);
+    return result.exitCode == 0;
+}
+
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return predicate();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace quillmere::test

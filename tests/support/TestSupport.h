@@ -1,0 +1,39 @@
+#pragma once
+
+// Helpers shared by every test: where the audio fixtures are, where a test may
+// leave images for a person to look at, running a command, and waiting on the
+// event loop.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quillmere::test {
+
+// A file made by the fixture step (tests/fixtures), e.g. fixturePath("tagged/sine.flac").
+QString fixturePath(const QString& relativePath);
+
+// A path under the build tree's test-artifacts folder; the folder is created.
+QString artifactPath(const QString& relativePath);
+
+// A path in the source tree, e.g. sourcePath("scripts/lib/services.sh").
+QString sourcePath(const QString& relativePath);
+
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray output; // standard output and error, merged
+};
+
+// Runs a program to its end (or kills it after the timeout, exit code -1).
+ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs = 60000);
+
+// Makes an audio file with the ffmpeg CLI: "ffmpeg -y -loglevel error <arguments> <outputPath>".
+// Returns false (with ffmpeg's output in *error) when ffmpeg fails.
+bool makeAudioFile(const QString& outputPath, const QStringList& arguments, QString* error = nullptr);
+
+// Processes events until the predicate holds or the timeout passes; returns the predicate's last value.
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+
+} // namespace quillmere::test
