@@ -1,0 +1,54 @@
+#pragma once
+
+// The one way audio files are opened, for the metadata probe and the decoder
+// alike. Where the file's extension and its first bytes agree, the matching
+// demuxer is used directly with a bounded probe (a WAV then costs what the
+// other formats cost, instead of FFmpeg scanning its PCM payload); otherwise
+// FFmpeg probes the content, and only the audio containers we accept are
+// taken. FFmpeg's own log is routed to the "platform" logging category.
+//
+// Thread: any. An opened input belongs to the thread that uses it; FFmpeg
+// contexts are not shared.
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+
+struct AVFormatContext;
+
+namespace quillmere {
+
+struct MediaInputCloser {
+    void operator()(AVFormatContext* context) const;
+};
+using MediaInputHandle = std::unique_ptr<AVFormatContext, MediaInputCloser>;
+
+struct MediaInputOptions {
+    // Run FFmpeg's stream analysis after opening (codec parameters, durations).
+    bool readStreamInfo = true;
+};
+
+struct MediaInput {
+    MediaInputHandle context; // null when opening failed
+    QString error;            // why it failed, in our words
+    bool ok() const { return context != nullptr; }
+};
+
+MediaInput openMediaInput(const QString& path, const MediaInputOptions& options = {});
+
+// The index of the first audio stream, or -1 when there is none.
+int firstAudioStreamIndex(const AVFormatContext* context);
+
+// The FFmpeg demuxer for a file with this (lower- or upper-case) extension and
+// these leading bytes, or the empty text when the bytes do not look like that
+// container.
+QString demuxerForFile(const QString& extension, QByteArrayView head);
+
+// An FFmpeg error code as a sentence of ours.
+QString ffmpegErrorText(int errorCode);
+
+// Routes FFmpeg's log to our logging; idempotent, called by openMediaInput().
+void installFfmpegLogRouting();
+
+} // namespace quillmere
