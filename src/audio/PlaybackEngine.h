@@ -1,0 +1,76 @@
+#pragma once
+
+// What the view model needs of the audio engine. AudioPlaybackEngine is the
+// real one; view-model tests may drive a fake through this interface.
+//
+// Thread: main thread only, every member and every callback.
+
+#include "audio/EngineStatus.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace quillmere {
+
+class SpectrumModel;
+
+class PlaybackEngine {
+public:
+    virtual ~PlaybackEngine() = default;
+
+    // Called on the main thread when the audio of the current schedule has
+    // played out, or when a scheduling with play found nothing left to play.
+    std::function<void()> onTrackEnd;
+    // Called with an error text when playback could not be resumed after the
+    // audio configuration changed.
+    std::function<void(const QString&)> onPlaybackInterrupted;
+    // Called after the current file was re-scheduled following a configuration
+    // change or a device switch.
+    std::function<void()> onGraphRebuilt;
+
+    // Unloads, then opens the file. Fails only on opening the file; the engine is then unloaded.
+    virtual EngineStatus load(const QUrl& url) = 0;
+    virtual void unload() = 0;
+
+    // Ten band gains and the preamp in dB, each clamped to -12...+12; bands
+    // beyond the list keep their gain. Disabled bypasses the whole equalizer.
+    virtual void setEQ(bool enabled, const QList<double>& gains, double preamp) = 0;
+    // The stored volume is what was assigned; the output uses it clamped to 0...1. Initially 0.72.
+    virtual double volume() const = 0;
+    virtual void setVolume(double volume) = 0;
+    // The Sound Check gain in dB, clamped to -18...+12.
+    virtual void setTrackGain(double decibels) = 0;
+
+    // Fail only on errors of the sound output.
+    virtual EngineStatus startEngineIfNeeded() = 0;
+    virtual void pause() = 0;
+    virtual EngineStatus resume() = 0;
+
+    // Seconds into the current file, 0...duration(); the last valid position
+    // while no playback time is available.
+    virtual double elapsedSeconds() = 0;
+    virtual bool hasLoadedFile() const = 0;
+    virtual double duration() const = 0;
+    virtual double fileSampleRate() const = 0;
+    virtual double outputSampleRate() const = 0;
+    virtual bool isPlaying() const = 0;
+    virtual SpectrumModel* spectrum() = 0;
+
+    // Schedules the rest of the current file from the position; with andPlay
+    // also starts the output and plays. Fails only on errors of the sound output.
+    virtual EngineStatus scheduleSegment(double fromSeconds, bool andPlay) = 0;
+    // Queues the file right behind the current audio if its format matches; returns whether it did.
+    virtual bool prescheduleNextIfCompatible(const QUrl& url) = 0;
+    // Makes the pending file the current one and returns its URL; none when nothing was pending.
+    virtual std::optional<QUrl> adoptPrescheduledTrack() = 0;
+    // Drops a pending file and re-schedules the current one from where it is, keeping the play state.
+    virtual void invalidatePreschedule() = 0;
+    // Routes the output to the device (0: follow the system default) and resumes where playback was.
+    virtual EngineStatus setOutputDevice(quint32 deviceId) = 0;
+};
+
+} // namespace quillmere
