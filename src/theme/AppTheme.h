@@ -1,0 +1,50 @@
+#pragma once
+
+// The application's colours and corner radii: a fixed dark palette and a small
+// variable part (accent, window background, three corner radii) that follows
+// the user's appearance settings.
+//
+// Thread: main thread only, for reads and writes alike; there is no lock.
+// Radii are in logical pixels. The variable part announces no change: the
+// view model rewrites it in the same main-thread turn as the property change
+// that makes the windows redraw, and every view reads it anew at each paint,
+// so a view never keeps a copy of an accent or a radius.
+
+#include <QColor>
+
+namespace quillmere::AppTheme {
+
+// Fixed palette: opaque sRGB colours, made once on first use.
+const QColor& sidebarBackground(); // sidebar, now-playing panel and import banner backdrop
+const QColor& panel(); // fill of framed panels
+const QColor& panelRaised(); // header rows, pills, toasts; start of the artwork placeholder
+const QColor& controlBackground(); // toolbar controls and browse-mode tabs
+const QColor& primaryText();
+const QColor& secondaryText();
+const QColor& tertiaryText();
+const QColor& warmAccent(); // accent and spectrum colour of the "sunset" choice
+const QColor& gold(); // accent and spectrum colour of the "gold" choice
+const QColor& defaultAccent(); // the "mint" accent; first value of accent()
+const QColor& defaultWindowBackground(); // dark and ambient backgrounds; first value of windowBackground()
+
+// Hairlines, dividers and panel borders: white at opacity 0.16, which lightens
+// whatever lies beneath it.
+const QColor& line();
+
+// Variable part. The first values are those of the default settings (accent
+// "mint", corner style "standard", background "dark"): defaultAccent(),
+// defaultWindowBackground(), radii 12, 9 and 7.
+QColor accent();
+QColor windowBackground();
+qreal radiusLarge();
+qreal radiusMedium();
+qreal radiusSmall();
+
+// Written only by the view model when it applies the theme.
+void setAccent(const QColor& color);
+void setWindowBackground(const QColor& color);
+void setRadiusLarge(qreal radius);
+void setRadiusMedium(qreal radius);
+void setRadiusSmall(qreal radius);
+
+} // namespace quillmere::AppTheme
