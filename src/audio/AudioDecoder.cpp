@@ -1,0 +1,354 @@
+#include "audio/AudioDecoder.h"
+
+#include "audio/Mp3EncoderPadding.h"
+#include "platform/Logging.h"
+#include "platform/MediaInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace quillmere {
+namespace {
+
+// Decoding starts this far before a seek target, so that lossy decoders have
+// rebuilt their overlap and bit reservoir by the time the target comes out.
+constexpr double kSeekPrerollSeconds = 0.3;
+// Damaged packets in a row after which the rest of the file is given up.
+constexpr int kMaxConsecutiveDecodeErrors = 64;
+
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct ResamplerDeleter {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+
+bool isPcm(AVCodecID id)
+{
+    return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+} // namespace
+
+struct AudioDecoder::Codec {
+    MediaInputHandle input;
+    int streamIndex = -1;
+    AVRational timeBase { 0, 1 };
+    std::int64_t startTimestamp = 0; // stream timestamp of file frame 0
+    std::unique_ptr<AVCodecContext, CodecContextDeleter> context;
+    std::unique_ptr<SwrContext, ResamplerDeleter> converter;
+    std::unique_ptr<AVPacket, PacketDeleter> packet;
+    std::unique_ptr<AVFrame, FrameDeleter> frame;
+
+    std::vector<float> pending; // converted frames not yet handed out
+    int pendingBegin = 0; // in frames
+    int pendingEnd = 0;
+    std::int64_t pendingFirstFrame = 0; // file frame of pending[pendingBegin]
+
+    std::int64_t expectedNextFrame = -1; // file frame after the last decoded one; -1 after a seek
+    bool draining = false; // the decoder was sent the end of the stream
+    bool reachedLength = false; // everything up to the exact length was decoded
+    int consecutiveErrors = 0;
+};
+
+AudioDecoder::AudioDecoder() = default;
+AudioDecoder::~AudioDecoder() = default;
+
+bool AudioDecoder::isOpen() const
+{
+    return m_codec != nullptr;
+}
+
+void AudioDecoder::close()
+{
+    m_codec.reset();
+    m_path.clear();
+    m_format = {};
+    m_frameLength = 0;
+    m_lengthExact = false;
+    m_position = 0;
+    m_dropBefore = 0;
+    m_atEnd = false;
+    m_readError.clear();
+}
+
+double AudioDecoder::durationSeconds() const
+{
+    return m_format.sampleRate > 0 ? static_cast<double>(m_frameLength) / m_format.sampleRate : 0.0;
+}
+
+EngineStatus AudioDecoder::open(const QString& path)
+{
+    close();
+    MediaInput input = openMediaInput(path);
+    if (!input.ok())
+        return EngineStatus::failure(input.error);
+
+    auto codec = std::make_unique<Codec>();
+    AVFormatContext* formatContext = input.context.get();
+    codec->streamIndex = firstAudioStreamIndex(formatContext);
+    if (codec->streamIndex < 0)
+        return EngineStatus::failure(QStringLiteral("The file holds no audio."));
+    AVStream* stream = formatContext->streams[codec->streamIndex];
+    for (unsigned i = 0; i < formatContext->nb_streams; ++i) {
+        if (static_cast<int>(i) != codec->streamIndex)
+            formatContext->streams[i]->discard = AVDISCARD_ALL;
+    }
+
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder)
+        return EngineStatus::failure(ffmpegErrorText(AVERROR_DECODER_NOT_FOUND));
+    codec->context.reset(avcodec_alloc_context3(decoder));
+    if (!codec->context)
+        return EngineStatus::failure(ffmpegErrorText(AVERROR(ENOMEM)));
+    int error = avcodec_parameters_to_context(codec->context.get(), stream->codecpar);
+    if (error >= 0) {
+        codec->context->pkt_timebase = stream->time_base;
+        error = avcodec_open2(codec->context.get(), decoder, nullptr);
+    }
+    if (error < 0)
+        return EngineStatus::failure(ffmpegErrorText(error));
+
+    AVCodecContext* context = codec->context.get();
+    if (context->sample_rate <= 0 || context->ch_layout.nb_channels <= 0)
+        return EngineStatus::failure(ffmpegErrorText(AVERROR_INVALIDDATA));
+
+    AVChannelLayout layout {};
+    if (context->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, context->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&layout, &context->ch_layout);
+    SwrContext* converter = nullptr;
+    error = swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLT, context->sample_rate, &layout,
+        context->sample_fmt, context->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    codec->converter.reset(converter);
+    if (error >= 0)
+        error = swr_init(converter);
+    if (error < 0)
+        return EngineStatus::failure(ffmpegErrorText(error));
+
+    codec->packet.reset(av_packet_alloc());
+    codec->frame.reset(av_frame_alloc());
+    if (!codec->packet || !codec->frame)
+        return EngineStatus::failure(ffmpegErrorText(AVERROR(ENOMEM)));
+
+    codec->timeBase = stream->time_base;
+    codec->startTimestamp = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+
+    m_format = { context->sample_rate, context->ch_layout.nb_channels };
+    const AVRational frameBase { 1, context->sample_rate };
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        m_frameLength = av_rescale_q(stream->duration, stream->time_base, frameBase);
+    else if (formatContext->duration != AV_NOPTS_VALUE && formatContext->duration > 0)
+        m_frameLength = av_rescale_q(formatContext->duration, AV_TIME_BASE_Q, frameBase);
+    m_lengthExact = m_frameLength > 0 && formatContext->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+
+    const QByteArrayView demuxer(formatContext->iformat->name);
+    if (demuxer == "mp3") {
+        // The stream's length counts the encoder's delay and padding, which the decoder trims.
+        if (const auto padding = readMp3EncoderPadding(path); padding && m_lengthExact)
+            m_frameLength = std::max<std::int64_t>(0, m_frameLength - padding->delayFrames - padding->paddingFrames);
+    } else if (demuxer == "caf" && !isPcm(stream->codecpar->codec_id)) {
+        // Counted in whole packets; the last packet is usually shorter.
+        m_lengthExact = false;
+    }
+
+    codec->input = std::move(input.context);
+    m_codec = std::move(codec);
+    m_path = path;
+    return EngineStatus::success();
+}
+
+int AudioDecoder::read(float* out, int maxFrames)
+{
+    if (!m_codec || maxFrames <= 0)
+        return 0;
+    Codec& codec = *m_codec;
+    const int channels = m_format.channelCount;
+    int done = 0;
+    while (done < maxFrames) {
+        const int available = codec.pendingEnd - codec.pendingBegin;
+        if (available > 0) {
+            const int take = std::min(available, maxFrames - done);
+            std::memcpy(out + static_cast<std::size_t>(done) * channels,
+                codec.pending.data() + static_cast<std::size_t>(codec.pendingBegin) * channels,
+                sizeof(float) * static_cast<std::size_t>(take) * channels);
+            codec.pendingBegin += take;
+            done += take;
+            m_position = codec.pendingFirstFrame + take;
+            codec.pendingFirstFrame += take;
+            continue;
+        }
+        if (m_atEnd || !decodeNextFrame()) {
+            m_atEnd = true;
+            break;
+        }
+    }
+    return done;
+}
+
+bool AudioDecoder::decodeNextFrame()
+{
+    Codec& codec = *m_codec;
+    if (codec.reachedLength)
+        return false;
+    AVCodecContext* context = codec.context.get();
+    for (;;) {
+        const int received = avcodec_receive_frame(context, codec.frame.get());
+        if (received == 0) {
+            codec.consecutiveErrors = 0;
+            takeDecodedFrame();
+            av_frame_unref(codec.frame.get());
+            if (codec.pendingEnd > codec.pendingBegin)
+                return true;
+            if (codec.reachedLength)
+                return false;
+            continue;
+        }
+        if (received == AVERROR_EOF)
+            return false;
+        if (received != AVERROR(EAGAIN)) {
+            // A damaged packet: skip it, as players do, unless nothing decodes any more.
+            if (++codec.consecutiveErrors > kMaxConsecutiveDecodeErrors) {
+                m_readError = ffmpegErrorText(received);
+                return false;
+            }
+            continue;
+        }
+        if (codec.draining)
+            return false;
+
+        const int readResult = av_read_frame(codec.input.get(), codec.packet.get());
+        if (readResult < 0) {
+            if (readResult != AVERROR_EOF) {
+                m_readError = ffmpegErrorText(readResult);
+                qCWarning(lcAudio, "reading %s ended early: %s", qUtf8Printable(m_path), qUtf8Printable(m_readError));
+            }
+            codec.draining = true;
+            avcodec_send_packet(context, nullptr);
+            continue;
+        }
+        if (codec.packet->stream_index != codec.streamIndex) {
+            av_packet_unref(codec.packet.get());
+            continue;
+        }
+        const int sent = avcodec_send_packet(context, codec.packet.get());
+        av_packet_unref(codec.packet.get());
+        if (sent < 0 && sent != AVERROR(EAGAIN) && ++codec.consecutiveErrors > kMaxConsecutiveDecodeErrors) {
+            m_readError = ffmpegErrorText(sent);
+            return false;
+        }
+    }
+}
+
+void AudioDecoder::takeDecodedFrame()
+{
+    Codec& codec = *m_codec;
+    AVFrame* frame = codec.frame.get();
+    const int count = frame->nb_samples;
+    if (count <= 0)
+        return;
+
+    // Where this frame lies in the file: from its timestamp, unless that is
+    // missing or only a rounding step away from where the previous one ended.
+    std::int64_t first = codec.expectedNextFrame >= 0 ? codec.expectedNextFrame : m_dropBefore;
+    const std::int64_t timestamp = frame->best_effort_timestamp;
+    if (timestamp != AV_NOPTS_VALUE) {
+        const std::int64_t stamped
+            = av_rescale_q(timestamp - codec.startTimestamp, codec.timeBase, AVRational { 1, m_format.sampleRate });
+        if (codec.expectedNextFrame < 0 || std::llabs(stamped - codec.expectedNextFrame) > 1)
+            first = stamped;
+    }
+    codec.expectedNextFrame = first + count;
+
+    int begin = static_cast<int>(std::clamp<std::int64_t>(m_dropBefore - first, 0, count));
+    int end = count;
+    if (m_lengthExact) {
+        end = static_cast<int>(std::clamp<std::int64_t>(m_frameLength - first, 0, count));
+        if (first + count >= m_frameLength)
+            codec.reachedLength = true;
+    }
+    if (begin >= end)
+        return;
+
+    const int channels = m_format.channelCount;
+    const std::size_t needed = static_cast<std::size_t>(count) * channels;
+    if (codec.pending.size() < needed)
+        codec.pending.resize(needed);
+    auto* outData = reinterpret_cast<std::uint8_t*>(codec.pending.data());
+    const int converted = swr_convert(
+        codec.converter.get(), &outData, count, const_cast<const std::uint8_t**>(frame->extended_data), count);
+    if (converted <= 0)
+        return;
+    end = std::min(end, converted);
+    if (begin >= end)
+        return;
+
+    float* samples = codec.pending.data() + static_cast<std::size_t>(begin) * channels;
+    const std::size_t sampleCount = static_cast<std::size_t>(end - begin) * channels;
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        if (!std::isfinite(samples[i]))
+            samples[i] = 0.0f;
+    }
+    codec.pendingBegin = begin;
+    codec.pendingEnd = end;
+    codec.pendingFirstFrame = first + begin;
+}
+
+bool AudioDecoder::seek(std::int64_t frame)
+{
+    if (!m_codec)
+        return false;
+    Codec& codec = *m_codec;
+    frame = std::max<std::int64_t>(0, frame);
+    codec.pendingBegin = codec.pendingEnd = 0;
+    codec.expectedNextFrame = -1;
+    codec.draining = false;
+    codec.reachedLength = false;
+    codec.consecutiveErrors = 0;
+    m_readError.clear();
+    m_dropBefore = frame;
+    m_position = frame;
+    m_atEnd = false;
+    if (m_lengthExact && frame >= m_frameLength) {
+        m_atEnd = true;
+        m_position = m_frameLength;
+        return true;
+    }
+
+    // The pre-roll also reaches in front of frame 0, where encoders put priming packets that the decoder
+    // needs to see (AAC in MP4 starts at timestamp -1024); a seek before the first packet lands on it.
+    const std::int64_t preroll = static_cast<std::int64_t>(kSeekPrerollSeconds * m_format.sampleRate);
+    const std::int64_t target
+        = codec.startTimestamp + av_rescale_q(frame - preroll, AVRational { 1, m_format.sampleRate }, codec.timeBase);
+    int error = av_seek_frame(codec.input.get(), codec.streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    if (error < 0 && frame < preroll)
+        error = av_seek_frame(codec.input.get(), codec.streamIndex, std::min<std::int64_t>(0, codec.startTimestamp),
+            AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec.context.get());
+    if (error < 0) {
+        m_readError = ffmpegErrorText(error);
+        m_atEnd = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace quillmere

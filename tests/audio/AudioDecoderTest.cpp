@@ -1,0 +1,180 @@
+#include "audio/AudioDecoder.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quillmere {
+namespace {
+
+using test::fixturePath;
+
+std::vector<float> decodeAll(AudioDecoder& decoder)
+{
+    std::vector<float> all;
+    std::vector<float> block(1000 * static_cast<std::size_t>(decoder.format().channelCount));
+    for (;;) {
+        const int frames = decoder.read(block.data(), 1000);
+        if (frames == 0)
+            break;
+        all.insert(all.end(), block.begin(), block.begin() + frames * decoder.format().channelCount);
+    }
+    return all;
+}
+
+TEST(AudioDecoderTest, DecodesEveryAcceptedFormatToItsExactLength)
+{
+    struct Case {
+        const char* file;
+        bool exact; // the container records the length
+    };
+    const Case cases[] = {
+        { "tagged/sine.mp3", true },
+        { "tagged/sine.m4a", true },
+        { "tagged/sine_alac.m4a", true },
+        { "tagged/sine.m4b", true },
+        { "tagged/sine.wav", true },
+        { "tagged/sine.aif", true },
+        { "tagged/sine.aiff", true },
+        { "tagged/sine.aifc", true },
+        { "tagged/sine.flac", true },
+        { "tagged/sine.alac", true },
+        { "tagged/sine.caf", false },
+        { "tagged/sine.aac", false },
+    };
+    for (const Case& c : cases) {
+        AudioDecoder decoder;
+        const EngineStatus status = decoder.open(fixturePath(QString::fromLatin1(c.file)));
+        ASSERT_TRUE(status.ok()) << c.file << ": " << status.errorMessage().toStdString();
+        EXPECT_EQ(decoder.format().sampleRate, 44100) << c.file;
+        const int channels = decoder.format().channelCount;
+        ASSERT_TRUE(channels == 1 || channels == 2) << c.file;
+        EXPECT_EQ(decoder.isLengthExact(), c.exact) << c.file;
+        const std::vector<float> samples = decodeAll(decoder);
+        const auto frames = static_cast<std::int64_t>(samples.size() / channels);
+        if (c.exact) {
+            EXPECT_EQ(decoder.frameLength(), 88200) << c.file;
+            EXPECT_EQ(frames, 88200) << c.file;
+            EXPECT_DOUBLE_EQ(decoder.durationSeconds(), 2.0) << c.file;
+        } else {
+            EXPECT_NEAR(static_cast<double>(decoder.frameLength()), 88200.0, 4096.0) << c.file;
+            EXPECT_NEAR(static_cast<double>(frames), 88200.0, 4096.0) << c.file;
+        }
+        EXPECT_TRUE(decoder.atEnd()) << c.file;
+        EXPECT_TRUE(decoder.readError().isEmpty()) << c.file;
+        // The tagged sine has an amplitude of 1/8 (RMS 0.0884; LAME makes it 5 % quieter); its stereo files
+        // spread it at -3 dB a side.
+        double sum = 0;
+        for (float s : samples)
+            sum += double(s) * s;
+        const double expectedRms = 0.125 / std::sqrt(2.0) / (channels == 2 ? std::sqrt(2.0) : 1.0);
+        EXPECT_NEAR(std::sqrt(sum / samples.size()), expectedRms, 0.006) << c.file;
+    }
+}
+
+TEST(AudioDecoderTest, SeekLandsOnTheExactSample)
+{
+    const char* files[] = { "engine/sweep.wav", "engine/sweep.flac", "engine/sweep.mp3", "engine/sweep.m4a",
+        "engine/sweep.alac.m4a", "engine/sweep.caf" };
+    const std::int64_t targets[] = { 0, 1, 1105, 13229, 44100, 66000, 66149 };
+    for (const char* file : files) {
+        AudioDecoder straight;
+        ASSERT_TRUE(straight.open(fixturePath(QString::fromLatin1(file))).ok()) << file;
+        const std::vector<float> reference = decodeAll(straight);
+        ASSERT_EQ(reference.size(), 66150u * 2) << file;
+
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(fixturePath(QString::fromLatin1(file))).ok()) << file;
+        // Read a little first, so every seek also has to throw decoder state away.
+        std::vector<float> block(4000 * 2);
+        decoder.read(block.data(), 3000);
+        for (const std::int64_t target : targets) {
+            ASSERT_TRUE(decoder.seek(target)) << file << " @" << target;
+            EXPECT_EQ(decoder.position(), target) << file;
+            const int frames = decoder.read(block.data(), 4000);
+            ASSERT_EQ(frames, std::min<std::int64_t>(4000, 66150 - target)) << file << " @" << target;
+            EXPECT_EQ(decoder.position(), target + frames) << file;
+            int firstMismatch = -1;
+            for (int i = 0; i < frames * 2 && firstMismatch < 0; ++i) {
+                if (block[i] != reference[target * 2 + i])
+                    firstMismatch = i;
+            }
+            EXPECT_EQ(firstMismatch, -1) << file << " differs after a seek to " << target;
+        }
+    }
+}
+
+TEST(AudioDecoderTest, SeekAtOrPastTheEndReadsNothing)
+{
+    for (const char* file : { "engine/sweep.flac", "tagged/sine.aac" }) {
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(fixturePath(QString::fromLatin1(file))).ok());
+        std::vector<float> block(100 * 2);
+        for (const std::int64_t target : { decoder.frameLength(), decoder.frameLength() + 5000 }) {
+            ASSERT_TRUE(decoder.seek(target + (QByteArray(file).endsWith("aac") ? 4096 : 0)));
+            EXPECT_EQ(decoder.read(block.data(), 100), 0) << file;
+            EXPECT_TRUE(decoder.atEnd()) << file;
+        }
+        // And back again.
+        ASSERT_TRUE(decoder.seek(-40));
+        EXPECT_EQ(decoder.position(), 0);
+        EXPECT_EQ(decoder.read(block.data(), 100), 100) << file;
+    }
+}
+
+TEST(AudioDecoderTest, NonFiniteSamplesComeOutAsSilence)
+{
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.open(fixturePath(QStringLiteral("engine/nonfinite.wav"))).ok());
+    ASSERT_EQ(decoder.format(), (AudioFormat { 48000, 1 }));
+    const std::vector<float> samples = decodeAll(decoder);
+    ASSERT_EQ(samples.size(), 4800u);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        ASSERT_TRUE(std::isfinite(samples[n])) << n;
+        const bool poisoned = n % 100 == 0 || n % 100 == 50 || n % 100 == 75;
+        const double expected = poisoned ? 0.0 : 0.5 * std::sin(2 * M_PI * 1000 * n / 48000.0);
+        ASSERT_NEAR(samples[n], expected, 1e-5) << n;
+    }
+}
+
+TEST(AudioDecoderTest, ReportsTheFileProcessingFormat)
+{
+    struct Case {
+        const char* file;
+        AudioFormat format;
+        double seconds;
+    };
+    const Case cases[] = { { "engine/mono_22k.wav", { 22050, 1 }, 1.0 },
+        { "engine/tone1k_48k.flac", { 48000, 2 }, 1.5 }, { "engine/sweep.mp3", { 44100, 2 }, 1.5 } };
+    for (const Case& c : cases) {
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(fixturePath(QString::fromLatin1(c.file))).ok()) << c.file;
+        EXPECT_EQ(decoder.format(), c.format) << c.file;
+        EXPECT_DOUBLE_EQ(decoder.durationSeconds(), c.seconds) << c.file;
+        EXPECT_EQ(decoder.path(), fixturePath(QString::fromLatin1(c.file)));
+    }
+}
+
+TEST(AudioDecoderTest, OpenFailsWithAMessageAndLeavesTheDecoderClosed)
+{
+    const QString cases[] = { fixturePath(QStringLiteral("engine/missing.flac")),
+        fixturePath(QStringLiteral("engine/notaudio.mp3")), fixturePath(QStringLiteral("engine")) };
+    for (const QString& path : cases) {
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(fixturePath(QStringLiteral("engine/short.wav"))).ok());
+        const EngineStatus status = decoder.open(path);
+        EXPECT_FALSE(status.ok()) << path.toStdString();
+        EXPECT_FALSE(status.errorMessage().isEmpty()) << path.toStdString();
+        EXPECT_FALSE(decoder.isOpen());
+        float sample[2];
+        EXPECT_EQ(decoder.read(sample, 1), 0);
+        EXPECT_EQ(decoder.frameLength(), 0);
+    }
+}
+
+} // namespace
+} // namespace quillmere
