@@ -1,0 +1,285 @@
+#include "theme/ArtworkPainter.h"
+
+#include "theme/AppTheme.h"
+#include "theme/CoverCache.h"
+#include "theme/Glyphs.h"
+#include "theme/Shadows.h"
+#include "theme/Shapes.h"
+#include "theme/TextFit.h"
+#include "theme/ThemeFonts.h"
+
+#include <QCache>
+#include <QConicalGradient>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmere::ArtworkPainter {
+
+namespace {
+
+constexpr qreal kShadowBlur = 18;
+constexpr qreal kShadowDrop = 10;
+constexpr qreal kShadowOpacity = 0.28;
+constexpr qreal kBorderOpacity = 0.16;
+constexpr qreal kCoverShadeOpacity = 0.28;
+constexpr qreal kTextPadding = 12;
+constexpr qreal kTextSpacing = 6;
+constexpr qreal kTitleShadowBlur = 8;
+constexpr qreal kTitleShadowOpacity = 0.33;
+constexpr qreal kInitialsOpacity = 0.78;
+constexpr int kInitialsSize = 11;
+constexpr int kTitleSize = 13;
+constexpr int kPlaceholderSymbolSize = 26;
+
+constexpr qint64 kTileCacheKiB = 32 * 1024;
+constexpr qint64 kBackgroundCacheKiB = 8 * 1024;
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+int kibOf(const QImage& image)
+{
+    return int(std::max<qint64>(1, image.sizeInBytes() / 1024));
+}
+
+QCache<QString, QImage>& tileCache()
+{
+    static QCache<QString, QImage> cache { int(kTileCacheKiB) };
+    return cache;
+}
+
+QCache<QString, QImage>& backgroundCache()
+{
+    static QCache<QString, QImage> cache { int(kBackgroundCacheKiB) };
+    return cache;
+}
+
+QString colorsKey(const QList<QColor>& colors)
+{
+    QString key;
+    for (const QColor& color : colors)
+        key += QString::number(color.rgba64(), 16) + QLatin1Char(',');
+    return key;
+}
+
+// A linear gradient from the top-leading to the bottom-trailing corner of
+// whatever it fills, stops spread evenly.
+QLinearGradient diagonalGradient(const QList<QColor>& colors)
+{
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    if (colors.size() == 1) {
+        gradient.setColorAt(0, colors.constFirst());
+        gradient.setColorAt(1, colors.constFirst());
+    }
+    for (int i = 0; colors.size() > 1 && i < colors.size(); ++i)
+        gradient.setColorAt(qreal(i) / (colors.size() - 1), colors[i]);
+    return gradient;
+}
+
+// The conic sheen: white 0.18, clear, black 0.35, clear, evenly spaced and
+// turning clockwise from the trailing edge. Qt's conic gradients turn the
+// other way, so the stops run backward; each clear stop is split in two so
+// that the colour fades out rather than through grey.
+QConicalGradient sheenGradient(const QPointF& center)
+{
+    QConicalGradient gradient(center, 0);
+    const QColor white = withOpacity(Qt::white, 0.18);
+    const QColor black = withOpacity(Qt::black, 0.35);
+    gradient.setStops({
+        { 0.0, withOpacity(Qt::black, 0) },
+        { 1.0 / 3.0, black },
+        { 2.0 / 3.0 - 1e-6, withOpacity(Qt::black, 0) },
+        { 2.0 / 3.0, withOpacity(Qt::white, 0) },
+        { 1.0, white },
+    });
+    return gradient;
+}
+
+// The generated cover's background at `pixels` square: album colours under the sheen.
+QImage generatedBackground(const QList<QColor>& colors, int pixels)
+{
+    const QString key = colorsKey(colors) + QLatin1Char('#') + QString::number(pixels);
+    if (const QImage* cached = backgroundCache().object(key))
+        return *cached;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QRectF area(0, 0, pixels, pixels);
+    if (!colors.isEmpty())
+        painter.fillRect(area, diagonalGradient(colors));
+    painter.setCompositionMode(QPainter::CompositionMode_SoftLight);
+    painter.fillRect(area, sheenGradient(area.center()));
+    painter.end();
+    backgroundCache().insert(key, new QImage(image), kibOf(image));
+    return image;
+}
+
+// Initials and title over the generated background; `painter` is scaled to
+// logical pixels on an image of `pixels`.
+void paintGeneratedText(QPainter& painter, const QRectF& square, const Album& album, const QSize& pixels, qreal dpr)
+{
+    const QRectF inner = square.adjusted(kTextPadding, kTextPadding, -kTextPadding, -kTextPadding);
+    if (inner.width() <= 0 || inner.height() <= 0)
+        return;
+
+    const QFont initialsFont = ThemeFonts::font(kInitialsSize, FontWeight::black, FontDesign::rounded);
+    const QString letters = initials(album.artist());
+    const TextFit::Fitted initialsFit = TextFit::fit(letters, initialsFont, inner.width());
+    painter.setPen(withOpacity(Qt::white, kInitialsOpacity));
+    TextFit::draw(painter, inner, initialsFit, initialsFont, Qt::AlignLeft | Qt::AlignTop);
+
+    const QFont titleFont = ThemeFonts::font(kTitleSize, FontWeight::bold);
+    const qreal initialsHeight = TextFit::linesHeight(initialsFont, 1);
+    const qreal titleRoom = inner.height() - initialsHeight - kTextSpacing;
+    const int lines = std::clamp(int(titleRoom / TextFit::linesHeight(titleFont, 1)), 1, 2);
+    const TextFit::Fitted titleFit
+        = TextFit::fit(album.title(), titleFont, inner.width(), { .maxLines = lines, .truncation = Qt::ElideRight });
+    if (titleFit.lines.isEmpty())
+        return;
+
+    // The title's soft shadow: the text's own shape, blurred.
+    QImage alpha(pixels, QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter shadowPainter(&alpha);
+        shadowPainter.setRenderHint(QPainter::TextAntialiasing);
+        shadowPainter.scale(dpr, dpr);
+        shadowPainter.setPen(Qt::black);
+        TextFit::draw(shadowPainter, inner, titleFit, titleFont, Qt::AlignLeft | Qt::AlignBottom);
+    }
+    Shadows::blurAlpha(alpha, kTitleShadowBlur / 2.0 * dpr);
+    QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(withOpacity(Qt::black, kTitleShadowOpacity));
+    {
+        QPainter shadowPainter(&shadow);
+        shadowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        shadowPainter.drawImage(0, 0, alpha);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(0, 0, shadow);
+    painter.restore();
+
+    painter.setPen(Qt::white);
+    TextFit::draw(painter, inner, titleFit, titleFont, Qt::AlignLeft | Qt::AlignBottom);
+}
+
+// The square's content before clipping, `pixels` on a side.
+QImage tileContent(const QImage& cover, const Album& album, int pixels, qreal dpr)
+{
+    QImage content = !cover.isNull() ? cover.copy() : generatedBackground(album.colors(), pixels).copy();
+    QPainter painter(&content);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    if (!cover.isNull()) {
+        QLinearGradient shade(0, pixels / 2.0, 0, pixels);
+        shade.setColorAt(0, withOpacity(Qt::black, 0));
+        shade.setColorAt(1, withOpacity(Qt::black, kCoverShadeOpacity));
+        painter.fillRect(QRectF(0, 0, pixels, pixels), shade);
+    } else {
+        painter.scale(dpr, dpr);
+        paintGeneratedText(painter, QRectF(0, 0, pixels / dpr, pixels / dpr), album, content.size(), dpr);
+    }
+    return content;
+}
+
+QImage composeTile(const QImage& content, int pixels, qreal radius, qreal dpr)
+{
+    QImage tile(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = pixels / dpr;
+    painter.scale(dpr, dpr);
+    QBrush brush(content);
+    brush.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    painter.fillPath(Shapes::continuousRoundedRect(QRectF(0, 0, side, side), radius), brush);
+    painter.strokePath(
+        Shapes::continuousRoundedRect(Shapes::strokeInset(QRectF(0, 0, side, side), 1), std::max(0.0, radius - 0.5)),
+        QPen(withOpacity(Qt::white, kBorderOpacity), 1));
+    painter.end();
+    tile.setDevicePixelRatio(dpr);
+    return tile;
+}
+
+} // namespace
+
+QString initials(const QString& artist)
+{
+    return TextFit::leadingCharacters(artist, 2).toUpper();
+}
+
+QRectF fittedSquare(const QRectF& area)
+{
+    const qreal side = std::max(0.0, std::min(area.width(), area.height()));
+    return { area.center().x() - side / 2, area.center().y() - side / 2, side, side };
+}
+
+void paintAlbumArtwork(QPainter& painter, const QRectF& square, const Album& album, qreal cornerRadius)
+{
+    const qreal dpr = Shapes::pixelRatio(painter);
+    const int pixels = int(std::lround(square.width() * dpr));
+    if (pixels <= 0)
+        return;
+
+    QString sourceKey;
+    const QImage cover = CoverCache::shared().square(album.coverImageData(), album.coverURL(), pixels, &sourceKey);
+    const QString contentKey = !cover.isNull() ? sourceKey
+                                               : QStringLiteral("generated:") + colorsKey(album.colors())
+            + QLatin1Char('|') + initials(album.artist()) + QLatin1Char('|') + album.title();
+    const QString tileKey = contentKey + QLatin1Char('#') + QString::number(pixels) + QLatin1Char('#')
+        + QString::number(cornerRadius, 'g', 6) + QLatin1Char('#') + QString::number(dpr, 'g', 6);
+
+    QImage tile;
+    if (const QImage* cached = tileCache().object(tileKey)) {
+        tile = *cached;
+    } else {
+        tile = composeTile(tileContent(cover, album, pixels, dpr), pixels, cornerRadius, dpr);
+        tileCache().insert(tileKey, new QImage(tile), kibOf(tile));
+    }
+    painter.drawImage(square.topLeft(), tile);
+}
+
+void paintAlbumArtworkShadow(QPainter& painter, const QRectF& square, qreal cornerRadius)
+{
+    Shadows::paintRoundedRectShadow(
+        painter, square, cornerRadius, kShadowBlur, withOpacity(Qt::black, kShadowOpacity), QPointF(0, kShadowDrop));
+}
+
+QMarginsF shadowMargins()
+{
+    const qreal reach = kShadowBlur * 1.5;
+    return { reach, reach - kShadowDrop, reach, reach + kShadowDrop };
+}
+
+void paintPlaceholder(QPainter& painter, const QRectF& rect, qreal cornerRadius)
+{
+    if (rect.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient = diagonalGradient({ AppTheme::panelRaised(), AppTheme::panel() });
+    const QPainterPath outline = Shapes::continuousRoundedRect(rect, cornerRadius);
+    painter.fillPath(outline, gradient);
+    painter.save();
+    painter.setClipPath(outline, Qt::IntersectClip);
+    Glyphs::draw(painter, rect, u"music.note", kPlaceholderSymbolSize, AppTheme::tertiaryText());
+    painter.restore();
+    painter.strokePath(Shapes::continuousRoundedRect(Shapes::strokeInset(rect, 1), std::max(0.0, cornerRadius - 0.5)),
+        QPen(withOpacity(Qt::white, kBorderOpacity), 1));
+    painter.restore();
+}
+
+void clearCaches()
+{
+    tileCache().clear();
+    backgroundCache().clear();
+}
+
+} // namespace quillmere::ArtworkPainter

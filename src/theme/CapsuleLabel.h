@@ -1,0 +1,54 @@
+#pragma once
+
+// A small tinted chip: an optional symbol and a text in 11 px semibold type,
+// both in the tint, on a capsule filled with the tint at opacity 0.12 and
+// outlined with it at opacity 0.2. Its size follows its content; offered
+// less width, the text shrinks to 86 % of its size and is then truncated at
+// the end.
+//
+// Thread: main thread.
+
+#include "theme/ThemeColor.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+namespace quillmere {
+
+class CapsuleLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    // `icon` names a symbol (Glyphs); empty for none.
+    CapsuleLabel(const QString& text, const QString& icon, ThemeColor tint, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    QString icon() const { return m_icon; }
+    void setIcon(const QString& icon);
+    ThemeColor tint() const { return m_tint; }
+    void setTint(ThemeColor tint);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // The chip's size with its text at full size.
+    static QSizeF idealSize(const QString& text, const QString& icon);
+    // Draws the chip filling `rect`, for views that paint chips themselves.
+    static void paint(
+        QPainter& painter, const QRectF& rect, const QString& text, const QString& icon, const QColor& tint);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QString m_icon;
+    ThemeColor m_tint;
+};
+
+} // namespace quillmere

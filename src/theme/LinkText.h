@@ -1,0 +1,53 @@
+#pragma once
+
+// A text that acts as a link: a plain button (no bezel, no background; the
+// text is the click target) that runs its action when clicked. The text sits
+// on one line, truncated in the middle when it does not fit. While the
+// pointer is over it, it turns to the theme's accent, underlined, and the
+// pointer becomes a pointing hand (Qt restores the previous cursor when the
+// pointer leaves, and when the widget goes away).
+//
+// Thread: main thread.
+
+#include "theme/ThemeColor.h"
+
+#include <QAbstractButton>
+#include <QFont>
+
+#include <functional>
+
+namespace quillmere {
+
+class LinkText : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    LinkText(const QString& text, const QFont& font, ThemeColor color, std::function<void()> action,
+        QWidget* parent = nullptr);
+
+    QFont linkFont() const { return m_font; }
+    void setLinkFont(const QFont& font);
+    ThemeColor color() const { return m_color; }
+    void setColor(ThemeColor color);
+    void setAction(std::function<void()> action);
+
+    bool isHovering() const { return m_hovering; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QFont m_font;
+    ThemeColor m_color;
+    std::function<void()> m_action;
+    bool m_hovering = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,168 @@
+#include "theme/Shadows.h"
+
+#include "theme/Shapes.h"
+
+#include <QCache>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace quillmere::Shadows {
+
+namespace {
+
+constexpr qreal kReachPerRadius = 1.5; // three standard deviations
+constexpr qint64 kCacheCapacityBytes = 8 * 1024 * 1024;
+
+// Widths of three boxes whose repeated average approximates a Gaussian of
+// `sigma` (the classic successive box-blur construction).
+std::array<int, 3> boxSizes(qreal sigma)
+{
+    const qreal ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const qreal m
+        = std::round((12.0 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9.0) / (-4.0 * lower - 4.0));
+    std::array<int, 3> sizes {};
+    for (int i = 0; i < 3; ++i)
+        sizes[i] = i < m ? lower : upper;
+    return sizes;
+}
+
+// One running-average pass of half-width `radius` over `count` contiguous
+// samples, from `source` into `target`; samples beyond the ends read as zero.
+void boxPass(const uchar* source, uchar* target, int count, int radius)
+{
+    const int window = 2 * radius + 1;
+    int sum = 0;
+    for (int i = 0; i < std::min(radius, count); ++i)
+        sum += source[i];
+    for (int i = 0; i < count; ++i) {
+        const int incoming = i + radius;
+        const int outgoing = i - radius - 1;
+        if (incoming < count)
+            sum += source[incoming];
+        if (outgoing >= 0)
+            sum -= source[outgoing];
+        target[i] = uchar((sum + window / 2) / window);
+    }
+}
+
+struct ShadowKey {
+    qint64 width, height, corner, blur, dpr;
+    QRgb color;
+    friend bool operator==(const ShadowKey&, const ShadowKey&) = default;
+};
+
+size_t qHash(const ShadowKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.width, key.height, key.corner, key.blur, key.dpr, key.color);
+}
+
+qint64 quantize(qreal value)
+{
+    return qint64(std::llround(value * 64));
+}
+
+QCache<ShadowKey, ShadowImage>& cache()
+{
+    static QCache<ShadowKey, ShadowImage> instance { int(kCacheCapacityBytes / 1024) };
+    return instance;
+}
+
+} // namespace
+
+void blurAlpha(QImage& alpha, qreal sigma)
+{
+    if (alpha.isNull() || sigma <= 0 || alpha.format() != QImage::Format_Alpha8)
+        return;
+    const int width = alpha.width();
+    const int height = alpha.height();
+    const std::array<int, 3> sizes = boxSizes(sigma);
+    std::vector<uchar> line(size_t(std::max(width, height)));
+    std::vector<uchar> blurred(line.size());
+    const qsizetype stride = alpha.bytesPerLine();
+
+    for (const int size : sizes) {
+        const int radius = (size - 1) / 2;
+        for (int y = 0; y < height; ++y) {
+            uchar* row = alpha.scanLine(y);
+            boxPass(row, blurred.data(), width, radius);
+            std::copy_n(blurred.data(), width, row);
+        }
+        uchar* bits = alpha.bits();
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < height; ++y)
+                line[size_t(y)] = bits[x + y * stride];
+            boxPass(line.data(), blurred.data(), height, radius);
+            for (int y = 0; y < height; ++y)
+                bits[x + y * stride] = blurred[size_t(y)];
+        }
+    }
+}
+
+ShadowImage render(const QPainterPath& shape, qreal blurRadius, const QColor& color, qreal devicePixelRatio)
+{
+    ShadowImage result;
+    const QRectF bounds = shape.boundingRect();
+    if (bounds.isEmpty() || devicePixelRatio <= 0)
+        return result;
+    const qreal reach = std::max(0.0, blurRadius) * kReachPerRadius;
+    const QRectF area = bounds.adjusted(-reach, -reach, reach, reach);
+    const QSize pixels(
+        int(std::ceil(area.width() * devicePixelRatio)), int(std::ceil(area.height() * devicePixelRatio)));
+
+    QImage alpha(pixels, QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter painter(&alpha);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(devicePixelRatio, devicePixelRatio);
+        painter.translate(-area.topLeft());
+        painter.fillPath(shape, Qt::black);
+    }
+    blurAlpha(alpha, blurRadius / 2.0 * devicePixelRatio);
+
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), color);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.drawImage(0, 0, alpha);
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    result.image = image;
+    result.topLeft = area.topLeft();
+    return result;
+}
+
+ShadowImage roundedRectShadow(
+    const QSizeF& size, qreal cornerRadius, qreal blurRadius, const QColor& color, qreal devicePixelRatio)
+{
+    const ShadowKey key { quantize(size.width()), quantize(size.height()), quantize(cornerRadius), quantize(blurRadius),
+        quantize(devicePixelRatio), color.rgba() };
+    if (const ShadowImage* cached = cache().object(key))
+        return *cached;
+    ShadowImage shadow = render(
+        Shapes::continuousRoundedRect(QRectF(QPointF(0, 0), size), cornerRadius), blurRadius, color, devicePixelRatio);
+    const int cost = int(std::max<qint64>(1, shadow.image.sizeInBytes() / 1024));
+    cache().insert(key, new ShadowImage(shadow), cost);
+    return shadow;
+}
+
+void paintRoundedRectShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal blurRadius,
+    const QColor& color, const QPointF& offset)
+{
+    const qreal dpr = Shapes::pixelRatio(painter);
+    const ShadowImage shadow = roundedRectShadow(rect.size(), cornerRadius, blurRadius, color, dpr);
+    if (!shadow.isNull())
+        painter.drawImage(rect.topLeft() + offset + shadow.topLeft, shadow.image);
+}
+
+} // namespace quillmere::Shadows

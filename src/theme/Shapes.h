@@ -1,0 +1,34 @@
+#pragma once
+
+// Outlines shared by every view: the rounded rectangle with continuous
+// (smoothly curved) corners that frames artwork, panels and tiles, and the
+// capsule of chips and badges. Coordinates and radii in logical pixels.
+
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace quillmere::Shapes {
+
+// A rounded rectangle whose corners ease into the straight edges instead of
+// meeting them at a circular arc's tangent point. A corner reaches 1.53 times
+// the radius along each edge; radii too large for the rectangle are reduced
+// so that two corners never overlap. A radius of 0 or less gives the plain
+// rectangle.
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
+
+// A rectangle whose short sides are half circles.
+QPainterPath capsule(const QRectF& rect);
+
+// A stroke of `width` centred on the outline of a shape drawn in `rect` sits
+// half outside it; this is the rectangle whose outline puts the whole stroke
+// inside `rect`.
+QRectF strokeInset(const QRectF& rect, qreal width);
+
+// Device pixels per logical pixel of what `painter` paints now: the screen's
+// pixel ratio, or the scale of a painter redirected into a denser image.
+// Cached images are made at this ratio so they are blitted pixel for pixel.
+qreal pixelRatio(const QPainter& painter);
+
+} // namespace quillmere::Shapes

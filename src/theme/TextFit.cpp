@@ -1,0 +1,245 @@
+#include "theme/TextFit.h"
+
+#include <QFontMetricsF>
+#include <QList>
+#include <QPainter>
+#include <QRectF>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmere::TextFit {
+
+namespace {
+
+// Room for rounding in measured widths, so that a text measured to fit
+// exactly is not truncated.
+constexpr qreal kSlack = 0.01;
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+qreal digitAdvance(const QFontMetricsF& metrics)
+{
+    qreal widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
+    return widest;
+}
+
+QList<int> graphemeBoundaries(const QString& text)
+{
+    QList<int> boundaries;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (int position = 0; position >= 0; position = int(finder.toNextBoundary()))
+        boundaries << position;
+    return boundaries;
+}
+
+// The lines of `text` wrapped at `width`, as [start, length) pairs.
+QList<std::pair<int, int>> wrap(const QString& text, const QFont& font, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<std::pair<int, int>> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append({ line.textStart(), line.textLength() });
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStringList wrappedLines(const QString& text, const QFont& font, qreal width)
+{
+    QStringList lines;
+    for (const auto& [start, length] : wrap(text, font, width))
+        lines << text.mid(start, length).trimmed();
+    return lines;
+}
+
+QString middleCut(const QString& text, const QList<int>& boundaries, int kept)
+{
+    const int clusters = int(boundaries.size()) - 1;
+    const int head = (kept + 1) / 2;
+    const int tail = kept / 2;
+    return text.left(boundaries[head]) + kEllipsis + text.mid(boundaries[clusters - tail]);
+}
+
+Fitted fitOneLine(const QString& text, const QFont& font, qreal width, const Rules& rules)
+{
+    Fitted fitted;
+    fitted.tabularDigits = rules.tabularDigits;
+    const QFontMetricsF metrics(font);
+    fitted.lineHeight = metrics.height();
+    const qreal natural = naturalWidth(text, font, rules.tabularDigits);
+    const qreal minimumScale = std::clamp(rules.minimumScale, 0.01, 1.0);
+
+    QString line = text;
+    if (natural > width + kSlack) {
+        fitted.scale = std::max(minimumScale, width / natural);
+        if (natural * fitted.scale > width + kSlack) {
+            fitted.scale = minimumScale;
+            line = metrics.elidedText(text, rules.truncation, std::max(0.0, width / minimumScale));
+            fitted.truncated = true;
+        }
+    }
+    if (!line.isEmpty())
+        fitted.lines << line;
+    const qreal lineWidth = fitted.lines.isEmpty() ? 0 : naturalWidth(line, font, rules.tabularDigits);
+    fitted.size = QSizeF(lineWidth * fitted.scale, fitted.lines.size() * fitted.lineHeight * fitted.scale);
+    return fitted;
+}
+
+Fitted fitLines(const QString& text, const QFont& font, qreal width, const Rules& rules)
+{
+    Fitted fitted;
+    const QFontMetricsF metrics(font);
+    fitted.lineHeight = metrics.height();
+    if (width <= 0 || text.isEmpty())
+        return fitted;
+
+    const int maxLines = rules.maxLines;
+    QStringList lines = wrappedLines(text, font, width);
+    if (maxLines > 0 && lines.size() > maxLines) {
+        fitted.truncated = true;
+        if (rules.truncation == Qt::ElideMiddle) {
+            // Keep as many characters from both ends as still fit the lines.
+            const QList<int> boundaries = graphemeBoundaries(text);
+            int low = 0;
+            int high = int(boundaries.size()) - 2;
+            while (low < high) {
+                const int mid = (low + high + 1) / 2;
+                if (wrap(middleCut(text, boundaries, mid), font, width).size() <= maxLines)
+                    low = mid;
+                else
+                    high = mid - 1;
+            }
+            lines = wrappedLines(middleCut(text, boundaries, low), font, width);
+            while (lines.size() > maxLines)
+                lines.removeLast();
+        } else {
+            const QList<std::pair<int, int>> spans = wrap(text, font, width);
+            const int lastStart = spans[maxLines - 1].first;
+            lines = lines.mid(0, maxLines - 1);
+            const Qt::TextElideMode mode = rules.truncation == Qt::ElideLeft ? Qt::ElideLeft : Qt::ElideRight;
+            lines << metrics.elidedText(text.mid(lastStart).simplified(), mode, width);
+        }
+    }
+    qreal widest = 0;
+    for (const QString& line : std::as_const(lines))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    fitted.lines = lines;
+    fitted.size = QSizeF(std::min(widest, width), lines.size() * fitted.lineHeight);
+    return fitted;
+}
+
+void drawLine(
+    QPainter& painter, const QPointF& baselineStart, const QString& line, const QFont& font, bool tabularDigits)
+{
+    if (!tabularDigits) {
+        painter.drawText(baselineStart, line);
+        return;
+    }
+    const QFontMetricsF metrics(font);
+    const qreal digit = digitAdvance(metrics);
+    qreal x = baselineStart.x();
+    for (const QChar c : line) {
+        if (isDigit(c)) {
+            const qreal advance = metrics.horizontalAdvance(c);
+            painter.drawText(QPointF(x + (digit - advance) / 2, baselineStart.y()), QString(c));
+            x += digit;
+        } else {
+            painter.drawText(QPointF(x, baselineStart.y()), QString(c));
+            x += metrics.horizontalAdvance(c);
+        }
+    }
+}
+
+} // namespace
+
+Fitted fit(const QString& text, const QFont& font, qreal width, const Rules& rules)
+{
+    if (rules.maxLines == 1)
+        return fitOneLine(text, font, width, rules);
+    return fitLines(text, font, width, rules);
+}
+
+void draw(QPainter& painter, const QRectF& rect, const Fitted& fitted, const QFont& font, Qt::Alignment alignment)
+{
+    if (fitted.lines.isEmpty())
+        return;
+    const QFontMetricsF metrics(font);
+    const qreal scale = fitted.scale;
+    qreal top = rect.top() + (rect.height() - fitted.size.height()) / 2;
+    if (alignment & Qt::AlignTop)
+        top = rect.top();
+    else if (alignment & Qt::AlignBottom)
+        top = rect.bottom() - fitted.size.height();
+
+    painter.save();
+    painter.setFont(font);
+    for (int i = 0; i < fitted.lines.size(); ++i) {
+        const QString& line = fitted.lines[i];
+        const qreal lineWidth = naturalWidth(line, font, fitted.tabularDigits) * scale;
+        qreal left = rect.left();
+        if (alignment & Qt::AlignHCenter)
+            left = rect.left() + (rect.width() - lineWidth) / 2;
+        else if (alignment & Qt::AlignRight)
+            left = rect.right() - lineWidth;
+        const qreal lineTop = top + i * fitted.lineHeight * scale;
+        if (scale == 1.0) {
+            drawLine(painter, QPointF(left, lineTop + metrics.ascent()), line, font, fitted.tabularDigits);
+        } else {
+            painter.save();
+            painter.translate(left, lineTop);
+            painter.scale(scale, scale);
+            drawLine(painter, QPointF(0, metrics.ascent()), line, font, fitted.tabularDigits);
+            painter.restore();
+        }
+    }
+    painter.restore();
+}
+
+qreal naturalWidth(const QString& text, const QFont& font, bool tabularDigits)
+{
+    const QFontMetricsF metrics(font);
+    if (!tabularDigits)
+        return metrics.horizontalAdvance(text);
+    const qreal digit = digitAdvance(metrics);
+    qreal width = 0;
+    for (const QChar c : text)
+        width += isDigit(c) ? digit : metrics.horizontalAdvance(c);
+    return width;
+}
+
+qreal linesHeight(const QFont& font, int lines)
+{
+    return QFontMetricsF(font).height() * std::max(0, lines);
+}
+
+QString leadingCharacters(const QString& text, int count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
+} // namespace quillmere::TextFit

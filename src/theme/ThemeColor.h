@@ -1,0 +1,65 @@
+#pragma once
+
+// A colour as a view keeps it: a fixed colour, or the theme's accent or
+// window background (optionally at an opacity), looked up anew at each paint
+// so that an accent change recolours open windows at their next paint.
+//
+//   CapsuleLabel hint(text, "arrow.down.doc", ThemeColor::accent());
+//   ThemeColor selection = ThemeColor::accent(0.16);
+
+#include "theme/AppTheme.h"
+
+#include <QColor>
+
+namespace quillmere {
+
+class ThemeColor {
+public:
+    enum class Role { fixed, accent, windowBackground };
+
+    ThemeColor(const QColor& fixed = QColor()) // NOLINT(google-explicit-constructor): any colour will do
+        : m_fixed(fixed)
+    {
+    }
+    ThemeColor(Qt::GlobalColor fixed) // NOLINT(google-explicit-constructor)
+        : m_fixed(fixed)
+    {
+    }
+
+    static ThemeColor accent(qreal opacity = 1.0) { return ThemeColor(Role::accent, opacity); }
+    static ThemeColor windowBackground(qreal opacity = 1.0) { return ThemeColor(Role::windowBackground, opacity); }
+
+    Role role() const { return m_role; }
+
+    // The colour now: the theme's value for the variable roles, times the opacity.
+    QColor value() const
+    {
+        QColor color = m_fixed;
+        if (m_role == Role::accent)
+            color = AppTheme::accent();
+        else if (m_role == Role::windowBackground)
+            color = AppTheme::windowBackground();
+        else
+            return color;
+        color.setAlphaF(float(color.alphaF() * m_opacity));
+        return color;
+    }
+
+    friend bool operator==(const ThemeColor& a, const ThemeColor& b)
+    {
+        return a.m_role == b.m_role && a.m_fixed == b.m_fixed && a.m_opacity == b.m_opacity;
+    }
+
+private:
+    ThemeColor(Role role, qreal opacity)
+        : m_role(role)
+        , m_opacity(opacity)
+    {
+    }
+
+    Role m_role = Role::fixed;
+    QColor m_fixed;
+    qreal m_opacity = 1.0;
+};
+
+} // namespace quillmere

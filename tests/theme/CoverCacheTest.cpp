@@ -1,0 +1,172 @@
+#include "theme/CoverCache.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format = "PNG")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage solid(const QColor& color, QSize size = QSize(32, 32))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QColor centre(const QImage& image)
+{
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+TEST(CoverCacheTest, ScalesToFillAndCropsEvenly)
+{
+    // Red | green | blue thirds, three times wider than high: the square is the green third.
+    QImage wide(300, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 100; x < 300; ++x)
+            wide.setPixelColor(x, y, x < 200 ? QColor(Qt::green) : QColor(Qt::blue));
+    }
+    CoverCache cache;
+    const QImage square = cache.square(encoded(wide), std::nullopt, 50);
+    ASSERT_EQ(square.size(), QSize(50, 50));
+    EXPECT_EQ(square.pixelColor(2, 25), QColor(Qt::green));
+    EXPECT_EQ(square.pixelColor(47, 25), QColor(Qt::green));
+}
+
+TEST(CoverCacheTest, DecodesEachSourceOnceWhateverBufferHoldsIt)
+{
+    CoverCache cache;
+    const QByteArray bytes = encoded(solid(Qt::magenta));
+    QString key;
+    EXPECT_EQ(centre(cache.square(bytes, std::nullopt, 40, &key)), QColor(Qt::magenta));
+    EXPECT_TRUE(key.startsWith(QStringLiteral("bytes:")));
+    EXPECT_EQ(cache.decodeCount(), 1);
+
+    // A copy in a separate buffer with the same content is the same cover.
+    const QByteArray copy(bytes.constData(), bytes.size());
+    QString copyKey;
+    cache.square(copy, std::nullopt, 40, &copyKey);
+    cache.square(bytes, std::nullopt, 80);
+    EXPECT_EQ(copyKey, key);
+    EXPECT_EQ(cache.decodeCount(), 1);
+}
+
+TEST(CoverCacheTest, ChangedBytesAreNeverServedStale)
+{
+    CoverCache cache;
+    EXPECT_EQ(centre(cache.square(encoded(solid(Qt::red)), std::nullopt, 40)), QColor(Qt::red));
+    EXPECT_EQ(centre(cache.square(encoded(solid(Qt::blue)), std::nullopt, 40)), QColor(Qt::blue));
+
+    // The same buffer edited in place detaches, so its new content is seen.
+    QByteArray bytes = encoded(solid(Qt::red));
+    cache.square(bytes, std::nullopt, 40);
+    bytes = encoded(solid(Qt::yellow));
+    EXPECT_EQ(centre(cache.square(bytes, std::nullopt, 40)), QColor(Qt::yellow));
+}
+
+TEST(CoverCacheTest, FallsThroughUndecodableBytesToTheFileAndFollowsItsChanges)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("folder.png"));
+    ASSERT_TRUE(writeFile(path, encoded(solid(Qt::cyan))));
+    const QUrl url = QUrl::fromLocalFile(path);
+
+    CoverCache cache;
+    const QByteArray junk("GIF89a but not really");
+    QString key;
+    EXPECT_EQ(centre(cache.square(junk, url, 40, &key)), QColor(Qt::cyan));
+    EXPECT_TRUE(key.startsWith(QStringLiteral("file:")));
+
+    // Replaced with an image of the very same byte length: the modification time tells.
+    ASSERT_TRUE(writeFile(path, encoded(solid(Qt::darkGreen))));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(centre(cache.square(junk, url, 40)), QColor(Qt::darkGreen));
+
+    // Gone: nothing, and no stale image.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(cache.square(junk, url, 40).isNull());
+}
+
+TEST(CoverCacheTest, RemembersWhatDoesNotDecode)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("broken.jpg"));
+    ASSERT_TRUE(writeFile(path, QByteArray(2048, 'x')));
+
+    CoverCache cache;
+    const QByteArray junk(4096, '\x7f');
+    EXPECT_TRUE(cache.square(junk, QUrl::fromLocalFile(path), 40).isNull());
+    const int decodes = cache.decodeCount();
+    EXPECT_EQ(decodes, 2);
+    EXPECT_TRUE(cache.square(junk, QUrl::fromLocalFile(path), 40).isNull());
+    EXPECT_TRUE(cache.square(junk, QUrl::fromLocalFile(path), 90).isNull());
+    EXPECT_EQ(cache.decodeCount(), decodes);
+
+    EXPECT_TRUE(cache.square(std::nullopt, std::nullopt, 40).isNull());
+    EXPECT_TRUE(cache.square(QByteArray(), QUrl(QStringLiteral("https://example.org/a.png")), 40).isNull());
+}
+
+TEST(CoverCacheTest, StaysWithinItsBoundsAndDecodesAgainAfterEviction)
+{
+    CoverCache::Limits limits;
+    limits.sourceBytes = 64 * 1024;
+    limits.squareBytes = 64 * 1024;
+    limits.hashedBufferBytes = 4 * 1024;
+    CoverCache cache(limits);
+
+    QList<QByteArray> covers;
+    for (int i = 0; i < 12; ++i)
+        covers << encoded(solid(QColor::fromHsv(i * 30, 255, 255), QSize(96, 96)));
+    for (const QByteArray& cover : std::as_const(covers))
+        EXPECT_FALSE(cache.square(cover, std::nullopt, 96).isNull());
+    const int afterFirstRound = cache.decodeCount();
+    EXPECT_EQ(afterFirstRound, 12);
+
+    // A 96 px square is 36 KiB: at most one of each stays, so the first cover comes back by decoding.
+    EXPECT_EQ(centre(cache.square(covers.constFirst(), std::nullopt, 96)).rgb(), QColor::fromHsv(0, 255, 255).rgb());
+    EXPECT_GT(cache.decodeCount(), afterFirstRound);
+}
+
+TEST(CoverCacheTest, LargeCoversAreDecodedReducedAndAgainWhenAskedLarger)
+{
+    CoverCache cache;
+    const QByteArray bytes = encoded(solid(Qt::darkMagenta, QSize(2400, 1600)), "JPG");
+    const QImage small = cache.square(bytes, std::nullopt, 64);
+    EXPECT_EQ(small.size(), QSize(64, 64));
+    EXPECT_EQ(cache.decodeCount(), 1);
+    cache.square(bytes, std::nullopt, 200);
+    EXPECT_EQ(cache.decodeCount(), 1);
+    const QImage large = cache.square(bytes, std::nullopt, 1400);
+    EXPECT_EQ(large.size(), QSize(1400, 1400));
+    EXPECT_EQ(centre(large).rgb(), centre(small).rgb());
+    EXPECT_EQ(cache.decodeCount(), 2);
+    // The larger source serves every smaller square from now on.
+    cache.square(bytes, std::nullopt, 700);
+    EXPECT_EQ(cache.decodeCount(), 2);
+}
+
+} // namespace
+} // namespace quillmere

@@ -1,0 +1,135 @@
+#include "theme/TextFit.h"
+
+#include "theme/ThemeFonts.h"
+
+#include <QFontMetricsF>
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+QFont bodyFont()
+{
+    return ThemeFonts::font(13, FontWeight::bold);
+}
+
+qreal widthOf(const QString& text)
+{
+    return QFontMetricsF(bodyFont()).horizontalAdvance(text);
+}
+
+TEST(TextFitTest, LeavesATextThatFitsAlone)
+{
+    const QString text = QStringLiteral("Blue Train");
+    const TextFit::Fitted fitted = TextFit::fit(text, bodyFont(), widthOf(text) + 1, { .minimumScale = 0.5 });
+    EXPECT_EQ(fitted.lines, QStringList { text });
+    EXPECT_EQ(fitted.scale, 1.0);
+    EXPECT_FALSE(fitted.truncated);
+    EXPECT_NEAR(fitted.size.width(), widthOf(text), 0.01);
+}
+
+TEST(TextFitTest, TruncatesOneLineAtTheEndOrInTheMiddle)
+{
+    const QString text = QStringLiteral("Supercalifragilistic Expialidocious Overture");
+    const qreal width = widthOf(text) / 2;
+
+    const TextFit::Fitted end = TextFit::fit(text, bodyFont(), width);
+    ASSERT_EQ(end.lines.size(), 1);
+    EXPECT_TRUE(end.truncated);
+    EXPECT_TRUE(end.lines[0].startsWith(QStringLiteral("Super")));
+    EXPECT_TRUE(end.lines[0].endsWith(kEllipsis));
+    EXPECT_LE(widthOf(end.lines[0]), width);
+
+    const TextFit::Fitted middle = TextFit::fit(text, bodyFont(), width, { .truncation = Qt::ElideMiddle });
+    ASSERT_EQ(middle.lines.size(), 1);
+    EXPECT_TRUE(middle.lines[0].startsWith(QStringLiteral("Super")));
+    EXPECT_TRUE(middle.lines[0].endsWith(QStringLiteral("ture")));
+    EXPECT_TRUE(middle.lines[0].contains(kEllipsis));
+    EXPECT_LE(widthOf(middle.lines[0]), width);
+}
+
+TEST(TextFitTest, ShrinksDownToTheMinimumScaleBeforeTruncating)
+{
+    const QString text = QStringLiteral("A rather long playlist name");
+    const qreal natural = widthOf(text);
+
+    // Fits at 90 %: shrinks, keeps every character.
+    const TextFit::Fitted shrunk = TextFit::fit(text, bodyFont(), natural * 0.9, { .minimumScale = 0.86 });
+    EXPECT_EQ(shrunk.lines, QStringList { text });
+    EXPECT_NEAR(shrunk.scale, 0.9, 0.001);
+    EXPECT_FALSE(shrunk.truncated);
+    EXPECT_LE(shrunk.size.width(), natural * 0.9 + 0.01);
+
+    // Needs 60 %: stops at 86 % and truncates what still does not fit.
+    const TextFit::Fitted truncated = TextFit::fit(text, bodyFont(), natural * 0.6, { .minimumScale = 0.86 });
+    EXPECT_NEAR(truncated.scale, 0.86, 0.001);
+    EXPECT_TRUE(truncated.truncated);
+    ASSERT_EQ(truncated.lines.size(), 1);
+    EXPECT_TRUE(truncated.lines[0].endsWith(kEllipsis));
+    EXPECT_LE(widthOf(truncated.lines[0]) * 0.86, natural * 0.6 + 0.01);
+}
+
+TEST(TextFitTest, WrapsToTwoLinesThenTruncatesTheSecond)
+{
+    const QString text = QStringLiteral("The Incredibly Long Name Of An Album That Never Seems To End At All");
+    const qreal width = 132;
+
+    const TextFit::Fitted end = TextFit::fit(text, bodyFont(), width, { .maxLines = 2 });
+    ASSERT_EQ(end.lines.size(), 2);
+    EXPECT_TRUE(end.truncated);
+    EXPECT_TRUE(end.lines[0].startsWith(QStringLiteral("The Incredibly")));
+    EXPECT_FALSE(end.lines[0].contains(kEllipsis));
+    EXPECT_TRUE(end.lines[1].endsWith(kEllipsis));
+    for (const QString& line : end.lines)
+        EXPECT_LE(widthOf(line), width);
+    EXPECT_NEAR(end.size.height(), 2 * QFontMetricsF(bodyFont()).height(), 0.01);
+
+    const TextFit::Fitted middle
+        = TextFit::fit(text, bodyFont(), width, { .maxLines = 2, .truncation = Qt::ElideMiddle });
+    ASSERT_EQ(middle.lines.size(), 2);
+    EXPECT_TRUE(middle.lines.join(QLatin1Char(' ')).contains(kEllipsis));
+    EXPECT_TRUE(middle.lines[0].startsWith(QStringLiteral("The")));
+    EXPECT_TRUE(middle.lines[1].endsWith(QStringLiteral("All")));
+
+    // A title that needs two lines is not truncated.
+    const TextFit::Fitted fits = TextFit::fit(QStringLiteral("Kind of Blue Deluxe"), bodyFont(), 90, { .maxLines = 2 });
+    EXPECT_EQ(fits.lines.size(), 2);
+    EXPECT_FALSE(fits.truncated);
+}
+
+TEST(TextFitTest, TabularDigitsShareOneWidth)
+{
+    const QFont font = ThemeFonts::font(11, FontWeight::semibold);
+    EXPECT_NEAR(TextFit::naturalWidth(QStringLiteral("1:11"), font, true),
+        TextFit::naturalWidth(QStringLiteral("8:08"), font, true), 0.001);
+    EXPECT_GE(TextFit::naturalWidth(QStringLiteral("1:11"), font, true),
+        TextFit::naturalWidth(QStringLiteral("1:11"), font, false));
+}
+
+TEST(TextFitTest, TakesLeadingUserPerceivedCharacters)
+{
+    struct Case {
+        const char16_t* text;
+        int count;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { u"Miles Davis", 2, u"Mi" },
+        { u"A", 2, u"A" },
+        { u"", 2, u"" },
+        { u"e\u0301lodie", 2, u"e\u0301l" }, // a combining accent stays with its letter
+        { u"\U0001F468\u200D\U0001F469\u200D\U0001F467x", 1, u"\U0001F468\u200D\U0001F469\u200D\U0001F467" },
+        { u"\U0001D11Eb", 1, u"\U0001D11E" }, // outside the basic plane
+        { u"李白", 2, u"李白" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextFit::leadingCharacters(QString::fromUtf16(c.text), c.count), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+} // namespace
+} // namespace quillmere

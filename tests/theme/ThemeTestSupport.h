@@ -1,0 +1,55 @@
+#pragma once
+
+// Rendering views into images and reading their pixels, for the theme tests.
+
+#include "support/TestSupport.h"
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include <cmath>
+
+namespace quillmere::test {
+
+// The widget (and its children and effects) painted over `background`.
+inline QImage renderWidget(QWidget& widget, const QColor& background = Qt::transparent)
+{
+    widget.ensurePolished();
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Saves the image under the build tree's test artifacts for a person to look at.
+inline void keepImage(const QImage& image, const QString& name)
+{
+    image.save(artifactPath(QStringLiteral("theme/") + name + QStringLiteral(".png")));
+}
+
+// Largest difference of the red, green, blue and alpha channels.
+inline int colorDistance(const QColor& a, const QColor& b)
+{
+    return std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()),
+        std::abs(a.alpha() - b.alpha()) });
+}
+
+// `top` at `opacity` composited over the opaque `bottom`.
+inline QColor over(const QColor& bottom, const QColor& top, qreal opacity)
+{
+    auto mix = [opacity](int b, int t) { return int(std::lround(b + (t - b) * opacity)); };
+    return QColor(mix(bottom.red(), top.red()), mix(bottom.green(), top.green()), mix(bottom.blue(), top.blue()));
+}
+
+inline QColor pixelAt(const QImage& image, int x, int y)
+{
+    return QColor::fromRgba(image.pixel(x, y));
+}
+
+inline int luminance(const QColor& color)
+{
+    return (color.red() * 299 + color.green() * 587 + color.blue() * 114) / 1000;
+}
+
+} // namespace quillmere::test
