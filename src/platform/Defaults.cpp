@@ -1,0 +1,126 @@
+#include "platform/Defaults.h"
+
+#include "platform/DefaultsFile.h"
+#include "platform/DefaultsWriter.h"
+#include "platform/Logging.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace quillmere {
+
+Defaults::Defaults(QString filePath, QObject* parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+{
+    DefaultsFile::LoadResult loaded = DefaultsFile::load(m_filePath);
+    m_values = std::move(loaded.values);
+    if (!loaded.errorText.isEmpty()) {
+        if (loaded.quarantinedPath.isEmpty()) {
+            // Saving now would destroy the only copy of what the user had.
+            m_writable = false;
+            qCWarning(lcPlatform,
+                "defaults: %s is unreadable (%s) and cannot be moved aside; settings will not be saved",
+                qPrintable(m_filePath), qPrintable(loaded.errorText));
+        } else {
+            qCWarning(lcPlatform, "defaults: %s is unreadable (%s); kept as %s, starting from the defaults",
+                qPrintable(m_filePath), qPrintable(loaded.errorText), qPrintable(loaded.quarantinedPath));
+        }
+    }
+
+    m_writer = std::make_unique<DefaultsWriter>(m_filePath);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(std::chrono::seconds(1));
+    connect(&m_saveTimer, &QTimer::timeout, this, &Defaults::submitSnapshot);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &Defaults::flush);
+}
+
+Defaults::~Defaults()
+{
+    flush();
+}
+
+Defaults& Defaults::standard()
+{
+    static QPointer<Defaults> instance;
+    if (!instance) {
+        // Parented to the application object, so it is flushed and freed when that goes away.
+        instance = new Defaults(standardFilePath(), QCoreApplication::instance());
+    }
+    return *instance;
+}
+
+QString Defaults::standardFilePath()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(config).filePath(QStringLiteral("Quillmere/defaults.json"));
+}
+
+DefaultsValue Defaults::value(DefaultsKey key) const
+{
+    return m_values.value(key.name()).resolved();
+}
+
+bool Defaults::contains(DefaultsKey key) const
+{
+    return m_values.contains(key.name());
+}
+
+QStringList Defaults::keys() const
+{
+    return m_values.keys();
+}
+
+void Defaults::set(DefaultsKey key, DefaultsValue value)
+{
+    store(key.name(), std::move(value));
+}
+
+void Defaults::remove(DefaultsKey key)
+{
+    store(key.name(), DefaultsValue());
+}
+
+void Defaults::store(const QString& key, DefaultsValue value)
+{
+    // A deferred value is not converted here: its type is only known to the writer.
+    if (!value.isDeferred() && value.isNull())
+        m_values.remove(key);
+    else
+        m_values.insert(key, std::move(value));
+    m_dirty = true;
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start();
+    Q_EMIT valueWritten(key);
+}
+
+void Defaults::flush()
+{
+    m_saveTimer.stop();
+    if (m_dirty)
+        submitSnapshot();
+    m_writer->waitUntilIdle();
+}
+
+void Defaults::setSaveDelay(std::chrono::milliseconds delay)
+{
+    m_saveTimer.setInterval(delay);
+}
+
+int Defaults::fileWriteCount() const
+{
+    return m_writer->writeCount();
+}
+
+void Defaults::submitSnapshot()
+{
+    if (!m_dirty || !m_writable)
+        return;
+    m_dirty = false;
+    m_writer->submit(m_values); // shares the values; later changes detach the store's copy
+}
+
+} // namespace quillmere

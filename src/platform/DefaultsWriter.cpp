@@ -1,0 +1,69 @@
+#include "platform/DefaultsWriter.h"
+
+#include "platform/Logging.h"
+
+namespace quillmere {
+
+DefaultsWriter::DefaultsWriter(QString path)
+    : m_path(std::move(path))
+    , m_thread([this] { run(); })
+{
+}
+
+DefaultsWriter::~DefaultsWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void DefaultsWriter::submit(DefaultsFile::Contents snapshot)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending = std::move(snapshot);
+    }
+    m_wake.notify_one();
+}
+
+void DefaultsWriter::waitUntilIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return !m_pending && !m_busy; });
+}
+
+int DefaultsWriter::writeCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writeCount;
+}
+
+void DefaultsWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_pending || m_stopping; });
+        if (!m_pending)
+            return; // stopping with nothing left to write
+        DefaultsFile::Contents snapshot = std::move(*m_pending);
+        m_pending.reset();
+        m_busy = true;
+        lock.unlock();
+
+        QString error;
+        if (!DefaultsFile::save(m_path, snapshot, &error))
+            qCWarning(lcPlatform, "defaults: cannot write %s: %s", qPrintable(m_path), qPrintable(error));
+        snapshot.clear(); // release the shared values before reporting idle
+
+        lock.lock();
+        m_busy = false;
+        ++m_writeCount;
+        if (!m_pending)
+            m_idle.notify_all();
+    }
+}
+
+} // namespace quillmere

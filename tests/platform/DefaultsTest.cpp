@@ -1,0 +1,185 @@
+#include "platform/Defaults.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace quillmere {
+namespace {
+
+constexpr DefaultsKey kFlag { "Test.Flag" };
+constexpr DefaultsKey kNumber { "Test.Number" };
+constexpr DefaultsKey kText { "Test.Text" };
+constexpr DefaultsKey kBlob { "Test.Blob" };
+constexpr DefaultsKey kTable { "Test.Table" };
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class DefaultsTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("Quillmere/defaults.json")); }
+    QStringList unreadableCopies() const
+    {
+        return QDir(m_dir.filePath(QStringLiteral("Quillmere")))
+            .entryList({ QStringLiteral("defaults.json.unreadable-*") }, QDir::Files);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DefaultsTest, ValueIsReadableAtOnceAndEveryAssignmentIsAnnounced)
+{
+    Defaults defaults(path());
+    QSignalSpy written(&defaults, &Defaults::valueWritten);
+
+    defaults.set(kNumber, DefaultsValue::number(0.72));
+    EXPECT_EQ(defaults.value(kNumber).toNumber(), 0.72);
+    defaults.set(kNumber, DefaultsValue::number(0.72)); // unchanged, still a write
+    defaults.remove(kText); // absent, still a write
+    defaults.set(kFlag, DefaultsValue()); // a null value removes
+    EXPECT_FALSE(defaults.contains(kFlag));
+
+    ASSERT_EQ(written.count(), 4);
+    EXPECT_EQ(written.at(0).at(0).toString(), QStringLiteral("Test.Number"));
+    EXPECT_EQ(written.at(2).at(0).toString(), QStringLiteral("Test.Text"));
+    EXPECT_EQ(defaults.fileWriteCount(), 0) << "nothing is written on the calling thread";
+}
+
+TEST_F(DefaultsTest, ValuesKeepTheirTypesAcrossLaunches)
+{
+    DefaultsValue::Dictionary table;
+    table.insert(QStringLiteral("/music/é.flac"), DefaultsValue::number(7));
+    {
+        Defaults defaults(path());
+        defaults.set(kFlag, DefaultsValue::boolean(false));
+        defaults.set(kNumber, DefaultsValue::number(0.1 + 0.2));
+        defaults.set(kText, DefaultsValue::text(QStringLiteral("one")));
+        defaults.set(kBlob, DefaultsValue::bytes(QByteArrayLiteral("[{\"id\":1}]")));
+        defaults.set(kTable, DefaultsValue::dictionary(table));
+    } // destroyed: flushed
+
+    Defaults reopened(path());
+    EXPECT_EQ(reopened.value(kFlag).toBool(), false);
+    EXPECT_EQ(reopened.value(kNumber).toNumber(), 0.1 + 0.2);
+    EXPECT_EQ(reopened.value(kText).toText(), QStringLiteral("one"));
+    EXPECT_EQ(reopened.value(kBlob).toBytes(), QByteArrayLiteral("[{\"id\":1}]"));
+    EXPECT_FALSE(reopened.value(kBlob).toText()) << "a blob does not come back as text";
+    EXPECT_TRUE(reopened.value(kTable) == DefaultsValue::dictionary(table));
+    EXPECT_TRUE(unreadableCopies().isEmpty());
+}
+
+TEST_F(DefaultsTest, BurstOfChangesIsWrittenOnceAfterTheDelay)
+{
+    Defaults defaults(path());
+    defaults.setSaveDelay(std::chrono::milliseconds(100));
+    for (int i = 0; i < 500; ++i)
+        defaults.set(kNumber, DefaultsValue::number(i));
+
+    ASSERT_TRUE(test::waitUntil([&] { return defaults.fileWriteCount() == 1; }));
+    QTest::qWait(300);
+    EXPECT_EQ(defaults.fileWriteCount(), 1);
+    EXPECT_TRUE(readFile(path()).contains("\"Test.Number\":499"));
+
+    defaults.set(kNumber, DefaultsValue::number(500));
+    ASSERT_TRUE(test::waitUntil([&] { return defaults.fileWriteCount() == 2; }));
+    EXPECT_TRUE(readFile(path()).contains("\"Test.Number\":500"));
+}
+
+TEST_F(DefaultsTest, FlushWritesPendingChangesAtOnce)
+{
+    Defaults defaults(path());
+    defaults.setSaveDelay(std::chrono::hours(1));
+    defaults.set(kText, DefaultsValue::text(QStringLiteral("now")));
+    EXPECT_FALSE(QFile::exists(path()));
+    defaults.flush();
+    EXPECT_TRUE(readFile(path()).contains("\"Test.Text\":\"now\""));
+    defaults.flush(); // nothing pending: no second write
+    EXPECT_EQ(defaults.fileWriteCount(), 1);
+}
+
+class ThreadRecordingSource : public DefaultsValue::Source {
+public:
+    DefaultsValue materialize() const override
+    {
+        materializedOn = QThread::currentThread();
+        DefaultsValue::Dictionary table;
+        table.insert(QStringLiteral("/a.mp3"), DefaultsValue::number(2));
+        return DefaultsValue::dictionary(table);
+    }
+    mutable std::atomic<QThread*> materializedOn { nullptr };
+};
+
+TEST_F(DefaultsTest, DeferredValueIsConvertedByTheWriterThread)
+{
+    Defaults defaults(path());
+    auto source = std::make_shared<ThreadRecordingSource>();
+    defaults.set(kTable, DefaultsValue::deferred(source));
+    EXPECT_EQ(source->materializedOn.load(), nullptr) << "setting converts nothing";
+
+    defaults.flush();
+    ASSERT_NE(source->materializedOn.load(), nullptr);
+    EXPECT_NE(source->materializedOn.load(), QThread::currentThread());
+    EXPECT_TRUE(readFile(path()).contains("\"Test.Table\":{\"/a.mp3\":2}"));
+    EXPECT_EQ(defaults.value(kTable).toDictionary().value(QStringLiteral("/a.mp3")).toInteger(), 2);
+}
+
+TEST_F(DefaultsTest, UnreadableFileIsKeptBesideAndTheStoreStartsEmpty)
+{
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        { "truncated", QByteArrayLiteral("{\"Quillmere.Volume\": 0.5, \"Quillmere.Lang") },
+        { "not an object", QByteArrayLiteral("[1, 2, 3]") },
+        { "binary", QByteArray("\x00\x01\x02\xff", 4) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("defaults.json"));
+        writeFile(file, c.contents);
+
+        Defaults defaults(file);
+        EXPECT_TRUE(defaults.keys().isEmpty());
+        const QStringList kept = QDir(dir.path()).entryList({ QStringLiteral("defaults.json.unreadable-*") });
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(readFile(dir.filePath(kept.first())), c.contents);
+
+        defaults.set(kFlag, DefaultsValue::boolean(true));
+        defaults.flush();
+        EXPECT_EQ(Defaults(file).value(kFlag).toBool(), true);
+        EXPECT_EQ(readFile(dir.filePath(kept.first())), c.contents) << "the kept copy is never overwritten";
+    }
+}
+
+TEST_F(DefaultsTest, StandardStoreLivesUnderTheConfigFolder)
+{
+    EXPECT_EQ(Defaults::standardFilePath(),
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Quillmere/defaults.json")));
+    EXPECT_EQ(&Defaults::standard(), &Defaults::standard());
+}
+
+} // namespace
+} // namespace quillmere
