@@ -87,10 +87,23 @@ void Defaults::remove(DefaultsKey key)
 void Defaults::store(const QString& key, DefaultsValue value)
 {
     // A deferred value is not converted here: its type is only known to the writer.
-    if (!value.isDeferred() && value.isNull())
-        m_values.remove(key);
-    else
+    const bool removing = !value.isDeferred() && value.isNull();
+    DefaultsValue replaced;
+    const auto existing = m_values.find(key);
+    if (existing != m_values.end()) {
+        replaced = std::move(*existing);
+        if (removing)
+            m_values.erase(existing);
+        else
+            *existing = std::move(value);
+    } else if (!removing) {
         m_values.insert(key, std::move(value));
+    }
+    // A table read from the file is let go of on the writer thread. (A replaced
+    // deferred snapshot shares all but one shard with its successor and is
+    // cheaper to drop here than to hand over.)
+    if (replaced.isContainer())
+        m_writer->release(std::move(replaced));
     m_dirty = true;
     if (!m_saveTimer.isActive())
         m_saveTimer.start();

@@ -1,11 +1,11 @@
 #include "platform/DefaultsFile.h"
 
+#include "platform/DefaultsJson.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -36,19 +36,20 @@ LoadResult load(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
     } else {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            problem = parseError.errorString() + QStringLiteral(" at offset ") + QString::number(parseError.offset);
-        else if (!document.isObject())
+        // Mapped rather than read: the file can be tens of megabytes, and a copy
+        // costs as much as the parse. An empty or unmappable file is read instead.
+        const qint64 size = file.size();
+        uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+        const QByteArray bytes
+            = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size) : file.readAll();
+        DefaultsJson::ParseResult parsed = DefaultsJson::parse(bytes);
+        file.close(); // unmaps; nothing parsed refers to the mapped bytes
+        if (!parsed.value)
+            problem = parsed.errorText;
+        else if (parsed.value->type() != DefaultsValue::Type::Dictionary)
             problem = QStringLiteral("the file does not hold a JSON object");
         else {
-            const QJsonObject object = document.object();
-            result.values.reserve(object.size());
-            for (auto it = object.begin(); it != object.end(); ++it)
-                result.values.insert(it.key(), DefaultsValue::fromJsonValue(it.value()));
+            result.values = parsed.value->toDictionary();
             return result;
         }
     }

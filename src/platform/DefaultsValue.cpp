@@ -1,126 +1,10 @@
 #include "platform/DefaultsValue.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
+#include "platform/DefaultsJson.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace quillmere {
-namespace {
-
-const QString kBytesTag = QStringLiteral("$bytes");
-
-// Dictionary keys that start with "$" get one more "$" in the file, so that
-// the blob tag can never be a dictionary's only key.
-QString escapedKey(const QString& key)
-{
-    return key.startsWith(u'$') ? QLatin1Char('$') + key : key;
-}
-
-QString unescapedKey(const QString& key)
-{
-    return key.startsWith(QLatin1String("$$")) ? key.mid(1) : key;
-}
-
-} // namespace
-
-// Compact JSON straight from the values: the writer thread serializes large
-// tables with it, so it avoids building an intermediate document.
-class DefaultsJsonWriter {
-public:
-    explicit DefaultsJsonWriter(QByteArray& out)
-        : m_out(out)
-    {
-    }
-
-    void write(const DefaultsValue& value)
-    {
-        if (value.isDeferred()) {
-            write(value.resolved());
-            return;
-        }
-        if (const bool* flag = value.get<bool>()) {
-            m_out.append(*flag ? "true" : "false");
-        } else if (const double* number = value.get<double>()) {
-            writeNumber(*number);
-        } else if (const QString* text = value.get<QString>()) {
-            writeString(*text);
-        } else if (const auto* list = value.get<DefaultsValue::ListPtr>()) {
-            m_out.append('[');
-            bool first = true;
-            for (const DefaultsValue& element : **list) {
-                if (!first)
-                    m_out.append(',');
-                first = false;
-                write(element);
-            }
-            m_out.append(']');
-        } else if (const auto* dictionary = value.get<DefaultsValue::DictionaryPtr>()) {
-            m_out.append('{');
-            bool first = true;
-            for (auto it = (*dictionary)->cbegin(); it != (*dictionary)->cend(); ++it) {
-                if (!first)
-                    m_out.append(',');
-                first = false;
-                writeString(escapedKey(it.key()));
-                m_out.append(':');
-                write(it.value());
-            }
-            m_out.append('}');
-        } else if (const QByteArray* bytes = value.get<QByteArray>()) {
-            m_out.append("{\"$bytes\":\"");
-            m_out.append(bytes->toBase64());
-            m_out.append("\"}");
-        } else {
-            m_out.append("null");
-        }
-    }
-
-private:
-    void writeNumber(double number)
-    {
-        if (!std::isfinite(number)) {
-            m_out.append("null");
-            return;
-        }
-        // Shortest text that reads back as the same double.
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-        m_out.append(buffer, result.ptr - buffer);
-    }
-
-    void writeString(const QString& text)
-    {
-        static const char kHex[] = "0123456789abcdef";
-        const QByteArray utf8 = text.toUtf8();
-        const char* const data = utf8.constData();
-        const qsizetype size = utf8.size();
-        m_out.append('"');
-        // Copy runs of plain bytes at once; only quotes, backslashes and control characters are escaped.
-        qsizetype runStart = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const auto byte = static_cast<unsigned char>(data[i]);
-            if (byte != '"' && byte != '\\' && byte >= 0x20)
-                continue;
-            m_out.append(data + runStart, i - runStart);
-            runStart = i + 1;
-            if (byte == '"' || byte == '\\') {
-                m_out.append('\\');
-                m_out.append(static_cast<char>(byte));
-            } else {
-                m_out.append("\\u00");
-                m_out.append(kHex[byte >> 4]);
-                m_out.append(kHex[byte & 0xf]);
-            }
-        }
-        m_out.append(data + runStart, size - runStart);
-        m_out.append('"');
-    }
-
-    QByteArray& m_out;
-};
 
 DefaultsValue DefaultsValue::boolean(bool value)
 {
@@ -331,44 +215,8 @@ bool operator==(const DefaultsValue& a, const DefaultsValue& b)
 QByteArray DefaultsValue::toJson() const
 {
     QByteArray out;
-    DefaultsJsonWriter(out).write(*this);
+    DefaultsJson::write(*this, out);
     return out;
-}
-
-DefaultsValue DefaultsValue::fromJsonValue(const QJsonValue& json)
-{
-    switch (json.type()) {
-    case QJsonValue::Bool:
-        return boolean(json.toBool());
-    case QJsonValue::Double:
-        return number(json.toDouble());
-    case QJsonValue::String:
-        return text(json.toString());
-    case QJsonValue::Array: {
-        const QJsonArray array = json.toArray();
-        List values;
-        values.reserve(array.size());
-        for (const QJsonValue& element : array)
-            values.append(fromJsonValue(element));
-        return list(std::move(values));
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = json.toObject();
-        if (object.size() == 1 && object.begin().key() == kBytesTag && object.begin().value().isString()) {
-            const auto decoded = QByteArray::fromBase64Encoding(
-                object.begin().value().toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-            if (decoded)
-                return bytes(*decoded);
-        }
-        Dictionary values;
-        values.reserve(object.size());
-        for (auto it = object.begin(); it != object.end(); ++it)
-            values.insert(unescapedKey(it.key()), fromJsonValue(it.value()));
-        return dictionary(std::move(values));
-    }
-    default:
-        return {};
-    }
 }
 
 } // namespace quillmere

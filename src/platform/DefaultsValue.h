@@ -27,8 +27,6 @@
 #include <optional>
 #include <variant>
 
-class QJsonValue;
-
 namespace quillmere {
 
 class DefaultsValue {
@@ -62,6 +60,11 @@ public:
     // A deferred value is converted first; every other value is returned as it is.
     DefaultsValue resolved() const;
     bool isDeferred() const { return std::holds_alternative<SourcePtr>(m_data); }
+    // A list or a dictionary held as such (not deferred); converts nothing.
+    bool isContainer() const
+    {
+        return std::holds_alternative<ListPtr>(m_data) || std::holds_alternative<DictionaryPtr>(m_data);
+    }
 
     Type type() const;
     bool isNull() const { return type() == Type::Null; }
@@ -84,9 +87,8 @@ public:
     // Numbers compare by value; deferred values by what they materialize.
     friend bool operator==(const DefaultsValue& a, const DefaultsValue& b);
 
-    // The file form. toJson gives compact JSON text in UTF-8; non-finite numbers are written as null.
+    // The file form (DefaultsJson): compact JSON text in UTF-8.
     QByteArray toJson() const;
-    static DefaultsValue fromJsonValue(const QJsonValue& json);
 
 private:
     using ListPtr = std::shared_ptr<const List>;

@@ -29,6 +29,15 @@ void DefaultsWriter::submit(DefaultsFile::Contents snapshot)
     m_wake.notify_one();
 }
 
+void DefaultsWriter::release(DefaultsValue value)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_garbage.push_back(std::move(value));
+    }
+    m_wake.notify_one();
+}
+
 void DefaultsWriter::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
@@ -45,7 +54,15 @@ void DefaultsWriter::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_pending || m_stopping; });
+        m_wake.wait(lock, [this] { return m_pending || !m_garbage.empty() || m_stopping; });
+        if (!m_garbage.empty()) {
+            std::vector<DefaultsValue> garbage;
+            garbage.swap(m_garbage);
+            lock.unlock();
+            garbage.clear();
+            lock.lock();
+            continue;
+        }
         if (!m_pending)
             return; // stopping with nothing left to write
         DefaultsFile::Contents snapshot = std::move(*m_pending);

@@ -9,8 +9,8 @@
 // intermediate state may never reach the disk). Snapshots are immutable
 // values shared with the store, so the writer reads them without a lock.
 //
-// Locking: one mutex guards the pending snapshot and the busy flag; it is
-// never held while serializing or writing.
+// Locking: one mutex guards the pending snapshot, the values to free and the
+// busy flag; it is never held while serializing, writing or freeing.
 
 #include "platform/DefaultsFile.h"
 
@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace quillmere {
 
@@ -32,6 +33,9 @@ public:
     DefaultsWriter& operator=(const DefaultsWriter&) = delete;
 
     void submit(DefaultsFile::Contents snapshot);
+    // Frees the value on the writer thread: a replaced table of tens of
+    // thousands of entries costs the main thread nothing to let go of.
+    void release(DefaultsValue value);
     // Blocks until every submitted snapshot has been written (or has failed).
     void waitUntilIdle();
 
@@ -46,6 +50,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::optional<DefaultsFile::Contents> m_pending;
+    std::vector<DefaultsValue> m_garbage;
     bool m_busy = false;
     bool m_stopping = false;
     int m_writeCount = 0;

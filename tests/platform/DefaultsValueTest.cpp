@@ -1,8 +1,5 @@
 #include "platform/DefaultsValue.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
+#include "platform/DefaultsJson.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +11,9 @@ namespace {
 
 DefaultsValue parse(const QByteArray& json)
 {
-    // QJsonDocument only takes arrays and objects at the top; wrap the value.
-    const QJsonDocument document = QJsonDocument::fromJson("[" + json + "]");
-    EXPECT_TRUE(document.isArray()) << json.constData();
-    return DefaultsValue::fromJsonValue(document.array().at(0));
+    const DefaultsJson::ParseResult result = DefaultsJson::parse(json);
+    EXPECT_TRUE(result.value) << json.constData() << ": " << result.errorText.toStdString();
+    return result.value.value_or(DefaultsValue());
 }
 
 DefaultsValue roundTrip(const DefaultsValue& value)
@@ -89,11 +85,77 @@ TEST(DefaultsValueTest, TypedReadersAcceptOnlyTheirType)
     EXPECT_FALSE(text.toTextList());
 }
 
+TEST(DefaultsValueTest, ReadsEscapesAndRejectsAnythingButStrictJson)
+{
+    EXPECT_EQ(parse(R"("a\"b\\c\/d\n\u00e9\ud83c\udfb5")").toText(), QStringLiteral("a\"b\\c/d\n\u00e9\U0001F3B5"));
+    EXPECT_EQ(parse(" [ -0.5e2 , 1E+2, 0 ] ").toNumberList(), (QList<double> { -50, 100, 0 }));
+    EXPECT_EQ(parse("\"caf\xc3\xa9\"").toText(), QStringLiteral("caf\u00e9"));
+
+    const struct {
+        const char* name;
+        QByteArray json;
+    } bad[] = {
+        { "empty", "" },
+        { "truncated object", "{\"a\":1" },
+        { "truncated text", "\"abc" },
+        { "trailing text", "{} x" },
+        { "leading zero", "01" },
+        { "plus sign", "+1" },
+        { "bare dot", "1." },
+        { "not a number", "NaN" },
+        { "out of range", "1e999" },
+        { "single quotes", "'a'" },
+        { "raw control character", "\"a\tb\"" },
+        { "bad escape", "\"\\x\"" },
+        { "lone high surrogate", "\"\\ud83c\"" },
+        { "lone low surrogate", "\"\\udfb5\"" },
+        { "invalid UTF-8", "\"\xc3\x28\"" },
+        { "trailing comma", "[1,]" },
+        { "missing colon", "{\"a\" 1}" },
+        { "bad blob", "{\"$bytes\":\"!!\"}" },
+        { "too deep", QByteArray(100, '[') + QByteArray(100, ']') },
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        const DefaultsJson::ParseResult result = DefaultsJson::parse(c.json);
+        EXPECT_FALSE(result.value);
+        EXPECT_FALSE(result.errorText.isEmpty());
+    }
+}
+
+// Texts over a megabyte are read member by member in parallel; the result and
+// the errors must be those of the plain reader.
+TEST(DefaultsValueTest, LargeObjectsReadTheSameInParallel)
+{
+    DefaultsValue::Dictionary table;
+    for (int i = 0; i < 40000; ++i)
+        table.insert(QStringLiteral("/music/\u00e9t\u00e9 \"%1\".flac").arg(i), DefaultsValue::number(i * 0.5));
+    DefaultsValue::Dictionary top;
+    top.insert(QStringLiteral("Table"), DefaultsValue::dictionary(table));
+    top.insert(QStringLiteral("$dollar"), DefaultsValue::text(QStringLiteral("}{,][\"")));
+    top.insert(QStringLiteral("Blob"), DefaultsValue::bytes(QByteArray(1000, 'x')));
+    top.insert(QStringLiteral("Flag"), DefaultsValue::boolean(true));
+    const DefaultsValue value = DefaultsValue::dictionary(top);
+    const QByteArray json = value.toJson();
+    ASSERT_GT(json.size(), 1 << 20);
+    EXPECT_TRUE(parse(json) == value);
+
+    QByteArray damaged = json;
+    damaged.replace(QByteArrayLiteral("\"Flag\":true"), QByteArrayLiteral("\"Flag\":tru"));
+    ASSERT_NE(damaged, json);
+    EXPECT_FALSE(DefaultsJson::parse(damaged).value);
+    EXPECT_FALSE(DefaultsJson::parse(json + "x").value);
+    EXPECT_FALSE(DefaultsJson::parse(json.left(json.size() - 1)).value);
+    const qsizetype middle = json.indexOf("\\\"100\\\"");
+    ASSERT_GT(middle, 0);
+    EXPECT_FALSE(DefaultsJson::parse(json.left(middle) + "\x01" + json.mid(middle)).value);
+}
+
 TEST(DefaultsValueTest, NonFiniteNumbersAreWrittenAsNull)
 {
     const DefaultsValue list = DefaultsValue::numberList({ std::nan(""), 1.0 });
     EXPECT_EQ(list.toJson(), QByteArray("[null,1]"));
-    EXPECT_FALSE(parse(list.toJson()).toNumberList());
+    EXPECT_FALSE(parse(list.toJson()).toNumberList()) << "null is not a number";
 }
 
 class CountingSource : public DefaultsValue::Source {
