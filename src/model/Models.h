@@ -54,6 +54,11 @@ struct Track {
     std::optional<QByteArray> coverImageData;
     std::optional<QUrl> coverURL;
     std::optional<double> durationSeconds;
+    // The file's modification date observed when this metadata was read, in
+    // seconds since 1 January 2001 UTC; 0 when unknown. Carried from the queue
+    // item the row was made from into the metadata cache, so that a file changed
+    // after it was read is read again. Not part of equality or hashing.
+    double sourceModificationDate = 0;
 
     friend bool operator==(const Track& a, const Track& b);
 
@@ -87,6 +92,11 @@ struct QueueItem {
     std::optional<double> durationSeconds;
     const std::optional<QUrl>& sourceURL() const { return m_sourceURL; }
     bool isPlaying = false;
+    // The file's modification date observed when this metadata was read (by the
+    // loader, or the date of the cache record that served it), in seconds since
+    // 1 January 2001 UTC; 0 when unknown, which makes the cache read the file
+    // again. Not part of equality or hashing.
+    double sourceModificationDate = 0;
 
     friend bool operator==(const QueueItem& a, const QueueItem& b);
 

@@ -1,12 +1,30 @@
 #pragma once
 
-// Turning audio files into queue items, and the display texts for times and
-// sizes that go with them.
+// Turning audio files into queue items: finding the audio files below the
+// roots the user chose, reading one file's tags, artwork, duration and stream
+// format with fall-backs from the folder and file names, reading many files at
+// once, and the display texts for times and sizes that go with them.
+//
+// A namespace of functions without state (the playable-extension set is built
+// once, on first use). Every function may run on any thread; the reading
+// functions block and belong on worker threads, never on the main thread.
 
+#include "model/Localization.h"
+#include "model/Models.h"
+#include "platform/FileStatus.h"
+#include "platform/MediaProbe.h"
+
+#include <QFuture>
+#include <QList>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
+
+#include <optional>
 
 namespace quillmere::TrackMetadataLoader {
+
+// MARK: Display formats
 
 // Whole seconds (fraction dropped) as "m:ss" below an hour and "h:mm:ss" from
 // an hour on; hours are not limited. Callers pass finite values of 0 or more
@@ -21,5 +39,94 @@ QString fileSizeString(const QUrl& fileURL);
 
 // The byte-count text behind fileSizeString(); negative counts read as 0.
 QString byteCountString(qint64 bytes);
+
+// MARK: Discovery
+
+// mp3, m4a, m4b, aac, wav, aif, aiff, aifc, flac, alac, caf, compared with the
+// lower-cased text after the last full stop of the file name.
+bool isPlayable(const QUrl& url);
+
+// The audio files below the roots, root by root in the given order: a playable
+// file root as given; a folder walked to any depth (hidden entries and symbolic
+// links to folders are not entered), its playable entries sorted by path in
+// code-point order of the composed form. A missing root, an unreadable folder
+// and a name that is not valid UTF-8 (logged) contribute nothing. Nothing is
+// de-duplicated. Blocks until the walk is complete.
+QList<QUrl> audioFileURLs(const QList<QUrl>& roots);
+
+// The URL of one dropped item: a QUrl, the encoded bytes of a URL, or a URL
+// text. Only an absolute local file URL is returned; anything else (another
+// scheme, a relative reference, a remote host, a failed parse) gives none.
+std::optional<QUrl> url(const QVariant& fromDroppedItem);
+
+// MARK: Reading one file
+
+// One file as a queue item, never failing: tags, embedded artwork, duration and
+// stream format where the file gives them, the folder and file names and the
+// `localFile` text in `language` where it does not, "--:--" for an unknown
+// duration. The item carries a fresh id, the URL as given, and the file's
+// modification date observed before reading (sourceModificationDate).
+QueueItem queueItem(const QUrl& url, ResolvedLanguage language);
+
+// The item queueItem() makes once the file has been probed: `status` is the
+// file's state taken before the probe (size for the bit rate, modification
+// date), `probe` what the probe found (not opened: fall-backs only). Lists the
+// file's folder for artwork; touches nothing else.
+QueueItem queueItem(
+    const QUrl& url, ResolvedLanguage language, const MediaProbeResult& probe, const FileStatus& status);
+
+// "MP3 320 kbps · 44.1 kHz" with a bit rate; "FLAC 96 kHz / 24-bit" without.
+QString qualityLabel(
+    const QString& format, const QString& sampleRate, const QString& bitDepth, std::optional<qint64> bitrateKbps);
+
+// The first run of numeric characters that is exactly four ASCII digits
+// between 1900 and 2100; none otherwise ("19991231" has no year).
+std::optional<int> parseYear(const QString& text);
+
+// "48 kHz", "44.1 kHz"; empty for a rate of 0 or less (or NaN).
+QString sampleRateText(double hertz);
+
+// "16-bit"; empty for 0.
+QString bitDepthText(int bitsPerChannel);
+
+// size × 8 ÷ seconds ÷ 1000 rounded half away from zero, only for mp3, aac and
+// m4b files longer than 1 s whose size is known (0 or more).
+std::optional<qint64> bitrateKbps(const QString& extension, double seconds, qint64 sizeBytes);
+
+// Whether bytes decode as an image (checked from the image header where the
+// format allows, so a large cover is not decoded in full).
+bool isImageData(const QByteArray& bytes);
+
+// MARK: Folder fall-backs and folder artwork
+
+// The name of the folder holding the file, cleaned of a leading number and
+// its separator ("01 - Intro Album" -> "Intro Album"); the `draggedFiles` text
+// when nothing is left. Works on the URL alone.
+QString folderAlbumName(const QUrl& fileURL, ResolvedLanguage language);
+
+// The cleaned name of the folder two levels up, unless it is empty, "/" or
+// ".", equals the album (trimmed, without case), or is a folder that never
+// names an artist ("Music", "Downloads", ...). Works on the URL alone.
+std::optional<QString> folderArtistName(const QUrl& fileURL, const QString& album);
+
+// The cover image beside the file: cover, folder, front, album, artwork, 封面
+// (in that priority, without case, first by file name in each), else the only
+// image in the folder. Lists the folder at the moment of the call.
+std::optional<QUrl> folderArtworkURL(const QUrl& fileURL);
+
+// Whether the URL names an image by its extension (jpg, jpeg, png, webp, tif,
+// tiff, heic and the other still-image types we know).
+bool isArtworkImageURL(const QUrl& url);
+
+// MARK: Batch reading
+
+// One item per URL, in input order, each read anew by queueItem(); at most 8
+// files are read at the same time, on the loader's own thread pool. An empty
+// list returns at once. Blocks: call it from a worker thread (not from a
+// thread of the loader's pool).
+QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language);
+
+// queueItems() run on the global thread pool.
+QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language);
 
 } // namespace quillmere::TrackMetadataLoader

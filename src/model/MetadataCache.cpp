@@ -1,0 +1,247 @@
+// Where the cache lives, reading its index, and serving queue items from it.
+
+#include "model/MetadataCache.h"
+
+#include "model/ArtworkFileLedger.h"
+#include "model/ArtworkPool.h"
+#include "model/OrderedBatch.h"
+#include "model/TrackMetadataLoader.h"
+#include "platform/FileStatus.h"
+#include "platform/Logging.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quillmere::MetadataCache {
+namespace {
+
+const QString kFolderName = QStringLiteral("Quillmere");
+const QString kIndexName = QStringLiteral("library-cache.json");
+const QString kArtworkFolderName = QStringLiteral("Artwork");
+
+constexpr qsizetype kLookupChunk = 128;
+
+// Serving hits is one stat per file and one artwork read per covered file;
+// spread over the cores, a large library comes back several times faster.
+// Its own pool, so that a lookup running on the global pool never waits for
+// work queued behind itself.
+QThreadPool& lookupPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("MetadataCache"));
+        return made;
+    }();
+    return *pool;
+}
+
+struct Lookup {
+    std::optional<QueueItem> item; // a hit
+    bool miss = false; // to be read by the loader
+};
+
+// Reads the artwork files of one lookup. The save hard-links the files of
+// equal covers to one file on disk, so an album's tracks share one inode: a
+// file already read in this lookup is recognised by its identity and not read
+// again. (Files are only ever replaced, never changed in place, so equal
+// identities mean equal bytes.)
+class ArtworkReader {
+public:
+    explicit ArtworkReader(QString folder)
+        : m_folder(std::move(folder))
+    {
+    }
+
+    std::optional<QByteArray> read(const QString& trackPath)
+    {
+        const QByteArray digest = artworkDigest(trackPath);
+        const QString path = m_folder + u'/' + QString::fromLatin1(digest.toHex());
+        const std::optional<ArtworkFileLedger::Identity> seen = ArtworkFileLedger::identify(path);
+        if (!seen)
+            return std::nullopt;
+        {
+            QMutexLocker lock(&m_mutex);
+            const auto found = m_read.constFind(*seen);
+            if (found != m_read.cend()) {
+                ArtworkFileLedger::shared().remember(digest, *seen, *found);
+                return *found;
+            }
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const std::optional<ArtworkFileLedger::Identity> opened = ArtworkFileLedger::identify(file.handle());
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        bytes = ArtworkPool::intern(bytes);
+        if (opened && opened->size == bytes.size()) {
+            ArtworkFileLedger::shared().remember(digest, *opened, bytes);
+            QMutexLocker lock(&m_mutex);
+            m_read.insert(*opened, bytes);
+        }
+        return bytes;
+    }
+
+private:
+    const QString m_folder;
+    QMutex m_mutex;
+    QHash<ArtworkFileLedger::Identity, QByteArray> m_read;
+};
+
+QueueItem itemFromRecord(
+    const CachedTrackMetadata& record, ArtworkReader& artworkReader, QHash<QString, QUrl>& coverURLs)
+{
+    std::optional<QUrl> coverURL;
+    if (record.coverURLPath) {
+        // Every track of an album points at the same cover file; share the URL.
+        auto found = coverURLs.find(*record.coverURLPath);
+        if (found == coverURLs.end())
+            found = coverURLs.insert(*record.coverURLPath, QUrl::fromLocalFile(*record.coverURLPath));
+        coverURL = *found;
+    }
+    std::optional<QByteArray> artwork;
+    if (record.hasEmbeddedArtwork)
+        artwork = artworkReader.read(record.path);
+    QueueItem item(QUuid::createUuid(), record.title, record.artist, record.album, record.duration, record.quality,
+        record.genre, record.year, record.sampleRate, record.bitDepth, std::move(artwork), std::move(coverURL),
+        record.durationSeconds, QUrl::fromLocalFile(record.path), false);
+    item.sourceModificationDate = record.modificationDate;
+    return item;
+}
+
+} // namespace
+
+QString cacheDirectory()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(data.isEmpty() ? QDir::tempPath() : data).filePath(kFolderName);
+}
+
+QString indexFilePath()
+{
+    return QDir(cacheDirectory()).filePath(kIndexName);
+}
+
+QString artworkDirectory()
+{
+    return QDir(cacheDirectory()).filePath(kArtworkFolderName);
+}
+
+QByteArray artworkDigest(const QString& trackPath)
+{
+    return QCryptographicHash::hash(trackPath.toUtf8(), QCryptographicHash::Sha256);
+}
+
+QUrl artworkFileURL(const QString& trackPath)
+{
+    return QUrl::fromLocalFile(artworkDirectory() + u'/' + QString::fromLatin1(artworkDigest(trackPath).toHex()));
+}
+
+double modificationDate(const QString& path)
+{
+    return fileStatus(path).modificationDate;
+}
+
+const CachedTrackMetadata* Index::find(const QString& trackPath) const
+{
+    const auto found = positions.constFind(trackPath);
+    return found == positions.cend() ? nullptr : &records[*found];
+}
+
+Index loadIndex()
+{
+    // Records stay in one list, found through a small table of positions,
+    // rather than being copied into a table of records: a large index then
+    // leaves little behind in the heap once a lookup is done with it.
+    Index index;
+    QFile file(indexFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return index;
+    const QByteArray json = file.readAll();
+    file.close();
+    std::optional<QList<CachedTrackMetadata>> records = CachedTrackMetadata::decodeList(json);
+    if (!records) {
+        // One bad record discards the whole index; the next save rewrites it.
+        qCWarning(
+            lcModel, "metadata cache: %s cannot be decoded; reading every file again", qUtf8Printable(file.fileName()));
+        return index;
+    }
+    index.records = std::move(*records);
+    index.positions.reserve(index.records.size());
+    for (qsizetype i = 0; i < index.records.size(); ++i) {
+        if (!index.positions.contains(index.records[i].path)) // the first record of a repeated path counts
+            index.positions.insert(index.records[i].path, i);
+    }
+    return index;
+}
+
+QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language)
+{
+    const Index index = loadIndex();
+    ArtworkReader artworkReader(artworkDirectory());
+
+    QList<qsizetype> chunkStarts;
+    for (qsizetype start = 0; start < urls.size(); start += kLookupChunk)
+        chunkStarts.append(start);
+    const QList<QList<Lookup>> chunks = mapInOrder(lookupPool(), chunkStarts, [&](qsizetype start) {
+        QList<Lookup> lookups;
+        QHash<QString, QUrl> coverURLs;
+        const qsizetype end = std::min(start + kLookupChunk, urls.size());
+        lookups.reserve(end - start);
+        for (qsizetype position = start; position < end; ++position) {
+            const QString path = trackPath(urls[position]);
+            const CachedTrackMetadata* record = index.find(path);
+            const FileStatus status = fileStatus(path);
+            Lookup lookup;
+            if (!status.exists) {
+                // A file that is gone keeps its cached metadata; the library marks it unavailable.
+                if (record)
+                    lookup.item = itemFromRecord(*record, artworkReader, coverURLs);
+            } else if (record && record->modificationDate == status.modificationDate) {
+                lookup.item = itemFromRecord(*record, artworkReader, coverURLs);
+            } else {
+                lookup.miss = true;
+            }
+            lookups.append(std::move(lookup));
+        }
+        return lookups;
+    });
+
+    QList<QUrl> missURLs;
+    for (qsizetype c = 0; c < chunks.size(); ++c) {
+        for (qsizetype k = 0; k < chunks[c].size(); ++k) {
+            if (chunks[c][k].miss)
+                missURLs.append(urls[chunkStarts[c] + k]);
+        }
+    }
+    QList<QueueItem> read = TrackMetadataLoader::queueItems(missURLs, language);
+
+    QList<QueueItem> items;
+    items.reserve(urls.size());
+    qsizetype nextRead = 0;
+    for (const QList<Lookup>& chunk : chunks) {
+        for (const Lookup& lookup : chunk) {
+            if (lookup.item)
+                items.append(*lookup.item);
+            else if (lookup.miss && nextRead < read.size())
+                items.append(std::move(read[nextRead++]));
+        }
+    }
+    qCDebug(lcModel, "metadata cache: %lld of %lld served from the cache",
+        static_cast<long long>(items.size() - missURLs.size()), static_cast<long long>(urls.size()));
+    return items;
+}
+
+QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language)
+{
+    return QtConcurrent::run([urls, language] { return queueItems(urls, language); });
+}
+
+} // namespace quillmere::MetadataCache

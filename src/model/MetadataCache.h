@@ -1,0 +1,84 @@
+#pragma once
+
+// The on-disk metadata cache: what was read from every library file, with the
+// file's modification date at that reading, so that the library is rebuilt at
+// start without opening unchanged files.
+//
+// Folder: "Quillmere" in the user's data folder (~/.local/share/Quillmere),
+// or in the temporary folder when there is none. It holds the index
+// "library-cache.json" (a JSON array of CachedTrackMetadata records) and the
+// folder "Artwork" with one file per track that had embedded artwork, named by
+// the SHA-256 of the track path in lower-case hex, holding the bytes as read.
+//
+// No in-memory index: every lookup reads the index afresh and every save
+// rewrites it whole. Thread: any; the lookups and the saves block and belong on
+// worker threads. Saves are serialised (one at a time, across all callers);
+// each file is replaced atomically, so a lookup sees the old or the new index
+// whole.
+
+#include "model/CachedTrackMetadata.h"
+#include "model/Localization.h"
+#include "model/Models.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace quillmere::MetadataCache {
+
+QString cacheDirectory();
+QString indexFilePath();
+QString artworkDirectory();
+
+// Cache folder / "Artwork" / SHA-256 of the UTF-8 track path in lower-case hex.
+QUrl artworkFileURL(const QString& trackPath);
+
+// The SHA-256 of the UTF-8 track path: the artwork file's name before hex encoding.
+QByteArray artworkDigest(const QString& trackPath);
+
+// The file's modification date in seconds since 1 January 2001 UTC; 0 when its
+// attributes cannot be read.
+double modificationDate(const QString& path);
+
+// The index as read from "library-cache.json": its records in file order and,
+// for each track path, the first record of that path.
+struct Index {
+    QList<CachedTrackMetadata> records;
+    QHash<QString, qsizetype> positions;
+
+    const CachedTrackMetadata* find(const QString& trackPath) const;
+    qsizetype size() const { return positions.size(); }
+};
+
+// Empty when the file is missing, unreadable, or fails to decode anywhere.
+Index loadIndex();
+
+// At most one item per URL, in URL order. A URL whose file exists is served
+// from its record when the stored date equals the file's date exactly, and
+// read by TrackMetadataLoader::queueItems() otherwise; a URL whose file is gone
+// is served from its record when there is one and dropped when not. Every item
+// has a fresh id and carries the date its metadata belongs to. Never fails.
+// Blocks: call it from a worker thread.
+QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language);
+
+// queueItems() run on the global thread pool.
+QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language);
+
+// Rewrites the index from the items (those without a source URL skipped; for a
+// repeated track path the later item wins) and writes an artwork file where
+// one is missing or holds other bytes. Errors are logged and otherwise ignored:
+// the previous files stay. Blocks; waits for a save already running.
+void save(const QList<QueueItem>& items);
+
+// Hands a snapshot to the one background save worker and returns at once; any
+// thread. A snapshot still waiting when a newer one arrives is dropped, so the
+// newest snapshot is always the last one written.
+void saveInBackground(const QList<QueueItem>& items);
+
+// Waits until no background save is waiting or running (quit, tests); false
+// when the timeout passed first. A negative timeout waits without limit.
+bool waitForBackgroundSaves(int timeoutMs = -1);
+
+} // namespace quillmere::MetadataCache

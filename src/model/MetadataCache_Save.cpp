@@ -1,0 +1,186 @@
+// Writing the cache: the index rewritten whole, artwork files only where they
+// are missing or changed, one save at a time.
+
+#include "model/ArtworkFileLedger.h"
+#include "model/MetadataCache.h"
+#include "model/MetadataCacheSaver.h"
+#include "platform/Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillmere::MetadataCache {
+namespace {
+
+// Every save, whether called directly or by the background worker, holds this.
+QMutex& saveMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+MetadataCacheSaver& backgroundSaver()
+{
+    static MetadataCacheSaver saver([](const QList<QueueItem>& items) { save(items); });
+    return saver;
+}
+
+// Replaces the file through a temporary file and a rename, without syncing:
+// the caller syncs all artwork files at once before the index names them.
+bool replaceFile(const QString& path, const QByteArray& bytes)
+{
+    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    temporary.setAutoRemove(true);
+    if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush())
+        return false;
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+// Replaces the file by a hard link to `source`, which holds the same bytes:
+// an album's tracks then share one file on disk, and a lookup reads it once.
+// Fails where the file system has no hard links; the caller then writes.
+bool replaceByLink(const QString& path, const QString& source)
+{
+    const QByteArray temporary = QFile::encodeName(path) + ".link-" + QByteArray::number(::getpid());
+    ::unlink(temporary.constData());
+    if (::link(QFile::encodeName(source).constData(), temporary.constData()) != 0)
+        return false;
+    if (std::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+// Brings the artwork files written by this save to the disk before the new
+// index refers to them, with one call rather than one per file.
+void syncFolder(const QString& folder)
+{
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::syncfs(descriptor);
+    ::close(descriptor);
+}
+
+// Whether the artwork file already holds these bytes; reads it back only when
+// this process has no record of it and the size matches.
+bool artworkIsCurrent(
+    ArtworkFileLedger& ledger, const QByteArray& key, const QString& artworkPath, const QByteArray& bytes)
+{
+    if (ledger.holds(key, artworkPath, bytes))
+        return true;
+    const std::optional<ArtworkFileLedger::Identity> identity = ArtworkFileLedger::identify(artworkPath);
+    if (!identity || identity->size != bytes.size())
+        return false;
+    QFile file(artworkPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<ArtworkFileLedger::Identity> opened = ArtworkFileLedger::identify(file.handle());
+    if (!opened || file.readAll() != bytes)
+        return false;
+    ledger.remember(key, *opened, bytes);
+    return true;
+}
+
+} // namespace
+
+void save(const QList<QueueItem>& items)
+{
+    QMutexLocker lock(&saveMutex());
+
+    const QString artworkFolder = artworkDirectory();
+    if (!QDir().mkpath(artworkFolder))
+        qCWarning(lcModel, "metadata cache: cannot create %s", qUtf8Printable(artworkFolder));
+
+    // Track path -> position in `records`; a later item replaces an earlier one in place.
+    QHash<QString, qsizetype> positions;
+    QList<CachedTrackMetadata> records;
+    QList<std::optional<QByteArray>> artwork;
+    positions.reserve(items.size());
+    records.reserve(items.size());
+    artwork.reserve(items.size());
+    for (const QueueItem& item : items) {
+        if (!item.sourceURL())
+            continue;
+        const QString path = trackPath(*item.sourceURL());
+        const auto found = positions.constFind(path);
+        if (found != positions.cend()) {
+            records[*found] = CachedTrackMetadata(item, path);
+            artwork[*found] = item.coverImageData;
+            continue;
+        }
+        positions.insert(path, records.size());
+        records.append(CachedTrackMetadata(item, path));
+        artwork.append(item.coverImageData);
+    }
+
+    ArtworkFileLedger& ledger = ArtworkFileLedger::shared();
+    QSet<QByteArray> artworkFiles;
+    // Cover buffer -> an artwork file of this save that holds it. Equal covers
+    // share one buffer (ArtworkPool), so the buffer identifies the content.
+    QHash<const char*, QString> placed;
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!artwork[i])
+            continue;
+        const QByteArray& bytes = *artwork[i];
+        const QByteArray key = artworkDigest(records[i].path);
+        const QString artworkPath = artworkFolder + u'/' + QString::fromLatin1(key.toHex());
+        artworkFiles.insert(key);
+        if (artworkIsCurrent(ledger, key, artworkPath, bytes)) {
+            if (!placed.contains(bytes.constData()))
+                placed.insert(bytes.constData(), artworkPath);
+            continue;
+        }
+        const auto source = placed.constFind(bytes.constData());
+        const bool linked = source != placed.cend() && replaceByLink(artworkPath, *source);
+        if (!linked && !replaceFile(artworkPath, bytes)) {
+            qCWarning(lcModel, "metadata cache: cannot write %s", qUtf8Printable(artworkPath));
+            continue;
+        }
+        if (const auto identity = ArtworkFileLedger::identify(artworkPath))
+            ledger.remember(key, *identity, bytes);
+        if (!placed.contains(bytes.constData()))
+            placed.insert(bytes.constData(), artworkPath);
+        ++written;
+    }
+    ledger.retainOnly(artworkFiles);
+    if (written > 0)
+        syncFolder(artworkFolder);
+
+    const QByteArray json = CachedTrackMetadata::encodeList(records);
+
+    QSaveFile index(indexFilePath());
+    if (!index.open(QIODevice::WriteOnly) || index.write(json) != json.size() || !index.commit()) {
+        qCWarning(lcModel, "metadata cache: cannot write %s: %s", qUtf8Printable(indexFilePath()),
+            qUtf8Printable(index.errorString()));
+        return;
+    }
+    qCDebug(lcModel, "metadata cache: saved %lld records, %lld artwork files written",
+        static_cast<long long>(records.size()), static_cast<long long>(written));
+}
+
+void saveInBackground(const QList<QueueItem>& items)
+{
+    backgroundSaver().submit(items);
+}
+
+bool waitForBackgroundSaves(int timeoutMs)
+{
+    return backgroundSaver().waitUntilIdle(timeoutMs);
+}
+
+} // namespace quillmere::MetadataCache

@@ -1,0 +1,48 @@
+#pragma once
+
+// Runs one function over many inputs on a thread pool and returns the results
+// in input order. The pool's thread limit is the bound on how many run at
+// once; inputs are started in index order and each finished run lets the next
+// one start, so the window slides rather than waiting for whole groups.
+//
+// Thread: the calling thread blocks until every run has finished; it must not
+// be one of the pool's own threads (it would wait for work queued behind it).
+// Results are written to distinct slots, so the runs share no mutable state.
+
+#include <QList>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <optional>
+#include <vector>
+
+namespace quillmere {
+
+template <typename Input, typename Function>
+auto mapInOrder(QThreadPool& pool, const QList<Input>& inputs, Function function)
+    -> QList<decltype(function(inputs.front()))>
+{
+    using Output = decltype(function(inputs.front()));
+    QList<Output> results;
+    if (inputs.isEmpty())
+        return results;
+
+    std::vector<std::optional<Output>> slots(static_cast<std::size_t>(inputs.size()));
+    QSemaphore finished;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        pool.start([&, i] {
+            slots[static_cast<std::size_t>(i)].emplace(function(inputs[i]));
+            finished.release();
+        });
+    }
+    finished.acquire(static_cast<int>(inputs.size()));
+
+    results.reserve(inputs.size());
+    for (std::optional<Output>& slot : slots) {
+        if (slot)
+            results.append(std::move(*slot));
+    }
+    return results;
+}
+
+} // namespace quillmere

@@ -1,0 +1,209 @@
+// Reading one audio file into a queue item: tags, embedded artwork, duration
+// and stream format from the media probe, everything else from fall-backs.
+
+#include "model/ArtworkPool.h"
+#include "model/TrackMetadataLoader.h"
+#include "platform/FileStatus.h"
+#include "platform/MediaProbe.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quillmere::TrackMetadataLoader {
+namespace {
+
+constexpr double kShortestDurationWithBitrate = 1.0;
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2100;
+const QString kUnknownDuration = QStringLiteral("--:--");
+
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// The text after the last full stop of the file name; empty without one.
+QString extensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 ? QString() : fileName.mid(dot + 1);
+}
+
+QString withoutExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+} // namespace
+
+QString qualityLabel(
+    const QString& format, const QString& sampleRate, const QString& bitDepth, std::optional<qint64> bitrateKbps)
+{
+    QString label = format;
+    if (bitrateKbps) {
+        label += u' ' + QString::number(*bitrateKbps) + QStringLiteral(" kbps");
+        if (!sampleRate.isEmpty())
+            label += QStringLiteral(" \u00B7 ") + sampleRate;
+        return label;
+    }
+    if (!sampleRate.isEmpty())
+        label += u' ' + sampleRate;
+    if (!bitDepth.isEmpty())
+        label += QStringLiteral(" / ") + bitDepth;
+    return label;
+}
+
+std::optional<int> parseYear(const QString& text)
+{
+    // Runs are counted in characters (code points), so a run holding a digit
+    // outside the Basic Multilingual Plane is as long as it looks.
+    const QList<uint> characters = text.toUcs4();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= characters.size(); ++i) {
+        if (i < characters.size() && QChar::isNumber(static_cast<char32_t>(characters[i])))
+            continue;
+        if (i - start == 4) {
+            int year = 0;
+            bool ascii = true;
+            for (qsizetype k = start; k < i && ascii; ++k) {
+                ascii = characters[k] >= u'0' && characters[k] <= u'9';
+                year = year * 10 + static_cast<int>(characters[k] - u'0');
+            }
+            if (ascii && year >= kFirstYear && year <= kLastYear)
+                return year;
+        }
+        start = i + 1;
+    }
+    return std::nullopt;
+}
+
+QString sampleRateText(double hertz)
+{
+    if (!(hertz > 0))
+        return {};
+    const double kilohertz = hertz / 1000.0;
+    if (kilohertz == std::floor(kilohertz))
+        return QString::asprintf("%.0f kHz", kilohertz);
+    return QString::asprintf("%.1f kHz", kilohertz);
+}
+
+QString bitDepthText(int bitsPerChannel)
+{
+    return bitsPerChannel != 0 ? QString::number(bitsPerChannel) + QStringLiteral("-bit") : QString();
+}
+
+std::optional<qint64> bitrateKbps(const QString& extension, double seconds, qint64 sizeBytes)
+{
+    static const std::array<QLatin1StringView, 3> withBitrate { QLatin1StringView("mp3"), QLatin1StringView("aac"),
+        QLatin1StringView("m4b") };
+    if (!std::isfinite(seconds) || !(seconds > kShortestDurationWithBitrate) || sizeBytes < 0)
+        return std::nullopt;
+    const QString lower = extension.toLower();
+    if (std::none_of(withBitrate.begin(), withBitrate.end(), [&](QLatin1StringView e) { return lower == e; }))
+        return std::nullopt;
+    return static_cast<qint64>(std::llround(static_cast<double>(sizeBytes) * 8.0 / seconds / 1000.0));
+}
+
+bool isImageData(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return false;
+    if (reader.supportsOption(QImageIOHandler::Size)) {
+        const QSize size = reader.size();
+        return size.isValid() && !size.isEmpty();
+    }
+    QImage image;
+    return reader.read(&image) && !image.isNull();
+}
+
+QueueItem queueItem(const QUrl& url, ResolvedLanguage language)
+{
+    // The status is taken before the file is opened: if the file changes while
+    // it is read, the cache sees a newer date next time and reads it again.
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    const FileStatus status = fileStatus(path);
+    const MediaProbeResult probe = status.exists && !status.isDirectory ? probeMediaFile(path) : MediaProbeResult {};
+    return queueItem(url, language, probe, status);
+}
+
+QueueItem queueItem(const QUrl& url, ResolvedLanguage language, const MediaProbeResult& probe, const FileStatus& status)
+{
+    const QString fileName = url.fileName();
+    const QString extension = extensionOf(fileName);
+    const QString format = extension.isEmpty() ? QStringLiteral("Audio") : extension.toUpper();
+
+    QString title = withoutExtension(fileName);
+    QString artist;
+    QString album = folderAlbumName(url, language);
+    QString genre = L10n::text(L10nKey::localFile, language);
+    qint64 year = 0;
+    std::optional<QByteArray> coverImageData;
+    const std::optional<QUrl> coverURL = folderArtworkURL(url);
+
+    if (probe.opened) {
+        // For each field the last non-blank item wins; no key or source outranks another.
+        for (const MediaTag& tag : probe.tags) {
+            if (tag.key == MediaTagKey::artwork || isBlank(tag.text))
+                continue;
+            switch (tag.key) {
+            case MediaTagKey::title:
+                title = tag.text;
+                break;
+            case MediaTagKey::artist:
+                artist = tag.text;
+                break;
+            case MediaTagKey::albumName:
+                album = tag.text;
+                break;
+            case MediaTagKey::type:
+                genre = tag.text;
+                break;
+            case MediaTagKey::creationDate:
+                if (const auto parsed = parseYear(tag.text))
+                    year = *parsed;
+                break;
+            case MediaTagKey::artwork:
+                break;
+            }
+        }
+        // The last picture that decodes wins; looking from the end decodes fewest.
+        for (auto tag = probe.tags.crbegin(); tag != probe.tags.crend(); ++tag) {
+            if (tag->key == MediaTagKey::artwork && isImageData(tag->data)) {
+                coverImageData = ArtworkPool::intern(tag->data);
+                break;
+            }
+        }
+    }
+
+    if (isBlank(artist))
+        artist = folderArtistName(url, album).value_or(L10n::text(L10nKey::localFile, language));
+
+    const double seconds = probe.opened ? probe.durationSeconds : 0;
+    const bool durationValid = std::isfinite(seconds) && seconds > 0;
+    const QString sampleRate = probe.opened ? sampleRateText(probe.sampleRate) : QString();
+    const QString bitDepth = probe.opened ? bitDepthText(probe.bitsPerChannel) : QString();
+    const std::optional<qint64> bitrate
+        = durationValid && status.exists ? bitrateKbps(extension, seconds, status.size) : std::nullopt;
+
+    QueueItem item(QUuid::createUuid(), title, artist, album,
+        durationValid ? formatDuration(seconds) : kUnknownDuration, qualityLabel(format, sampleRate, bitDepth, bitrate),
+        genre, year, sampleRate, bitDepth, coverImageData, coverURL,
+        durationValid ? std::optional<double>(seconds) : std::nullopt, url, false);
+    item.sourceModificationDate = status.modificationDate;
+    return item;
+}
+
+} // namespace quillmere::TrackMetadataLoader

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the library needs to know about a path without opening it: whether
+// something is there, whether it is a folder, its size and its modification
+// date. One stat() call, following symbolic links. Thread: any.
+
+#include <QString>
+
+namespace quillmere {
+
+// Seconds from the Unix epoch to 1 January 2001 00:00:00 UTC, the reference
+// date in which the metadata cache stores modification dates.
+inline constexpr qint64 kReferenceDateUnixSeconds = 978307200;
+
+struct FileStatus {
+    bool exists = false;
+    bool isDirectory = false;
+    qint64 size = -1; // bytes; -1 when unknown
+    // Seconds since the reference date, with the file system's sub-second part;
+    // 0 when the attributes cannot be read. The same file state always gives
+    // the same value, bit for bit.
+    double modificationDate = 0;
+};
+
+FileStatus fileStatus(const QString& path);
+
+} // namespace quillmere

@@ -1,0 +1,153 @@
+#include "platform/MediaProbe.h"
+
+#include "platform/MediaInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include <QByteArrayView>
+
+#include <cmath>
+#include <optional>
+
+namespace quillmere {
+namespace {
+
+std::optional<MediaTagKey> commonKey(const char* nativeKey)
+{
+    // FFmpeg already folds ID3 frames, iTunes atoms, Vorbis comments and RIFF
+    // INFO chunks into these generic names; its dictionary keys compare without case.
+    struct Mapping {
+        const char* name;
+        MediaTagKey key;
+    };
+    static constexpr Mapping mappings[] = {
+        { "title", MediaTagKey::title },
+        { "artist", MediaTagKey::artist },
+        { "album", MediaTagKey::albumName },
+        { "genre", MediaTagKey::type },
+        { "date", MediaTagKey::creationDate },
+    };
+    for (const Mapping& mapping : mappings) {
+        if (qstricmp(nativeKey, mapping.name) == 0)
+            return mapping.key;
+    }
+    return std::nullopt;
+}
+
+void appendTextTags(const AVDictionary* dictionary, QList<MediaTag>& tags)
+{
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        if (!entry->key || !entry->value)
+            continue;
+        if (const auto key = commonKey(entry->key))
+            tags.append({ *key, QString::fromUtf8(entry->value), {} });
+    }
+}
+
+bool isPcm(AVCodecID codec)
+{
+    return codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+// ALAC keeps its bit depth in the "magic cookie" (ALACSpecificConfig) that
+// FFmpeg hands over as extradata: size, "alac", version, then frameLength (4
+// bytes), compatibleVersion (1) and bitDepth (1). Reading it here spares
+// opening the decoder just to learn one number.
+int alacBitDepth(const AVCodecParameters* parameters)
+{
+    constexpr int kCookieOffset = 12;
+    constexpr int kBitDepthOffset = kCookieOffset + 5;
+    if (parameters->extradata_size <= kBitDepthOffset
+        || QByteArrayView(parameters->extradata + 4, 4) != QByteArrayView("alac"))
+        return 0;
+    return parameters->extradata[kBitDepthOffset];
+}
+
+int bitsPerChannel(const AVCodecParameters* parameters)
+{
+    if (parameters->bits_per_raw_sample > 0)
+        return parameters->bits_per_raw_sample;
+    if (isPcm(parameters->codec_id))
+        return av_get_bits_per_sample(parameters->codec_id);
+    if (parameters->codec_id == AV_CODEC_ID_ALAC)
+        return alacBitDepth(parameters);
+    return 0;
+}
+
+double durationOf(const AVFormatContext* context, const AVStream* audio)
+{
+    if (audio->duration != AV_NOPTS_VALUE && audio->duration > 0 && audio->time_base.den > 0) {
+        const double seconds = static_cast<double>(audio->duration) * av_q2d(audio->time_base);
+        if (std::isfinite(seconds) && seconds > 0)
+            return seconds;
+    }
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+        return static_cast<double>(context->duration) / AV_TIME_BASE;
+    return 0;
+}
+
+} // namespace
+
+MediaProbeResult probeMediaFile(const QString& path)
+{
+    MediaProbeResult result;
+
+    // Stream analysis is run only where the container's header leaves the
+    // sample rate or the duration open (MP3, ADTS, FLAC): WAV, AIFF, CAF and
+    // MP4 headers say everything, and analysing a PCM stream costs far more
+    // than reading its header.
+    MediaInputOptions options;
+    options.readStreamInfo = false;
+    MediaInput input = openMediaInput(path, options);
+    if (!input.ok()) {
+        result.error = input.error;
+        return result;
+    }
+    AVFormatContext* context = input.context.get();
+    int audioIndex = firstAudioStreamIndex(context);
+    if (audioIndex < 0 || context->streams[audioIndex]->codecpar->sample_rate <= 0
+        || durationOf(context, context->streams[audioIndex]) <= 0) {
+        // Embedded pictures are left out: FFmpeg would otherwise decode every
+        // cover just to learn its pixel format.
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            AVStream* stream = context->streams[i];
+            if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO
+                || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                stream->discard = AVDISCARD_ALL;
+        }
+        const int infoError = avformat_find_stream_info(context, nullptr);
+        if (infoError < 0) {
+            result.error = ffmpegErrorText(infoError);
+            return result;
+        }
+        audioIndex = firstAudioStreamIndex(context);
+    }
+    if (audioIndex < 0) {
+        result.error = QStringLiteral("The file holds no audio.");
+        return result;
+    }
+    const AVStream* audio = context->streams[audioIndex];
+
+    result.opened = true;
+    appendTextTags(context->metadata, result.tags);
+    appendTextTags(audio->metadata, result.tags);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && stream->attached_pic.data
+            && stream->attached_pic.size > 0) {
+            result.tags.append({ MediaTagKey::artwork, {},
+                QByteArray(reinterpret_cast<const char*>(stream->attached_pic.data), stream->attached_pic.size) });
+        }
+    }
+    result.durationSeconds = durationOf(context, audio);
+    result.sampleRate = audio->codecpar->sample_rate > 0 ? audio->codecpar->sample_rate : 0;
+    result.bitsPerChannel = bitsPerChannel(audio->codecpar);
+    return result;
+}
+
+} // namespace quillmere
