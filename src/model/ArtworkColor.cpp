@@ -1,5 +1,7 @@
 #include "model/ArtworkColor.h"
 
+#include "platform/FileStatus.h"
+
 #include <QColorSpace>
 
 #include <algorithm>
@@ -77,7 +79,8 @@ std::optional<QColor> ambientColor(const std::optional<QByteArray>& artworkData,
     if (artworkData) {
         image = QImage::fromData(*artworkData);
     } else if (coverURL) {
-        if (!coverURL->isLocalFile())
+        // A folder or a pipe named like an image would make the decoder fail or wait forever.
+        if (!coverURL->isLocalFile() || !fileStatus(coverURL->toLocalFile()).isRegularFile)
             return std::nullopt;
         image = QImage(coverURL->toLocalFile());
     } else {

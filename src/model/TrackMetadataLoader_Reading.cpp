@@ -135,7 +135,9 @@ QueueItem queueItem(const QUrl& url, ResolvedLanguage language)
     // it is read, the cache sees a newer date next time and reads it again.
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     const FileStatus status = fileStatus(path);
-    const MediaProbeResult probe = status.exists && !status.isDirectory ? probeMediaFile(path) : MediaProbeResult {};
+    // Only regular files are opened: a pipe or a device named like audio would
+    // block the reader (or never end) instead of giving its fall-backs.
+    const MediaProbeResult probe = status.isRegularFile ? probeMediaFile(path) : MediaProbeResult {};
     return queueItem(url, language, probe, status);
 }
 

@@ -16,6 +16,7 @@ FileStatus fileStatus(const QString& path)
         return status;
     status.exists = true;
     status.isDirectory = S_ISDIR(info.st_mode);
+    status.isRegularFile = S_ISREG(info.st_mode);
     status.size = static_cast<qint64>(info.st_size);
     // Whole seconds first, then the nanoseconds: subtracting the epoch offset
     // before converting keeps as much of the fraction as a double can hold.

@@ -15,6 +15,7 @@ inline constexpr qint64 kReferenceDateUnixSeconds = 978307200;
 struct FileStatus {
     bool exists = false;
     bool isDirectory = false;
+    bool isRegularFile = false; // not a folder, pipe, socket or device
     qint64 size = -1; // bytes; -1 when unknown
     // Seconds since the reference date, with the file system's sub-second part;
     // 0 when the attributes cannot be read. The same file state always gives

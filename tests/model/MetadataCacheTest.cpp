@@ -1,0 +1,282 @@
+#include "model/MetadataCache.h"
+#include "platform/FileStatus.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace quillmere {
+namespace {
+
+QByteArray png(const QColor& color)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct FileId {
+    ino_t inode = 0;
+    qint64 modifiedNs = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+FileId fileId(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { info.st_ino, static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
+}
+
+// Files the cache serves are never opened on a hit, so the "audio" here is
+// text: reading one for real gives the file-name fall-backs, which tells a
+// hit (cached texts) from a miss (fall-backs) at a glance.
+class MetadataCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(10000));
+        QDir(MetadataCache::cacheDirectory()).removeRecursively();
+    }
+
+    QUrl makeFile(const QString& name, const QByteArray& content = "not audio")
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Music/Album/") + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return QUrl::fromLocalFile(path);
+    }
+
+    // An item as the loader reads it: the file's date observed at reading.
+    static QueueItem itemFor(const QUrl& url, const QString& title, std::optional<QByteArray> cover = std::nullopt)
+    {
+        QueueItem item(QUuid::createUuid(), title, QStringLiteral("Artist"), QStringLiteral("Album"),
+            QStringLiteral("3:20"), QStringLiteral("FLAC 44.1 kHz / 16-bit"), QStringLiteral("Rock"), 2001,
+            QStringLiteral("44.1 kHz"), QStringLiteral("16-bit"), std::move(cover), std::nullopt, 200.5, url, true);
+        item.sourceModificationDate = fileStatus(url.toLocalFile()).modificationDate;
+        return item;
+    }
+
+    static void setModified(const QUrl& url, qint64 seconds, long nanoseconds)
+    {
+        const timespec times[2] = { { seconds, nanoseconds }, { seconds, nanoseconds } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(url.toLocalFile()).constData(), times, 0), 0);
+    }
+
+    static QStringList titles(const QList<QueueItem>& items)
+    {
+        QStringList found;
+        for (const QueueItem& item : items)
+            found.append(item.title);
+        return found;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(MetadataCacheTest, KeepsItsFilesInTheUserDataFolder)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    EXPECT_EQ(MetadataCache::cacheDirectory(), data + QStringLiteral("/Quillmere"));
+    EXPECT_EQ(MetadataCache::indexFilePath(), data + QStringLiteral("/Quillmere/library-cache.json"));
+    const QString path = QStringLiteral("/Music/a.mp3");
+    EXPECT_EQ(MetadataCache::artworkFileURL(path).toLocalFile(),
+        data + QStringLiteral("/Quillmere/Artwork/")
+            + QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex()));
+}
+
+TEST_F(MetadataCacheTest, ServesUnchangedFilesFromTheCacheInInputOrder)
+{
+    const QUrl a = makeFile(QStringLiteral("a.flac"));
+    const QUrl b = makeFile(QStringLiteral("b.flac"));
+    const QUrl c = makeFile(QStringLiteral("c.flac"));
+    const QUrl d = makeFile(QStringLiteral("d.flac"));
+    const QByteArray cover = png(Qt::red);
+    QueueItem first = itemFor(a, QStringLiteral("Cached A"), cover);
+    first.coverURL = QUrl::fromLocalFile(QStringLiteral("/Music/Album/cover.jpg"));
+    QueueItem third = itemFor(c, QStringLiteral("Cached C"));
+    third.durationSeconds.reset();
+    third.duration = QStringLiteral("--:--");
+    MetadataCache::save({ first, third });
+
+    const QList<QueueItem> items = MetadataCache::queueItems({ a, b, c, d, a }, ResolvedLanguage::english);
+    // A and C from the cache, B and D read (their fall-back titles), in input order.
+    ASSERT_EQ(titles(items), (QStringList { "Cached A", "b", "Cached C", "d", "Cached A" }));
+    const QueueItem& hit = items[0];
+    EXPECT_NE(hit.id(), first.id());
+    EXPECT_NE(items[4].id(), hit.id());
+    EXPECT_FALSE(hit.isPlaying);
+    EXPECT_EQ(hit.sourceURL(), a);
+    EXPECT_EQ(hit.artist, first.artist);
+    EXPECT_EQ(hit.album, first.album);
+    EXPECT_EQ(hit.genre, first.genre);
+    EXPECT_EQ(hit.year, first.year);
+    EXPECT_EQ(hit.duration, first.duration);
+    EXPECT_EQ(hit.durationSeconds, first.durationSeconds);
+    EXPECT_EQ(hit.quality, first.quality);
+    EXPECT_EQ(hit.sampleRate, first.sampleRate);
+    EXPECT_EQ(hit.bitDepth, first.bitDepth);
+    EXPECT_EQ(hit.coverImageData, cover);
+    EXPECT_EQ(hit.coverURL, first.coverURL);
+    EXPECT_EQ(hit.sourceModificationDate, first.sourceModificationDate);
+    // Equal covers come back as one shared buffer.
+    EXPECT_EQ(items[4].coverImageData->constData(), hit.coverImageData->constData());
+    EXPECT_EQ(items[2].durationSeconds, std::nullopt);
+    EXPECT_EQ(items[2].coverImageData, std::nullopt);
+    EXPECT_EQ(items[1].sourceURL(), b);
+    EXPECT_EQ(items[1].sourceModificationDate, fileStatus(b.toLocalFile()).modificationDate);
+    EXPECT_TRUE(MetadataCache::queueItems({}, ResolvedLanguage::english).isEmpty());
+}
+
+TEST_F(MetadataCacheTest, ReadsAgainWhenTheFileChangedAfterItsMetadataWasRead)
+{
+    const QUrl url = makeFile(QStringLiteral("song.flac"));
+    setModified(url, 1'700'000'000, 0);
+    const QueueItem readEarlier = itemFor(url, QStringLiteral("Old Tags"));
+
+    // Re-tagged after the reading, before the save: the save must not vouch for the new file.
+    setModified(url, 1'700'000'000, 1000);
+    MetadataCache::save({ readEarlier });
+    EXPECT_EQ(titles(MetadataCache::queueItems({ url }, ResolvedLanguage::english)), QStringList { "song" });
+
+    // Saved with the date it was read at, it is a hit until the date moves by any amount.
+    MetadataCache::save({ itemFor(url, QStringLiteral("Current Tags")) });
+    EXPECT_EQ(titles(MetadataCache::queueItems({ url }, ResolvedLanguage::english)), QStringList { "Current Tags" });
+    setModified(url, 1'700'000'000, 2000);
+    EXPECT_EQ(titles(MetadataCache::queueItems({ url }, ResolvedLanguage::english)), QStringList { "song" });
+
+    // An item whose reading date is unknown is stored so that it is always read again.
+    QueueItem unknown = itemFor(url, QStringLiteral("Unknown Date"));
+    unknown.sourceModificationDate = 0;
+    MetadataCache::save({ unknown });
+    EXPECT_EQ(titles(MetadataCache::queueItems({ url }, ResolvedLanguage::english)), QStringList { "song" });
+}
+
+TEST_F(MetadataCacheTest, ServesGoneFilesFromTheCacheAndDropsUnknownOnes)
+{
+    const QUrl kept = makeFile(QStringLiteral("kept.mp3"));
+    const QUrl gone = makeFile(QStringLiteral("gone.mp3"));
+    const QUrl neverCached = m_dir.filePath(QStringLiteral("Music/Album/never.mp3"));
+    MetadataCache::save({ itemFor(gone, QStringLiteral("Gone")), itemFor(kept, QStringLiteral("Kept")) });
+    ASSERT_TRUE(QFile::remove(gone.toLocalFile()));
+
+    const QUrl spelledOtherwise = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Music/x/../Album/gone.mp3")));
+    const QList<QueueItem> items
+        = MetadataCache::queueItems({ neverCached, spelledOtherwise, kept }, ResolvedLanguage::english);
+    ASSERT_EQ(titles(items), (QStringList { "Gone", "Kept" }));
+    EXPECT_EQ(items[0].sourceURL(), gone); // made from the cached track path
+}
+
+TEST_F(MetadataCacheTest, SavesTheLaterOfTwoItemsForOnePathAndSkipsItemsWithoutFile)
+{
+    const QUrl url = makeFile(QStringLiteral("a.mp3"));
+    QueueItem noFile = itemFor(url, QStringLiteral("No File"), png(Qt::green));
+    noFile = QueueItem(QUuid::createUuid(), noFile.title, noFile.artist, noFile.album, noFile.duration, noFile.quality,
+        noFile.genre, noFile.year, noFile.sampleRate, noFile.bitDepth, noFile.coverImageData, std::nullopt,
+        std::nullopt, std::nullopt, false);
+    MetadataCache::save({ itemFor(url, QStringLiteral("First")), noFile, itemFor(url, QStringLiteral("Second")) });
+
+    const MetadataCache::Index index = MetadataCache::loadIndex();
+    ASSERT_EQ(index.records.size(), 1);
+    EXPECT_EQ(index.records.front().title, QStringLiteral("Second"));
+    EXPECT_FALSE(index.records.front().durationSeconds == std::nullopt);
+    EXPECT_TRUE(QDir(MetadataCache::artworkDirectory()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MetadataCacheTest, ADamagedIndexCountsAsEmptyAndIsRewrittenAtTheNextSave)
+{
+    const QUrl url = makeFile(QStringLiteral("a.mp3"));
+    const QUrl gone(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone.mp3"))));
+    MetadataCache::save({ itemFor(url, QStringLiteral("Cached")), itemFor(gone, QStringLiteral("Gone")) });
+    QFile index(MetadataCache::indexFilePath());
+    ASSERT_TRUE(index.open(QIODevice::ReadWrite));
+    QByteArray json = index.readAll();
+    json.replace("\"title\":\"Gone\",", "");
+    index.resize(0);
+    index.write(json);
+    index.close();
+
+    EXPECT_EQ(MetadataCache::loadIndex().size(), 0);
+    EXPECT_EQ(titles(MetadataCache::queueItems({ gone, url }, ResolvedLanguage::english)), QStringList { "a" });
+
+    MetadataCache::save({ itemFor(url, QStringLiteral("Cached Again")) });
+    EXPECT_EQ(titles(MetadataCache::queueItems({ url }, ResolvedLanguage::english)), QStringList { "Cached Again" });
+}
+
+TEST_F(MetadataCacheTest, WritesArtworkOnlyWhenMissingOrChangedAndSharesEqualCovers)
+{
+    const QUrl a = makeFile(QStringLiteral("a.mp3"));
+    const QUrl b = makeFile(QStringLiteral("b.mp3"));
+    const QByteArray red = png(Qt::red);
+    const QString artA = MetadataCache::artworkFileURL(a.toLocalFile()).toLocalFile();
+    const QString artB = MetadataCache::artworkFileURL(b.toLocalFile()).toLocalFile();
+
+    MetadataCache::save({ itemFor(a, QStringLiteral("A"), red), itemFor(b, QStringLiteral("B"), red) });
+    const FileId firstA = fileId(artA);
+    ASSERT_NE(firstA.inode, 0u);
+    EXPECT_EQ(fileId(artB).inode, firstA.inode); // one file on disk for one cover
+
+    MetadataCache::save({ itemFor(a, QStringLiteral("A"), red), itemFor(b, QStringLiteral("B"), red) });
+    EXPECT_EQ(fileId(artA), firstA); // not rewritten
+
+    // Served from the cache, then saved again: still nothing to write.
+    const QList<QueueItem> served = MetadataCache::queueItems({ a, b }, ResolvedLanguage::english);
+    ASSERT_EQ(titles(served), (QStringList { "A", "B" }));
+    EXPECT_EQ(served[0].coverImageData, red);
+    MetadataCache::save(served);
+    EXPECT_EQ(fileId(artA), firstA);
+
+    // A changed cover and a deleted file are written.
+    const QByteArray blue = png(Qt::blue);
+    ASSERT_TRUE(QFile::remove(artB));
+    MetadataCache::save({ itemFor(a, QStringLiteral("A"), blue), itemFor(b, QStringLiteral("B"), red) });
+    QFile fileA(artA);
+    QFile fileB(artB);
+    ASSERT_TRUE(fileA.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(fileB.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fileA.readAll(), blue);
+    EXPECT_EQ(fileB.readAll(), red);
+
+    // A track that lost its artwork leaves its file behind, which is then never read.
+    MetadataCache::save({ itemFor(a, QStringLiteral("A")), itemFor(b, QStringLiteral("B"), red) });
+    EXPECT_TRUE(QFile::exists(artA));
+    EXPECT_EQ(MetadataCache::queueItems({ a }, ResolvedLanguage::english).front().coverImageData, std::nullopt);
+
+    // An artwork file that went missing costs the bytes, not the cover file of the folder.
+    QueueItem withFolderCover = itemFor(b, QStringLiteral("B"), red);
+    withFolderCover.coverURL = QUrl::fromLocalFile(QStringLiteral("/Music/Album/folder.jpg"));
+    MetadataCache::save({ withFolderCover });
+    ASSERT_TRUE(QFile::remove(artB));
+    const QueueItem lost = MetadataCache::queueItems({ b }, ResolvedLanguage::english).front();
+    EXPECT_EQ(lost.title, QStringLiteral("B"));
+    EXPECT_EQ(lost.coverImageData, std::nullopt);
+    EXPECT_EQ(lost.coverURL, withFolderCover.coverURL);
+}
+
+TEST_F(MetadataCacheTest, BackgroundSavesWriteTheNewestSnapshot)
+{
+    const QUrl url = makeFile(QStringLiteral("a.mp3"));
+    for (int i = 0; i < 20; ++i)
+        MetadataCache::saveInBackground({ itemFor(url, QStringLiteral("Snapshot %1").arg(i)) });
+    ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(10000));
+    EXPECT_EQ(titles(MetadataCache::queueItems({ url }, ResolvedLanguage::english)), QStringList { "Snapshot 19" });
+}
+
+} // namespace
+} // namespace quillmere
