@@ -96,6 +96,17 @@ TEST(ModelsTest, QueueItemEqualityCoversEveryFieldAndCanonicalText)
     QSet<QueueItem> set{item, playing, item};
     EXPECT_EQ(set.size(), 2);
 
+    // The date the metadata was read at travels with a record but is not part of it.
+    QueueItem readLater = item;
+    readLater.sourceModificationDate = 1.5;
+    EXPECT_EQ(item, readLater);
+    EXPECT_EQ(qHash(item), qHash(readLater));
+    Track track;
+    Track trackReadLater = track;
+    trackReadLater.sourceModificationDate = 1.5;
+    EXPECT_EQ(track, trackReadLater);
+    EXPECT_EQ(qHash(track), qHash(trackReadLater));
+
     // Every record made gets its own identity.
     EXPECT_NE(QueueItem().id(), QueueItem().id());
     EXPECT_NE(Track().id(), Track().id());
