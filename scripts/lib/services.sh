@@ -6,6 +6,7 @@
 services_tmp=""
 services_pulse_pid=""
 services_dbus_pid=""
+services_pulse_armers=()
 
 # Writes the PulseAudio script for a server listening on $1/native.
 write_pulse_config() {
@@ -17,6 +18,25 @@ load-module module-null-sink sink_name=headphones_b format=float32le rate=48000 
 load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1
 set-default-sink speakers_a
 PA
+}
+
+# A null sink sleeps as long as its latency allows: 2 s while no client asks for
+# less, so a new stream would start up to 2 s late. A low-latency reader on each
+# monitor keeps the sinks at 10 ms; suspending and resuming each sink once makes
+# it take that latency at once instead of after its current sleep.
+arm_null_sinks() {
+    local sink i
+    for sink in speakers_a headphones_b; do
+        parec --latency-msec=10 --device="$sink.monitor" >/dev/null 2>&1 &
+        services_pulse_armers+=($!)
+    done
+    for i in $(seq 1 100); do
+        [ "$(pactl list short source-outputs | wc -l)" -ge 2 ] && break
+        sleep 0.02
+    done
+    for sink in speakers_a headphones_b; do
+        pactl suspend-sink "$sink" 1 && pactl suspend-sink "$sink" 0
+    done
 }
 
 services_start() {
@@ -50,6 +70,7 @@ services_start() {
         sleep 0.05
     done
     pactl info >/dev/null || { echo "PulseAudio is not answering" >&2; return 1; }
+    arm_null_sinks
 
     local bus_out
     bus_out=$(dbus-daemon --config-file=/usr/share/dbus-1/session.conf \
@@ -60,6 +81,11 @@ services_start() {
 }
 
 services_stop() {
+    local armer
+    for armer in "${services_pulse_armers[@]}"; do
+        kill "$armer" 2>/dev/null || true
+    done
+    services_pulse_armers=()
     if [ -n "$services_pulse_pid" ]; then
         kill "$services_pulse_pid" 2>/dev/null || true
         local i

@@ -1,0 +1,26 @@
+#pragma once
+
+// Shared pieces of the engine's benchmark figures: audio files made with the
+// ffmpeg CLI for the run, and an engine playing into memory.
+
+#include "audio/AudioFormat.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace quillmere::bench {
+
+// Makes (once per run) a file in the scratch folder with
+// "ffmpeg <arguments> <file>"; returns its path, or an empty text on failure.
+QString benchAudioFile(const QString& fileName, const QStringList& arguments);
+
+// A minute of music-like stereo audio at 44.1 kHz (pink noise under a chord),
+// in the container the extension names; the encoder options follow.
+QString musicFile(const QString& fileName, const QStringList& encoderArguments);
+
+// Milliseconds of wall time the engine spends per second of audio rendering the
+// whole file into an offline output of the given format, with the equalizer
+// on, a track gain and a volume; negative when it fails.
+double renderMillisecondsPerAudioSecond(const QString& path, const AudioFormat& output);
+
+} // namespace quillmere::bench

@@ -1,0 +1,250 @@
+#include "audio/AudioPlaybackEngine.h"
+
+#include "audio/AudioDecoder.h"
+#include "audio/AudioSink.h"
+#include "audio/PulseOutput.h"
+#include "audio/RenderThread.h"
+#include "audio/SpectrumModel.h"
+#include "audio/SpscRing.h"
+#include "platform/PulseConnection.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace quillmere {
+namespace {
+
+constexpr double kBandLimitDb = 12.0;
+constexpr double kTrackGainMinDb = -18.0;
+constexpr double kTrackGainMaxDb = 12.0;
+
+// Clamps, treating a value that is not a number as the lower bound.
+double clampFinite(double value, double low, double high)
+{
+    return std::isnan(value) ? low : std::clamp(value, low, high);
+}
+
+double clampDecibels(double value, double low, double high)
+{
+    return std::isnan(value) ? 0.0 : std::clamp(value, low, high);
+}
+
+} // namespace
+
+AudioPlaybackEngine::AudioPlaybackEngine(QObject* parent)
+    : AudioPlaybackEngine(std::make_unique<PulseOutput>(PulseConnection::shared()), parent)
+{
+}
+
+AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObject* parent)
+    : QObject(parent)
+    , m_spectrum(new SpectrumModel(this))
+    , m_output(std::move(output))
+{
+    m_controls.setVolume(static_cast<float>(clampFinite(m_volume, 0.0, 1.0)));
+    m_controls.setTrackGain(1.0f);
+    m_controls.setEqualizer(m_equalizer);
+    AudioSink* sink = m_output.get();
+    m_render = std::make_unique<RenderThread>(
+        m_controls, [this](std::uint64_t generation, std::int64_t position) { onSegmentEnded(generation, position); },
+        [sink] { sink->producerWrote(); });
+    m_output->onPlayed = [this] { checkEndMarks(); };
+
+    m_endMarkTimer.setSingleShot(true);
+    connect(&m_endMarkTimer, &QTimer::timeout, this, &AudioPlaybackEngine::checkEndMarks);
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(kIdleSuspendMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, &AudioPlaybackEngine::suspendIdleOutput);
+}
+
+AudioPlaybackEngine::~AudioPlaybackEngine()
+{
+    // The render thread goes first: it calls into the output and posts to this object.
+    m_render.reset();
+    m_output.reset();
+}
+
+EngineStatus AudioPlaybackEngine::load(const QUrl& url)
+{
+    unload();
+    if (!url.isLocalFile())
+        return EngineStatus::failure(QStringLiteral("Only audio files on this computer can be played."));
+    auto decoder = std::make_shared<AudioDecoder>();
+    if (EngineStatus status = decoder->open(url.toLocalFile()); !status)
+        return status;
+
+    m_file = std::move(decoder);
+    m_segmentStartFrame = 0;
+    m_lastValidElapsed = 0;
+    if (!m_graphFormat || *m_graphFormat != m_file->format()) {
+        stopOutput();
+        m_graphFormat = m_file->format();
+        configureGraph();
+        ++m_graphRebuilds;
+    }
+    m_controls.setVolume(static_cast<float>(clampFinite(m_volume, 0.0, 1.0)));
+    return EngineStatus::success();
+}
+
+void AudioPlaybackEngine::unload()
+{
+    const std::uint64_t generation = ++m_scheduleGeneration;
+    stopPlayer(generation);
+    stopOutput();
+    resumeRendering();
+    m_file.reset();
+    m_chainPriorSeconds = 0;
+    m_segmentStartFrame = 0;
+    m_lastValidElapsed = 0;
+    m_isPlaying = false;
+}
+
+void AudioPlaybackEngine::setEQ(bool enabled, const QList<double>& gains, double preamp)
+{
+    m_equalizer.enabled = enabled;
+    m_equalizer.preampDb = clampDecibels(preamp, -kBandLimitDb, kBandLimitDb);
+    const qsizetype count = std::min<qsizetype>(kEqualizerBandCount, gains.size());
+    for (qsizetype band = 0; band < count; ++band)
+        m_equalizer.gainsDb[band] = clampDecibels(gains[band], -kBandLimitDb, kBandLimitDb);
+    m_controls.setEqualizer(m_equalizer);
+}
+
+void AudioPlaybackEngine::setVolume(double volume)
+{
+    m_volume = volume;
+    m_controls.setVolume(static_cast<float>(clampFinite(volume, 0.0, 1.0)));
+}
+
+void AudioPlaybackEngine::setTrackGain(double decibels)
+{
+    m_trackGainDb = clampDecibels(decibels, kTrackGainMinDb, kTrackGainMaxDb);
+    m_controls.setTrackGain(static_cast<float>(std::pow(10.0, m_trackGainDb / 20.0)));
+}
+
+void AudioPlaybackEngine::setOutputTap(AudioTap* tap)
+{
+    m_controls.setTap(tap);
+}
+
+double AudioPlaybackEngine::duration() const
+{
+    return m_file ? m_file->durationSeconds() : 0.0;
+}
+
+double AudioPlaybackEngine::fileSampleRate() const
+{
+    return m_file ? m_file->format().sampleRate : 0.0;
+}
+
+double AudioPlaybackEngine::outputSampleRate() const
+{
+    if (m_outputFormat.isValid())
+        return m_outputFormat.sampleRate;
+    // Before the first play: the rate the output will take, asked once.
+    if (m_probedOutputRate == 0)
+        m_probedOutputRate = std::max(0, m_output->format().sampleRate);
+    return m_probedOutputRate;
+}
+
+EngineStatus AudioPlaybackEngine::openOutput()
+{
+    if (!m_output->isOpen()) {
+        if (EngineStatus status = m_output->open(); !status)
+            return status;
+    }
+    const AudioFormat format = m_output->format();
+    if (format != m_outputFormat) {
+        m_outputFormat = format;
+        configureGraph();
+    }
+    return EngineStatus::success();
+}
+
+void AudioPlaybackEngine::configureGraph()
+{
+    const AudioFormat output = m_outputFormat.isValid() ? m_outputFormat : m_graphFormat.value_or(AudioFormat {});
+    const AudioFormat graph = m_graphFormat.value_or(output);
+    if (!graph.isValid() || !output.isValid())
+        return;
+
+    m_render->run([this] { m_render->halt(); });
+    std::unique_ptr<SpscRing> previousRing;
+    const int fillFrames = output.sampleRate * kRingFillMs / 1000;
+    if (!m_ring || m_ring->channelCount() != output.channelCount || m_ring->capacityFrames() < 2 * fillFrames) {
+        previousRing = std::move(m_ring);
+        m_ring = std::make_unique<SpscRing>(2 * fillFrames, output.channelCount);
+        RenderThread* render = m_render.get();
+        m_output->attach(m_ring.get(), [render] { render->wake(); });
+    }
+    m_output->flush();
+    SpscRing* ring = m_ring.get();
+    // The tap follows what is heard: the ring's and the output's worth behind the renderer.
+    const int tapDelay = m_output->hasClock() ? fillFrames + m_output->latencyFrames() : 0;
+    m_render->run([&] {
+        m_render->graph().configure(graph, output);
+        m_render->graph().setTapDelay(tapDelay);
+        m_render->setRing(ring, fillFrames);
+        m_render->resume();
+    });
+}
+
+void AudioPlaybackEngine::startOutput()
+{
+    m_engineRunning = true;
+    m_outputSuspended = false;
+    m_idleTimer.stop();
+    m_render->setOutputRunning(true);
+    m_output->setRunning(true);
+    checkEndMarks();
+}
+
+void AudioPlaybackEngine::stopOutput()
+{
+    m_engineRunning = false;
+    m_outputSuspended = false;
+    m_idleTimer.stop();
+    m_endMarkTimer.stop();
+    m_render->setOutputRunning(false);
+    m_output->setRunning(false);
+}
+
+void AudioPlaybackEngine::suspendIdleOutput()
+{
+    if (m_isPlaying || !m_engineRunning)
+        return;
+    // Nothing plays and the spectrum has fallen silent: stop feeding the server silence.
+    m_outputSuspended = true;
+    m_render->setOutputRunning(false);
+    m_output->setRunning(false);
+}
+
+EngineStatus AudioPlaybackEngine::startEngineIfNeeded()
+{
+    if (m_engineRunning && !m_outputSuspended)
+        return EngineStatus::success();
+    if (EngineStatus status = openOutput(); !status)
+        return status;
+    startOutput();
+    return EngineStatus::success();
+}
+
+void AudioPlaybackEngine::pause()
+{
+    // The output stops consuming first, so that what the ring holds continues seamlessly on resume.
+    stopOutput();
+    m_render->run([this] { m_render->graph().player().setPlaying(false); });
+    m_isPlaying = false;
+}
+
+EngineStatus AudioPlaybackEngine::resume()
+{
+    if (EngineStatus status = openOutput(); !status)
+        return status;
+    m_render->run([this] { m_render->graph().player().setPlaying(true); });
+    startOutput();
+    m_isPlaying = true;
+    return EngineStatus::success();
+}
+
+} // namespace quillmere

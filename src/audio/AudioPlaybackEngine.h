@@ -1,0 +1,138 @@
+#pragma once
+
+// The application's one audio object: a player for scheduled segments of the
+// current file, the ten-band equalizer with its preamp, the track-gain stage
+// (Sound Check), the volume, a tap on the final output and the output itself.
+//
+// Thread: every public member, and every callback, on the main thread. Inside,
+// a render thread decodes and processes into a lock-free ring (RenderThread);
+// the output consumes the ring on its own thread (PulseOutput). The main
+// thread reaches the render thread through RenderControls (atomics, a triple
+// buffer) and RenderThread::run(); segment ends come back as queued calls to
+// this object, which Qt drops once it is gone, and count only while their
+// schedule generation is the current one.
+
+#include "audio/AudioFormat.h"
+#include "audio/Equalizer.h"
+#include "audio/PlaybackEngine.h"
+#include "audio/RenderControls.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quillmere {
+
+class AudioDecoder;
+class AudioSink;
+class AudioTap;
+class RenderThread;
+class SpectrumModel;
+class SpscRing;
+
+class AudioPlaybackEngine final : public QObject, public PlaybackEngine {
+    Q_OBJECT
+
+public:
+    // Plays through PulseAudio, on the environment's server.
+    explicit AudioPlaybackEngine(QObject* parent = nullptr);
+    // Plays into the given output (an OfflineSink in tests, a PulseOutput on another server).
+    explicit AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObject* parent = nullptr);
+    ~AudioPlaybackEngine() override;
+
+    EngineStatus load(const QUrl& url) override;
+    void unload() override;
+
+    void setEQ(bool enabled, const QList<double>& gains, double preamp) override;
+    double volume() const override { return m_volume; }
+    void setVolume(double volume) override;
+    void setTrackGain(double decibels) override;
+
+    EngineStatus startEngineIfNeeded() override;
+    void pause() override;
+    EngineStatus resume() override;
+
+    double elapsedSeconds() override;
+    bool hasLoadedFile() const override { return m_file != nullptr; }
+    double duration() const override;
+    double fileSampleRate() const override;
+    double outputSampleRate() const override;
+    bool isPlaying() const override { return m_isPlaying; }
+    SpectrumModel* spectrum() override { return m_spectrum; }
+
+    EngineStatus scheduleSegment(double fromSeconds, bool andPlay) override;
+    bool prescheduleNextIfCompatible(const QUrl& url) override;
+    std::optional<QUrl> adoptPrescheduledTrack() override;
+    void invalidatePreschedule() override;
+    EngineStatus setOutputDevice(quint32 deviceId) override;
+
+    // Installs the listener on the final output (null removes it). Once this
+    // returns, the render thread no longer uses the previous tap.
+    void setOutputTap(AudioTap* tap);
+
+    // What the graph runs with, for the signal path and for tests.
+    bool isEngineRunning() const { return m_engineRunning; }
+    std::optional<AudioFormat> graphFormat() const { return m_graphFormat; }
+    const EqualizerSettings& equalizerSettings() const { return m_equalizer; }
+    double trackGainDecibels() const { return m_trackGainDb; }
+    // How often load() had to rebuild the graph for a new format.
+    int graphRebuildCount() const { return m_graphRebuilds; }
+
+    // The output stays open this long after the audio ran out with nothing
+    // else to play, so the spectrum can fall away; then it is paused.
+    static constexpr int kIdleSuspendMs = 3000;
+    // How far ahead of the output the render thread works.
+    static constexpr int kRingFillMs = 50;
+
+private:
+    struct EndMark {
+        std::uint64_t generation;
+        std::int64_t ringPosition;
+    };
+
+    // Engine and output (AudioPlaybackEngine.cpp).
+    EngineStatus openOutput();
+    void configureGraph();
+    void startOutput();
+    void stopOutput();
+    void suspendIdleOutput();
+
+    // Scheduling and the clock (AudioPlaybackEngine_Schedule.cpp).
+    void stopPlayer(std::uint64_t generation);
+    void resumeRendering();
+    void onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition); // render thread
+    void addEndMark(const EndMark& mark);
+    void checkEndMarks();
+    void completeSegment(std::uint64_t generation);
+
+    SpectrumModel* m_spectrum;
+    std::unique_ptr<AudioSink> m_output;
+    RenderControls m_controls;
+    std::unique_ptr<SpscRing> m_ring;
+    std::unique_ptr<RenderThread> m_render;
+
+    std::shared_ptr<AudioDecoder> m_file;
+    std::int64_t m_segmentStartFrame = 0;
+    std::uint64_t m_scheduleGeneration = 0;
+    double m_lastValidElapsed = 0;
+    std::optional<AudioFormat> m_graphFormat;
+    double m_chainPriorSeconds = 0;
+    bool m_isPlaying = false;
+    double m_volume = 0.72;
+    double m_trackGainDb = 0;
+    EqualizerSettings m_equalizer;
+
+    AudioFormat m_outputFormat; // of the open output; invalid before it was opened
+    mutable int m_probedOutputRate = 0;
+    bool m_engineRunning = false;
+    bool m_outputSuspended = false; // running, but paused after idling
+    int m_graphRebuilds = 0;
+    std::vector<EndMark> m_endMarks;
+    QTimer m_endMarkTimer;
+    QTimer m_idleTimer;
+};
+
+} // namespace quillmere

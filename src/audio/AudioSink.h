@@ -1,0 +1,60 @@
+#pragma once
+
+// Where the engine's output goes: it consumes the output ring and knows how
+// much of it has been heard. PulseOutput plays it through the sound server;
+// OfflineSink hands it to a test without a clock.
+//
+// Thread: main thread, except producerWrote() (render thread) and the consumer
+// side of the ring, which each sink runs on its own thread and keeps free of
+// locks and allocation.
+
+#include "audio/AudioFormat.h"
+#include "audio/EngineStatus.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace quillmere {
+
+class SpscRing;
+
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+
+    // Connects the output if it is not connected, paused. Errors are the output's.
+    virtual EngineStatus open() = 0;
+    virtual bool isOpen() const = 0;
+
+    // The format the output takes: once open, the real one; before, the
+    // format it would most likely take (or an invalid one when unknown).
+    virtual AudioFormat format() = 0;
+
+    // The ring to consume and the function to call after consuming (it wakes
+    // the producer and must not block). Only while the producer is halted.
+    virtual void attach(SpscRing* ring, std::function<void()> consumed) = 0;
+
+    // Starts or pauses consuming.
+    virtual void setRunning(bool running) = 0;
+
+    // Drops everything queued downstream of the ring and empties the ring; the
+    // heard position starts again at 0. Only while the producer is halted.
+    virtual void flush() = 0;
+
+    // Ring frames heard since the last flush; none while the output cannot tell.
+    virtual std::optional<std::int64_t> playedFrames() = 0;
+
+    // Whether the heard position advances by itself over time (a real output);
+    // otherwise the sink calls onPlayed after every consumption.
+    virtual bool hasClock() const = 0;
+    std::function<void()> onPlayed;
+
+    // Frames between leaving the ring and being heard, about.
+    virtual int latencyFrames() const { return 0; }
+
+    // Render thread: frames were added to the ring.
+    virtual void producerWrote() { }
+};
+
+} // namespace quillmere

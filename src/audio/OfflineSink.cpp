@@ -1,0 +1,69 @@
+#include "audio/OfflineSink.h"
+
+#include "audio/SpscRing.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <utility>
+
+namespace quillmere {
+namespace {
+
+constexpr int kStallTimeoutMs = 1000;
+
+} // namespace
+
+OfflineSink::OfflineSink(const AudioFormat& format)
+    : m_format(format)
+{
+}
+
+EngineStatus OfflineSink::open()
+{
+    if (!m_openFailure.isEmpty())
+        return EngineStatus::failure(std::exchange(m_openFailure, QString()));
+    m_open = true;
+    return EngineStatus::success();
+}
+
+void OfflineSink::attach(SpscRing* ring, std::function<void()> consumed)
+{
+    m_ring = ring;
+    m_consumed = std::move(consumed);
+}
+
+void OfflineSink::flush()
+{
+    if (m_ring)
+        m_ring->reset();
+    m_played = 0;
+}
+
+std::vector<float> OfflineSink::render(int frames)
+{
+    std::vector<float> out(static_cast<std::size_t>(frames) * m_format.channelCount);
+    int done = 0;
+    QDeadlineTimer stall(kStallTimeoutMs);
+    while (m_running && m_ring && done < frames) {
+        const int got
+            = m_ring->read(out.data() + static_cast<std::size_t>(done) * m_format.channelCount, frames - done);
+        if (got > 0) {
+            done += got;
+            m_played += got;
+            stall.setRemainingTime(kStallTimeoutMs);
+            if (m_consumed)
+                m_consumed();
+            continue;
+        }
+        if (stall.hasExpired())
+            break;
+        QThread::usleep(100);
+    }
+    out.resize(static_cast<std::size_t>(done) * m_format.channelCount);
+    if (done > 0 && onPlayed)
+        onPlayed();
+    return out;
+}
+
+} // namespace quillmere

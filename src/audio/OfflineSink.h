@@ -1,0 +1,47 @@
+#pragma once
+
+// An output without a clock: a test pulls the engine's output into memory,
+// exactly as rendered, as fast as the render thread makes it. The heard
+// position is what was pulled.
+//
+// Thread: main thread (the test's). render() consumes the ring on that thread.
+
+#include "audio/AudioSink.h"
+
+#include <vector>
+
+namespace quillmere {
+
+class OfflineSink final : public AudioSink {
+public:
+    explicit OfflineSink(const AudioFormat& format);
+
+    EngineStatus open() override;
+    bool isOpen() const override { return m_open; }
+    AudioFormat format() override { return m_format; }
+    void attach(SpscRing* ring, std::function<void()> consumed) override;
+    void setRunning(bool running) override { m_running = running; }
+    void flush() override;
+    std::optional<std::int64_t> playedFrames() override { return m_played; }
+    bool hasClock() const override { return false; }
+
+    bool isRunning() const { return m_running; }
+
+    // Pulls frames of output (interleaved). Returns fewer only when the output
+    // is paused, or when the render thread produced nothing for a second.
+    std::vector<float> render(int frames);
+
+    // When set, open() fails with this message, as a broken output would.
+    void failNextOpen(const QString& message) { m_openFailure = message; }
+
+private:
+    AudioFormat m_format;
+    SpscRing* m_ring = nullptr;
+    std::function<void()> m_consumed;
+    bool m_open = false;
+    bool m_running = false;
+    std::int64_t m_played = 0;
+    QString m_openFailure;
+};
+
+} // namespace quillmere

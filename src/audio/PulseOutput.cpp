@@ -1,0 +1,256 @@
+#include "audio/PulseOutput.h"
+
+#include "audio/SpscRing.h"
+#include "platform/Logging.h"
+#include "platform/PulseConnection.h"
+#include "platform/PulseError.h"
+#include "platform/PulseSinks.h"
+
+#include <pulse/error.h>
+#include <pulse/proplist.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+
+namespace quillmere {
+namespace {
+
+constexpr int kOutputChannels = 2;
+
+void unrefOperation(pa_operation* operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+} // namespace
+
+PulseOutput::PulseOutput(PulseConnection& connection)
+    : m_connection(connection)
+{
+}
+
+PulseOutput::~PulseOutput()
+{
+    PulseConnection::Locker locker(m_connection);
+    closeLocked();
+}
+
+bool PulseOutput::isReadyLocked() const
+{
+    return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
+bool PulseOutput::isOpen() const
+{
+    PulseConnection::Locker locker(m_connection);
+    return isReadyLocked();
+}
+
+QString PulseOutput::sinkName() const
+{
+    PulseConnection::Locker locker(m_connection);
+    if (!isReadyLocked())
+        return {};
+    const char* name = pa_stream_get_device_name(m_stream);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+AudioFormat PulseOutput::format()
+{
+    {
+        PulseConnection::Locker locker(m_connection);
+        if (isReadyLocked())
+            return m_format;
+    }
+    // Not playing yet: the rate the default sink runs at is the one the stream will take.
+    const auto name = queryDefaultSinkName(m_connection);
+    const auto sink = name ? queryPulseSink(m_connection, *name) : std::nullopt;
+    return sink ? AudioFormat { sink->sampleRate, kOutputChannels } : AudioFormat {};
+}
+
+void PulseOutput::closeLocked()
+{
+    if (!m_stream)
+        return;
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_written = 0;
+}
+
+EngineStatus PulseOutput::open()
+{
+    QString error;
+    if (!m_connection.ensureReady(&error))
+        return EngineStatus::failure(error);
+    const auto defaultSink = queryDefaultSinkName(m_connection);
+    const auto sink = defaultSink ? queryPulseSink(m_connection, *defaultSink) : std::nullopt;
+    if (!sink)
+        return EngineStatus::failure(QStringLiteral("There is no sound output device."));
+
+    PulseConnection::Locker locker(m_connection);
+    if (isReadyLocked())
+        return EngineStatus::success();
+    closeLocked();
+    if (!m_connection.isReadyLocked())
+        return EngineStatus::failure(m_connection.lastErrorTextLocked());
+
+    pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sink->sampleRate), kOutputChannels };
+    pa_channel_map map;
+    pa_channel_map_init_stereo(&map);
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "quillmere");
+    m_stream = pa_stream_new_with_proplist(m_connection.context(), "Playback", &spec, &map, properties);
+    pa_proplist_free(properties);
+    if (!m_stream)
+        return EngineStatus::failure(m_connection.lastErrorTextLocked());
+    m_format = { sink->sampleRate, kOutputChannels };
+
+    pa_stream_set_state_callback(m_stream, onStreamState, this);
+    pa_stream_set_write_callback(m_stream, onWriteRequest, this);
+    const auto bytesFor = [&spec](int ms) {
+        return static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC, &spec));
+    };
+    pa_buffer_attr attributes {};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = bytesFor(kTargetLatencyMs);
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = bytesFor(kRequestMs);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
+        | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    m_running = false;
+    m_written = 0;
+    if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+        const QString text = m_connection.lastErrorTextLocked();
+        closeLocked();
+        return EngineStatus::failure(text);
+    }
+    pa_stream* stream = m_stream;
+    const bool settled = m_connection.waitUntil([stream] {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (!isReadyLocked()) {
+        const QString text = settled ? m_connection.lastErrorTextLocked() : pulseErrorText(PA_ERR_TIMEOUT);
+        closeLocked();
+        return EngineStatus::failure(text);
+    }
+    qCDebug(lcAudio, "playing on %s at %d Hz", pa_stream_get_device_name(m_stream), m_format.sampleRate);
+    return EngineStatus::success();
+}
+
+int PulseOutput::latencyFrames() const
+{
+    return m_format.sampleRate * kTargetLatencyMs / 1000;
+}
+
+void PulseOutput::attach(SpscRing* ring, std::function<void()> consumed)
+{
+    PulseConnection::Locker locker(m_connection);
+    m_ring = ring;
+    m_consumed = std::move(consumed);
+}
+
+void PulseOutput::setRunning(bool running)
+{
+    PulseConnection::Locker locker(m_connection);
+    m_running = running;
+    if (isReadyLocked())
+        unrefOperation(pa_stream_cork(m_stream, running ? 0 : 1, nullptr, nullptr));
+}
+
+void PulseOutput::flush()
+{
+    PulseConnection::Locker locker(m_connection);
+    if (m_ring)
+        m_ring->reset();
+    m_written = 0;
+    m_starved.store(true);
+    if (isReadyLocked()) {
+        unrefOperation(pa_stream_flush(m_stream, nullptr, nullptr));
+        // The latency stays unknown until the server reports where the flush left its buffer.
+        unrefOperation(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
+    }
+}
+
+std::optional<std::int64_t> PulseOutput::playedFrames()
+{
+    PulseConnection::Locker locker(m_connection);
+    if (!isReadyLocked())
+        return std::nullopt;
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
+        return std::nullopt;
+    const auto latencyFrames = static_cast<std::int64_t>(latency * m_format.sampleRate / PA_USEC_PER_SEC);
+    const std::int64_t played = negative ? m_written : m_written - latencyFrames;
+    return std::clamp<std::int64_t>(played, 0, m_written);
+}
+
+void PulseOutput::producerWrote()
+{
+    if (!m_starved.exchange(false))
+        return;
+    PulseConnection::Locker locker(m_connection);
+    if (!isReadyLocked())
+        return;
+    const size_t writable = pa_stream_writable_size(m_stream);
+    if (writable > 0 && writable != static_cast<size_t>(-1))
+        writeFromRing(writable);
+}
+
+void PulseOutput::onWriteRequest(pa_stream*, size_t bytes, void* self)
+{
+    static_cast<PulseOutput*>(self)->writeFromRing(bytes);
+}
+
+void PulseOutput::writeFromRing(size_t bytes)
+{
+    if (!m_ring || !m_stream)
+        return;
+    const size_t frameBytes = sizeof(float) * static_cast<size_t>(m_format.channelCount);
+    size_t wanted = bytes / frameBytes;
+    bool consumed = false;
+    // PulseAudio hands out at most 64 KiB per begin_write: keep going until the request is met.
+    while (wanted > 0) {
+        const int available = m_ring->readableFrames();
+        if (available <= 0) {
+            m_starved.store(true);
+            break;
+        }
+        size_t frames = std::min(wanted, static_cast<size_t>(available));
+        void* data = nullptr;
+        size_t size = frames * frameBytes;
+        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data)
+            break;
+        frames = std::min(frames, size / frameBytes);
+        if (frames == 0) {
+            pa_stream_cancel_write(m_stream);
+            break;
+        }
+        m_ring->read(static_cast<float*>(data), static_cast<int>(frames));
+        pa_stream_write(m_stream, data, frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        m_written += static_cast<std::int64_t>(frames);
+        wanted -= frames;
+        consumed = true;
+    }
+    if (consumed && m_consumed)
+        m_consumed();
+}
+
+void PulseOutput::onStreamState(pa_stream* stream, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED)
+        qCWarning(
+            lcAudio, "the playback stream failed: %s", pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+    output->m_connection.signal();
+}
+
+} // namespace quillmere

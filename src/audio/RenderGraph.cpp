@@ -1,0 +1,113 @@
+#include "audio/RenderGraph.h"
+
+#include "audio/AudioTap.h"
+#include "audio/RenderControls.h"
+
+#include <algorithm>
+
+namespace quillmere {
+
+RenderGraph::RenderGraph(RenderControls& controls)
+    : m_controls(controls)
+{
+}
+
+void RenderGraph::configure(const AudioFormat& graphFormat, const AudioFormat& outputFormat)
+{
+    m_graphFormat = graphFormat;
+    m_outputFormat = outputFormat;
+    m_player.setFormat(graphFormat);
+    m_equalizer.prepare(graphFormat);
+    m_mixer.prepare(graphFormat, outputFormat, kBlockFrames);
+    m_input.assign(static_cast<std::size_t>(kBlockFrames) * graphFormat.channelCount, 0.0f);
+    m_output.assign(static_cast<std::size_t>(m_mixer.maxOutputFrames()) * outputFormat.channelCount, 0.0f);
+    m_tapOutput.assign(m_output.size(), 0.0f);
+    setTapDelay(m_tapDelayFrames);
+    m_trackGain.reset(m_controls.trackGain());
+    m_volume.reset(m_controls.volume());
+    m_playerStarted = false;
+}
+
+void RenderGraph::setTapDelay(int frames)
+{
+    m_tapDelayFrames = std::max(0, frames);
+    m_tapDelayLine.assign(static_cast<std::size_t>(m_tapDelayFrames) * std::max(1, m_outputFormat.channelCount), 0.0f);
+    m_tapDelayPosition = 0;
+}
+
+void RenderGraph::reset()
+{
+    m_equalizer.reset();
+    m_mixer.reset();
+    m_playerStarted = false;
+    // What was on its way to the listener is gone.
+    std::fill(m_tapDelayLine.begin(), m_tapDelayLine.end(), 0.0f);
+    m_tapDelayPosition = 0;
+    if (AudioTap* tap = m_controls.acquireTap())
+        tap->reset();
+    m_controls.releaseTap();
+}
+
+RenderGraph::Block RenderGraph::render()
+{
+    Block block;
+    block.output = m_output.data();
+
+    SegmentPlayer::Block played;
+    for (;;) {
+        played = m_player.render(m_input.data(), kBlockFrames);
+        if (!(played.segmentEnded && played.frames == 0))
+            break;
+        // A segment with nothing left ends where the output stands now.
+        if (block.endCount < kMaxEndsPerBlock)
+            block.ends[block.endCount++] = { played.endedGeneration, m_mixer.delayFrames() };
+    }
+    if (played.fromSegment && !m_playerStarted) {
+        m_playerStarted = true;
+        block.playerStarted = true;
+        block.playerStartOffset = m_mixer.delayFrames();
+    }
+
+    EqualizerSettings settings;
+    if (m_controls.takeEqualizer(&settings))
+        m_equalizer.setSettings(settings);
+    m_equalizer.process(m_input.data(), played.frames);
+    m_trackGain.setTarget(m_controls.trackGain());
+    m_trackGain.process(m_input.data(), played.frames, m_graphFormat.channelCount);
+
+    block.frames = m_mixer.process(m_input.data(), played.frames, m_output.data());
+    m_volume.setTarget(m_controls.volume());
+    m_volume.process(m_output.data(), block.frames, m_outputFormat.channelCount);
+
+    if (played.segmentEnded && block.endCount < kMaxEndsPerBlock)
+        block.ends[block.endCount++] = { played.endedGeneration, block.frames + m_mixer.delayFrames() };
+
+    feedTap(block.frames);
+    return block;
+}
+
+void RenderGraph::feedTap(int frames)
+{
+    if (frames <= 0)
+        return;
+    const float* heard = m_output.data();
+    if (m_tapDelayFrames > 0) {
+        // The oldest frames of the delay line go out; the new ones take their place.
+        const int channels = m_outputFormat.channelCount;
+        for (int i = 0; i < frames; ++i) {
+            float* slot = m_tapDelayLine.data() + static_cast<std::size_t>(m_tapDelayPosition) * channels;
+            for (int channel = 0; channel < channels; ++channel) {
+                m_tapOutput[static_cast<std::size_t>(i) * channels + channel] = slot[channel];
+                slot[channel] = m_output[static_cast<std::size_t>(i) * channels + channel];
+            }
+            if (++m_tapDelayPosition == m_tapDelayFrames)
+                m_tapDelayPosition = 0;
+        }
+        heard = m_tapOutput.data();
+    }
+    if (AudioTap* tap = m_controls.acquireTap())
+        tap->process(heard, frames, m_outputFormat.channelCount, m_outputFormat.sampleRate);
+    m_controls.releaseTap();
+}
+
+} // namespace quillmere

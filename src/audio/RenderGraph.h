@@ -1,0 +1,83 @@
+#pragma once
+
+// The chain that turns scheduled segments into output: player → equalizer
+// (with its preamp) → track gain → mixer (format conversion and volume) → the
+// output tap, one block at a time. The tap gets the output delayed by what
+// lies between rendering and hearing, so that it follows what is heard. Each block reports where segments ended
+// and where the player's first frame lies, in frames from the block's start
+// in the output.
+//
+// Thread: the render thread only; the settings come through RenderControls.
+
+#include "audio/AudioFormat.h"
+#include "audio/Equalizer.h"
+#include "audio/GainStage.h"
+#include "audio/OutputMixer.h"
+#include "audio/SegmentPlayer.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quillmere {
+
+class RenderControls;
+
+class RenderGraph {
+public:
+    // Graph frames taken from the player per block.
+    static constexpr int kBlockFrames = 512;
+    static constexpr int kMaxEndsPerBlock = 4;
+
+    explicit RenderGraph(RenderControls& controls);
+
+    // Allocates for the formats and clears all state but the scheduled segments.
+    void configure(const AudioFormat& graphFormat, const AudioFormat& outputFormat);
+    const AudioFormat& graphFormat() const { return m_graphFormat; }
+    const AudioFormat& outputFormat() const { return m_outputFormat; }
+    int maxOutputFrames() const { return m_mixer.maxOutputFrames(); }
+
+    SegmentPlayer& player() { return m_player; }
+
+    // Delays what the tap gets by this many output frames (allocates).
+    void setTapDelay(int frames);
+
+    // Forgets every filter's memory and the audio inside the resampler (after a stop).
+    void reset();
+
+    struct SegmentEnd {
+        std::uint64_t generation = 0;
+        std::int64_t offset = 0; // output frames after the block's first frame
+    };
+    struct Block {
+        const float* output = nullptr; // interleaved output frames
+        int frames = 0;
+        std::array<SegmentEnd, kMaxEndsPerBlock> ends {};
+        int endCount = 0;
+        bool playerStarted = false; // the player's first frame since reset() lies in this block
+        std::int64_t playerStartOffset = 0;
+    };
+
+    Block render();
+
+private:
+    void feedTap(int frames);
+
+    RenderControls& m_controls;
+    AudioFormat m_graphFormat;
+    AudioFormat m_outputFormat;
+    SegmentPlayer m_player;
+    Equalizer m_equalizer;
+    GainStage m_trackGain;
+    OutputMixer m_mixer;
+    GainStage m_volume;
+    std::vector<float> m_input;
+    std::vector<float> m_output;
+    std::vector<float> m_tapDelayLine; // output frames not yet handed to the tap
+    int m_tapDelayFrames = 0;
+    int m_tapDelayPosition = 0;
+    std::vector<float> m_tapOutput;
+    bool m_playerStarted = false;
+};
+
+} // namespace quillmere

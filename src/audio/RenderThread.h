@@ -1,0 +1,91 @@
+#pragma once
+
+// The render thread: keeps the output ring filled from the render graph, a
+// block at a time, while the output runs. It owns the graph; the main thread
+// changes it only through run(), which carries a function over and waits
+// until the thread has executed it between two blocks.
+//
+// Thread: the public functions on the main thread (wake() from any thread,
+// including the PulseAudio callback: it only posts a semaphore). The
+// segment-end listener runs on the render thread. Main thread to render
+// thread: an atomic mailbox and a semaphore; render thread to main thread:
+// atomics for the player's start and the listener (which posts a queued call).
+
+#include "audio/AudioFormat.h"
+#include "audio/RenderGraph.h"
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace quillmere {
+
+class RenderControls;
+class SpscRing;
+
+class RenderThread {
+public:
+    // A segment of the generation ended; ringPosition is the ring frame right after its last frame.
+    using SegmentEndListener = std::function<void(std::uint64_t generation, std::int64_t ringPosition)>;
+    // Runs on the render thread after each block was written to the ring.
+    using WriteListener = std::function<void()>;
+
+    RenderThread(RenderControls& controls, SegmentEndListener segmentEnded, WriteListener wrote);
+    ~RenderThread();
+    RenderThread(const RenderThread&) = delete;
+    RenderThread& operator=(const RenderThread&) = delete;
+
+    // Runs the function on the render thread between two blocks and returns
+    // when it is done. It may use graph(), setRing() and the halt functions.
+    void run(const std::function<void()>& function);
+
+    // Render thread (inside run()).
+    RenderGraph& graph() { return m_graph; }
+    // The ring to fill; fillFrames is how far ahead of the output it is filled.
+    void setRing(SpscRing* ring, int fillFrames);
+    // Stops producing until resume(); the ring may then be reset by its consumer's side.
+    void halt() { m_halted = true; }
+    void resume() { m_halted = false; }
+    // Starts a new schedule: the player's start is looked for again.
+    void beginGeneration(std::uint64_t generation);
+
+    // Whether the output consumes the ring; the thread produces only then.
+    void setOutputRunning(bool running);
+    // Wakes the thread (the ring has room, or something changed).
+    void wake();
+
+    // Ring frame of the player's first frame in this generation, once it was rendered.
+    std::optional<std::int64_t> playerStartFrame(std::uint64_t generation) const;
+
+private:
+    void loop();
+    void renderBlock();
+    void runPendingFunction();
+
+    RenderControls& m_controls;
+    RenderGraph m_graph;
+    SegmentEndListener m_segmentEnded;
+    WriteListener m_wrote;
+
+    // Render-thread state.
+    SpscRing* m_ring = nullptr;
+    int m_fillFrames = 0;
+    bool m_halted = false;
+    std::uint64_t m_generation = 0;
+
+    std::atomic<bool> m_outputRunning { false };
+    std::atomic<bool> m_quit { false };
+    const std::function<void()>* m_function = nullptr; // valid while m_posted != m_done
+    std::atomic<std::uint32_t> m_posted { 0 };
+    std::atomic<std::uint32_t> m_done { 0 };
+    std::atomic<std::uint64_t> m_startGeneration { 0 }; // 0 while m_startFrame is being written
+    std::atomic<std::int64_t> m_startFrame { 0 };
+    sem_t m_wake;
+    std::thread m_thread;
+};
+
+} // namespace quillmere

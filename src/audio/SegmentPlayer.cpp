@@ -1,0 +1,59 @@
+#include "audio/SegmentPlayer.h"
+
+#include "audio/AudioDecoder.h"
+
+#include <algorithm>
+
+namespace quillmere {
+namespace {
+
+// Room for a pre-scheduled file behind the playing one, and then some.
+constexpr std::size_t kSegmentCapacity = 4;
+
+} // namespace
+
+SegmentPlayer::SegmentPlayer()
+{
+    m_segments.reserve(kSegmentCapacity);
+}
+
+void SegmentPlayer::clear()
+{
+    m_segments.clear();
+    m_started = false;
+    m_playing = false;
+}
+
+void SegmentPlayer::append(ScheduledSegment segment)
+{
+    m_segments.push_back(std::move(segment));
+}
+
+SegmentPlayer::Block SegmentPlayer::render(float* out, int frames)
+{
+    Block block;
+    if (m_playing && !m_segments.empty()) {
+        ScheduledSegment& segment = m_segments.front();
+        if (!m_started) {
+            if (segment.decoder->position() != segment.startFrame || segment.decoder->atEnd())
+                segment.decoder->seek(segment.startFrame);
+            m_started = true;
+        }
+        const int got = segment.decoder->read(out, frames);
+        block.frames = got;
+        block.fromSegment = true;
+        if (got < frames) {
+            block.segmentEnded = true;
+            block.endedGeneration = segment.generation;
+            m_segments.erase(m_segments.begin());
+            m_started = false;
+        }
+        // A segment that had nothing more ends with an empty block, so that the next one follows without a gap.
+        return block;
+    }
+    std::fill_n(out, static_cast<std::size_t>(frames) * std::max(1, m_format.channelCount), 0.0f);
+    block.frames = frames;
+    return block;
+}
+
+} // namespace quillmere

@@ -1,0 +1,58 @@
+#pragma once
+
+// The player of the render graph: plays the segments scheduled on it one after
+// the other, each from its start frame to the end of its file, and says where
+// each one ended. Silence while it is stopped or has nothing left.
+//
+// Thread: the render thread only. A segment's decoder belongs to this thread
+// from the moment it is scheduled until the player is cleared.
+
+#include "audio/AudioFormat.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quillmere {
+
+class AudioDecoder;
+
+struct ScheduledSegment {
+    std::shared_ptr<AudioDecoder> decoder;
+    std::int64_t startFrame = 0; // in the file's frames
+    std::uint64_t generation = 0; // of the schedule that queued it
+};
+
+class SegmentPlayer {
+public:
+    SegmentPlayer();
+
+    void setFormat(const AudioFormat& format) { m_format = format; }
+
+    // Drops every segment and stops.
+    void clear();
+    void append(ScheduledSegment segment);
+    void setPlaying(bool playing) { m_playing = playing; }
+    bool isPlaying() const { return m_playing; }
+    bool hasSegment() const { return !m_segments.empty(); }
+
+    struct Block {
+        int frames = 0; // frames written, of the requested count
+        bool fromSegment = false; // they came from a segment (else silence)
+        bool segmentEnded = false; // the current segment ended with this block's last frame
+        std::uint64_t endedGeneration = 0;
+    };
+
+    // Writes up to frames frames into out. While playing a segment, a block
+    // never spans two segments: it ends early (possibly empty) where the segment
+    // ended. Otherwise silence fills the whole request.
+    Block render(float* out, int frames);
+
+private:
+    AudioFormat m_format;
+    std::vector<ScheduledSegment> m_segments; // first = playing
+    bool m_started = false; // the first segment's decoder was positioned
+    bool m_playing = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,124 @@
+#include "EngineTestSupport.h"
+
+#include "audio/AudioDecoder.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace quillmere::test {
+
+OfflineEngine::OfflineEngine(const AudioFormat& format)
+{
+    auto output = std::make_unique<OfflineSink>(format);
+    sink = output.get();
+    engine = std::make_unique<AudioPlaybackEngine>(std::move(output));
+    engine->setVolume(1.0);
+    engine->onTrackEnd = [this] { ++trackEnds; };
+}
+
+QUrl fixtureUrl(const QString& relativePath)
+{
+    return QUrl::fromLocalFile(fixturePath(relativePath));
+}
+
+std::vector<float> decodeFile(const QString& relativePath)
+{
+    AudioDecoder decoder;
+    if (!decoder.open(fixturePath(relativePath)).ok())
+        return {};
+    const int channels = decoder.format().channelCount;
+    std::vector<float> all;
+    std::vector<float> block(4096 * static_cast<std::size_t>(channels));
+    while (const int frames = decoder.read(block.data(), 4096))
+        all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames) * channels);
+    return all;
+}
+
+std::vector<float> channelOf(
+    const std::vector<float>& interleaved, int channels, int channel, std::size_t from, std::size_t to)
+{
+    std::vector<float> samples;
+    const std::size_t frames = interleaved.size() / channels;
+    for (std::size_t i = from; i < std::min(to, frames); ++i)
+        samples.push_back(interleaved[i * channels + channel]);
+    return samples;
+}
+
+double sineLevelDb(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float sample : samples)
+        sum += double(sample) * sample;
+    if (samples.empty() || sum == 0)
+        return -INFINITY;
+    return 20 * std::log10(std::sqrt(2 * sum / samples.size()));
+}
+
+double toneFrequency(const std::vector<float>& samples, int sampleRate)
+{
+    double first = -1;
+    double last = -1;
+    int crossings = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            const double at = (i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
+            if (first < 0)
+                first = at;
+            else
+                ++crossings;
+            last = at;
+        }
+    }
+    return crossings > 0 ? crossings * sampleRate / (last - first) : 0.0;
+}
+
+} // namespace quillmere::test
+
+namespace quillmere::test {
+
+MonitorRecorder::MonitorRecorder(const QString& sinkName)
+    : m_sinkName(sinkName)
+{
+    QObject::connect(
+        &m_process, &QProcess::readyReadStandardOutput, [this] { m_data += m_process.readAllStandardOutput(); });
+}
+
+MonitorRecorder::~MonitorRecorder()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+bool MonitorRecorder::start(QString* error)
+{
+    m_process.start(QStringLiteral("parec"),
+        { QStringLiteral("--raw"), QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+            QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10"),
+            QStringLiteral("--device=%1.monitor").arg(m_sinkName) });
+    if (!m_process.waitForStarted(5000)) {
+        if (error)
+            *error = m_process.errorString();
+        return false;
+    }
+    // The monitor runs all the time (nothing suspends the test sinks): data means we are recording.
+    const bool recording = waitUntil([this] { return m_data.size() >= 4096; }, 5000);
+    if (!recording && error)
+        *error = QString::fromUtf8(m_process.readAllStandardError());
+    return recording;
+}
+
+std::vector<float> MonitorRecorder::stop()
+{
+    m_process.terminate();
+    m_process.waitForFinished(3000);
+    m_data += m_process.readAllStandardOutput();
+    std::vector<float> samples(static_cast<std::size_t>(m_data.size()) / sizeof(float) / 2 * 2);
+    std::memcpy(samples.data(), m_data.constData(), samples.size() * sizeof(float));
+    m_data.clear();
+    return samples;
+}
+
+} // namespace quillmere::test

@@ -1,0 +1,65 @@
+#pragma once
+
+// Helpers for the engine's tests: an engine playing into memory, straight
+// decodes to compare with, and measurements of level and frequency.
+
+#include "audio/AudioFormat.h"
+#include "audio/AudioPlaybackEngine.h"
+#include "audio/OfflineSink.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace quillmere::test {
+
+struct OfflineEngine {
+    explicit OfflineEngine(const AudioFormat& format = { 48000, 2 });
+    OfflineSink* sink;
+    std::unique_ptr<AudioPlaybackEngine> engine;
+    int trackEnds = 0; // onTrackEnd calls
+};
+
+QUrl fixtureUrl(const QString& relativePath);
+
+// The whole file, decoded by the decoder alone.
+std::vector<float> decodeFile(const QString& relativePath);
+
+// Frames [from, to) of one channel of interleaved audio.
+std::vector<float> channelOf(const std::vector<float>& interleaved, int channels, int channel, std::size_t from = 0,
+    std::size_t to = static_cast<std::size_t>(-1));
+
+// Peak amplitude of the sine in the samples, in dB (from its RMS); -inf for silence.
+double sineLevelDb(const std::vector<float>& samples);
+
+// Frequency of a steady tone, from its rising zero crossings.
+double toneFrequency(const std::vector<float>& samples, int sampleRate);
+
+} // namespace quillmere::test
+
+#include <QProcess>
+
+namespace quillmere::test {
+
+// Records what a PulseAudio sink plays, from its monitor source, as float32
+// stereo at 48 kHz (the test server's sinks run at exactly that format, so the
+// recording is bit-exact).
+class MonitorRecorder {
+public:
+    explicit MonitorRecorder(const QString& sinkName = QStringLiteral("speakers_a"));
+    ~MonitorRecorder();
+
+    // Starts parec and waits until the monitor delivers audio.
+    bool start(QString* error = nullptr);
+    // Stops recording; returns the interleaved samples.
+    std::vector<float> stop();
+
+private:
+    QString m_sinkName;
+    QProcess m_process;
+    QByteArray m_data;
+};
+
+} // namespace quillmere::test

@@ -1,0 +1,144 @@
+#include "EngineTestSupport.h"
+
+#include "audio/AudioPlaybackEngine.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quillmere {
+namespace {
+
+using test::channelOf;
+using test::fixtureUrl;
+using test::MonitorRecorder;
+using test::sineLevelDb;
+using test::toneFrequency;
+using test::waitUntil;
+
+// The frames of the recording where the tone sounds: from the first to the last sample above the threshold.
+std::pair<std::size_t, std::size_t> soundingRange(const std::vector<float>& left, float threshold = 1e-3f)
+{
+    std::size_t first = left.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (std::fabs(left[i]) > threshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    return { first, last + 1 };
+}
+
+// The longest run of exact zeros between first and last: a gap in the sound.
+std::size_t longestSilence(const std::vector<float>& left, std::size_t first, std::size_t last)
+{
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        run = left[i] == 0.0f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST(PulsePlaybackTest, PlaysAOneKilohertzToneAtTheLevelVolumeAndGainPredict)
+{
+    MonitorRecorder recorder;
+    QString error;
+    ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+
+    AudioPlaybackEngine engine;
+    int trackEnds = 0;
+    engine.onTrackEnd = [&] { ++trackEnds; };
+    engine.setVolume(0.5);
+    engine.setTrackGain(-6);
+    ASSERT_TRUE(engine.load(fixtureUrl(QStringLiteral("engine/tone1k_48k.flac"))).ok());
+    EXPECT_EQ(engine.outputSampleRate(), 48000);
+    QElapsedTimer clock;
+    clock.start();
+    const EngineStatus status = engine.scheduleSegment(0, true);
+    ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
+    EXPECT_TRUE(engine.isPlaying());
+
+    // The player's clock follows what was heard.
+    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 700; }, 3000));
+    const double elapsed = engine.elapsedSeconds();
+    EXPECT_GT(elapsed, 0.3);
+    EXPECT_LT(elapsed, 0.75);
+
+    ASSERT_TRUE(waitUntil([&] { return trackEnds > 0; }, 5000)) << "no end of track";
+    const qint64 endedAfterMs = clock.elapsed();
+    EXPECT_FALSE(engine.isPlaying());
+    EXPECT_EQ(engine.elapsedSeconds(), 1.5);
+    QThread::msleep(100);
+    const std::vector<float> recorded = recorder.stop();
+    EXPECT_EQ(trackEnds, 1);
+
+    const std::vector<float> left = channelOf(recorded, 2, 0);
+    const auto [first, last] = soundingRange(left);
+    ASSERT_LT(first, last) << "nothing was heard";
+    // The whole file once; the monitor may miss the first milliseconds, which the sink
+    // rewrote after it had already passed them on (it rewinds to let a new stream in at once).
+    ASSERT_LE(last - first, 72000u);
+    EXPECT_GE(last - first, 72000u - 1200u);
+    EXPECT_LT(longestSilence(left, first, last), 4u);
+    // What was heard is bit for bit the file through the track gain and the volume.
+    const std::vector<float> reference = test::decodeFile(QStringLiteral("engine/tone1k_48k.flac"));
+    const float trackGain = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
+    std::size_t mismatches = 0;
+    for (std::size_t k = 1; k + 1024 < last - first; ++k) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const float expected = reference[(72000 - k) * 2 + channel] * trackGain * 0.5f;
+            mismatches += recorded[(last - k) * 2 + channel] != expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    // The end was reported once the last frame had been played, not long after.
+    EXPECT_GE(endedAfterMs, 1500);
+    EXPECT_LT(endedAfterMs, 1500 + 600);
+
+    const std::vector<float> steadyLeft(left.begin() + first + 4800, left.begin() + last - 4800);
+    const std::vector<float> steadyRight = channelOf(recorded, 2, 1, first + 4800, last - 4800);
+    const double expectedDb = -6.0206 + 20 * std::log10(0.5) - 6.0;
+    EXPECT_NEAR(sineLevelDb(steadyLeft), expectedDb, 0.1);
+    EXPECT_NEAR(sineLevelDb(steadyRight), expectedDb, 0.1);
+    EXPECT_NEAR(toneFrequency(steadyLeft, 48000), 1000.0, 0.5);
+}
+
+TEST(PulsePlaybackTest, PlaysEveryAcceptedFormat)
+{
+    const char* files[] = { "sine.mp3", "sine.m4a", "sine_alac.m4a", "sine.m4b", "sine.aac", "sine.wav", "sine.aif",
+        "sine.aiff", "sine.aifc", "sine.flac", "sine.alac", "sine.caf" };
+    AudioPlaybackEngine engine;
+    int trackEnds = 0;
+    engine.onTrackEnd = [&] { ++trackEnds; };
+    engine.setVolume(1.0);
+    for (const char* file : files) {
+        MonitorRecorder recorder;
+        QString error;
+        ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+        const EngineStatus loaded = engine.load(fixtureUrl(QStringLiteral("tagged/") + QString::fromLatin1(file)));
+        ASSERT_TRUE(loaded.ok()) << file << ": " << loaded.errorMessage().toStdString();
+        const int endsBefore = trackEnds;
+        // The last 0.3 s of the file.
+        ASSERT_TRUE(engine.scheduleSegment(engine.duration() - 0.3, true).ok()) << file;
+        ASSERT_TRUE(waitUntil([&] { return trackEnds > endsBefore; }, 5000)) << file << ": no end of track";
+        QThread::msleep(50);
+        const std::vector<float> left = channelOf(recorder.stop(), 2, 0);
+        const auto [first, last] = soundingRange(left);
+        ASSERT_LT(first + 4800, last) << file << ": not heard";
+        EXPECT_LT(longestSilence(left, first, last), 4u) << file << ": a gap";
+        const std::vector<float> steady(left.begin() + first + 1200, left.begin() + last - 1200);
+        EXPECT_NEAR(toneFrequency(steady, 48000), 1000.0, 1.0) << file;
+        // The fixtures' sine has an amplitude of 1/8; their stereo files carry it 3 dB lower.
+        EXPECT_NEAR(sineLevelDb(steady), 20 * std::log10(0.125), 3.5) << file;
+    }
+}
+
+} // namespace
+} // namespace quillmere

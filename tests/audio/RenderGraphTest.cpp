@@ -1,0 +1,101 @@
+#include "EngineTestSupport.h"
+
+#include "audio/AudioDecoder.h"
+#include "audio/AudioTap.h"
+#include "audio/RenderControls.h"
+#include "audio/RenderGraph.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+class CollectingTap final : public AudioTap {
+public:
+    void process(const float* interleaved, int frameCount, int channelCount, int) override
+    {
+        samples.insert(samples.end(), interleaved, interleaved + frameCount * channelCount);
+    }
+    std::vector<float> samples;
+};
+
+std::shared_ptr<AudioDecoder> openFixture(const char* file)
+{
+    auto decoder = std::make_shared<AudioDecoder>();
+    EXPECT_TRUE(decoder->open(test::fixturePath(QString::fromLatin1(file))).ok());
+    return decoder;
+}
+
+TEST(RenderGraphTest, ReportsWhereSegmentsEndAndWhereThePlayerStarted)
+{
+    RenderControls controls;
+    RenderGraph graph(controls);
+    graph.configure({ 48000, 2 }, { 48000, 2 });
+    // 0.05 s = 2400 frames from frame 100, then the same file again from its start.
+    graph.player().append({ openFixture("engine/short.wav"), 100, 7 });
+    graph.player().append({ openFixture("engine/short.wav"), 0, 7 });
+
+    std::vector<float> out;
+    std::vector<std::int64_t> ends;
+    std::int64_t start = -1;
+    // Two blocks of silence while the player is stopped.
+    for (int i = 0; i < 2; ++i) {
+        const RenderGraph::Block block = graph.render();
+        EXPECT_EQ(block.frames, RenderGraph::kBlockFrames);
+        EXPECT_EQ(block.endCount, 0);
+        out.insert(out.end(), block.output, block.output + block.frames * 2);
+    }
+    graph.player().setPlaying(true);
+    while (out.size() < 8000 * 2) {
+        const std::int64_t before = static_cast<std::int64_t>(out.size() / 2);
+        const RenderGraph::Block block = graph.render();
+        if (block.playerStarted)
+            start = before + block.playerStartOffset;
+        for (int i = 0; i < block.endCount; ++i) {
+            EXPECT_EQ(block.ends[i].generation, 7u);
+            ends.push_back(before + block.ends[i].offset);
+        }
+        out.insert(out.end(), block.output, block.output + block.frames * 2);
+    }
+    EXPECT_EQ(start, 2 * RenderGraph::kBlockFrames);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0], start + 2300);
+    EXPECT_EQ(ends[1], start + 2300 + 2400);
+    // The second segment follows the first without a gap.
+    const std::vector<float> file = test::decodeFile(QStringLiteral("engine/short.wav"));
+    EXPECT_TRUE(std::equal(file.begin() + 200, file.end(), out.begin() + start * 2));
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), out.begin() + (start + 2300) * 2));
+}
+
+TEST(RenderGraphTest, TheTapHearsTheOutputLateByTheDelay)
+{
+    RenderControls controls;
+    CollectingTap tap;
+    controls.setTap(&tap);
+    controls.setVolume(0.5f);
+    RenderGraph graph(controls);
+    graph.configure({ 48000, 2 }, { 48000, 2 });
+    graph.setTapDelay(700);
+    graph.player().append({ openFixture("engine/tone440_48k.wav"), 0, 1 });
+    graph.player().setPlaying(true);
+    std::vector<float> out;
+    for (int i = 0; i < 6; ++i) {
+        const RenderGraph::Block block = graph.render();
+        out.insert(out.end(), block.output, block.output + block.frames * 2);
+    }
+    ASSERT_EQ(tap.samples.size(), out.size());
+    EXPECT_TRUE(std::all_of(tap.samples.begin(), tap.samples.begin() + 1400, [](float s) { return s == 0.0f; }));
+    EXPECT_TRUE(std::equal(tap.samples.begin() + 1400, tap.samples.end(), out.begin()));
+
+    // A stop empties the line: what was on its way is never heard.
+    graph.reset();
+    graph.player().clear();
+    tap.samples.clear();
+    graph.render();
+    EXPECT_TRUE(std::all_of(tap.samples.begin(), tap.samples.end(), [](float s) { return s == 0.0f; }));
+    controls.setTap(nullptr);
+}
+
+} // namespace
+} // namespace quillmere
