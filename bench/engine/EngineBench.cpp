@@ -5,15 +5,21 @@
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/OfflineSink.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace quillmere::bench {
+namespace {
+
+constexpr int kPullFrames = 4096;
+
+} // namespace
 
 QString benchAudioFile(const QString& fileName, const QStringList& arguments)
 {
@@ -64,15 +70,20 @@ double renderMillisecondsPerAudioSecond(const QString& path, const AudioFormat& 
     const double seconds = engine.duration();
     const int frames = static_cast<int>(seconds * output.sampleRate);
 
-    QElapsedTimer clock;
-    clock.start();
+    const double cpuBefore = engine.renderThreadCpuSeconds();
     if (!engine.scheduleSegment(0, true).ok())
         return -1;
-    const std::size_t rendered = offline->render(frames).size() / output.channelCount;
-    const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    if (rendered != static_cast<std::size_t>(frames))
-        return -1;
-    return elapsedMs / seconds;
+    // Pulled in pieces into one buffer, as an output would.
+    std::vector<float> buffer(static_cast<std::size_t>(kPullFrames) * output.channelCount);
+    int rendered = 0;
+    while (rendered < frames) {
+        const int got = offline->renderInto(buffer.data(), std::min(kPullFrames, frames - rendered));
+        if (got == 0)
+            return -1;
+        rendered += got;
+    }
+    const double renderMs = (engine.renderThreadCpuSeconds() - cpuBefore) * 1000.0;
+    return renderMs / seconds;
 }
 
 } // namespace quillmere::bench

@@ -18,9 +18,9 @@ QString benchAudioFile(const QString& fileName, const QStringList& arguments);
 // in the container the extension names; the encoder options follow.
 QString musicFile(const QString& fileName, const QStringList& encoderArguments);
 
-// Milliseconds of wall time the engine spends per second of audio rendering the
-// whole file into an offline output of the given format, with the equalizer
-// on, a track gain and a volume; negative when it fails.
+// Milliseconds of render-thread processor time per second of audio, rendering
+// the whole file into an offline output of the given format with the
+// equalizer on, a track gain and a volume; negative when it fails.
 double renderMillisecondsPerAudioSecond(const QString& path, const AudioFormat& output);
 
 } // namespace quillmere::bench

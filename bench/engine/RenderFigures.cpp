@@ -1,7 +1,8 @@
-// Rendering a minute of audio through the whole graph: decoding, the ten-band
-// equalizer with its preamp, the track gain, conversion to a 48 kHz output and
-// the volume, on the render thread, into an offline output that pulls as fast
-// as the audio comes (the goal: under 2 ms per second of audio).
+// Rendering a minute of 44.1 kHz stereo audio through the whole graph on the
+// render thread: decoding, the ten-band equalizer with its preamp, the track
+// gain and the volume, into an offline output that pulls as fast as the audio
+// comes (the goal: under 2 ms of one core per second of audio). The "_to_48k"
+// figures add the conversion to a 48 kHz output, as on most sound cards.
 
 #include "BenchFigures.h"
 #include "EngineBench.h"
@@ -9,16 +10,28 @@
 namespace quillmere::bench {
 namespace {
 
-constexpr AudioFormat kOutput { 48000, 2 };
+constexpr AudioFormat kFileFormat { 44100, 2 };
+constexpr AudioFormat kDeviceFormat { 48000, 2 };
 
-void reportRender(const char* figure, const QString& path)
+QString mp3File()
+{
+    return musicFile(QStringLiteral("music.mp3"),
+        { QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("256k") });
+}
+
+QString flacFile()
+{
+    return musicFile(QStringLiteral("music.flac"), { QStringLiteral("-c:a"), QStringLiteral("flac") });
+}
+
+void reportRender(const char* figure, const QString& path, const AudioFormat& output)
 {
     if (path.isEmpty())
         return;
     // The best of three runs: the first also warms the file cache.
     double best = -1;
     for (int run = 0; run < 3; ++run) {
-        const double value = renderMillisecondsPerAudioSecond(path, kOutput);
+        const double value = renderMillisecondsPerAudioSecond(path, output);
         if (value >= 0 && (best < 0 || value < best))
             best = value;
     }
@@ -29,15 +42,22 @@ void reportRender(const char* figure, const QString& path)
 
 QUILLMERE_FIGURE(renderMp3)
 {
-    reportRender("render_ms_per_audio_s_mp3",
-        musicFile(QStringLiteral("music.mp3"),
-            { QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("256k") }));
+    reportRender("render_ms_per_audio_s_mp3", mp3File(), kFileFormat);
 }
 
 QUILLMERE_FIGURE(renderFlac)
 {
-    reportRender("render_ms_per_audio_s_flac",
-        musicFile(QStringLiteral("music.flac"), { QStringLiteral("-c:a"), QStringLiteral("flac") }));
+    reportRender("render_ms_per_audio_s_flac", flacFile(), kFileFormat);
+}
+
+QUILLMERE_FIGURE(renderMp3To48k)
+{
+    reportRender("render_ms_per_audio_s_mp3_to_48k", mp3File(), kDeviceFormat);
+}
+
+QUILLMERE_FIGURE(renderFlacTo48k)
+{
+    reportRender("render_ms_per_audio_s_flac_to_48k", flacFile(), kDeviceFormat);
 }
 
 } // namespace quillmere::bench

@@ -127,6 +127,11 @@ void AudioPlaybackEngine::setOutputTap(AudioTap* tap)
     m_controls.setTap(tap);
 }
 
+double AudioPlaybackEngine::renderThreadCpuSeconds() const
+{
+    return m_render->cpuSeconds();
+}
+
 double AudioPlaybackEngine::duration() const
 {
     return m_file ? m_file->durationSeconds() : 0.0;
@@ -149,15 +154,13 @@ double AudioPlaybackEngine::outputSampleRate() const
 
 EngineStatus AudioPlaybackEngine::openOutput()
 {
-    if (!m_output->isOpen()) {
-        if (EngineStatus status = m_output->open(); !status)
-            return status;
-    }
-    const AudioFormat format = m_output->format();
-    if (format != m_outputFormat) {
-        m_outputFormat = format;
-        configureGraph();
-    }
+    if (m_output->isOpen())
+        return EngineStatus::success();
+    if (EngineStatus status = m_output->open(); !status)
+        return status;
+    // A new connection starts empty: the ring and the clock start over with it.
+    m_outputFormat = m_output->format();
+    configureGraph();
     return EngineStatus::success();
 }
 
@@ -221,7 +224,7 @@ void AudioPlaybackEngine::suspendIdleOutput()
 
 EngineStatus AudioPlaybackEngine::startEngineIfNeeded()
 {
-    if (m_engineRunning && !m_outputSuspended)
+    if (m_engineRunning && !m_outputSuspended && m_output->isOpen())
         return EngineStatus::success();
     if (EngineStatus status = openOutput(); !status)
         return status;

@@ -80,10 +80,14 @@ public:
     double trackGainDecibels() const { return m_trackGainDb; }
     // How often load() had to rebuild the graph for a new format.
     int graphRebuildCount() const { return m_graphRebuilds; }
+    // Processor time the render thread has used, in seconds (for measurements).
+    double renderThreadCpuSeconds() const;
 
-    // The output stays open this long after the audio ran out with nothing
-    // else to play, so the spectrum can fall away; then it is paused.
+    // The output keeps running this long after the audio ran out with nothing
+    // else to play, so the spectrum can fall away; then it is paused until the
+    // next play (the engine still counts as running).
     static constexpr int kIdleSuspendMs = 3000;
+    void setIdleSuspendDelay(int milliseconds) { m_idleTimer.setInterval(milliseconds); }
     // How far ahead of the output the render thread works.
     static constexpr int kRingFillMs = 50;
 

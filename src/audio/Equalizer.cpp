@@ -9,6 +9,9 @@ namespace {
 // Above this fraction of the sample rate a peaking band's coefficients are no longer stable.
 constexpr double kHighestCentreFraction = 0.45;
 
+// Both channels of a stereo frame side by side, filtered with one instruction each.
+using SamplePair = double __attribute__((vector_size(16)));
+
 } // namespace
 
 BiquadCoefficients BiquadCoefficients::peaking(
@@ -51,16 +54,18 @@ void Equalizer::reset()
 void Equalizer::updateCoefficients()
 {
     m_preampGain = static_cast<float>(std::pow(10.0, m_settings.preampDb / 20.0));
+    m_activeCount = 0;
     for (int band = 0; band < kEqualizerBandCount; ++band) {
         const double centre = kEqualizerCentreFrequencies[band];
         const double gain = m_settings.gainsDb[band];
         const bool usable = m_format.sampleRate > 0 && centre < kHighestCentreFraction * m_format.sampleRate;
         const bool wasActive = m_active[band];
         m_active[band] = usable && gain != 0.0;
-        if (m_active[band])
+        if (m_active[band]) {
+            m_activeBands[m_activeCount++] = band;
             m_coefficients[band]
                 = BiquadCoefficients::peaking(centre, m_format.sampleRate, gain, kEqualizerBandwidthOctaves);
-        else if (wasActive && !m_state.empty()) {
+        } else if (wasActive && !m_state.empty()) {
             // A band that stops filtering starts from rest when it comes back.
             for (int channel = 0; channel < m_format.channelCount; ++channel)
                 m_state[static_cast<std::size_t>(band) * m_format.channelCount + channel] = State {};
@@ -72,33 +77,82 @@ void Equalizer::process(float* interleaved, int frames)
 {
     if (!m_settings.enabled || frames <= 0 || m_state.empty())
         return;
-    const int channels = m_format.channelCount;
-    for (int band = 0; band < kEqualizerBandCount; ++band) {
-        if (!m_active[band])
-            continue;
-        const BiquadCoefficients c = m_coefficients[band];
-        for (int channel = 0; channel < channels; ++channel) {
-            State& state = m_state[static_cast<std::size_t>(band) * channels + channel];
-            double z1 = state.z1;
-            double z2 = state.z2;
-            float* sample = interleaved + channel;
-            for (int i = 0; i < frames; ++i, sample += channels) {
-                // Transposed direct form II, in double precision: stable at 31.5 Hz and 96 kHz alike.
-                const double x = *sample;
-                const double y = c.b0 * x + z1;
-                z1 = c.b1 * x - c.a1 * y + z2;
-                z2 = c.b2 * x - c.a2 * y;
-                *sample = static_cast<float>(y);
-            }
-            state.z1 = z1;
-            state.z2 = z2;
+    if (m_activeCount > 0) {
+        if (m_format.channelCount == 2) {
+            processStereo(interleaved, frames);
+        } else {
+            for (int channel = 0; channel < m_format.channelCount; ++channel)
+                processChannel(interleaved, frames, channel);
         }
     }
     if (m_preampGain != 1.0f) {
-        const int count = frames * channels;
+        const int count = frames * m_format.channelCount;
         for (int i = 0; i < count; ++i)
             interleaved[i] *= m_preampGain;
     }
+}
+
+// Each sample runs through all bands before the next one: the bands' recursions
+// are independent of each other, so the processor overlaps them. Transposed
+// direct form II in double precision stays stable at 31.5 Hz and 96 kHz alike.
+// Processors with fused multiply-add (x86-64-v3) get their own build of the loop.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void Equalizer::processStereo(
+    float* interleaved, int frames)
+{
+    const int count = m_activeCount;
+    std::array<BiquadCoefficients, kEqualizerBandCount> c;
+    std::array<SamplePair, kEqualizerBandCount> z1;
+    std::array<SamplePair, kEqualizerBandCount> z2;
+    for (int k = 0; k < count; ++k) {
+        const int band = m_activeBands[k];
+        c[k] = m_coefficients[band];
+        const State& left = m_state[static_cast<std::size_t>(band) * 2];
+        const State& right = m_state[static_cast<std::size_t>(band) * 2 + 1];
+        z1[k] = SamplePair { left.z1, right.z1 };
+        z2[k] = SamplePair { left.z2, right.z2 };
+    }
+    for (int i = 0; i < frames; ++i) {
+        SamplePair x { interleaved[2 * i], interleaved[2 * i + 1] };
+        for (int k = 0; k < count; ++k) {
+            const SamplePair y = c[k].b0 * x + z1[k];
+            z1[k] = c[k].b1 * x - c[k].a1 * y + z2[k];
+            z2[k] = c[k].b2 * x - c[k].a2 * y;
+            x = y;
+        }
+        interleaved[2 * i] = static_cast<float>(x[0]);
+        interleaved[2 * i + 1] = static_cast<float>(x[1]);
+    }
+    for (int k = 0; k < count; ++k) {
+        const int band = m_activeBands[k];
+        m_state[static_cast<std::size_t>(band) * 2] = { z1[k][0], z2[k][0] };
+        m_state[static_cast<std::size_t>(band) * 2 + 1] = { z1[k][1], z2[k][1] };
+    }
+}
+
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void Equalizer::processChannel(
+    float* interleaved, int frames, int channel)
+{
+    const int channels = m_format.channelCount;
+    const int count = m_activeCount;
+    std::array<BiquadCoefficients, kEqualizerBandCount> c;
+    std::array<State, kEqualizerBandCount> state;
+    for (int k = 0; k < count; ++k) {
+        c[k] = m_coefficients[m_activeBands[k]];
+        state[k] = m_state[static_cast<std::size_t>(m_activeBands[k]) * channels + channel];
+    }
+    float* sample = interleaved + channel;
+    for (int i = 0; i < frames; ++i, sample += channels) {
+        double x = *sample;
+        for (int k = 0; k < count; ++k) {
+            const double y = c[k].b0 * x + state[k].z1;
+            state[k].z1 = c[k].b1 * x - c[k].a1 * y + state[k].z2;
+            state[k].z2 = c[k].b2 * x - c[k].a2 * y;
+            x = y;
+        }
+        *sample = static_cast<float>(x);
+    }
+    for (int k = 0; k < count; ++k)
+        m_state[static_cast<std::size_t>(m_activeBands[k]) * channels + channel] = state[k];
 }
 
 } // namespace quillmere

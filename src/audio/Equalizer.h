@@ -53,6 +53,8 @@ public:
 
 private:
     void updateCoefficients();
+    void processStereo(float* interleaved, int frames);
+    void processChannel(float* interleaved, int frames, int channel);
 
     struct State {
         double z1 = 0, z2 = 0;
@@ -62,6 +64,8 @@ private:
     EqualizerSettings m_settings;
     std::array<BiquadCoefficients, kEqualizerBandCount> m_coefficients {};
     std::array<bool, kEqualizerBandCount> m_active {};
+    std::array<int, kEqualizerBandCount> m_activeBands {}; // indices of the active bands, in order
+    int m_activeCount = 0;
     float m_preampGain = 1.0f;
     std::vector<State> m_state; // [band * channels + channel]
 };

@@ -43,11 +43,16 @@ void OfflineSink::flush()
 std::vector<float> OfflineSink::render(int frames)
 {
     std::vector<float> out(static_cast<std::size_t>(frames) * m_format.channelCount);
+    out.resize(static_cast<std::size_t>(renderInto(out.data(), frames)) * m_format.channelCount);
+    return out;
+}
+
+int OfflineSink::renderInto(float* out, int frames)
+{
     int done = 0;
     QDeadlineTimer stall(kStallTimeoutMs);
     while (m_running && m_ring && done < frames) {
-        const int got
-            = m_ring->read(out.data() + static_cast<std::size_t>(done) * m_format.channelCount, frames - done);
+        const int got = m_ring->read(out + static_cast<std::size_t>(done) * m_format.channelCount, frames - done);
         if (got > 0) {
             done += got;
             m_played += got;
@@ -60,10 +65,9 @@ std::vector<float> OfflineSink::render(int frames)
             break;
         QThread::usleep(100);
     }
-    out.resize(static_cast<std::size_t>(done) * m_format.channelCount);
     if (done > 0 && onPlayed)
         onPlayed();
-    return out;
+    return done;
 }
 
 } // namespace quillmere

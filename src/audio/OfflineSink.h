@@ -30,6 +30,8 @@ public:
     // Pulls frames of output (interleaved). Returns fewer only when the output
     // is paused, or when the render thread produced nothing for a second.
     std::vector<float> render(int frames);
+    // The same into a caller's buffer (room for frames frames); returns the frames written.
+    int renderInto(float* out, int frames);
 
     // When set, open() fails with this message, as a broken output would.
     void failNextOpen(const QString& message) { m_openFailure = message; }

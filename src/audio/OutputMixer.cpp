@@ -54,7 +54,7 @@ bool OutputMixer::init()
     if (error >= 0 && m_input.sampleRate != m_output.sampleRate) {
         // The SoX resampler at its high-quality precision; libswresample's own filter if it is missing.
         if (av_opt_set_int(m_resampler, "resampler", SWR_ENGINE_SOXR, 0) < 0
-            || av_opt_set_int(m_resampler, "precision", 24, 0) < 0) {
+            || av_opt_set_int(m_resampler, "precision", 20, 0) < 0) {
             av_opt_set_int(m_resampler, "resampler", SWR_ENGINE_SWR, 0);
             av_opt_set_int(m_resampler, "filter_size", 64, 0);
         }

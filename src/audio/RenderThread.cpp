@@ -6,7 +6,10 @@
 #include <xmmintrin.h>
 #endif
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <ctime>
 
 namespace quillmere {
 
@@ -82,8 +85,19 @@ std::optional<std::int64_t> RenderThread::playerStartFrame(std::uint64_t generat
     return frame;
 }
 
+double RenderThread::cpuSeconds() const
+{
+    clockid_t clock {};
+    timespec time {};
+    if (pthread_getcpuclockid(const_cast<std::thread&>(m_thread).native_handle(), &clock) != 0
+        || clock_gettime(clock, &time) != 0)
+        return 0.0;
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 void RenderThread::loop()
 {
+    pthread_setname_np(pthread_self(), "quillmere-rend");
 #if defined(__SSE__)
     // Filter memories decaying towards zero must not fall into slow denormal arithmetic.
     _mm_setcsr(_mm_getcsr() | 0x8040);

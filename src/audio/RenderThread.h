@@ -58,6 +58,9 @@ public:
     // Wakes the thread (the ring has room, or something changed).
     void wake();
 
+    // Processor time the render thread has used so far, in seconds (for measurements).
+    double cpuSeconds() const;
+
     // Ring frame of the player's first frame in this generation, once it was rendered.
     std::optional<std::int64_t> playerStartFrame(std::uint64_t generation) const;
 

@@ -333,6 +333,28 @@ TEST(AudioPlaybackEngineTest, OutputErrorsAreReportedAndTheSegmentWaits)
     EXPECT_TRUE(std::equal(played.begin(), played.end(), reference.begin() + 48000 * 2));
 }
 
+TEST(AudioPlaybackEngineTest, AnIdleOutputIsPausedUntilTheNextPlay)
+{
+    OfflineEngine offline;
+    AudioPlaybackEngine& engine = *offline.engine;
+    engine.setIdleSuspendDelay(200);
+    ASSERT_TRUE(engine.load(fixtureUrl(QStringLiteral("engine/short.wav"))).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    offline.sink->render(4800);
+    ASSERT_TRUE(waitUntil([&] { return offline.trackEnds == 1; }, 2000));
+    // Silence keeps flowing for a while, then the output rests.
+    EXPECT_EQ(offline.sink->render(480).size(), 480u * 2);
+    ASSERT_TRUE(waitUntil([&] { return !offline.sink->isRunning(); }, 2000));
+    EXPECT_TRUE(engine.isEngineRunning());
+    EXPECT_TRUE(offline.sink->render(480).empty());
+
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    EXPECT_TRUE(offline.sink->isRunning());
+    const std::vector<float> reference = decodeFile(QStringLiteral("engine/short.wav"));
+    const std::vector<float> played = offline.sink->render(2400);
+    EXPECT_EQ(played, reference);
+}
+
 class RecordingTap final : public AudioTap {
 public:
     void process(const float* interleaved, int frameCount, int channelCount, int sampleRate) override
