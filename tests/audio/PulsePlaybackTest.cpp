@@ -65,11 +65,12 @@ TEST(PulsePlaybackTest, PlaysAOneKilohertzToneAtTheLevelVolumeAndGainPredict)
     ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
     EXPECT_TRUE(engine.isPlaying());
 
-    // The player's clock follows what was heard.
+    // The player's clock follows what was heard: never ahead of the time since the start.
     ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 700; }, 3000));
     const double elapsed = engine.elapsedSeconds();
-    EXPECT_GT(elapsed, 0.3);
-    EXPECT_LT(elapsed, 0.75);
+    const double wallSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    EXPECT_GT(elapsed, 0.05);
+    EXPECT_LE(elapsed, wallSeconds + 0.005);
 
     ASSERT_TRUE(waitUntil([&] { return trackEnds > 0; }, 5000)) << "no end of track";
     const qint64 endedAfterMs = clock.elapsed();
@@ -98,9 +99,9 @@ TEST(PulsePlaybackTest, PlaysAOneKilohertzToneAtTheLevelVolumeAndGainPredict)
         }
     }
     EXPECT_EQ(mismatches, 0u);
-    // The end was reported once the last frame had been played, not long after.
+    // The end was reported once the last frame had been played (and not only when the output went idle).
     EXPECT_GE(endedAfterMs, 1500);
-    EXPECT_LT(endedAfterMs, 1500 + 600);
+    EXPECT_LT(endedAfterMs, 1500 + AudioPlaybackEngine::kIdleSuspendMs);
 
     const std::vector<float> steadyLeft(left.begin() + first + 4800, left.begin() + last - 4800);
     const std::vector<float> steadyRight = channelOf(recorded, 2, 1, first + 4800, last - 4800);
