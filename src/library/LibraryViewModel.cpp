@@ -1,0 +1,102 @@
+#include "library/LibraryViewModel.h"
+
+#include "library/StoredSettings.h"
+#include "platform/Defaults.h"
+#include "platform/Logging.h"
+#include "theme/AppTheme.h"
+
+namespace quillmere {
+
+LibraryViewModel::LibraryViewModel(Defaults& defaults, std::unique_ptr<PlaybackEngine> engine, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_audio(std::move(engine))
+    , m_ambientColor(AppTheme::accent())
+    , m_customThemeAccent(AppTheme::defaultAccent())
+    , m_customThemeAccentComponents(srgbComponents(AppTheme::defaultAccent()))
+    , m_customSpectrumColor(AppTheme::accent())
+    , m_customSpectrumColorComponents(srgbComponents(AppTheme::accent()))
+{
+    Q_ASSERT(m_audio);
+    m_statusDismissTimer.setSingleShot(true);
+    m_statusDismissTimer.setInterval(std::chrono::seconds(4));
+    connect(&m_statusDismissTimer, &QTimer::timeout, this, [this] { setLastImportMessage(QString()); });
+
+    restoreSettings();
+    // Also when nothing was stored, the engine follows the setting.
+    m_audio->setVolume(m_volume);
+}
+
+LibraryViewModel::~LibraryViewModel() = default;
+
+ResolvedLanguage LibraryViewModel::resolvedLanguage() const
+{
+    return resolve(m_languageSetting);
+}
+
+const QLoggingCategory& LibraryViewModel::logger()
+{
+    return lcLibrary();
+}
+
+void LibraryViewModel::restoreSettings()
+{
+    // Read every key before applying any: applying writes keys back (the
+    // gains' handler writes the preamp), and a key written before it is read
+    // would lose its stored value.
+    const StoredSettings stored = StoredSettings::read(m_defaults);
+
+    if (stored.language)
+        setLanguageSetting(*stored.language);
+    if (stored.repeatMode)
+        setRepeatMode(*stored.repeatMode);
+    if (stored.volume)
+        setVolume(*stored.volume);
+    setShuffleEnabled(stored.shuffleEnabled);
+    if (stored.showNowPlayingPanel)
+        setShowNowPlayingPanel(*stored.showNowPlayingPanel);
+    if (stored.spectrumTintMode)
+        setSpectrumTintMode(*stored.spectrumTintMode);
+    if (stored.customSpectrumColor)
+        assignCustomSpectrumColor(colorFromComponents(*stored.customSpectrumColor), stored.customSpectrumColor);
+
+    // The restored gains and preamp keep the restored preset id.
+    m_isApplyingEQPreset = true;
+    if (stored.eqGains)
+        setEqGains(*stored.eqGains);
+    if (stored.eqPreamp)
+        setEqPreamp(*stored.eqPreamp);
+    if (stored.userEQPresets)
+        setUserEQPresets(*stored.userEQPresets);
+    setCurrentEQPresetID(stored.eqPresetID);
+    setEqEnabled(stored.eqEnabled);
+    m_isApplyingEQPreset = false;
+
+    if (stored.lovedPaths)
+        setLovedPaths(*stored.lovedPaths);
+    if (stored.trackRatings)
+        setTrackRatings(*stored.trackRatings);
+    if (stored.playCounts)
+        setPlayCounts(*stored.playCounts);
+    if (stored.playlists)
+        setPlaylists(*stored.playlists);
+
+    if (stored.themeAccentMode)
+        setThemeAccentMode(*stored.themeAccentMode);
+    if (stored.customThemeAccent)
+        assignCustomThemeAccent(colorFromComponents(*stored.customThemeAccent), stored.customThemeAccent);
+    if (stored.themeCornerStyle)
+        setThemeCornerStyle(*stored.themeCornerStyle);
+    if (stored.themeBackgroundStyle)
+        setThemeBackgroundStyle(*stored.themeBackgroundStyle);
+    applyTheme(); // also when no theme key was stored, before any window draws
+
+    setShowRemainingTime(stored.showRemainingTime);
+    if (stored.outputDeviceName)
+        setSelectedOutputDeviceName(*stored.outputDeviceName);
+    setSoundCheckEnabled(stored.soundCheckEnabled);
+    if (stored.trackLoudness)
+        setTrackLoudness(*stored.trackLoudness);
+}
+
+} // namespace quillmere

@@ -1,0 +1,124 @@
+// Browse, window and playback state: announced, not persisted. The behaviour
+// that drives these values (playing, browsing, availability) lives in the
+// part files of those features; here they are stored and announced.
+
+#include "library/LibraryViewModel.h"
+
+namespace quillmere {
+
+void LibraryViewModel::setSelectedSidebar(SidebarItem item)
+{
+    assign(m_selectedSidebar, item, &LibraryViewModel::selectedSidebarChanged);
+}
+
+void LibraryViewModel::setMode(LibraryMode mode)
+{
+    assign(m_mode, mode, &LibraryViewModel::modeChanged);
+}
+
+void LibraryViewModel::setSearchText(const QString& text)
+{
+    assign(m_searchText, text, &LibraryViewModel::searchTextChanged);
+}
+
+void LibraryViewModel::setShowFullPlayer(bool show)
+{
+    assign(m_showFullPlayer, show, &LibraryViewModel::showFullPlayerChanged);
+}
+
+void LibraryViewModel::setSearchFieldFocused(bool focused)
+{
+    assign(m_isSearchFieldFocused, focused, &LibraryViewModel::isSearchFieldFocusedChanged);
+}
+
+void LibraryViewModel::setSearchFocusRequest(int request)
+{
+    assign(m_searchFocusRequest, request, &LibraryViewModel::searchFocusRequestChanged);
+}
+
+void LibraryViewModel::setMiniPlayerOpen(bool open)
+{
+    assign(m_isMiniPlayerOpen, open, &LibraryViewModel::isMiniPlayerOpenChanged);
+}
+
+void LibraryViewModel::setFocusedArtist(const std::optional<QString>& artist)
+{
+    assign(m_focusedArtist, artist, &LibraryViewModel::focusedArtistChanged);
+}
+
+void LibraryViewModel::setSelectedAlbumID(const std::optional<QString>& albumID)
+{
+    assign(m_selectedAlbumID, albumID, &LibraryViewModel::selectedAlbumIDChanged);
+}
+
+void LibraryViewModel::setPlaying(bool playing)
+{
+    assign(m_isPlaying, playing, &LibraryViewModel::isPlayingChanged);
+}
+
+void LibraryViewModel::setProgress(double progress)
+{
+    assign(m_progress, progress, &LibraryViewModel::progressChanged);
+}
+
+void LibraryViewModel::setElapsedTime(const QString& text)
+{
+    assign(m_elapsedTime, text, &LibraryViewModel::elapsedTimeChanged);
+}
+
+void LibraryViewModel::setOutputDeviceName(const QString& name)
+{
+    assign(m_outputDeviceName, name, &LibraryViewModel::outputDeviceNameChanged);
+}
+
+void LibraryViewModel::setPlaylist(QList<QueueItem> queue)
+{
+    assign(m_playlist, std::move(queue), &LibraryViewModel::playlistChanged);
+}
+
+void LibraryViewModel::setTracks(QList<Track> tracks)
+{
+    assign(m_tracks, std::move(tracks), &LibraryViewModel::tracksChanged);
+}
+
+void LibraryViewModel::setAlbums(QList<Album> albums)
+{
+    assign(m_albums, std::move(albums), &LibraryViewModel::albumsChanged);
+}
+
+void LibraryViewModel::setQueueSourceLabel(const std::optional<QString>& label)
+{
+    assign(m_queueSourceLabel, label, &LibraryViewModel::queueSourceLabelChanged);
+}
+
+void LibraryViewModel::setUnavailablePaths(QSet<QString> paths)
+{
+    assign(m_unavailablePaths, std::move(paths), &LibraryViewModel::unavailablePathsChanged);
+}
+
+void LibraryViewModel::setCloudPendingPaths(QSet<QString> paths)
+{
+    assign(m_cloudPendingPaths, std::move(paths), &LibraryViewModel::cloudPendingPathsChanged);
+}
+
+void LibraryViewModel::setShowMaintenance(bool show)
+{
+    assign(m_showMaintenance, show, &LibraryViewModel::showMaintenanceChanged);
+}
+
+void LibraryViewModel::setQuitting(bool quitting)
+{
+    assign(m_isQuitting, quitting, &LibraryViewModel::isQuittingChanged);
+}
+
+void LibraryViewModel::setCloudDownloadInFlight(bool inFlight)
+{
+    assign(m_cloudDownloadInFlight, inFlight, &LibraryViewModel::cloudDownloadInFlightChanged);
+}
+
+void LibraryViewModel::setDuplicateGroupCount(int count)
+{
+    assign(m_duplicateGroupCount, count, &LibraryViewModel::duplicateGroupCountChanged);
+}
+
+} // namespace quillmere

@@ -1,0 +1,60 @@
+#include "library/PathTable.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+TEST(PathTableTest, CopiesAreIndependent)
+{
+    PathTable<qint64> original;
+    for (int i = 0; i < 1000; ++i)
+        original.insert(QStringLiteral("/m/%1.flac").arg(i), i);
+    PathTable<qint64> copy = original;
+
+    copy.insert(QStringLiteral("/m/7.flac"), 70);
+    copy.remove(QStringLiteral("/m/8.flac"));
+    copy.insert(QStringLiteral("/m/new.flac"), 1);
+
+    EXPECT_EQ(original.size(), 1000);
+    EXPECT_EQ(original.value(QStringLiteral("/m/7.flac")), 7);
+    EXPECT_TRUE(original.contains(QStringLiteral("/m/8.flac")));
+    EXPECT_FALSE(original.contains(QStringLiteral("/m/new.flac")));
+    EXPECT_EQ(copy.size(), 1000);
+    EXPECT_EQ(copy.value(QStringLiteral("/m/7.flac")), 70);
+    EXPECT_FALSE(copy == original);
+}
+
+TEST(PathTableTest, KeysMatchByCanonicalEquivalence)
+{
+    const QString composed = QStringLiteral("/\u00c5ngstr\u00f6m.mp3");
+    const QString decomposed = QStringLiteral("/A\u030angstro\u0308m.mp3");
+    PathTable<qint64> table;
+    table.insert(decomposed, 3);
+    EXPECT_EQ(table.value(composed), 3);
+    EXPECT_EQ(table.toHash().keys(), QStringList { composed }) << "kept in composed form";
+    EXPECT_TRUE(table.remove(composed));
+    EXPECT_FALSE(table.remove(composed));
+    EXPECT_TRUE(table.isEmpty());
+
+    PathSet set = PathSet::fromList({ composed, decomposed, QStringLiteral("/other.mp3") });
+    EXPECT_EQ(set.size(), 2);
+    EXPECT_TRUE(set.contains(decomposed));
+}
+
+TEST(PathTableTest, EqualTablesCompareEqualWhateverTheirHistory)
+{
+    PathTable<QList<double>> a;
+    PathTable<QList<double>> b;
+    a.insert(QStringLiteral("/x"), { 1, 2 });
+    a.insert(QStringLiteral("/y"), { 3, 4 });
+    b.insert(QStringLiteral("/y"), { 3, 4 });
+    b.insert(QStringLiteral("/z"), { 0 });
+    b.remove(QStringLiteral("/z"));
+    b.insert(QStringLiteral("/x"), { 1, 2 });
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(PathTable<QList<double>>::fromHash(a.toHash()), a);
+}
+
+} // namespace
+} // namespace quillmere
