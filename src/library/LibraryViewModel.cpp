@@ -1,11 +1,17 @@
 #include "library/LibraryViewModel.h"
 
+#include "audio/AudioPlaybackEngine.h"
 #include "library/StoredSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "theme/AppTheme.h"
 
 namespace quillmere {
+
+LibraryViewModel::LibraryViewModel(QObject* parent)
+    : LibraryViewModel(Defaults::standard(), std::make_unique<AudioPlaybackEngine>(), parent)
+{
+}
 
 LibraryViewModel::LibraryViewModel(Defaults& defaults, std::unique_ptr<PlaybackEngine> engine, QObject* parent)
     : QObject(parent)

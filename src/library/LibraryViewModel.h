@@ -27,6 +27,7 @@
 // writer, later the metadata and availability tasks) gets copies and hands
 // results back to the main thread.
 
+#include "audio/AudioOutput.h"
 #include "audio/PlaybackEngine.h"
 #include "library/PathTable.h"
 #include "library/SettingColor.h"
@@ -65,6 +66,8 @@ public:
         QList<double> gains;
     };
 
+    // The application's view model: the standard user defaults and a new AudioPlaybackEngine.
+    explicit LibraryViewModel(QObject* parent = nullptr);
     // The engine is a seam: tests pass a fake that records calls.
     LibraryViewModel(Defaults& defaults, std::unique_ptr<PlaybackEngine> engine, QObject* parent = nullptr);
     ~LibraryViewModel() override;
@@ -104,6 +107,9 @@ public:
     void setElapsedTime(const QString& text);
     const QString& outputDeviceName() const { return m_outputDeviceName; }
     void setOutputDeviceName(const QString& name);
+    // The devices the output menu offers.
+    const QList<AudioOutput::OutputDevice>& availableOutputDevices() const { return m_availableOutputDevices; }
+    void setAvailableOutputDevices(QList<AudioOutput::OutputDevice> devices);
     // The play queue ("Up Next"); at most one entry has isPlaying set.
     const QList<QueueItem>& playlist() const { return m_playlist; }
     void setPlaylist(QList<QueueItem> queue);
@@ -260,6 +266,7 @@ Q_SIGNALS:
     void customThemeAccentChanged();
     void themeCornerStyleChanged();
     void themeBackgroundStyleChanged();
+    void availableOutputDevicesChanged();
     void selectedOutputDeviceNameChanged();
     void soundCheckEnabledChanged();
     void trackLoudnessChanged();
@@ -341,6 +348,7 @@ private:
     std::optional<ColorComponents> m_customThemeAccentComponents;
     CornerStyle m_themeCornerStyle = CornerStyle::standard;
     BackgroundStyle m_themeBackgroundStyle = BackgroundStyle::dark;
+    QList<AudioOutput::OutputDevice> m_availableOutputDevices;
     std::optional<QString> m_selectedOutputDeviceName;
     bool m_soundCheckEnabled = false;
     PathTable<QList<double>> m_trackLoudness;

@@ -71,6 +71,11 @@ void LibraryViewModel::setOutputDeviceName(const QString& name)
     assign(m_outputDeviceName, name, &LibraryViewModel::outputDeviceNameChanged);
 }
 
+void LibraryViewModel::setAvailableOutputDevices(QList<AudioOutput::OutputDevice> devices)
+{
+    assign(m_availableOutputDevices, std::move(devices), &LibraryViewModel::availableOutputDevicesChanged);
+}
+
 void LibraryViewModel::setPlaylist(QList<QueueItem> queue)
 {
     assign(m_playlist, std::move(queue), &LibraryViewModel::playlistChanged);
