@@ -5,6 +5,7 @@
 #include "audio/PulseOutput.h"
 #include "audio/RenderThread.h"
 #include "audio/SpectrumModel.h"
+#include "audio/SpectrumTap.h"
 #include "audio/SpscRing.h"
 #include "platform/PulseConnection.h"
 
@@ -56,6 +57,9 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(kIdleSuspendMs);
     connect(&m_idleTimer, &QTimer::timeout, this, &AudioPlaybackEngine::suspendIdleOutput);
+
+    m_spectrumTap = std::make_unique<SpectrumTap>(m_spectrum);
+    setOutputTap(m_spectrumTap.get());
 }
 
 AudioPlaybackEngine::~AudioPlaybackEngine()

@@ -31,6 +31,7 @@ class AudioSink;
 class AudioTap;
 class RenderThread;
 class SpectrumModel;
+class SpectrumTap;
 class SpscRing;
 
 class AudioPlaybackEngine final : public QObject, public PlaybackEngine {
@@ -113,6 +114,7 @@ private:
     void completeSegment(std::uint64_t generation);
 
     SpectrumModel* m_spectrum;
+    std::unique_ptr<SpectrumTap> m_spectrumTap; // fed by the render thread, which goes first
     std::unique_ptr<AudioSink> m_output;
     RenderControls m_controls;
     std::unique_ptr<SpscRing> m_ring;
