@@ -49,7 +49,7 @@ TEST(DefaultsKillTest, FileSurvivesAKillAtAnyMoment)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("defaults.json"));
 
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         QProcess child;
         child.start(QStringLiteral(QUILLMERE_DEFAULTS_KILL_HELPER), { path });

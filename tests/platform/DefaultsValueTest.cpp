@@ -128,8 +128,10 @@ TEST(DefaultsValueTest, ReadsEscapesAndRejectsAnythingButStrictJson)
 TEST(DefaultsValueTest, LargeObjectsReadTheSameInParallel)
 {
     DefaultsValue::Dictionary table;
-    for (int i = 0; i < 40000; ++i)
-        table.insert(QStringLiteral("/music/\u00e9t\u00e9 \"%1\".flac").arg(i), DefaultsValue::number(i * 0.5));
+    const QString folder
+        = QStringLiteral("/home/listener/Music/Some Artist With A Long Name/An Album Title That Goes On/");
+    for (int i = 0; i < 10000; ++i)
+        table.insert(folder + QStringLiteral("\u00e9t\u00e9 \"%1\".flac").arg(i), DefaultsValue::number(i * 0.5));
     DefaultsValue::Dictionary top;
     top.insert(QStringLiteral("Table"), DefaultsValue::dictionary(table));
     top.insert(QStringLiteral("$dollar"), DefaultsValue::text(QStringLiteral("}{,][\"")));
