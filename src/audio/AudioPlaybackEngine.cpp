@@ -48,15 +48,25 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
     m_controls.setEqualizer(m_equalizer);
     AudioSink* sink = m_output.get();
     m_render = std::make_unique<RenderThread>(
-        m_controls, [this](std::uint64_t generation, std::int64_t position) { onSegmentEnded(generation, position); },
+        m_controls,
+        [this](std::uint64_t generation, std::int64_t position, std::int64_t fileFrame) {
+            onSegmentEnded(generation, position, fileFrame);
+        },
         [sink] { sink->producerWrote(); });
     m_output->onPlayed = [this] { checkEndMarks(); };
+    m_output->onFault = [this] { onOutputFault(); };
 
     m_endMarkTimer.setSingleShot(true);
     connect(&m_endMarkTimer, &QTimer::timeout, this, &AudioPlaybackEngine::checkEndMarks);
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(kIdleSuspendMs);
     connect(&m_idleTimer, &QTimer::timeout, this, &AudioPlaybackEngine::suspendIdleOutput);
+    m_recoveryTimer.setSingleShot(true);
+    connect(&m_recoveryTimer, &QTimer::timeout, this, [this] {
+        // Only while nothing newer was scheduled since the failed attempt.
+        if (m_file && m_scheduleGeneration == m_recoveryGeneration)
+            recoverPlayback();
+    });
 
     m_spectrumTap = std::make_unique<SpectrumTap>(m_spectrum);
     setOutputTap(m_spectrumTap.get());
@@ -98,6 +108,8 @@ void AudioPlaybackEngine::unload()
     stopOutput();
     resumeRendering();
     m_file.reset();
+    clearPending();
+    m_endedAtFrame.reset();
     m_chainPriorSeconds = 0;
     m_segmentStartFrame = 0;
     m_lastValidElapsed = 0;
@@ -175,7 +187,13 @@ void AudioPlaybackEngine::configureGraph()
     if (!graph.isValid() || !output.isValid())
         return;
 
-    m_render->run([this] { m_render->halt(); });
+    // A caller that halted the renderer (to schedule anew) resumes it itself, once the player holds
+    // the new schedule; until then nothing, not even silence, may go into the new ring.
+    bool wasHalted = false;
+    m_render->run([this, &wasHalted] {
+        wasHalted = m_render->isHalted();
+        m_render->halt();
+    });
     std::unique_ptr<SpscRing> previousRing;
     const int fillFrames = output.sampleRate * kRingFillMs / 1000;
     if (!m_ring || m_ring->channelCount() != output.channelCount || m_ring->capacityFrames() < 2 * fillFrames) {
@@ -192,7 +210,8 @@ void AudioPlaybackEngine::configureGraph()
         m_render->graph().configure(graph, output);
         m_render->graph().setTapDelay(tapDelay);
         m_render->setRing(ring, fillFrames);
-        m_render->resume();
+        if (!wasHalted)
+            m_render->resume();
     });
 }
 

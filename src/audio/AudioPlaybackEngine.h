@@ -8,9 +8,14 @@
 // a render thread decodes and processes into a lock-free ring (RenderThread);
 // the output consumes the ring on its own thread (PulseOutput). The main
 // thread reaches the render thread through RenderControls (atomics, a triple
-// buffer) and RenderThread::run(); segment ends come back as queued calls to
-// this object, which Qt drops once it is gone, and count only while their
-// schedule generation is the current one.
+// buffer) and RenderThread::run(); segment ends and output faults come back as
+// queued calls to this object, which Qt drops once it is gone; segment ends
+// count only while their schedule generation is the current one.
+//
+// A gapless chain: the next file of the same format is queued on the player
+// right behind the current segment, so the render thread runs from one into
+// the other within a block; the player's clock runs on across the files, and
+// chainPriorSeconds takes out what the earlier files of the chain played.
 
 #include "audio/AudioFormat.h"
 #include "audio/Equalizer.h"
@@ -20,6 +25,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -92,10 +98,23 @@ public:
     // How far ahead of the output the render thread works.
     static constexpr int kRingFillMs = 50;
 
+    // After the output failed, playing on is tried again this many times,
+    // first after kRecoveryFirstDelayMs and then twice as long each time
+    // (the sound server may be restarting), before playback counts as
+    // interrupted.
+    static constexpr int kRecoveryRetries = 3;
+    static constexpr int kRecoveryFirstDelayMs = 200;
+
+    // The file queued behind the current one (none when nothing is pending).
+    std::optional<QUrl> pendingNextUrl() const;
+    // Playing time of the earlier files of the current gapless chain, in seconds.
+    double chainPriorSeconds() const { return m_chainPriorSeconds; }
+
 private:
     struct EndMark {
         std::uint64_t generation;
         std::int64_t ringPosition;
+        std::int64_t fileFrame; // where the segment stopped in its file
     };
 
     // Engine and output (AudioPlaybackEngine.cpp).
@@ -108,10 +127,17 @@ private:
     // Scheduling and the clock (AudioPlaybackEngine_Schedule.cpp).
     void stopPlayer(std::uint64_t generation);
     void resumeRendering();
-    void onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition); // render thread
+    void clearPending();
+    void onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame); // render thread
     void addEndMark(const EndMark& mark);
     void checkEndMarks();
-    void completeSegment(std::uint64_t generation);
+    void completeSegment(std::uint64_t generation, std::int64_t fileFrame);
+
+    // Device switches and output faults (AudioPlaybackEngine_Recovery.cpp).
+    void onOutputFault(); // the output's thread
+    void handleConfigurationChange();
+    void recoverPlayback();
+    void adoptOutputFormat();
 
     SpectrumModel* m_spectrum;
     std::unique_ptr<SpectrumTap> m_spectrumTap; // fed by the render thread, which goes first
@@ -121,6 +147,10 @@ private:
     std::unique_ptr<RenderThread> m_render;
 
     std::shared_ptr<AudioDecoder> m_file;
+    std::shared_ptr<AudioDecoder> m_pendingNextFile;
+    QUrl m_pendingNextUrl;
+    // Where the current file's audio really stopped, once its end was heard.
+    std::optional<std::int64_t> m_endedAtFrame;
     std::int64_t m_segmentStartFrame = 0;
     std::uint64_t m_scheduleGeneration = 0;
     double m_lastValidElapsed = 0;
@@ -139,6 +169,11 @@ private:
     std::vector<EndMark> m_endMarks;
     QTimer m_endMarkTimer;
     QTimer m_idleTimer;
+
+    std::atomic<bool> m_faultPosted { false };
+    QTimer m_recoveryTimer;
+    int m_recoveryAttempt = 0;
+    std::uint64_t m_recoveryGeneration = 0; // the schedule a pending retry belongs to
 };
 
 } // namespace quillmere

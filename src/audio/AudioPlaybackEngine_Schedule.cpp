@@ -49,6 +49,8 @@ EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPl
     const std::int64_t remaining = length - startFrame;
 
     stopPlayer(generation);
+    clearPending();
+    m_endedAtFrame.reset();
     m_chainPriorSeconds = 0;
     m_segmentStartFrame = startFrame;
     m_lastValidElapsed = static_cast<double>(startFrame) / rate;
@@ -85,12 +87,23 @@ EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPl
     return status;
 }
 
-void AudioPlaybackEngine::onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition)
+void AudioPlaybackEngine::clearPending()
+{
+    m_pendingNextFile.reset();
+    m_pendingNextUrl.clear();
+}
+
+std::optional<QUrl> AudioPlaybackEngine::pendingNextUrl() const
+{
+    return m_pendingNextFile ? std::optional<QUrl>(m_pendingNextUrl) : std::nullopt;
+}
+
+void AudioPlaybackEngine::onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, generation, ringPosition] {
-            addEndMark({ generation, ringPosition });
+        [this, generation, ringPosition, fileFrame] {
+            addEndMark({ generation, ringPosition, fileFrame });
         },
         Qt::QueuedConnection);
 }
@@ -109,11 +122,11 @@ void AudioPlaybackEngine::checkEndMarks()
         return;
     const std::optional<std::int64_t> played = m_output->playedFrames();
     while (!m_endMarks.empty() && played && *played >= m_endMarks.front().ringPosition) {
-        const std::uint64_t generation = m_endMarks.front().generation;
+        const EndMark mark = m_endMarks.front();
         m_endMarks.erase(m_endMarks.begin());
         // Delivered like any completion: later, and only if no newer schedule came first.
         QMetaObject::invokeMethod(
-            this, [this, generation] { completeSegment(generation); }, Qt::QueuedConnection);
+            this, [this, mark] { completeSegment(mark.generation, mark.fileFrame); }, Qt::QueuedConnection);
     }
     if (m_endMarks.empty() || !m_output->hasClock() || !m_engineRunning || m_outputSuspended)
         return;
@@ -125,13 +138,17 @@ void AudioPlaybackEngine::checkEndMarks()
     m_endMarkTimer.start(std::clamp(waitMs, kEndCheckMinMs, kEndCheckMaxMs));
 }
 
-void AudioPlaybackEngine::completeSegment(std::uint64_t generation)
+void AudioPlaybackEngine::completeSegment(std::uint64_t generation, std::int64_t fileFrame)
 {
     if (generation != m_scheduleGeneration)
         return;
-    m_isPlaying = false;
-    if (m_engineRunning)
-        m_idleTimer.start();
+    m_endedAtFrame = fileFrame;
+    // With a file pending, the current one ended and the pending one already sounds.
+    if (!m_pendingNextFile) {
+        m_isPlaying = false;
+        if (m_engineRunning)
+            m_idleTimer.start();
+    }
     if (onTrackEnd)
         onTrackEnd();
 }
@@ -157,25 +174,57 @@ double AudioPlaybackEngine::elapsedSeconds()
     return elapsed;
 }
 
-bool AudioPlaybackEngine::prescheduleNextIfCompatible(const QUrl&)
+bool AudioPlaybackEngine::prescheduleNextIfCompatible(const QUrl& url)
 {
-    // Every file is started on its own when the previous one has ended.
-    return false;
+    if (!m_file || m_pendingNextFile || !url.isLocalFile())
+        return false;
+    auto next = std::make_shared<AudioDecoder>();
+    if (!next->open(url.toLocalFile()).ok() || next->format() != m_file->format())
+        return false;
+
+    // Only behind audio still to come: behind nothing (a schedule at the end, or a segment the player
+    // has already finished) the file would sound late or on a stopped player, and never follow gaplessly.
+    bool queued = false;
+    ScheduledSegment segment { next, 0, m_scheduleGeneration };
+    m_render->run([&] {
+        SegmentPlayer& player = m_render->graph().player();
+        if (player.hasSegment()) {
+            player.append(std::move(segment));
+            queued = true;
+        }
+    });
+    if (!queued)
+        return false;
+    m_pendingNextFile = std::move(next);
+    m_pendingNextUrl = url;
+    return true;
 }
 
 std::optional<QUrl> AudioPlaybackEngine::adoptPrescheduledTrack()
 {
-    return std::nullopt;
+    if (!m_pendingNextFile)
+        return std::nullopt;
+    if (m_file) {
+        // What the finished file really played: its decoded end where known, since an estimated length may be off.
+        const std::int64_t end = m_endedAtFrame.value_or(m_file->frameLength());
+        m_chainPriorSeconds
+            += static_cast<double>(std::max<std::int64_t>(0, end - m_segmentStartFrame)) / m_file->format().sampleRate;
+    }
+    m_file = std::move(m_pendingNextFile);
+    const QUrl url = m_pendingNextUrl;
+    clearPending();
+    m_endedAtFrame.reset();
+    m_segmentStartFrame = 0;
+    m_lastValidElapsed = 0;
+    return url;
 }
 
 void AudioPlaybackEngine::invalidatePreschedule()
 {
-    // Nothing is ever pending (see prescheduleNextIfCompatible).
-}
-
-EngineStatus AudioPlaybackEngine::setOutputDevice(quint32)
-{
-    return EngineStatus::failure(QStringLiteral("Choosing the sound output device is not possible yet."));
+    if (!m_pendingNextFile)
+        return;
+    clearPending();
+    (void)scheduleSegment(elapsedSeconds(), m_isPlaying);
 }
 
 } // namespace quillmere

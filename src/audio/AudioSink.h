@@ -4,12 +4,14 @@
 // much of it has been heard. PulseOutput plays it through the sound server;
 // OfflineSink hands it to a test without a clock.
 //
-// Thread: main thread, except producerWrote() (render thread) and the consumer
-// side of the ring, which each sink runs on its own thread and keeps free of
-// locks and allocation.
+// Thread: main thread, except producerWrote() (render thread), onFault (the
+// sink's own thread) and the consumer side of the ring, which each sink runs
+// on its own thread and keeps free of locks and allocation.
 
 #include "audio/AudioFormat.h"
 #include "audio/EngineStatus.h"
+
+#include <QtGlobal>
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +57,18 @@ public:
 
     // Render thread: frames were added to the ring.
     virtual void producerWrote() { }
+
+    // Routes the output to a device: 0 follows the system default as it
+    // changes; any other id (see AudioOutput) pins that device. An open output
+    // is reconnected there and stays paused; a closed one goes there when it
+    // opens. Fails when the device cannot be used; an open output then plays
+    // where it was before.
+    virtual EngineStatus selectDevice(quint32 deviceId) = 0;
+
+    // Called when the output stopped working by itself or lost its device
+    // underneath (the connection failed, the server went away, the device was
+    // removed or suspended while playing). Any thread; it must only post.
+    std::function<void()> onFault;
 };
 
 } // namespace quillmere

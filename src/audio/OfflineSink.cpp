@@ -21,10 +21,28 @@ OfflineSink::OfflineSink(const AudioFormat& format)
 
 EngineStatus OfflineSink::open()
 {
-    if (!m_openFailure.isEmpty())
-        return EngineStatus::failure(std::exchange(m_openFailure, QString()));
+    if (m_openFailures > 0) {
+        --m_openFailures;
+        return EngineStatus::failure(m_openFailure);
+    }
     m_open = true;
     return EngineStatus::success();
+}
+
+EngineStatus OfflineSink::selectDevice(quint32 deviceId)
+{
+    if (!m_deviceFailure.isEmpty())
+        return EngineStatus::failure(std::exchange(m_deviceFailure, QString()));
+    m_device = deviceId;
+    return EngineStatus::success();
+}
+
+void OfflineSink::raiseFault()
+{
+    m_open = false;
+    m_running = false;
+    if (onFault)
+        onFault();
 }
 
 void OfflineSink::attach(SpscRing* ring, std::function<void()> consumed)

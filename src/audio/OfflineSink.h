@@ -33,8 +33,21 @@ public:
     // The same into a caller's buffer (room for frames frames); returns the frames written.
     int renderInto(float* out, int frames);
 
-    // When set, open() fails with this message, as a broken output would.
-    void failNextOpen(const QString& message) { m_openFailure = message; }
+    // The next times open() is called, it fails with this message, as a broken output would.
+    void failNextOpen(const QString& message, int times = 1)
+    {
+        m_openFailure = message;
+        m_openFailures = times;
+    }
+
+    EngineStatus selectDevice(quint32 deviceId) override;
+    // The device last selected (0: the default).
+    quint32 device() const { return m_device; }
+    // The next selectDevice() fails with this message, as a device that vanished would.
+    void failNextDeviceSwitch(const QString& message) { m_deviceFailure = message; }
+    // Reports a fault as a real output does when its device goes away: the
+    // output closes and onFault is called.
+    void raiseFault();
 
 private:
     AudioFormat m_format;
@@ -44,6 +57,9 @@ private:
     bool m_running = false;
     std::int64_t m_played = 0;
     QString m_openFailure;
+    int m_openFailures = 0;
+    quint32 m_device = 0;
+    QString m_deviceFailure;
 };
 
 } // namespace quillmere

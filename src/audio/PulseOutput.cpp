@@ -63,22 +63,37 @@ AudioFormat PulseOutput::format()
         if (isReadyLocked())
             return m_format;
     }
-    // Not playing yet: the rate the default sink runs at is the one the stream will take.
-    const auto name = queryDefaultSinkName(m_connection);
-    const auto sink = name ? queryPulseSink(m_connection, *name) : std::nullopt;
+    // Not playing yet: the rate of the sink it will play on is the one the stream will take.
+    const auto sink = targetSink();
     return sink ? AudioFormat { sink->sampleRate, kOutputChannels } : AudioFormat {};
 }
 
 void PulseOutput::closeLocked()
 {
+    m_reportFaults = false;
     if (!m_stream)
         return;
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_suspended_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
     m_written = 0;
+}
+
+std::optional<PulseSinkInfo> PulseOutput::targetSink()
+{
+    if (m_pinnedSink) {
+        if (auto sink = queryPulseSink(m_connection, *m_pinnedSink))
+            return sink;
+        // The chosen device is gone (unplugged, or its module unloaded): play on the default.
+        qCInfo(lcAudio, "the sink %s is gone; following the default", qUtf8Printable(*m_pinnedSink));
+        m_pinnedSink.reset();
+    }
+    const auto defaultSink = queryDefaultSinkName(m_connection);
+    return defaultSink ? queryPulseSink(m_connection, *defaultSink) : std::nullopt;
 }
 
 EngineStatus PulseOutput::open()
@@ -86,19 +101,69 @@ EngineStatus PulseOutput::open()
     QString error;
     if (!m_connection.ensureReady(&error))
         return EngineStatus::failure(error);
-    const auto defaultSink = queryDefaultSinkName(m_connection);
-    const auto sink = defaultSink ? queryPulseSink(m_connection, *defaultSink) : std::nullopt;
+    {
+        PulseConnection::Locker locker(m_connection);
+        if (isReadyLocked())
+            return EngineStatus::success();
+    }
+    const auto sink = targetSink();
     if (!sink)
         return EngineStatus::failure(QStringLiteral("There is no sound output device."));
-
     PulseConnection::Locker locker(m_connection);
-    if (isReadyLocked())
-        return EngineStatus::success();
     closeLocked();
+    return connectLocked(*sink, m_pinnedSink.has_value());
+}
+
+EngineStatus PulseOutput::selectDevice(quint32 deviceId)
+{
+    QString error;
+    if (!m_connection.ensureReady(&error))
+        return EngineStatus::failure(error);
+    std::optional<PulseSinkInfo> sink;
+    if (deviceId != 0) {
+        sink = queryPulseSink(m_connection, deviceId - 1);
+        if (!sink)
+            return EngineStatus::failure(pulseErrorText(PA_ERR_NOENTITY));
+    }
+    const std::optional<QString> pin = sink ? std::optional<QString>(sink->name) : std::nullopt;
+    if (!isOpen()) {
+        // Nothing plays: the stream goes there when it opens.
+        m_pinnedSink = pin;
+        return EngineStatus::success();
+    }
+
+    const std::optional<QString> previousPin = m_pinnedSink;
+    if (!sink) {
+        const auto defaultSink = queryDefaultSinkName(m_connection);
+        sink = defaultSink ? queryPulseSink(m_connection, *defaultSink) : std::nullopt;
+    }
+    if (beforeDeviceConnect)
+        beforeDeviceConnect();
+    EngineStatus status = EngineStatus::failure(QStringLiteral("There is no sound output device."));
+    {
+        PulseConnection::Locker locker(m_connection);
+        closeLocked();
+        if (sink)
+            status = connectLocked(*sink, pin.has_value());
+    }
+    if (status) {
+        m_pinnedSink = pin;
+        return status;
+    }
+
+    qCWarning(lcAudio, "switching the output failed: %s", qUtf8Printable(status.errorMessage()));
+    // Back to where it played; should that fail too, the next play says why.
+    m_pinnedSink = previousPin;
+    (void)open();
+    return status;
+}
+
+EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
+{
     if (!m_connection.isReadyLocked())
         return EngineStatus::failure(m_connection.lastErrorTextLocked());
 
-    pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sink->sampleRate), kOutputChannels };
+    pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sink.sampleRate), kOutputChannels };
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     pa_proplist* properties = pa_proplist_new();
@@ -108,10 +173,12 @@ EngineStatus PulseOutput::open()
     pa_proplist_free(properties);
     if (!m_stream)
         return EngineStatus::failure(m_connection.lastErrorTextLocked());
-    m_format = { sink->sampleRate, kOutputChannels };
+    m_format = { sink.sampleRate, kOutputChannels };
 
     pa_stream_set_state_callback(m_stream, onStreamState, this);
     pa_stream_set_write_callback(m_stream, onWriteRequest, this);
+    pa_stream_set_suspended_callback(m_stream, onSuspended, this);
+    pa_stream_set_moved_callback(m_stream, onMoved, this);
     const auto bytesFor = [&spec](int ms) {
         return static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC, &spec));
     };
@@ -121,11 +188,16 @@ EngineStatus PulseOutput::open()
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = bytesFor(kRequestMs);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
         | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    if (pinned)
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
     m_running = false;
     m_written = 0;
-    if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+    const QByteArray device = sink.name.toUtf8();
+    if (pa_stream_connect_playback(
+            m_stream, pinned ? device.constData() : nullptr, &attributes, flags, nullptr, nullptr)
+        < 0) {
         const QString text = m_connection.lastErrorTextLocked();
         closeLocked();
         return EngineStatus::failure(text);
@@ -140,7 +212,9 @@ EngineStatus PulseOutput::open()
         closeLocked();
         return EngineStatus::failure(text);
     }
-    qCDebug(lcAudio, "playing on %s at %d Hz", pa_stream_get_device_name(m_stream), m_format.sampleRate);
+    m_reportFaults = true;
+    qCDebug(lcAudio, "playing on %s at %d Hz%s", pa_stream_get_device_name(m_stream), m_format.sampleRate,
+        pinned ? " (chosen)" : "");
     return EngineStatus::success();
 }
 
@@ -247,10 +321,34 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
     const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_FAILED)
+    if (state == PA_STREAM_FAILED) {
         qCWarning(
             lcAudio, "the playback stream failed: %s", pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+        // A failure while connecting is the connecting side's to report.
+        if (output->m_reportFaults) {
+            output->m_reportFaults = false;
+            if (output->onFault)
+                output->onFault();
+        }
+    }
     output->m_connection.signal();
+}
+
+void PulseOutput::onSuspended(pa_stream* stream, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    // A sink rests when nothing plays; only a suspension under running audio takes the device away.
+    if (pa_stream_is_suspended(stream) == 1 && output->m_running && output->m_reportFaults) {
+        qCInfo(lcAudio, "the sink %s was suspended while playing", pa_stream_get_device_name(stream));
+        if (output->onFault)
+            output->onFault();
+    }
+}
+
+void PulseOutput::onMoved(pa_stream* stream, void*)
+{
+    // The server moved the stream (its sink went away, or the default changed): it plays on unchanged.
+    qCInfo(lcAudio, "the playback stream moved to %s", pa_stream_get_device_name(stream));
 }
 
 } // namespace quillmere

@@ -1,27 +1,39 @@
 #pragma once
 
 // The engine's output through PulseAudio: one float32 stereo playback stream
-// at the sink's own rate, fed from the output ring. It stays connected while
+// at its sink's own rate, fed from the output ring. It stays connected while
 // the engine lives; pausing corks it, a stop flushes it.
 //
-// Thread: main thread, except producerWrote() (render thread) and the write
-// callback (PulseAudio thread). Locking recipe: every access to the stream
-// and to m_ring/m_written holds the connection's mainloop lock; the write
-// callback already runs with it held. The write callback only copies from the
-// lock-free ring into memory PulseAudio hands out (pa_stream_begin_write): it
-// decodes nothing, allocates nothing, takes no lock of ours and never waits.
-// When the ring runs short it raises an atomic flag; the render thread, having
-// added frames, takes the lock and writes what the server still asks for.
+// Routing: without a chosen device the stream is connected without a sink, so
+// it plays on the server's default and the server moves it when the default
+// changes or its sink goes away. A chosen device pins the stream to that sink
+// (PA_STREAM_DONT_MOVE, so that no restore rule of the server moves it behind
+// our back); when that sink disappears the server kills the stream, which is
+// reported as a fault, and the next open() follows the default again.
+//
+// Thread: main thread, except producerWrote() (render thread) and the stream
+// callbacks (PulseAudio thread). Locking recipe: every access to the stream
+// and to m_ring/m_written holds the connection's mainloop lock; the callbacks
+// already run with it held. The write callback only copies from the lock-free
+// ring into memory PulseAudio hands out (pa_stream_begin_write): it decodes
+// nothing, allocates nothing, takes no lock of ours and never waits. When the
+// ring runs short it raises an atomic flag; the render thread, having added
+// frames, takes the lock and writes what the server still asks for. The
+// state and suspend callbacks only call onFault, which posts.
 
 #include "audio/AudioSink.h"
+
+#include <QString>
 
 #include <pulse/stream.h>
 
 #include <atomic>
+#include <optional>
 
 namespace quillmere {
 
 class PulseConnection;
+struct PulseSinkInfo;
 
 class PulseOutput final : public AudioSink {
 public:
@@ -43,13 +55,26 @@ public:
     bool hasClock() const override { return true; }
     int latencyFrames() const override;
     void producerWrote() override;
+    EngineStatus selectDevice(quint32 deviceId) override;
 
     // The sink the stream plays on ("" until open).
     QString sinkName() const;
+    // The sink the stream is pinned to; none while it follows the default.
+    std::optional<QString> pinnedSink() const { return m_pinnedSink; }
+
+    // Runs on the main thread during a device switch, after the chosen sink
+    // was looked up and before the stream connects to it. Tests use it to take
+    // the sink away in between.
+    std::function<void()> beforeDeviceConnect;
 
 private:
     static void onWriteRequest(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
+    static void onSuspended(pa_stream* stream, void* self);
+    static void onMoved(pa_stream* stream, void* self);
+    // The sink open() connects to: the pinned one while it exists, else the default.
+    std::optional<PulseSinkInfo> targetSink();
+    EngineStatus connectLocked(const PulseSinkInfo& sink, bool pinned);
     void writeFromRing(size_t bytes); // mainloop lock held
     void closeLocked();
     bool isReadyLocked() const;
@@ -61,6 +86,8 @@ private:
     std::function<void()> m_consumed;
     std::int64_t m_written = 0; // frames written to the stream since the last flush
     bool m_running = false;
+    bool m_reportFaults = false; // the stream got ready: from now on its failure is news
+    std::optional<QString> m_pinnedSink; // main thread
     std::atomic<bool> m_starved { false };
 };
 

@@ -60,7 +60,7 @@ RenderGraph::Block RenderGraph::render()
             break;
         // A segment with nothing left ends where the output stands now.
         if (block.endCount < kMaxEndsPerBlock)
-            block.ends[block.endCount++] = { played.endedGeneration, m_mixer.delayFrames() };
+            block.ends[block.endCount++] = { played.endedGeneration, m_mixer.delayFrames(), played.endedAtFrame };
     }
     if (played.fromSegment && !m_playerStarted) {
         m_playerStarted = true;
@@ -80,7 +80,8 @@ RenderGraph::Block RenderGraph::render()
     m_volume.process(m_output.data(), block.frames, m_outputFormat.channelCount);
 
     if (played.segmentEnded && block.endCount < kMaxEndsPerBlock)
-        block.ends[block.endCount++] = { played.endedGeneration, block.frames + m_mixer.delayFrames() };
+        block.ends[block.endCount++]
+            = { played.endedGeneration, block.frames + m_mixer.delayFrames(), played.endedAtFrame };
 
     feedTap(block.frames);
     return block;

@@ -48,6 +48,7 @@ public:
     struct SegmentEnd {
         std::uint64_t generation = 0;
         std::int64_t offset = 0; // output frames after the block's first frame
+        std::int64_t fileFrame = 0; // where the segment stopped, in its file's frames
     };
     struct Block {
         const float* output = nullptr; // interleaved output frames

@@ -127,7 +127,7 @@ void RenderThread::renderBlock()
     }
     m_ring->write(block.output, block.frames);
     for (int i = 0; i < block.endCount; ++i)
-        m_segmentEnded(block.ends[i].generation, before + block.ends[i].offset);
+        m_segmentEnded(block.ends[i].generation, before + block.ends[i].offset, block.ends[i].fileFrame);
     if (m_wrote)
         m_wrote();
 }

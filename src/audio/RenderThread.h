@@ -29,8 +29,10 @@ class SpscRing;
 
 class RenderThread {
 public:
-    // A segment of the generation ended; ringPosition is the ring frame right after its last frame.
-    using SegmentEndListener = std::function<void(std::uint64_t generation, std::int64_t ringPosition)>;
+    // A segment of the generation ended; ringPosition is the ring frame right after its last frame,
+    // fileFrame the frame of its file where it stopped.
+    using SegmentEndListener
+        = std::function<void(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame)>;
     // Runs on the render thread after each block was written to the ring.
     using WriteListener = std::function<void()>;
 
@@ -50,6 +52,7 @@ public:
     // Stops producing until resume(); the ring may then be reset by its consumer's side.
     void halt() { m_halted = true; }
     void resume() { m_halted = false; }
+    bool isHalted() const { return m_halted; }
     // Starts a new schedule: the player's start is looked for again.
     void beginGeneration(std::uint64_t generation);
 

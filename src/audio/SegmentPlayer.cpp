@@ -45,6 +45,7 @@ SegmentPlayer::Block SegmentPlayer::render(float* out, int frames)
         if (got < frames) {
             block.segmentEnded = true;
             block.endedGeneration = segment.generation;
+            block.endedAtFrame = segment.decoder->position();
             m_segments.erase(m_segments.begin());
             m_started = false;
         }

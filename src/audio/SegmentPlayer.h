@@ -41,6 +41,9 @@ public:
         bool fromSegment = false; // they came from a segment (else silence)
         bool segmentEnded = false; // the current segment ended with this block's last frame
         std::uint64_t endedGeneration = 0;
+        // File frame the ended segment stopped at: what was really decoded, which for a file
+        // whose length was only estimated may differ from that estimate.
+        std::int64_t endedAtFrame = 0;
     };
 
     // Writes up to frames frames into out. While playing a segment, a block

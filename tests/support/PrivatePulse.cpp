@@ -14,7 +14,10 @@
 
 namespace quillmere::test {
 
-PrivatePulse::PrivatePulse() = default;
+PrivatePulse::PrivatePulse(bool armSinks)
+    : m_armSinks(armSinks)
+{
+}
 
 PrivatePulse::~PrivatePulse()
 {
@@ -85,7 +88,7 @@ bool PrivatePulse::start(QString* error)
         if (runProcess(QStringLiteral("pactl"), {QStringLiteral("-s"), serverString(), QStringLiteral("info")}, 2000)
                 .exitCode
             == 0)
-            return true;
+            return !m_armSinks || arm(error);
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;
@@ -105,14 +108,61 @@ bool PrivatePulse::start(QString* error)
 
 void PrivatePulse::stop()
 {
+    disarm();
     if (m_pid > 0)
         reap(SIGTERM);
 }
 
 void PrivatePulse::kill()
 {
+    disarm();
     if (m_pid > 0)
         reap(SIGKILL);
+}
+
+bool PrivatePulse::arm(QString* error)
+{
+    const QString sinks[] = {QStringLiteral("speakers_a"), QStringLiteral("headphones_b")};
+    for (const QString& sink : sinks) {
+        auto reader = std::make_unique<QProcess>();
+        reader->setStandardOutputFile(QProcess::nullDevice());
+        reader->setStandardErrorFile(QProcess::nullDevice());
+        reader->start(QStringLiteral("parec"), {QStringLiteral("--server=") + serverString(),
+                                                QStringLiteral("--latency-msec=10"),
+                                                QStringLiteral("--device=") + sink + QStringLiteral(".monitor")});
+        m_armers.push_back(std::move(reader));
+    }
+    QDeadlineTimer deadline(5000);
+    for (;;) {
+        const ProcessResult outputs = runProcess(
+            QStringLiteral("pactl"),
+            {QStringLiteral("-s"), serverString(), QStringLiteral("list"), QStringLiteral("short"),
+             QStringLiteral("source-outputs")},
+            2000);
+        if (outputs.output.count('\n') >= 2)
+            break;
+        if (deadline.hasExpired()) {
+            if (error)
+                *error = QStringLiteral("the monitor readers did not connect");
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    for (const QString& sink : sinks) {
+        for (const char* state : {"1", "0"})
+            runProcess(QStringLiteral("pactl"), {QStringLiteral("-s"), serverString(), QStringLiteral("suspend-sink"),
+                                                 sink, QString::fromLatin1(state)});
+    }
+    return true;
+}
+
+void PrivatePulse::disarm()
+{
+    for (auto& reader : m_armers) {
+        reader->kill();
+        reader->waitForFinished(2000);
+    }
+    m_armers.clear();
 }
 
 void PrivatePulse::reap(int signal)

@@ -5,8 +5,12 @@
 // the default, and "Headphones B"), on a socket in a private temporary folder.
 // Main thread.
 
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -14,7 +18,11 @@ namespace quillmere::test {
 
 class PrivatePulse {
 public:
-    PrivatePulse();
+    // armSinks: keep a low-latency reader on each sink's monitor and suspend
+    // and resume each sink once after every start, as scripts/test does for the
+    // shared server, so that a new stream starts at once instead of up to 2 s
+    // late (a null sink otherwise sleeps as long as its latency allows).
+    explicit PrivatePulse(bool armSinks = false);
     ~PrivatePulse();
     PrivatePulse(const PrivatePulse&) = delete;
     PrivatePulse& operator=(const PrivatePulse&) = delete;
@@ -36,9 +44,13 @@ public:
 
 private:
     void reap(int signal);
+    bool arm(QString* error);
+    void disarm();
 
     QTemporaryDir m_folder;
     pid_t m_pid = -1;
+    bool m_armSinks = false;
+    std::vector<std::unique_ptr<QProcess>> m_armers;
 };
 
 } // namespace quillmere::test

@@ -1,0 +1,100 @@
+// Switching the output device and carrying on after the output failed
+// underneath (the configuration changed): both re-schedule the current file
+// from where it was heard, with the play state it had.
+
+#include "audio/AudioPlaybackEngine.h"
+
+#include "audio/AudioDecoder.h"
+#include "audio/AudioSink.h"
+#include "platform/Logging.h"
+
+namespace quillmere {
+
+void AudioPlaybackEngine::adoptOutputFormat()
+{
+    // A stream connected anew may run at another rate, and starts empty: the graph is set up for it again.
+    if (!m_output->isOpen())
+        return;
+    m_outputFormat = m_output->format();
+    configureGraph();
+}
+
+EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
+{
+    // Where the listener is now: the position to play on from.
+    const double resumeAt = elapsedSeconds();
+    const bool wasPlaying = m_isPlaying;
+
+    const std::uint64_t generation = ++m_scheduleGeneration;
+    stopPlayer(generation);
+    clearPending();
+    m_endedAtFrame.reset();
+    m_chainPriorSeconds = 0;
+    stopOutput();
+    resumeRendering();
+    m_isPlaying = false;
+    m_recoveryTimer.stop();
+
+    const EngineStatus switched = m_output->selectDevice(deviceId);
+    adoptOutputFormat();
+    if (!switched) {
+        qCWarning(lcAudio, "switching to device %u failed: %s", deviceId, qUtf8Printable(switched.errorMessage()));
+        if (m_file)
+            (void)scheduleSegment(resumeAt, wasPlaying);
+        return switched;
+    }
+    if (m_file) {
+        if (EngineStatus status = scheduleSegment(resumeAt, wasPlaying); !status)
+            return status;
+    }
+    if (onGraphRebuilt)
+        onGraphRebuilt();
+    return EngineStatus::success();
+}
+
+void AudioPlaybackEngine::onOutputFault()
+{
+    // Several reports of one failure (the stream and its connection) make one change.
+    if (m_faultPosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { handleConfigurationChange(); }, Qt::QueuedConnection);
+}
+
+void AudioPlaybackEngine::handleConfigurationChange()
+{
+    m_faultPosted.store(false);
+    m_recoveryTimer.stop();
+    m_recoveryAttempt = 0;
+    // The output stopped underneath: the engine counts as stopped until playing starts it again.
+    stopOutput();
+    if (!m_file)
+        return;
+    qCInfo(lcAudio, "the sound output changed underneath; playing on from %.3f s", m_lastValidElapsed);
+    recoverPlayback();
+}
+
+void AudioPlaybackEngine::recoverPlayback()
+{
+    const EngineStatus status = scheduleSegment(elapsedSeconds(), m_isPlaying);
+    if (status) {
+        m_recoveryAttempt = 0;
+        if (onGraphRebuilt)
+            onGraphRebuilt();
+        return;
+    }
+    if (m_recoveryAttempt < kRecoveryRetries) {
+        // The segment waits on the stopped player; isPlaying still says what the listener expects.
+        m_recoveryGeneration = m_scheduleGeneration;
+        m_recoveryTimer.start(kRecoveryFirstDelayMs << m_recoveryAttempt);
+        ++m_recoveryAttempt;
+        return;
+    }
+    m_recoveryAttempt = 0;
+    qCWarning(lcAudio, "playback interrupted: %s", qUtf8Printable(status.errorMessage()));
+    m_isPlaying = false;
+    if (onPlaybackInterrupted)
+        onPlaybackInterrupted(status.errorMessage());
+}
+
+} // namespace quillmere

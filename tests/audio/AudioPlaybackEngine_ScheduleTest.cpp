@@ -1,0 +1,299 @@
+// Gapless chains, pre-scheduling and stale completions, played into memory.
+
+#include "EngineTestSupport.h"
+
+#include "audio/AudioDecoder.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmere {
+namespace {
+
+using test::decodeFile;
+using test::fixturePath;
+using test::fixtureUrl;
+using test::OfflineEngine;
+using test::waitUntil;
+
+constexpr AudioFormat kChainFormat { 44100, 2 };
+
+void settle()
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+    QCoreApplication::processEvents();
+}
+
+QString gapless(const QString& piece, const QString& extension)
+{
+    return QStringLiteral("gapless/%1.%2").arg(piece, extension);
+}
+
+// Frames of an interleaved stereo buffer.
+std::size_t framesOf(const std::vector<float>& samples)
+{
+    return samples.size() / 2;
+}
+
+// Plays a chain the way the view model does: every end of track adopts the
+// pending file and pre-schedules the next one of the list.
+struct Chain {
+    explicit Chain(OfflineEngine& offline, QList<QUrl> files)
+        : offline(offline)
+        , files(std::move(files))
+    {
+        offline.engine->onTrackEnd = [this] {
+            AudioPlaybackEngine& engine = *this->offline.engine;
+            ++ends;
+            playingAtEnd.push_back(engine.isPlaying());
+            if (const auto url = engine.adoptPrescheduledTrack()) {
+                adopted.push_back(*url);
+                const qsizetype next = this->files.indexOf(*url) + 1;
+                if (next < this->files.size())
+                    prescheduled.push_back(engine.prescheduleNextIfCompatible(this->files[next]));
+            }
+        };
+    }
+
+    OfflineEngine& offline;
+    QList<QUrl> files;
+    int ends = 0;
+    std::vector<bool> playingAtEnd;
+    QList<QUrl> adopted;
+    std::vector<bool> prescheduled;
+};
+
+TEST(AudioPlaybackEngineTest, ChainsCompatibleFilesWithoutGainingOrLosingASample)
+{
+    const QString formats[] = { QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("alac.m4a"),
+        QStringLiteral("mp3"), QStringLiteral("m4a") };
+    const QString pieces[] = { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") };
+    for (const QString& format : formats) {
+        SCOPED_TRACE(format.toStdString());
+        std::vector<float> decoded[3];
+        QList<QUrl> urls;
+        for (int i = 0; i < 3; ++i) {
+            decoded[i] = decodeFile(gapless(pieces[i], format));
+            ASSERT_GT(framesOf(decoded[i]), 4410u);
+            urls.append(fixtureUrl(gapless(pieces[i], format)));
+        }
+        // The first file from 0.1 s on: the seek must land on frame 4410 exactly.
+        std::vector<float> expected(decoded[0].begin() + 4410 * 2, decoded[0].end());
+        for (int i = 1; i < 3; ++i)
+            expected.insert(expected.end(), decoded[i].begin(), decoded[i].end());
+
+        OfflineEngine offline(kChainFormat);
+        AudioPlaybackEngine& engine = *offline.engine;
+        Chain chain(offline, urls);
+        ASSERT_TRUE(engine.load(urls[0]).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0.1, true).ok());
+        EXPECT_DOUBLE_EQ(engine.elapsedSeconds(), 0.1);
+        ASSERT_TRUE(engine.prescheduleNextIfCompatible(urls[1]));
+        EXPECT_EQ(engine.pendingNextUrl(), urls[1]);
+
+        // Past each boundary by 441 frames (10 ms), then wait for the end to be reported.
+        std::vector<float> played;
+        std::size_t boundary = framesOf(decoded[0]) - 4410;
+        double priorSeconds = 0;
+        for (int i = 1; i < 3; ++i) {
+            const std::vector<float> part = offline.sink->render(static_cast<int>(boundary + 441 - framesOf(played)));
+            played.insert(played.end(), part.begin(), part.end());
+            ASSERT_TRUE(waitUntil([&] { return chain.ends == i; }, 2000)) << "end " << i;
+            EXPECT_TRUE(engine.isPlaying());
+            EXPECT_EQ(engine.pendingNextUrl(), i < 2 ? std::optional<QUrl>(urls[2]) : std::nullopt);
+            // The clock restarts with the adopted file and runs on from there.
+            EXPECT_NEAR(engine.elapsedSeconds(), 0.01, 1e-9);
+            priorSeconds += static_cast<double>(framesOf(decoded[i - 1]) - (i == 1 ? 4410 : 0)) / 44100;
+            EXPECT_NEAR(engine.chainPriorSeconds(), priorSeconds, 1e-9);
+            EXPECT_DOUBLE_EQ(engine.duration(), static_cast<double>(framesOf(decoded[i])) / 44100);
+            boundary += framesOf(decoded[i]);
+        }
+        const std::vector<float> rest = offline.sink->render(static_cast<int>(framesOf(expected) - framesOf(played)));
+        played.insert(played.end(), rest.begin(), rest.end());
+        ASSERT_TRUE(waitUntil([&] { return chain.ends == 3; }, 2000));
+        EXPECT_FALSE(engine.isPlaying());
+        const std::vector<float> after = offline.sink->render(441);
+        EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float s) { return s == 0.0f; }));
+
+        ASSERT_EQ(played.size(), expected.size());
+        const auto mismatch = std::mismatch(played.begin(), played.end(), expected.begin());
+        EXPECT_TRUE(mismatch.first == played.end())
+            << "first difference at frame " << (mismatch.first - played.begin()) / 2;
+        EXPECT_EQ(chain.playingAtEnd, (std::vector<bool> { true, true, false }));
+        EXPECT_EQ(chain.adopted, (QList<QUrl> { urls[1], urls[2] }));
+        EXPECT_EQ(chain.prescheduled, (std::vector<bool> { true }));
+    }
+}
+
+TEST(AudioPlaybackEngineTest, AChainCountsWhatAFileWithAnEstimatedLengthReallyPlayed)
+{
+    // Neither file states its length: the engine's length is a guess (from the bit rate of the MP3's
+    // quiet first frame: far off; from the ADTS frames: about right).
+    struct Case {
+        QString first;
+        bool guessIsOff;
+    };
+    const Case cases[]
+        = { { QStringLiteral("gapless/quiet_noxing.mp3"), true }, { QStringLiteral("gapless/one.aac"), false } };
+    const QString second = QStringLiteral("gapless/two.flac");
+    for (const auto& [first, guessIsOff] : cases) {
+        SCOPED_TRACE(first.toStdString());
+        AudioDecoder probe;
+        ASSERT_TRUE(probe.open(fixturePath(first)).ok());
+        ASSERT_FALSE(probe.isLengthExact());
+        const std::vector<float> decoded = decodeFile(first);
+        if (guessIsOff) {
+            ASSERT_GT(std::abs(probe.frameLength() - static_cast<std::int64_t>(framesOf(decoded))), 10);
+        }
+
+        OfflineEngine offline(kChainFormat);
+        AudioPlaybackEngine& engine = *offline.engine;
+        Chain chain(offline, { fixtureUrl(first), fixtureUrl(second) });
+        ASSERT_TRUE(engine.load(fixtureUrl(first)).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(engine.prescheduleNextIfCompatible(fixtureUrl(second)));
+        std::vector<float> played = offline.sink->render(static_cast<int>(framesOf(decoded) + 882));
+        ASSERT_TRUE(waitUntil([&] { return chain.ends == 1; }, 2000));
+        EXPECT_NEAR(engine.chainPriorSeconds(), static_cast<double>(framesOf(decoded)) / 44100, 1e-9);
+        EXPECT_NEAR(engine.elapsedSeconds(), 0.02, 1e-9);
+
+        // The whole first file to its real end, and the second right after it.
+        const std::vector<float> next = decodeFile(second);
+        ASSERT_EQ(played.size(), decoded.size() + 882 * 2);
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), played.begin()));
+        EXPECT_TRUE(
+            std::equal(played.begin() + static_cast<std::ptrdiff_t>(decoded.size()), played.end(), next.begin()));
+    }
+}
+
+TEST(AudioPlaybackEngineTest, PreschedulingIsRefusedWhereNoGaplessFollowUpCanBe)
+{
+    const QUrl one = fixtureUrl(gapless(QStringLiteral("one"), QStringLiteral("flac")));
+    const QUrl two = fixtureUrl(gapless(QStringLiteral("two"), QStringLiteral("flac")));
+    OfflineEngine offline(kChainFormat);
+    AudioPlaybackEngine& engine = *offline.engine;
+
+    EXPECT_FALSE(engine.prescheduleNextIfCompatible(two)); // nothing loaded
+    ASSERT_TRUE(engine.load(one).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, false).ok());
+    struct Case {
+        const char* what;
+        QUrl url;
+    };
+    const Case refused[] = {
+        { "another channel count", fixtureUrl(QStringLiteral("gapless/mono.flac")) },
+        { "another rate", fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")) },
+        { "a missing file", fixtureUrl(QStringLiteral("gapless/missing.flac")) },
+        { "not audio", fixtureUrl(QStringLiteral("engine/notaudio.mp3")) },
+        { "not a local file", QUrl(QStringLiteral("https://example.org/two.flac")) },
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(engine.prescheduleNextIfCompatible(c.url)) << c.what;
+        EXPECT_FALSE(engine.pendingNextUrl().has_value()) << c.what;
+    }
+    EXPECT_FALSE(engine.adoptPrescheduledTrack().has_value());
+    EXPECT_TRUE(engine.prescheduleNextIfCompatible(two));
+    EXPECT_FALSE(engine.prescheduleNextIfCompatible(two)); // one pending at a time
+    EXPECT_EQ(engine.pendingNextUrl(), two);
+}
+
+TEST(AudioPlaybackEngineTest, NothingIsPrescheduledBehindASegmentWithNothingLeft)
+{
+    const QUrl one = fixtureUrl(gapless(QStringLiteral("one"), QStringLiteral("flac")));
+    const QUrl two = fixtureUrl(gapless(QStringLiteral("two"), QStringLiteral("flac")));
+    OfflineEngine offline(kChainFormat);
+    AudioPlaybackEngine& engine = *offline.engine;
+    ASSERT_TRUE(engine.load(one).ok());
+
+    // A seek to the end: the track ends at once, and a file queued behind it would never sound.
+    ASSERT_TRUE(engine.scheduleSegment(30, true).ok());
+    EXPECT_FALSE(engine.prescheduleNextIfCompatible(two));
+    settle();
+    EXPECT_EQ(offline.trackEnds, 1);
+    EXPECT_FALSE(engine.isPlaying());
+    EXPECT_FALSE(engine.adoptPrescheduledTrack().has_value());
+
+    // Nor behind a segment the player has already played to its end.
+    ASSERT_TRUE(engine.scheduleSegment(0.4, true).ok());
+    offline.sink->render(4410);
+    EXPECT_FALSE(engine.prescheduleNextIfCompatible(two));
+    ASSERT_TRUE(waitUntil([&] { return offline.trackEnds == 2; }, 2000));
+    EXPECT_FALSE(engine.isPlaying());
+}
+
+TEST(AudioPlaybackEngineTest, ASeekOrAnInvalidationDropsThePendingFileAndPlaysOnFromThere)
+{
+    const QString file = gapless(QStringLiteral("one"), QStringLiteral("wav"));
+    const QUrl two = fixtureUrl(gapless(QStringLiteral("two"), QStringLiteral("wav")));
+    const std::vector<float> decoded = decodeFile(file);
+    for (const bool invalidate : { false, true }) {
+        SCOPED_TRACE(invalidate ? "invalidatePreschedule" : "seek");
+        OfflineEngine offline(kChainFormat);
+        AudioPlaybackEngine& engine = *offline.engine;
+        ASSERT_TRUE(engine.load(fixtureUrl(file)).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(engine.prescheduleNextIfCompatible(two));
+        std::vector<float> played = offline.sink->render(8820);
+        if (invalidate) {
+            engine.invalidatePreschedule();
+        } else {
+            ASSERT_TRUE(engine.scheduleSegment(0.2, true).ok());
+        }
+        EXPECT_FALSE(engine.pendingNextUrl().has_value());
+        EXPECT_TRUE(engine.isPlaying());
+        EXPECT_DOUBLE_EQ(engine.elapsedSeconds(), 0.2);
+        const std::vector<float> rest = offline.sink->render(static_cast<int>(framesOf(decoded)));
+        played.insert(played.end(), rest.begin(), rest.end());
+
+        // The rest of the first file from 0.2 s, and then nothing: the second file is gone.
+        ASSERT_EQ(framesOf(played), framesOf(decoded) + 8820);
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), played.begin()));
+        EXPECT_TRUE(std::all_of(played.begin() + static_cast<std::ptrdiff_t>(decoded.size()), played.end(),
+            [](float s) { return s == 0.0f; }));
+        ASSERT_TRUE(waitUntil([&] { return offline.trackEnds == 1; }, 2000));
+        settle();
+        EXPECT_EQ(offline.trackEnds, 1);
+        EXPECT_FALSE(engine.isPlaying());
+        EXPECT_FALSE(engine.adoptPrescheduledTrack().has_value());
+    }
+}
+
+TEST(AudioPlaybackEngineTest, EndsFromBeforeAnUnloadOrAReloadAreDropped)
+{
+    enum class Action { Unload, Load, Seek };
+    for (const Action action : { Action::Unload, Action::Load, Action::Seek }) {
+        OfflineEngine offline;
+        AudioPlaybackEngine& engine = *offline.engine;
+        ASSERT_TRUE(engine.load(fixtureUrl(QStringLiteral("engine/short.wav"))).ok()); // 50 ms
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        offline.sink->render(4800);
+        // The render thread's report of the end arrives; the completion it starts does not, yet.
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+        switch (action) {
+        case Action::Unload:
+            engine.unload();
+            break;
+        case Action::Load:
+            ASSERT_TRUE(engine.load(fixtureUrl(QStringLiteral("engine/tone1k_48k.flac"))).ok());
+            break;
+        case Action::Seek:
+            ASSERT_TRUE(engine.scheduleSegment(0.01, false).ok());
+            break;
+        }
+        settle();
+        QThread::msleep(20);
+        settle();
+        EXPECT_EQ(offline.trackEnds, 0) << static_cast<int>(action);
+    }
+}
+
+} // namespace
+} // namespace quillmere
