@@ -9,16 +9,26 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
 namespace quillmere {
 namespace {
 
+// Bounds of the wait between attempts to reach a server that went away.
+constexpr int kReconnectFirstDelayMs = 250;
+constexpr int kReconnectMaxDelayMs = 30000;
+
 // Turns the server's sink and server events into the two main-thread
 // notifications. The default sink's name is compared on the PulseAudio thread,
 // because the server announces many changes that leave the default alone.
+// When the server goes away, the devices are gone; the relay then tries to
+// reach it again, waiting longer each time, and once it is back announces the
+// devices and the default anew (a restarted server numbers its sinks afresh).
 class DeviceEventRelay {
 public:
     static DeviceEventRelay& instance()
@@ -47,8 +57,47 @@ private:
     {
         std::call_once(m_started, [this] {
             PulseConnection& connection = PulseConnection::shared();
-            m_lastDefault = queryDefaultSinkName(connection).value_or(QString());
             connection.addEventListener([this](pa_subscription_event_type_t type, std::uint32_t) { onEvent(type); });
+            connection.addFailureListener([this] { onConnectionLost(); });
+            connection.addConnectedListener([this] { onConnected(); });
+            const std::optional<QString> name = queryDefaultSinkName(connection);
+            PulseConnection::Locker locker(connection);
+            m_lastDefault = name.value_or(QString());
+        });
+    }
+
+    // PulseAudio thread, lock held.
+    void onConnectionLost()
+    {
+        if (m_lost.exchange(true))
+            return;
+        m_lastDefault.clear();
+        post(&DeviceEventRelay::m_listHandlers);
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [this] { reconnectLater(kReconnectFirstDelayMs); }, Qt::QueuedConnection);
+    }
+
+    // The connecting thread, lock held.
+    void onConnected()
+    {
+        if (!m_lost.exchange(false))
+            return;
+        post(&DeviceEventRelay::m_listHandlers);
+        // The default is compared with the empty name it had while the server was away.
+        if (pa_operation* operation
+            = pa_context_get_server_info(PulseConnection::shared().context(), &DeviceEventRelay::onServerInfo, this))
+            pa_operation_unref(operation);
+    }
+
+    // Main thread.
+    void reconnectLater(int delayMs)
+    {
+        QTimer::singleShot(delayMs, QCoreApplication::instance(), [this, delayMs] {
+            // Anyone may have connected in the meantime (a play, a device query): onConnected() then announced it.
+            if (!m_lost.load() || PulseConnection::shared().ensureReady())
+                return;
+            reconnectLater(std::min(2 * delayMs, kReconnectMaxDelayMs));
         });
     }
 
@@ -104,7 +153,8 @@ private:
     QMutex m_mutex; // guards the handler lists, which any thread may extend
     std::vector<std::function<void()>> m_defaultHandlers;
     std::vector<std::function<void()>> m_listHandlers;
-    QString m_lastDefault; // PulseAudio thread (after start)
+    QString m_lastDefault; // under the connection's lock
+    std::atomic<bool> m_lost { false }; // the server went away and has not been reached since
 };
 
 } // namespace

@@ -81,6 +81,7 @@ void PulseOutput::closeLocked()
     pa_stream_unref(m_stream);
     m_stream = nullptr;
     m_written = 0;
+    m_lastPlayed.reset();
 }
 
 std::optional<PulseSinkInfo> PulseOutput::targetSink()
@@ -244,6 +245,7 @@ void PulseOutput::flush()
     if (m_ring)
         m_ring->reset();
     m_written = 0;
+    m_lastPlayed.reset();
     m_starved.store(true);
     if (isReadyLocked()) {
         unrefOperation(pa_stream_flush(m_stream, nullptr, nullptr));
@@ -256,14 +258,20 @@ std::optional<std::int64_t> PulseOutput::playedFrames()
 {
     PulseConnection::Locker locker(m_connection);
     if (!isReadyLocked())
-        return std::nullopt;
+        return m_stream ? m_lastPlayed : std::nullopt;
+    return playedFramesLocked();
+}
+
+std::optional<std::int64_t> PulseOutput::playedFramesLocked()
+{
     pa_usec_t latency = 0;
     int negative = 0;
     if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
         return std::nullopt;
     const auto latencyFrames = static_cast<std::int64_t>(latency * m_format.sampleRate / PA_USEC_PER_SEC);
     const std::int64_t played = negative ? m_written : m_written - latencyFrames;
-    return std::clamp<std::int64_t>(played, 0, m_written);
+    m_lastPlayed = std::clamp<std::int64_t>(played, 0, m_written);
+    return m_lastPlayed;
 }
 
 void PulseOutput::producerWrote()
@@ -315,6 +323,8 @@ void PulseOutput::writeFromRing(size_t bytes)
     }
     if (consumed && m_consumed)
         m_consumed();
+    // Only arithmetic on the timing PulseAudio already holds: no request, no allocation.
+    (void)playedFramesLocked();
 }
 
 void PulseOutput::onStreamState(pa_stream* stream, void* self)

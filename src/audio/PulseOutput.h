@@ -13,10 +13,11 @@
 //
 // Thread: main thread, except producerWrote() (render thread) and the stream
 // callbacks (PulseAudio thread). Locking recipe: every access to the stream
-// and to m_ring/m_written holds the connection's mainloop lock; the callbacks
-// already run with it held. The write callback only copies from the lock-free
-// ring into memory PulseAudio hands out (pa_stream_begin_write): it decodes
-// nothing, allocates nothing, takes no lock of ours and never waits. When the
+// and to m_ring/m_written/m_lastPlayed holds the connection's mainloop lock;
+// the callbacks already run with it held. The write callback only copies from
+// the lock-free ring into memory PulseAudio hands out (pa_stream_begin_write)
+// and notes the heard position from the timing PulseAudio already holds: it
+// decodes nothing, allocates nothing, takes no lock of ours and never waits. When the
 // ring runs short it raises an atomic flag; the render thread, having added
 // frames, takes the lock and writes what the server still asks for. The
 // state and suspend callbacks only call onFault, which posts.
@@ -76,6 +77,7 @@ private:
     std::optional<PulseSinkInfo> targetSink();
     EngineStatus connectLocked(const PulseSinkInfo& sink, bool pinned);
     void writeFromRing(size_t bytes); // mainloop lock held
+    std::optional<std::int64_t> playedFramesLocked();
     void closeLocked();
     bool isReadyLocked() const;
 
@@ -85,6 +87,8 @@ private:
     SpscRing* m_ring = nullptr;
     std::function<void()> m_consumed;
     std::int64_t m_written = 0; // frames written to the stream since the last flush
+    // What had been heard at the last write: the heard position of a stream that died underneath.
+    std::optional<std::int64_t> m_lastPlayed;
     bool m_running = false;
     bool m_reportFaults = false; // the stream got ready: from now on its failure is news
     std::optional<QString> m_pinnedSink; // main thread

@@ -152,6 +152,8 @@ bool PulseConnection::ensureReady(QString* error)
     const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
     if (!waitForOperation(pa_context_subscribe(m_context, mask, nullptr, nullptr)))
         qCWarning(lcPlatform, "PulseAudio did not confirm the device subscription");
+    for (const auto& entry : m_connectedListeners)
+        entry.listener();
     return true;
 }
 
@@ -180,11 +182,19 @@ int PulseConnection::addFailureListener(FailureListener listener)
     return m_nextListenerId++;
 }
 
+int PulseConnection::addConnectedListener(FailureListener listener)
+{
+    Locker locker(*this);
+    m_connectedListeners.push_back({ m_nextListenerId, std::move(listener) });
+    return m_nextListenerId++;
+}
+
 void PulseConnection::removeListener(int id)
 {
     Locker locker(*this);
     std::erase_if(m_eventListeners, [id](const auto& entry) { return entry.id == id; });
     std::erase_if(m_failureListeners, [id](const auto& entry) { return entry.id == id; });
+    std::erase_if(m_connectedListeners, [id](const auto& entry) { return entry.id == id; });
 }
 
 void PulseConnection::onContextState(pa_context* context, void* self)

@@ -77,9 +77,13 @@ public:
     // with the lock held. Listeners are kept across reconnections.
     using EventListener = std::function<void(pa_subscription_event_type_t type, std::uint32_t index)>;
     int addEventListener(EventListener listener);
-    // Called on the PulseAudio thread when the connection failed or ended.
+    // Called on the PulseAudio thread when the connection failed or ended
+    // (also when an attempt to connect failed).
     using FailureListener = std::function<void()>;
     int addFailureListener(FailureListener listener);
+    // Called each time a connection became ready, on the thread that
+    // connected, with the lock held.
+    int addConnectedListener(FailureListener listener);
     void removeListener(int id);
 
     // The context's last error as a sentence for the user.
@@ -102,6 +106,7 @@ private:
     int m_nextListenerId = 1;
     std::vector<Registered<EventListener>> m_eventListeners;
     std::vector<Registered<FailureListener>> m_failureListeners;
+    std::vector<Registered<FailureListener>> m_connectedListeners;
 };
 
 } // namespace quillmere

@@ -1,4 +1,5 @@
 #include "audio/AudioOutput.h"
+#include "support/PrivatePulse.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -94,6 +95,36 @@ TEST(AudioOutputTest, ListenersFollowTheServerOnTheMainThread)
     EXPECT_EQ(AudioOutput::outputDevices().size(), 2);
     EXPECT_EQ(calls->defaultChanges, 2); // the default stayed
     EXPECT_FALSE(calls->offMainThread);
+}
+
+TEST(AudioOutputTest, TheDevicesComeBackWithAServerThatWentAway)
+{
+    // This process talks to a server of its own, which it may stop (each test runs in a process of its own).
+    test::PrivatePulse server;
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    const QByteArray previousServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", server.serverString().toUtf8());
+    struct RestoreServer {
+        QByteArray value;
+        ~RestoreServer() { qputenv("PULSE_SERVER", value); }
+    } restore { previousServer };
+
+    auto calls = std::make_shared<ListenerCalls>();
+    AudioOutput::observeDefaultDeviceChanges([calls] { ++calls->defaultChanges; });
+    AudioOutput::observeDeviceListChanges([calls] { ++calls->listChanges; });
+    ASSERT_EQ(AudioOutput::outputDevices().size(), 2);
+
+    server.stop();
+    ASSERT_TRUE(waitUntil([&] { return calls->listChanges == 1; }));
+    EXPECT_TRUE(AudioOutput::outputDevices().isEmpty());
+    EXPECT_EQ(AudioOutput::defaultOutputDeviceId(), 0u);
+
+    // Nothing asks for the devices: the relay finds the server again by itself and says so.
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return calls->listChanges == 2 && calls->defaultChanges == 1; }, 8000));
+    EXPECT_EQ(AudioOutput::outputDevices().size(), 2);
+    EXPECT_EQ(AudioOutput::defaultOutputDeviceName(), QStringLiteral("Speakers A"));
 }
 
 } // namespace

@@ -80,8 +80,6 @@ namespace quillmere::test {
 MonitorRecorder::MonitorRecorder(const QString& sinkName)
     : m_sinkName(sinkName)
 {
-    QObject::connect(
-        &m_process, &QProcess::readyReadStandardOutput, [this] { m_data += m_process.readAllStandardOutput(); });
 }
 
 MonitorRecorder::~MonitorRecorder()
@@ -94,6 +92,12 @@ MonitorRecorder::~MonitorRecorder()
 
 bool MonitorRecorder::start(QString* error)
 {
+    if (!m_file.open()) {
+        if (error)
+            *error = m_file.errorString();
+        return false;
+    }
+    m_process.setStandardOutputFile(m_file.fileName());
     m_process.start(QStringLiteral("parec"),
         { QStringLiteral("--raw"), QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
             QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10"),
@@ -104,7 +108,7 @@ bool MonitorRecorder::start(QString* error)
         return false;
     }
     // The monitor runs all the time (nothing suspends the test sinks): data means we are recording.
-    const bool recording = waitUntil([this] { return m_data.size() >= 4096; }, 5000);
+    const bool recording = waitUntil([this] { return m_file.size() >= 4096; }, 5000);
     if (!recording && error)
         *error = QString::fromUtf8(m_process.readAllStandardError());
     return recording;
@@ -114,10 +118,10 @@ std::vector<float> MonitorRecorder::stop()
 {
     m_process.terminate();
     m_process.waitForFinished(3000);
-    m_data += m_process.readAllStandardOutput();
-    std::vector<float> samples(static_cast<std::size_t>(m_data.size()) / sizeof(float) / 2 * 2);
-    std::memcpy(samples.data(), m_data.constData(), samples.size() * sizeof(float));
-    m_data.clear();
+    m_file.seek(0);
+    const QByteArray data = m_file.readAll();
+    std::vector<float> samples(static_cast<std::size_t>(data.size()) / sizeof(float) / 2 * 2);
+    std::memcpy(samples.data(), data.constData(), samples.size() * sizeof(float));
     return samples;
 }
 

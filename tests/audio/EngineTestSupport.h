@@ -40,12 +40,14 @@ double toneFrequency(const std::vector<float>& samples, int sampleRate);
 } // namespace quillmere::test
 
 #include <QProcess>
+#include <QTemporaryFile>
 
 namespace quillmere::test {
 
 // Records what a PulseAudio sink plays, from its monitor source, as float32
 // stereo at 48 kHz (the test server's sinks run at exactly that format, so the
-// recording is bit-exact).
+// recording is bit-exact). parec writes straight into a file, so nothing is
+// lost while the test's thread is busy.
 class MonitorRecorder {
 public:
     explicit MonitorRecorder(const QString& sinkName = QStringLiteral("speakers_a"));
@@ -58,8 +60,8 @@ public:
 
 private:
     QString m_sinkName;
+    QTemporaryFile m_file;
     QProcess m_process;
-    QByteArray m_data;
 };
 
 } // namespace quillmere::test

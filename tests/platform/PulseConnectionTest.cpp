@@ -1,6 +1,7 @@
 #include "platform/PulseConnection.h"
 #include "platform/PulseSinks.h"
 #include "support/PrivatePulse.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 
@@ -47,7 +48,8 @@ TEST(PulseConnectionTest, AsksTheServerAndConnectsAgainAfterItCameBack)
 
     pulse.stop();
     EXPECT_FALSE(queryPulseSinks(connection).has_value());
-    EXPECT_GE(failures.load(), 1);
+    // The PulseAudio thread may notice the end a moment after the failed query.
+    EXPECT_TRUE(test::waitUntil([&failures] { return failures.load() >= 1; }, 2000));
 
     ASSERT_TRUE(pulse.start(&error)) << error.toStdString();
     ASSERT_TRUE(connection.ensureReady(&error)) << error.toStdString();

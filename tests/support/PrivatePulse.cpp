@@ -58,11 +58,14 @@ bool PrivatePulse::start(QString* error)
     QList<QByteArray> environment;
     for (char** entry = environ; *entry; ++entry) {
         const QByteArray line(*entry);
-        if (!line.startsWith("HOME=") && !line.startsWith("PULSE_RUNTIME_PATH=") && !line.startsWith("PULSE_SERVER="))
+        if (!line.startsWith("HOME=") && !line.startsWith("PULSE_RUNTIME_PATH=") && !line.startsWith("PULSE_SERVER=")
+            && !line.startsWith("DBUS_SESSION_BUS_ADDRESS="))
             environment.append(line);
     }
     environment.append("HOME=" + folder);
     environment.append("PULSE_RUNTIME_PATH=" + folder);
+    // Off the session bus: two daemons there would fight over the name org.PulseAudio1, and the second one quits.
+    environment.append("DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-bus");
     std::vector<char*> envp;
     for (QByteArray& line : environment)
         envp.push_back(line.data());

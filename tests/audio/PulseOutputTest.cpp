@@ -1,0 +1,290 @@
+// Device switches and output faults on real PulseAudio servers: the test
+// server's null sinks (recorded from their monitors), a sink of our own that
+// the test takes away, and a throw-away server that the test stops.
+
+#include "EngineTestSupport.h"
+
+#include "audio/AudioOutput.h"
+#include "audio/AudioPlaybackEngine.h"
+#include "audio/PulseOutput.h"
+#include "platform/PulseConnection.h"
+#include "support/PrivatePulse.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quillmere {
+namespace {
+
+using test::fixtureUrl;
+using test::MonitorRecorder;
+using test::runProcess;
+using test::waitUntil;
+
+// Every sample of the ramp tells its own time: 0.1 + 0.2 × t.
+const QString kRamp = QStringLiteral("gapless/ramp_48k.wav");
+constexpr double kRateHz = 48000;
+
+bool pactl(const QStringList& arguments, QByteArray* output = nullptr)
+{
+    const test::ProcessResult result = runProcess(QStringLiteral("pactl"), arguments, 10000);
+    if (output)
+        *output = result.output.trimmed();
+    return result.exitCode == 0;
+}
+
+quint32 deviceId(const QString& description)
+{
+    for (const AudioOutput::OutputDevice& device : AudioOutput::outputDevices()) {
+        if (device.name == description)
+            return device.id;
+    }
+    return 0;
+}
+
+// Runs of the ramp in a recording, as frames of the file: [first, last] heard
+// without a break. A jump of more than a few frames starts a new run.
+std::vector<std::pair<double, double>> rampRuns(const std::vector<float>& recorded)
+{
+    std::vector<std::pair<double, double>> runs;
+    for (std::size_t i = 0; i < recorded.size(); i += 2) {
+        if (recorded[i] == 0.0f)
+            continue;
+        const double frame = (recorded[i] - 0.1) / 0.2 * kRateHz;
+        if (runs.empty() || std::fabs(frame - runs.back().second - 1) > 4)
+            runs.push_back({ frame, frame });
+        else
+            runs.back().second = frame;
+    }
+    return runs;
+}
+
+std::string describe(const std::vector<std::pair<double, double>>& runs)
+{
+    std::string text;
+    for (const auto& [first, last] : runs)
+        text += " [" + std::to_string(first / kRateHz) + " s, " + std::to_string(last / kRateHz) + " s]";
+    return text;
+}
+
+// A null sink of the test's own, removed again at the end.
+class SpareSink {
+public:
+    SpareSink()
+    {
+        pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=spare_c"),
+                  QStringLiteral("format=float32le"), QStringLiteral("rate=48000"), QStringLiteral("channels=2"),
+                  QStringLiteral("sink_properties=device.description=Spare") },
+            &m_module);
+    }
+    ~SpareSink() { unload(); }
+    bool isLoaded() const { return !m_module.isEmpty(); }
+    bool unload()
+    {
+        return isLoaded() && pactl({ QStringLiteral("unload-module"), QString::fromUtf8(std::exchange(m_module, {})) });
+    }
+    // Starts a new stream at once (see scripts/lib/services.sh), once its monitor has a reader.
+    void wake()
+    {
+        for (const char* state : { "1", "0" })
+            pactl({ QStringLiteral("suspend-sink"), QStringLiteral("spare_c"), QString::fromLatin1(state) });
+    }
+
+private:
+    QByteArray m_module;
+};
+
+struct RestoreDefaultSink {
+    ~RestoreDefaultSink() { pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers_a") }); }
+};
+
+struct PulseEngine {
+    PulseEngine()
+    {
+        auto output = std::make_unique<PulseOutput>(PulseConnection::shared());
+        pulse = output.get();
+        engine = std::make_unique<AudioPlaybackEngine>(std::move(output));
+        engine->setVolume(1.0);
+        engine->onGraphRebuilt = [this] { ++rebuilds; };
+        engine->onPlaybackInterrupted = [this](const QString& message) { interruptions.append(message); };
+    }
+    // Plays on until the listener has heard the given seconds more.
+    bool playFor(double seconds)
+    {
+        const double until = engine->elapsedSeconds() + seconds;
+        return waitUntil([&] { return engine->elapsedSeconds() >= until; }, 5000);
+    }
+
+    PulseOutput* pulse;
+    std::unique_ptr<AudioPlaybackEngine> engine;
+    int rebuilds = 0;
+    QStringList interruptions;
+};
+
+TEST(PulseOutputTest, SwitchingSinksWhilePlayingGoesOnFromWhatWasHeard)
+{
+    MonitorRecorder speakers(QStringLiteral("speakers_a"));
+    MonitorRecorder headphones(QStringLiteral("headphones_b"));
+    QString error;
+    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+    ASSERT_TRUE(headphones.start(&error)) << error.toStdString();
+    const quint32 speakersId = deviceId(QStringLiteral("Speakers A"));
+    const quint32 headphonesId = deviceId(QStringLiteral("Headphones B"));
+    ASSERT_NE(speakersId, 0u);
+    ASSERT_NE(headphonesId, 0u);
+
+    PulseEngine p;
+    AudioPlaybackEngine& engine = *p.engine;
+    ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.playFor(0.6));
+
+    struct Step {
+        quint32 device;
+        const char* sink;
+    };
+    for (const Step& step : { Step { headphonesId, "headphones_b" }, Step { speakersId, "speakers_a" } }) {
+        const double before = engine.elapsedSeconds();
+        const EngineStatus status = engine.setOutputDevice(step.device);
+        ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
+        EXPECT_EQ(p.pulse->sinkName(), QString::fromLatin1(step.sink));
+        EXPECT_EQ(p.pulse->pinnedSink(), QString::fromLatin1(step.sink));
+        EXPECT_TRUE(engine.isPlaying());
+        EXPECT_NEAR(engine.elapsedSeconds(), before, 0.05);
+        ASSERT_TRUE(p.playFor(0.5)) << step.sink;
+    }
+    EXPECT_EQ(p.rebuilds, 2);
+    const auto onSpeakers = rampRuns(speakers.stop());
+    const auto onHeadphones = rampRuns(headphones.stop());
+
+    // Speakers, headphones, speakers: each resumes within 50 ms of where the previous one fell silent.
+    ASSERT_EQ(onSpeakers.size(), 2u) << describe(onSpeakers);
+    ASSERT_EQ(onHeadphones.size(), 1u) << describe(onHeadphones);
+    EXPECT_LT(onSpeakers[0].first, 0.05 * kRateHz);
+    EXPECT_NEAR(onHeadphones[0].first, onSpeakers[0].second, 0.05 * kRateHz);
+    EXPECT_NEAR(onSpeakers[1].first, onHeadphones[0].second, 0.05 * kRateHz);
+    EXPECT_GT(onHeadphones[0].second - onHeadphones[0].first, 0.4 * kRateHz);
+    EXPECT_TRUE(p.interruptions.isEmpty());
+}
+
+TEST(PulseOutputTest, UnloadingThePlayingSinkPlaysOnOnTheDefaultPinnedOrNot)
+{
+    for (const bool pinned : { true, false }) {
+        SCOPED_TRACE(pinned ? "pinned" : "following the default");
+        SpareSink spare;
+        ASSERT_TRUE(spare.isLoaded());
+        RestoreDefaultSink restore;
+        MonitorRecorder onSpare(QStringLiteral("spare_c"));
+        MonitorRecorder speakers(QStringLiteral("speakers_a"));
+        MonitorRecorder headphones(QStringLiteral("headphones_b"));
+        QString error;
+        ASSERT_TRUE(onSpare.start(&error)) << error.toStdString();
+        ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+        ASSERT_TRUE(headphones.start(&error)) << error.toStdString();
+        spare.wake();
+
+        PulseEngine p;
+        AudioPlaybackEngine& engine = *p.engine;
+        if (pinned) {
+            ASSERT_TRUE(engine.setOutputDevice(deviceId(QStringLiteral("Spare"))).ok());
+            p.rebuilds = 0;
+        } else {
+            ASSERT_TRUE(pactl({ QStringLiteral("set-default-sink"), QStringLiteral("spare_c") }));
+        }
+        ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(p.playFor(0.5));
+        EXPECT_EQ(p.pulse->sinkName(), QStringLiteral("spare_c"));
+
+        ASSERT_TRUE(spare.unload());
+        // A pinned stream dies with its sink and is connected anew to the default; another is moved there.
+        ASSERT_TRUE(waitUntil([&] { return p.pulse->sinkName() != QStringLiteral("spare_c"); }, 5000));
+        ASSERT_TRUE(p.playFor(0.4));
+        const QString now = p.pulse->sinkName();
+        EXPECT_TRUE(now == QStringLiteral("speakers_a") || now == QStringLiteral("headphones_b")) << now.toStdString();
+        EXPECT_FALSE(p.pulse->pinnedSink().has_value());
+        EXPECT_TRUE(engine.isPlaying());
+        EXPECT_EQ(p.rebuilds, pinned ? 1 : 0);
+        EXPECT_TRUE(p.interruptions.isEmpty());
+
+        // A recording follows its source elsewhere when the source goes: only the first run was heard on
+        // the spare sink, and only the last run of the other recording plays on from it.
+        const auto before = rampRuns(onSpare.stop());
+        const auto after = rampRuns(now == QStringLiteral("speakers_a") ? speakers.stop() : headphones.stop());
+        ASSERT_FALSE(before.empty());
+        ASSERT_FALSE(after.empty());
+        EXPECT_LT(before.front().first, 0.05 * kRateHz);
+        EXPECT_NEAR(after.back().first, before.front().second, 0.05 * kRateHz)
+            << describe(before) << " /" << describe(after);
+        EXPECT_GT(after.back().second - after.back().first, 0.3 * kRateHz);
+    }
+}
+
+TEST(PulseOutputTest, ASwitchToASinkThatVanishesMidwayFailsAndPlaysOnWhereItWas)
+{
+    SpareSink spare;
+    ASSERT_TRUE(spare.isLoaded());
+    const quint32 spareId = deviceId(QStringLiteral("Spare"));
+    ASSERT_NE(spareId, 0u);
+    MonitorRecorder speakers(QStringLiteral("speakers_a"));
+    QString error;
+    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+
+    PulseEngine p;
+    AudioPlaybackEngine& engine = *p.engine;
+    ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.playFor(0.5));
+
+    p.pulse->beforeDeviceConnect = [&spare] { spare.unload(); };
+    const double before = engine.elapsedSeconds();
+    const EngineStatus status = engine.setOutputDevice(spareId);
+    EXPECT_EQ(status.errorMessage(), QStringLiteral("The sound output device is not available."));
+    EXPECT_EQ(p.rebuilds, 0);
+    EXPECT_TRUE(engine.isPlaying());
+    EXPECT_EQ(p.pulse->sinkName(), QStringLiteral("speakers_a"));
+    EXPECT_FALSE(p.pulse->pinnedSink().has_value());
+    EXPECT_NEAR(engine.elapsedSeconds(), before, 0.05);
+    ASSERT_TRUE(p.playFor(0.4));
+
+    const auto runs = rampRuns(speakers.stop());
+    ASSERT_EQ(runs.size(), 2u) << describe(runs);
+    EXPECT_NEAR(runs[1].first, runs[0].second, 0.05 * kRateHz);
+    EXPECT_TRUE(p.interruptions.isEmpty());
+}
+
+TEST(PulseOutputTest, AServerThatStopsInterruptsPlaybackAndPlayingAgainWorksOnceItIsBack)
+{
+    test::PrivatePulse server(true);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    PulseConnection connection(server.serverString());
+    AudioPlaybackEngine engine(std::make_unique<PulseOutput>(connection));
+    QStringList interruptions;
+    int trackEnds = 0;
+    engine.onPlaybackInterrupted = [&](const QString& message) { interruptions.append(message); };
+    engine.onTrackEnd = [&] { ++trackEnds; };
+
+    ASSERT_TRUE(engine.load(fixtureUrl(QStringLiteral("engine/tone1k_48k.flac"))).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(waitUntil([&] { return engine.elapsedSeconds() >= 0.3; }, 5000));
+
+    server.stop();
+    ASSERT_TRUE(waitUntil([&] { return !interruptions.isEmpty(); }, 8000));
+    EXPECT_EQ(interruptions, QStringList { QStringLiteral("The sound server is not running.") });
+    EXPECT_FALSE(engine.isPlaying());
+    EXPECT_FALSE(engine.resume().ok());
+    EXPECT_EQ(trackEnds, 0);
+
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    const EngineStatus status = engine.scheduleSegment(1.0, true);
+    ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return trackEnds == 1; }, 5000));
+    EXPECT_DOUBLE_EQ(engine.elapsedSeconds(), 1.5);
+    EXPECT_EQ(interruptions.size(), 1);
+}
+
+} // namespace
+} // namespace quillmere
