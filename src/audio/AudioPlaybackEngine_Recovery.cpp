@@ -36,6 +36,7 @@ EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
     m_recoveryTimer.stop();
 
     const EngineStatus switched = m_output->selectDevice(deviceId);
+    m_probedOutputRate = 0; // a closed output may now open on a sink of another rate
     adoptOutputFormat();
     if (!switched) {
         qCWarning(lcAudio, "switching to device %u failed: %s", deviceId, qUtf8Printable(switched.errorMessage()));

@@ -63,13 +63,20 @@ public:
     // Schedules the rest of the current file from the position; with andPlay
     // also starts the output and plays. Fails only on errors of the sound output.
     virtual EngineStatus scheduleSegment(double fromSeconds, bool andPlay) = 0;
-    // Queues the file right behind the current audio if its format matches; returns whether it did.
+    // Queues the file right behind the current audio if its format matches and
+    // the current segment still has audio to come; returns whether it did.
     virtual bool prescheduleNextIfCompatible(const QUrl& url) = 0;
     // Makes the pending file the current one and returns its URL; none when nothing was pending.
     virtual std::optional<QUrl> adoptPrescheduledTrack() = 0;
     // Drops a pending file and re-schedules the current one from where it is, keeping the play state.
     virtual void invalidatePreschedule() = 0;
-    // Routes the output to the device (0: follow the system default) and resumes where playback was.
+    // Routes the output to a device and resumes where playback was heard, with
+    // the play state it had; onGraphRebuilt follows on success. deviceId is an
+    // AudioOutput::OutputDevice id: that device is pinned (playback stays on
+    // it, whatever the system default does, until it disappears; then it moves
+    // to the system default). 0 pins nothing: playback follows the system
+    // default as it changes. A failure says why and leaves playback going on
+    // the device it was on, from the same position.
     virtual EngineStatus setOutputDevice(quint32 deviceId) = 0;
 };
 

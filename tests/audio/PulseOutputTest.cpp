@@ -11,6 +11,8 @@
 #include "support/PrivatePulse.h"
 #include "support/TestSupport.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -252,6 +254,38 @@ TEST(PulseOutputTest, ASwitchToASinkThatVanishesMidwayFailsAndPlaysOnWhereItWas)
     const auto runs = rampRuns(speakers.stop());
     ASSERT_EQ(runs.size(), 2u) << describe(runs);
     EXPECT_NEAR(runs[1].first, runs[0].second, 0.05 * kRateHz);
+    EXPECT_TRUE(p.interruptions.isEmpty());
+}
+
+TEST(PulseOutputTest, ASinkSuspendedWhilePlayingHoldsThePositionUntilItResumes)
+{
+    struct ResumeSink {
+        ~ResumeSink() { pactl({ QStringLiteral("suspend-sink"), QStringLiteral("speakers_a"), QStringLiteral("0") }); }
+    } resumeSink;
+    MonitorRecorder speakers(QStringLiteral("speakers_a"));
+    QString error;
+    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+
+    PulseEngine p;
+    AudioPlaybackEngine& engine = *p.engine;
+    ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.playFor(0.4));
+
+    ASSERT_TRUE(pactl({ QStringLiteral("suspend-sink"), QStringLiteral("speakers_a"), QStringLiteral("1") }));
+    ASSERT_TRUE(waitUntil([&] { return p.rebuilds == 1; }, 3000));
+    const double held = engine.elapsedSeconds();
+    QThread::msleep(300);
+    EXPECT_NEAR(engine.elapsedSeconds(), held, 0.02);
+    EXPECT_TRUE(engine.isPlaying());
+
+    ASSERT_TRUE(pactl({ QStringLiteral("suspend-sink"), QStringLiteral("speakers_a"), QStringLiteral("0") }));
+    ASSERT_TRUE(p.playFor(0.3));
+    EXPECT_EQ(p.rebuilds, 1);
+    const auto runs = rampRuns(speakers.stop());
+    ASSERT_FALSE(runs.empty());
+    EXPECT_NEAR(runs.back().first, held * kRateHz, 0.05 * kRateHz) << describe(runs);
+    EXPECT_GT(runs.back().second - runs.back().first, 0.25 * kRateHz) << describe(runs);
     EXPECT_TRUE(p.interruptions.isEmpty());
 }
 
