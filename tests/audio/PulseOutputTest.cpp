@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
@@ -46,24 +47,46 @@ quint32 deviceId(const QString& description)
     return 0;
 }
 
-// Runs of the ramp in a recording, as frames of the file: [first, last] heard
-// without a break. A jump of more than a few frames starts a new run.
-std::vector<std::pair<double, double>> rampRuns(const std::vector<float>& recorded)
+using Run = std::pair<double, double>; // file frames [first, last] heard without a break
+
+// Runs of the ramp in a recording. A jump of more than maxJumpSeconds, forwards or back, starts a
+// new run; smaller ones are the monitor's own (a sink rewinds to let a stream start at once, and its
+// monitor has already passed on what it then rewrites).
+std::vector<Run> rampRuns(const std::vector<float>& recorded, double maxJumpSeconds = 0.05)
 {
-    std::vector<std::pair<double, double>> runs;
+    std::vector<Run> runs;
     for (std::size_t i = 0; i < recorded.size(); i += 2) {
         if (recorded[i] == 0.0f)
             continue;
         const double frame = (recorded[i] - 0.1) / 0.2 * kRateHz;
-        if (runs.empty() || std::fabs(frame - runs.back().second - 1) > 4)
+        if (runs.empty() || std::fabs(frame - runs.back().second) > maxJumpSeconds * kRateHz)
             runs.push_back({ frame, frame });
         else
-            runs.back().second = frame;
+            runs.back().second = std::max(runs.back().second, frame);
     }
     return runs;
 }
 
-std::string describe(const std::vector<std::pair<double, double>>& runs)
+// What several recordings heard together: their runs, joined wherever they meet within maxJumpSeconds.
+std::vector<Run> heardTogether(const std::vector<std::vector<float>>& recordings, double maxJumpSeconds = 0.05)
+{
+    std::vector<Run> all;
+    for (const auto& recording : recordings) {
+        const auto runs = rampRuns(recording, maxJumpSeconds);
+        all.insert(all.end(), runs.begin(), runs.end());
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<Run> joined;
+    for (const Run& run : all) {
+        if (!joined.empty() && run.first <= joined.back().second + maxJumpSeconds * kRateHz)
+            joined.back().second = std::max(joined.back().second, run.second);
+        else
+            joined.push_back(run);
+    }
+    return joined;
+}
+
+std::string describe(const std::vector<Run>& runs)
 {
     std::string text;
     for (const auto& [first, last] : runs)
@@ -161,7 +184,7 @@ TEST(PulseOutputTest, SwitchingSinksWhilePlayingGoesOnFromWhatWasHeard)
     const auto onSpeakers = rampRuns(speakers.stop());
     const auto onHeadphones = rampRuns(headphones.stop());
 
-    // Speakers, headphones, speakers: each resumes within 50 ms of where the previous one fell silent.
+    // Speakers, headphones, speakers: each goes on within 50 ms of where the previous one fell silent.
     ASSERT_EQ(onSpeakers.size(), 2u) << describe(onSpeakers);
     ASSERT_EQ(onHeadphones.size(), 1u) << describe(onHeadphones);
     EXPECT_LT(onSpeakers[0].first, 0.05 * kRateHz);
@@ -200,6 +223,7 @@ TEST(PulseOutputTest, UnloadingThePlayingSinkPlaysOnOnTheDefaultPinnedOrNot)
         ASSERT_TRUE(p.playFor(0.5));
         EXPECT_EQ(p.pulse->sinkName(), QStringLiteral("spare_c"));
 
+        const double unloadedAt = engine.elapsedSeconds();
         ASSERT_TRUE(spare.unload());
         // A pinned stream dies with its sink and is connected anew to the default; another is moved there.
         ASSERT_TRUE(waitUntil([&] { return p.pulse->sinkName() != QStringLiteral("spare_c"); }, 5000));
@@ -211,16 +235,12 @@ TEST(PulseOutputTest, UnloadingThePlayingSinkPlaysOnOnTheDefaultPinnedOrNot)
         EXPECT_EQ(p.rebuilds, pinned ? 1 : 0);
         EXPECT_TRUE(p.interruptions.isEmpty());
 
-        // A recording follows its source elsewhere when the source goes: only the first run was heard on
-        // the spare sink, and only the last run of the other recording plays on from it.
-        const auto before = rampRuns(onSpare.stop());
-        const auto after = rampRuns(now == QStringLiteral("speakers_a") ? speakers.stop() : headphones.stop());
-        ASSERT_FALSE(before.empty());
-        ASSERT_FALSE(after.empty());
-        EXPECT_LT(before.front().first, 0.05 * kRateHz);
-        EXPECT_NEAR(after.back().first, before.front().second, 0.05 * kRateHz)
-            << describe(before) << " /" << describe(after);
-        EXPECT_GT(after.back().second - after.back().first, 0.3 * kRateHz);
+        // Heard on the spare sink and then on the default, with nothing skipped in between (a recording
+        // whose source goes follows it elsewhere, so the recordings overlap).
+        const auto heard = heardTogether({ onSpare.stop(), speakers.stop(), headphones.stop() });
+        ASSERT_EQ(heard.size(), 1u) << describe(heard);
+        EXPECT_LT(heard[0].first, 0.05 * kRateHz);
+        EXPECT_GT(heard[0].second, (unloadedAt + 0.3) * kRateHz) << describe(heard);
     }
 }
 
@@ -251,9 +271,11 @@ TEST(PulseOutputTest, ASwitchToASinkThatVanishesMidwayFailsAndPlaysOnWhereItWas)
     EXPECT_NEAR(engine.elapsedSeconds(), before, 0.05);
     ASSERT_TRUE(p.playFor(0.4));
 
+    // On the speakers throughout, without a jump.
     const auto runs = rampRuns(speakers.stop());
-    ASSERT_EQ(runs.size(), 2u) << describe(runs);
-    EXPECT_NEAR(runs[1].first, runs[0].second, 0.05 * kRateHz);
+    ASSERT_EQ(runs.size(), 1u) << describe(runs);
+    EXPECT_LT(runs[0].first, 0.05 * kRateHz);
+    EXPECT_GT(runs[0].second, (before + 0.3) * kRateHz) << describe(runs);
     EXPECT_TRUE(p.interruptions.isEmpty());
 }
 
@@ -282,10 +304,11 @@ TEST(PulseOutputTest, ASinkSuspendedWhilePlayingHoldsThePositionUntilItResumes)
     ASSERT_TRUE(pactl({ QStringLiteral("suspend-sink"), QStringLiteral("speakers_a"), QStringLiteral("0") }));
     ASSERT_TRUE(p.playFor(0.3));
     EXPECT_EQ(p.rebuilds, 1);
+    // It went on from where it was held, without a jump.
     const auto runs = rampRuns(speakers.stop());
-    ASSERT_FALSE(runs.empty());
-    EXPECT_NEAR(runs.back().first, held * kRateHz, 0.05 * kRateHz) << describe(runs);
-    EXPECT_GT(runs.back().second - runs.back().first, 0.25 * kRateHz) << describe(runs);
+    ASSERT_EQ(runs.size(), 1u) << describe(runs);
+    EXPECT_LT(runs[0].first, 0.05 * kRateHz);
+    EXPECT_GT(runs[0].second, (held + 0.25) * kRateHz) << describe(runs);
     EXPECT_TRUE(p.interruptions.isEmpty());
 }
 
