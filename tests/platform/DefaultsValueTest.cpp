@@ -123,6 +123,69 @@ TEST(DefaultsValueTest, ReadsEscapesAndRejectsAnythingButStrictJson)
     }
 }
 
+// The error text names the first fault and its byte offset, so a damaged
+// file can be found and mended by hand.
+TEST(DefaultsValueTest, ErrorsSayWhatAndWhere)
+{
+    const struct {
+        QByteArray json;
+        const char* error;
+    } cases[] = {
+        { "", "unexpected end at offset 0" },
+        { "[1, ", "unexpected end at offset 4" },
+        { "{} x", "unexpected text after the value at offset 3" },
+        { "01", "unexpected text after the value at offset 1" },
+        { "[tru]", "invalid value at offset 1" },
+        { "[1, -]", "invalid value at offset 4" },
+        { "[1,]", "invalid value at offset 3" },
+        { "[1.]", "invalid number at offset 1" },
+        { "[2e+]", "invalid number at offset 1" },
+        { "[1e999]", "number out of range at offset 1" },
+        { "[1 2]", "expected , or ] at offset 3" },
+        { "{\"a\":1 \"b\":2}", "expected , or } at offset 7" },
+        { "{ 1:2}", "expected a key at offset 2" },
+        { "{\"a\" 1}", "expected : at offset 5" },
+        { "\"a\tb\"", "control character in text at offset 2" },
+        { "\"a\\n\x01\"", "control character in text at offset 4" },
+        { "\"abc", "unterminated text at offset 4" },
+        { "\"a\\n", "unterminated text at offset 4" },
+        { "\"a\\", "unexpected end at offset 3" },
+        { "\"a\\x\"", "invalid escape at offset 4" },
+        { "\"\\u12G4\"", "invalid escape at offset 6" },
+        { "\"\\u12", "invalid escape at offset 3" },
+        { "\"\\ud83c\"", "unpaired surrogate at offset 7" },
+        { "\"\\ud83c\\u0041\"", "unpaired surrogate at offset 13" },
+        { "\"\\udfb5x\"", "unpaired surrogate at offset 7" },
+        { "[\"caf\xc3\x28\", \"\\q\"]", "text is not UTF-8 at offset 8" },
+        { "[\"\\u00e9\xff\"]", "text is not UTF-8 at offset 10" },
+        { "{\"$bytes\":\"!!\"}", "invalid byte blob at offset 15" },
+        { QByteArray(70, '[') + QByteArray(70, ']'), "nested too deeply at offset 65" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json.constData());
+        const DefaultsJson::ParseResult result = DefaultsJson::parse(c.json);
+        EXPECT_FALSE(result.value);
+        EXPECT_EQ(result.errorText, QString::fromLatin1(c.error));
+    }
+
+    // Read in parallel, a large object still counts offsets from the start of the text.
+    const QByteArray filler = "{\"a\":\"" + QByteArray(1 << 20, 'x') + "\",";
+    const struct {
+        QByteArray json;
+        const char* what;
+        const char* faultAfter; // the offset is just past its first occurrence
+    } large[] = {
+        { filler + "\"b\":tru}", "invalid value", ":" },
+        { filler + "\"b\\q\":1}", "invalid escape", "\\q" },
+        { filler + "\"b\xff\":1}", "text is not UTF-8", "\xff\"" },
+    };
+    for (const auto& c : large) {
+        SCOPED_TRACE(c.what);
+        const qsizetype fault = c.json.indexOf(c.faultAfter, filler.size()) + qstrlen(c.faultAfter);
+        EXPECT_EQ(DefaultsJson::parse(c.json).errorText, QStringLiteral("%1 at offset %2").arg(c.what).arg(fault));
+    }
+}
+
 // Texts over a megabyte are read member by member in parallel; the result and
 // the errors must be those of the plain reader.
 TEST(DefaultsValueTest, LargeObjectsReadTheSameInParallel)
