@@ -1,6 +1,6 @@
 #include "model/CachedTrackMetadata.h"
 
-#include "model/JsonScanner.h"
+#include "platform/JsonScanner.h"
 
 #include <QHash>
 #include <QLocale>

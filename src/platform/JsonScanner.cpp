@@ -1,4 +1,4 @@
-#include "model/JsonScanner.h"
+#include "platform/JsonScanner.h"
 
 #include <charconv>
 #include <cstring>
