@@ -64,16 +64,16 @@ void appendKey(QByteArray& out, const char* key, bool first = false)
 // nor allocated again.
 class TextInterner {
 public:
-    bool read(QByteArrayView raw, bool escaped, QString* text)
+    bool read(const JsonScanner::RawString& raw, QString* text)
     {
-        const auto found = m_texts.constFind(raw);
+        const auto found = m_texts.constFind(raw.bytes);
         if (found != m_texts.cend()) {
             *text = *found;
             return true;
         }
-        if (!JsonScanner::decodeString(raw, escaped, text))
+        if (!JsonScanner::decodeString(raw, text))
             return false;
-        m_texts.insert(raw, *text);
+        m_texts.insert(raw.bytes, *text);
         return true;
     }
 
@@ -123,50 +123,47 @@ bool readRecord(JsonScanner& scanner, TextInterner& intern, CachedTrackMetadata*
     unsigned seen = 0;
     if (!scanner.consume('}')) {
         do {
-            QByteArrayView rawKey;
-            bool escapedKey = false;
-            if (!scanner.readRawString(&rawKey, &escapedKey))
+            JsonScanner::RawString rawKey;
+            if (!scanner.readRawString(&rawKey))
                 return false;
             QByteArray decodedKey;
-            if (escapedKey) {
+            if (rawKey.escaped) {
                 QString key;
-                if (!JsonScanner::decodeString(rawKey, true, &key))
+                if (!JsonScanner::decodeString(rawKey, &key))
                     return false;
                 decodedKey = key.toUtf8();
-                rawKey = decodedKey;
+                rawKey.bytes = decodedKey;
             }
             if (!scanner.consume(':'))
                 return false;
 
             const TextMember* text = nullptr;
             for (const TextMember& member : kTextMembers) {
-                if (rawKey == member.key) {
+                if (rawKey.bytes == member.key) {
                     text = &member;
                     break;
                 }
             }
             if (text) {
-                QByteArrayView raw;
-                bool escaped = false;
-                if (!scanner.readRawString(&raw, &escaped))
+                JsonScanner::RawString raw;
+                if (!scanner.readRawString(&raw))
                     return false;
                 QString& field = record->*(text->field);
-                if (!(text->shared ? intern.read(raw, escaped, &field)
-                                   : JsonScanner::decodeString(raw, escaped, &field)))
+                if (!(text->shared ? intern.read(raw, &field) : JsonScanner::decodeString(raw, &field)))
                     return false;
                 seen |= text->bit;
-            } else if (rawKey == "modificationDate") {
+            } else if (rawKey.bytes == "modificationDate") {
                 if (!scanner.readNumber(&record->modificationDate))
                     return false;
                 seen |= kModificationDate;
-            } else if (rawKey == "year") {
+            } else if (rawKey.bytes == "year") {
                 double year = 0;
                 // An integer: a fractional or out-of-range number is a wrong type.
                 if (!scanner.readNumber(&year) || year != std::trunc(year) || std::abs(year) > 9.0e15)
                     return false;
                 record->year = static_cast<qint64>(year);
                 seen |= kYear;
-            } else if (rawKey == "durationSeconds") {
+            } else if (rawKey.bytes == "durationSeconds") {
                 record->durationSeconds.reset();
                 if (!scanner.readNull()) {
                     double seconds = 0;
@@ -174,17 +171,16 @@ bool readRecord(JsonScanner& scanner, TextInterner& intern, CachedTrackMetadata*
                         return false;
                     record->durationSeconds = seconds;
                 }
-            } else if (rawKey == "coverURLPath") {
+            } else if (rawKey.bytes == "coverURLPath") {
                 record->coverURLPath.reset();
                 if (!scanner.readNull()) {
-                    QByteArrayView raw;
-                    bool escaped = false;
+                    JsonScanner::RawString raw;
                     QString coverPath;
-                    if (!scanner.readRawString(&raw, &escaped) || !intern.read(raw, escaped, &coverPath))
+                    if (!scanner.readRawString(&raw) || !intern.read(raw, &coverPath))
                         return false;
                     record->coverURLPath = coverPath;
                 }
-            } else if (rawKey == "hasEmbeddedArtwork") {
+            } else if (rawKey.bytes == "hasEmbeddedArtwork") {
                 if (!scanner.readBool(&record->hasEmbeddedArtwork))
                     return false;
                 seen |= kHasEmbeddedArtwork;

@@ -1,14 +1,13 @@
 #include "platform/DefaultsJson.h"
 
-#include <QStringDecoder>
+#include "platform/JsonScanner.h"
+
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace quillmere {
@@ -29,279 +28,121 @@ QString unescapedKey(QString key)
     return key.startsWith(QLatin1String("$$")) ? key.mid(1) : key;
 }
 
-void appendUtf8(QByteArray& out, char32_t code)
+QString describe(JsonScanner::Error error)
 {
-    if (code < 0x80) {
-        out.append(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.append(static_cast<char>(0xc0 | (code >> 6)));
-        out.append(static_cast<char>(0x80 | (code & 0x3f)));
-    } else if (code < 0x10000) {
-        out.append(static_cast<char>(0xe0 | (code >> 12)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-        out.append(static_cast<char>(0x80 | (code & 0x3f)));
-    } else {
-        out.append(static_cast<char>(0xf0 | (code >> 18)));
-        out.append(static_cast<char>(0x80 | ((code >> 12) & 0x3f)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-        out.append(static_cast<char>(0x80 | (code & 0x3f)));
+    using Error = JsonScanner::Error;
+    switch (error) {
+    case Error::UnexpectedEnd:
+        return QStringLiteral("unexpected end");
+    case Error::InvalidNumber:
+        return QStringLiteral("invalid number");
+    case Error::NumberOutOfRange:
+        return QStringLiteral("number out of range");
+    case Error::ControlCharacter:
+        return QStringLiteral("control character in text");
+    case Error::UnterminatedString:
+        return QStringLiteral("unterminated text");
+    case Error::InvalidEscape:
+        return QStringLiteral("invalid escape");
+    case Error::UnpairedSurrogate:
+        return QStringLiteral("unpaired surrogate");
+    case Error::InvalidUtf8:
+        return QStringLiteral("text is not UTF-8");
+    case Error::NestedTooDeeply:
+        return QStringLiteral("nested too deeply");
+    case Error::None:
+    case Error::InvalidValue:
+    case Error::Structure:
+        break;
     }
+    return QStringLiteral("invalid value");
 }
 
+// Builds the values the scanner reads; the grammar of containers, the nesting
+// limit and the byte-blob and key conventions of the file are its own.
 class Reader {
 public:
-    // Offsets in messages count from origin, the start of the whole text.
-    Reader(const char* origin, const char* begin, const char* end)
-        : m_origin(origin)
-        , m_p(begin)
-        , m_end(end)
+    // `firstOffset`: where `json` starts in the whole text, which the offsets
+    // in messages count from.
+    explicit Reader(QByteArrayView json, qsizetype firstOffset = 0)
+        : m_scanner(json, firstOffset)
     {
     }
 
     DefaultsJson::ParseResult run()
     {
         DefaultsValue value;
-        skipSpace();
         if (!parseValue(value, 0))
             return { std::nullopt, m_error };
-        skipSpace();
-        if (m_p != m_end)
-            return { std::nullopt, errorAt(QStringLiteral("unexpected text after the value")) };
+        if (!m_scanner.atEnd()) {
+            fail(QStringLiteral("unexpected text after the value"));
+            return { std::nullopt, m_error };
+        }
         return { std::move(value), QString() };
     }
 
 private:
-    QString errorAt(const QString& what) const
-    {
-        return what + QStringLiteral(" at offset ") + QString::number(m_p - m_origin);
-    }
     bool fail(const QString& what)
     {
-        if (m_error.isEmpty())
-            m_error = errorAt(what);
+        m_error = what + QStringLiteral(" at offset ") + QString::number(m_scanner.offset());
         return false;
     }
-
-    void skipSpace()
-    {
-        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
-
-    bool consume(char c)
-    {
-        skipSpace();
-        if (m_p == m_end || *m_p != c)
-            return false;
-        ++m_p;
-        return true;
-    }
-
-    bool literal(const char* word)
-    {
-        const std::size_t length = std::strlen(word);
-        if (static_cast<std::size_t>(m_end - m_p) < length || std::memcmp(m_p, word, length) != 0)
-            return fail(QStringLiteral("invalid value"));
-        m_p += length;
-        return true;
-    }
+    // After a failed read, the scanner says what and where.
+    bool failedRead() { return fail(describe(m_scanner.error())); }
 
     bool parseValue(DefaultsValue& out, int depth)
     {
         if (depth > kMaxDepth)
             return fail(QStringLiteral("nested too deeply"));
-        skipSpace();
-        if (m_p == m_end)
+        switch (m_scanner.peekKind()) {
+        case JsonScanner::Kind::End:
             return fail(QStringLiteral("unexpected end"));
-        switch (*m_p) {
-        case '{':
+        case JsonScanner::Kind::Object:
             return parseObject(out, depth);
-        case '[':
+        case JsonScanner::Kind::Array:
             return parseArray(out, depth);
-        case '"': {
+        case JsonScanner::Kind::String: {
             QString text;
-            if (!parseString(text))
-                return false;
+            if (!m_scanner.readString(&text))
+                return failedRead();
             out = DefaultsValue::text(std::move(text));
             return true;
         }
-        case 't':
-            out = DefaultsValue::boolean(true);
-            return literal("true");
-        case 'f':
-            out = DefaultsValue::boolean(false);
-            return literal("false");
-        case 'n':
+        case JsonScanner::Kind::Bool: {
+            bool flag = false;
+            if (!m_scanner.readBool(&flag))
+                return failedRead();
+            out = DefaultsValue::boolean(flag);
+            return true;
+        }
+        case JsonScanner::Kind::Null:
+            if (!m_scanner.readNull())
+                return failedRead();
             out = DefaultsValue();
-            return literal("null");
-        default:
-            return parseNumber(out);
-        }
-    }
-
-    bool parseNumber(DefaultsValue& out)
-    {
-        // Check the JSON grammar first: from_chars alone would take "inf", "+1" or "01".
-        const char* p = m_p;
-        if (p != m_end && *p == '-')
-            ++p;
-        if (p == m_end || !std::isdigit(static_cast<unsigned char>(*p)))
-            return fail(QStringLiteral("invalid value"));
-        if (*p == '0')
-            ++p;
-        else
-            while (p != m_end && std::isdigit(static_cast<unsigned char>(*p)))
-                ++p;
-        if (p != m_end && *p == '.') {
-            ++p;
-            if (p == m_end || !std::isdigit(static_cast<unsigned char>(*p)))
-                return fail(QStringLiteral("invalid number"));
-            while (p != m_end && std::isdigit(static_cast<unsigned char>(*p)))
-                ++p;
-        }
-        if (p != m_end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            if (p != m_end && (*p == '+' || *p == '-'))
-                ++p;
-            if (p == m_end || !std::isdigit(static_cast<unsigned char>(*p)))
-                return fail(QStringLiteral("invalid number"));
-            while (p != m_end && std::isdigit(static_cast<unsigned char>(*p)))
-                ++p;
-        }
-        double number = 0;
-        const auto result = std::from_chars(m_p, p, number);
-        if (result.ec != std::errc() || result.ptr != p)
-            return fail(QStringLiteral("number out of range"));
-        m_p = p;
-        out = DefaultsValue::number(number);
-        return true;
-    }
-
-    bool parseHex4(char32_t& code)
-    {
-        if (m_end - m_p < 4)
-            return fail(QStringLiteral("invalid escape"));
-        code = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = *m_p++;
-            code <<= 4;
-            if (c >= '0' && c <= '9')
-                code |= static_cast<char32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                code |= static_cast<char32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                code |= static_cast<char32_t>(c - 'A' + 10);
-            else
-                return fail(QStringLiteral("invalid escape"));
-        }
-        return true;
-    }
-
-    bool parseEscape(QByteArray& out)
-    {
-        if (m_p == m_end)
-            return fail(QStringLiteral("unexpected end"));
-        const char c = *m_p++;
-        switch (c) {
-        case '"':
-        case '\\':
-        case '/':
-            out.append(c);
             return true;
-        case 'b':
-            out.append('\b');
-            return true;
-        case 'f':
-            out.append('\f');
-            return true;
-        case 'n':
-            out.append('\n');
-            return true;
-        case 'r':
-            out.append('\r');
-            return true;
-        case 't':
-            out.append('\t');
-            return true;
-        case 'u':
-            break;
-        default:
-            return fail(QStringLiteral("invalid escape"));
-        }
-        char32_t code = 0;
-        if (!parseHex4(code))
-            return false;
-        if (code >= 0xd800 && code <= 0xdbff) {
-            char32_t low = 0;
-            if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
-                return fail(QStringLiteral("unpaired surrogate"));
-            m_p += 2;
-            if (!parseHex4(low))
-                return false;
-            if (low < 0xdc00 || low > 0xdfff)
-                return fail(QStringLiteral("unpaired surrogate"));
-            code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
-        } else if (code >= 0xdc00 && code <= 0xdfff) {
-            return fail(QStringLiteral("unpaired surrogate"));
-        }
-        appendUtf8(out, code);
-        return true;
-    }
-
-    bool parseString(QString& out)
-    {
-        ++m_p; // the opening quote
-        const char* const start = m_p;
-        bool ascii = true;
-        // Most texts (paths, names) have no escapes: take them in one piece.
-        while (m_p != m_end && *m_p != '"' && *m_p != '\\') {
-            const auto byte = static_cast<unsigned char>(*m_p);
-            if (byte < 0x20)
-                return fail(QStringLiteral("control character in text"));
-            ascii = ascii && byte < 0x80;
-            ++m_p;
-        }
-        if (m_p == m_end)
-            return fail(QStringLiteral("unterminated text"));
-        if (*m_p == '"' && ascii) {
-            out = QString::fromLatin1(start, m_p - start);
-            ++m_p;
+        case JsonScanner::Kind::Number: {
+            double number = 0;
+            if (!m_scanner.readNumber(&number))
+                return failedRead();
+            out = DefaultsValue::number(number);
             return true;
         }
-        QByteArray utf8(start, m_p - start);
-        while (*m_p != '"') {
-            if (*m_p == '\\') {
-                ++m_p;
-                if (!parseEscape(utf8))
-                    return false;
-            } else if (static_cast<unsigned char>(*m_p) < 0x20) {
-                return fail(QStringLiteral("control character in text"));
-            } else {
-                utf8.append(*m_p++);
-            }
-            if (m_p == m_end)
-                return fail(QStringLiteral("unterminated text"));
         }
-        ++m_p;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        out = decoder.decode(utf8);
-        if (decoder.hasError())
-            return fail(QStringLiteral("text is not UTF-8"));
-        return true;
+        return fail(QStringLiteral("invalid value"));
     }
 
     bool parseArray(DefaultsValue& out, int depth)
     {
-        ++m_p;
+        m_scanner.consume('[');
         DefaultsValue::List values;
-        if (!consume(']')) {
+        if (!m_scanner.consume(']')) {
             do {
                 DefaultsValue element;
                 if (!parseValue(element, depth + 1))
                     return false;
                 values.append(std::move(element));
-            } while (consume(','));
-            if (!consume(']'))
+            } while (m_scanner.consume(','));
+            if (!m_scanner.consume(']'))
                 return fail(QStringLiteral("expected , or ]"));
         }
         out = DefaultsValue::list(std::move(values));
@@ -310,24 +151,23 @@ private:
 
     bool parseObject(DefaultsValue& out, int depth)
     {
-        ++m_p;
+        m_scanner.consume('{');
         DefaultsValue::Dictionary values;
-        if (!consume('}')) {
+        if (!m_scanner.consume('}')) {
             do {
-                skipSpace();
-                if (m_p == m_end || *m_p != '"')
+                if (!m_scanner.peek('"'))
                     return fail(QStringLiteral("expected a key"));
                 QString key;
-                if (!parseString(key))
-                    return false;
-                if (!consume(':'))
+                if (!m_scanner.readString(&key))
+                    return failedRead();
+                if (!m_scanner.consume(':'))
                     return fail(QStringLiteral("expected :"));
                 DefaultsValue value;
                 if (!parseValue(value, depth + 1))
                     return false;
                 values.insert(std::move(key), std::move(value));
-            } while (consume(','));
-            if (!consume('}'))
+            } while (m_scanner.consume(','));
+            if (!m_scanner.consume('}'))
                 return fail(QStringLiteral("expected , or }"));
         }
 
@@ -355,9 +195,7 @@ private:
         return true;
     }
 
-    const char* const m_origin;
-    const char* m_p;
-    const char* const m_end;
+    JsonScanner m_scanner;
     QString m_error;
 };
 
@@ -367,96 +205,59 @@ private:
 constexpr qsizetype kParallelThreshold = 1 << 20;
 
 struct Member {
-    const char* keyBegin;
-    const char* keyEnd; // the key text with its quotes
-    const char* valueBegin;
-    const char* valueEnd;
+    qsizetype keyBegin;
+    qsizetype keyEnd; // the key text with its quotes
+    qsizetype valueBegin;
+    qsizetype valueEnd;
 };
 
-// Skips a text starting at its opening quote; returns the position after the closing one, or null.
-const char* skipString(const char* p, const char* end)
-{
-    for (++p; p != end; ++p) {
-        if (*p == '\\') {
-            if (++p == end)
-                return nullptr;
-        } else if (*p == '"') {
-            return p + 1;
-        }
-    }
-    return nullptr;
-}
-
-const char* skipSpace(const char* p, const char* end)
-{
-    while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
-        ++p;
-    return p;
-}
-
-// Finds the members of a top-level object by structure only (quotes and
+// Finds the members of a top-level object by structure only (strings and
 // nesting); the strict reader checks every piece afterwards. None when the
 // text is not shaped like an object.
-std::optional<std::vector<Member>> splitObject(const char* begin, const char* end)
+std::optional<std::vector<Member>> splitObject(QByteArrayView json)
 {
+    JsonScanner scanner(json);
     std::vector<Member> members;
-    const char* p = skipSpace(begin, end);
-    if (p == end || *p != '{')
+    if (!scanner.consume('{'))
         return std::nullopt;
-    p = skipSpace(p + 1, end);
-    if (p != end && *p == '}')
-        return skipSpace(p + 1, end) == end ? std::optional(members) : std::nullopt;
-    for (;;) {
-        if (p == end || *p != '"')
-            return std::nullopt;
+    if (scanner.consume('}'))
+        return scanner.atEnd() ? std::optional(members) : std::nullopt;
+    do {
         Member member {};
-        member.keyBegin = p;
-        p = skipString(p, end);
-        if (!p)
+        JsonScanner::RawString key;
+        if (!scanner.peek('"'))
             return std::nullopt;
-        member.keyEnd = p;
-        p = skipSpace(p, end);
-        if (p == end || *p != ':')
+        member.keyBegin = scanner.offset();
+        if (!scanner.readRawString(&key))
             return std::nullopt;
-        member.valueBegin = p = skipSpace(p + 1, end);
-        int depth = 0;
-        while (p != end && (depth > 0 || (*p != ',' && *p != '}'))) {
-            if (*p == '"') {
-                p = skipString(p, end);
-                if (!p)
-                    return std::nullopt;
-                continue;
-            }
-            if (*p == '{' || *p == '[')
-                ++depth;
-            else if (*p == '}' || *p == ']')
-                --depth;
-            ++p;
-        }
-        if (p == end)
+        member.keyEnd = scanner.offset();
+        if (!scanner.consume(':'))
             return std::nullopt;
-        member.valueEnd = p;
+        scanner.skipWhitespace();
+        member.valueBegin = scanner.offset();
+        if (!scanner.skipMemberShape())
+            return std::nullopt;
+        member.valueEnd = scanner.offset();
         members.push_back(member);
-        if (*p == '}')
-            return skipSpace(p + 1, end) == end ? std::optional(members) : std::nullopt;
-        p = skipSpace(p + 1, end);
-    }
+    } while (scanner.consume(','));
+    return scanner.consume('}') && scanner.atEnd() ? std::optional(members) : std::nullopt;
 }
 
 std::optional<DefaultsJson::ParseResult> parseInParallel(const QByteArray& json)
 {
-    const char* const origin = json.constData();
-    std::optional<std::vector<Member>> members = splitObject(origin, origin + json.size());
+    std::optional<std::vector<Member>> members = splitObject(json);
     // A malformed text goes to the sequential reader, which says what is wrong; so
     // does a one-member object, which may be a byte blob.
     if (!members || members->size() < 2)
         return std::nullopt;
     std::vector<DefaultsJson::ParseResult> keys(members->size());
     std::vector<DefaultsJson::ParseResult> values(members->size());
+    const QByteArrayView text(json);
     QtConcurrent::blockingMap(QThreadPool::globalInstance(), *members, [&](Member& member) {
         const std::size_t index = static_cast<std::size_t>(&member - members->data());
-        keys[index] = Reader(origin, member.keyBegin, member.keyEnd).run();
-        values[index] = Reader(origin, member.valueBegin, member.valueEnd).run();
+        keys[index] = Reader(text.sliced(member.keyBegin, member.keyEnd - member.keyBegin), member.keyBegin).run();
+        values[index]
+            = Reader(text.sliced(member.valueBegin, member.valueEnd - member.valueBegin), member.valueBegin).run();
     });
 
     DefaultsValue::Dictionary object;
@@ -582,7 +383,7 @@ ParseResult parse(const QByteArray& json)
         if (std::optional<ParseResult> result = parseInParallel(json))
             return std::move(*result);
     }
-    return Reader(json.constData(), json.constData(), json.constData() + json.size()).run();
+    return Reader(json).run();
 }
 
 } // namespace DefaultsJson
