@@ -108,9 +108,11 @@ bool PulseConnection::waitForOperation(pa_operation* operation, int timeoutMs)
         = waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
     if (!finished)
         pa_operation_cancel(operation);
+    // A connection that died meanwhile cancels the operation: its answer never came.
+    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_set_state_callback(operation, nullptr, nullptr);
     pa_operation_unref(operation);
-    return finished;
+    return done;
 }
 
 bool PulseConnection::ensureReady(QString* error)

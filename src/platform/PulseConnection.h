@@ -68,7 +68,8 @@ public:
     // With the lock held: waits until done() holds or the time is up; returns done().
     bool waitUntil(const std::function<bool()>& done, int timeoutMs = kDefaultTimeoutMs);
     // With the lock held: waits for the operation to finish (takes it over and
-    // unreferences it); false on timeout, after cancelling it.
+    // unreferences it); false unless it was answered: on timeout (after
+    // cancelling it) and when the connection failed meanwhile.
     bool waitForOperation(pa_operation* operation, int timeoutMs = kDefaultTimeoutMs);
     // PulseAudio thread: wakes the waiters.
     void signal();

@@ -53,7 +53,7 @@ std::optional<std::vector<PulseSinkInfo>> runSinkQuery(
         return std::nullopt;
     }
     SinkQuery query { &connection, {}, false };
-    if (!connection.waitForOperation(request(connection.context(), &query))) {
+    if (!connection.waitForOperation(request(connection.context(), &query)) || query.failed) {
         if (error)
             *error = connection.lastErrorTextLocked();
         return std::nullopt;
