@@ -8,8 +8,7 @@
 
 #include "BenchFigures.h"
 
-#include "audio/PlaybackEngine.h"
-#include "audio/SpectrumModel.h"
+#include "library/FakePlaybackEngine.h"
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
 
@@ -24,35 +23,8 @@ namespace {
 
 constexpr int kTracks = 50000;
 
-// Plays nothing: the figures measure the view model and the store only.
-class SilentEngine : public PlaybackEngine {
-public:
-    EngineStatus load(const QUrl&) override { return EngineStatus::failure(QStringLiteral("silent")); }
-    void unload() override { }
-    void setEQ(bool, const QList<double>&, double) override { }
-    double volume() const override { return m_volume; }
-    void setVolume(double volume) override { m_volume = volume; }
-    void setTrackGain(double) override { }
-    EngineStatus startEngineIfNeeded() override { return EngineStatus::success(); }
-    void pause() override { }
-    EngineStatus resume() override { return EngineStatus::success(); }
-    double elapsedSeconds() override { return 0; }
-    bool hasLoadedFile() const override { return false; }
-    double duration() const override { return 0; }
-    double fileSampleRate() const override { return 0; }
-    double outputSampleRate() const override { return 0; }
-    bool isPlaying() const override { return false; }
-    SpectrumModel* spectrum() override { return &m_spectrum; }
-    EngineStatus scheduleSegment(double, bool) override { return EngineStatus::success(); }
-    bool prescheduleNextIfCompatible(const QUrl&) override { return false; }
-    std::optional<QUrl> adoptPrescheduledTrack() override { return std::nullopt; }
-    void invalidatePreschedule() override { }
-    EngineStatus setOutputDevice(quint32) override { return EngineStatus::success(); }
-
-private:
-    double m_volume = 0.72;
-    SpectrumModel m_spectrum;
-};
+// The figures measure the view model and the store only: the engine plays nothing.
+test::FakePlaybackEngine::Record engineRecord;
 
 QString trackPathOf(int index)
 {
@@ -64,7 +36,7 @@ QString trackPathOf(int index)
 
 std::unique_ptr<LibraryViewModel> makeViewModel(Defaults& defaults)
 {
-    return std::make_unique<LibraryViewModel>(defaults, std::make_unique<SilentEngine>());
+    return std::make_unique<LibraryViewModel>(defaults, std::make_unique<test::FakePlaybackEngine>(engineRecord));
 }
 
 void fillTables(LibraryViewModel& viewModel)
