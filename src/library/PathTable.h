@@ -25,6 +25,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace quillmere {
 
@@ -37,9 +38,9 @@ inline std::size_t shardOf(const QString& canonicalKey)
     return qHash(canonicalKey, 0) % kShardCount;
 }
 
-} // namespace PathTableDetail
-
-template <typename V> class PathTable {
+// The sharding PathTable and PathSet share: canonical keys spread over a fixed
+// number of implicitly shared containers (QHash or QSet).
+template <typename Shard> class Shards {
 public:
     qsizetype size() const
     {
@@ -54,24 +55,6 @@ public:
     {
         const QString key = canonicalText(path);
         return shardFor(key).contains(key);
-    }
-
-    std::optional<V> value(const QString& path) const
-    {
-        const QString key = canonicalText(path);
-        const auto& shard = shardFor(key);
-        const auto it = shard.constFind(key);
-        if (it == shard.cend())
-            return std::nullopt;
-        return *it;
-    }
-
-    V value(const QString& path, const V& fallback) const { return value(path).value_or(fallback); }
-
-    void insert(const QString& path, V value)
-    {
-        const QString key = canonicalText(path);
-        shardFor(key).insert(key, std::move(value));
     }
 
     // Returns whether there was an entry.
@@ -85,16 +68,46 @@ public:
         return shard.remove(key);
     }
 
+protected:
+    Shard& shardFor(const QString& key) { return m_shards[shardOf(key)]; }
+    const Shard& shardFor(const QString& key) const { return m_shards[shardOf(key)]; }
+    bool sameEntries(const Shards& other) const { return m_shards == other.m_shards; }
+
+    std::array<Shard, kShardCount> m_shards;
+};
+
+} // namespace PathTableDetail
+
+template <typename V> class PathTable : public PathTableDetail::Shards<QHash<QString, V>> {
+public:
+    std::optional<V> value(const QString& path) const
+    {
+        const QString key = canonicalText(path);
+        const auto& shard = this->shardFor(key);
+        const auto it = shard.constFind(key);
+        if (it == shard.cend())
+            return std::nullopt;
+        return *it;
+    }
+
+    V value(const QString& path, const V& fallback) const { return value(path).value_or(fallback); }
+
+    void insert(const QString& path, V value)
+    {
+        const QString key = canonicalText(path);
+        this->shardFor(key).insert(key, std::move(value));
+    }
+
     void reserve(qsizetype count)
     {
-        for (auto& shard : m_shards)
+        for (auto& shard : this->m_shards)
             shard.reserve(count / static_cast<qsizetype>(PathTableDetail::kShardCount) + 1);
     }
 
     // Calls function(path, value) for every entry, in no particular order.
     template <typename Function> void forEach(Function function) const
     {
-        for (const auto& shard : m_shards) {
+        for (const auto& shard : this->m_shards) {
             for (auto it = shard.cbegin(); it != shard.cend(); ++it)
                 function(it.key(), it.value());
         }
@@ -103,7 +116,7 @@ public:
     QHash<QString, V> toHash() const
     {
         QHash<QString, V> all;
-        all.reserve(size());
+        all.reserve(this->size());
         forEach([&](const QString& path, const V& value) { all.insert(path, value); });
         return all;
     }
@@ -117,48 +130,19 @@ public:
         return table;
     }
 
-    friend bool operator==(const PathTable& a, const PathTable& b) { return a.m_shards == b.m_shards; }
-
-private:
-    QHash<QString, V>& shardFor(const QString& key) { return m_shards[PathTableDetail::shardOf(key)]; }
-    const QHash<QString, V>& shardFor(const QString& key) const { return m_shards[PathTableDetail::shardOf(key)]; }
-
-    std::array<QHash<QString, V>, PathTableDetail::kShardCount> m_shards;
+    friend bool operator==(const PathTable& a, const PathTable& b) { return a.sameEntries(b); }
 };
 
 // A set of track paths with the same sharing as PathTable.
-class PathSet {
+class PathSet : public PathTableDetail::Shards<QSet<QString>> {
 public:
-    qsizetype size() const
-    {
-        qsizetype total = 0;
-        for (const auto& shard : m_shards)
-            total += shard.size();
-        return total;
-    }
-    bool isEmpty() const { return size() == 0; }
-
-    bool contains(const QString& path) const
-    {
-        const QString key = canonicalText(path);
-        return shardFor(key).contains(key);
-    }
-
     void insert(const QString& path)
     {
         const QString key = canonicalText(path);
         shardFor(key).insert(key);
     }
 
-    bool remove(const QString& path)
-    {
-        const QString key = canonicalText(path);
-        auto& shard = shardFor(key);
-        if (!std::as_const(shard).contains(key))
-            return false;
-        return shard.remove(key);
-    }
-
+    // Calls function(path) for every path, in no particular order.
     template <typename Function> void forEach(Function function) const
     {
         for (const auto& shard : m_shards) {
@@ -183,13 +167,7 @@ public:
         return set;
     }
 
-    friend bool operator==(const PathSet& a, const PathSet& b) { return a.m_shards == b.m_shards; }
-
-private:
-    QSet<QString>& shardFor(const QString& key) { return m_shards[PathTableDetail::shardOf(key)]; }
-    const QSet<QString>& shardFor(const QString& key) const { return m_shards[PathTableDetail::shardOf(key)]; }
-
-    std::array<QSet<QString>, PathTableDetail::kShardCount> m_shards;
+    friend bool operator==(const PathSet& a, const PathSet& b) { return a.sameEntries(b); }
 };
 
 } // namespace quillmere
