@@ -1,6 +1,7 @@
 #include "model/ArtworkColor.h"
 
-#include <QBuffer>
+#include "support/TestSupport.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -9,15 +10,6 @@ namespace quillmere {
 namespace {
 
 using namespace ArtworkColor;
-
-QByteArray encoded(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QImage filled(const QColor& color, int size = 8)
 {
@@ -67,7 +59,8 @@ TEST(ArtworkColorTest, AveragesTheCentresOfAnEightByEightGrid)
 
 TEST(ArtworkColorTest, ClampsTheAmbientColourOfTheArtwork)
 {
-    const auto ambient = [](const QColor& color) { return ambientColor(encoded(filled(color)), std::nullopt); };
+    const auto ambient
+        = [](const QColor& color) { return ambientColor(test::encodedImage(filled(color)), std::nullopt); };
     expectHsv(*ambient(Qt::red), 0.0, 0.85, 0.78);
     expectHsv(*ambient(Qt::white), 0.0, 0.40, 0.78);
     expectHsv(*ambient(Qt::black), 0.0, 0.40, 0.45);

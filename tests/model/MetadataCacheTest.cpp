@@ -1,7 +1,7 @@
 #include "model/MetadataCache.h"
 #include "platform/FileStatus.h"
+#include "support/TestSupport.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -21,11 +21,7 @@ QByteArray png(const QColor& color)
 {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::encodedImage(image);
 }
 
 struct FileId {

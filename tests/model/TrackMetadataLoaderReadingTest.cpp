@@ -1,6 +1,7 @@
 #include "model/TrackMetadataLoader.h"
 
-#include <QBuffer>
+#include "support/TestSupport.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -17,11 +18,7 @@ QByteArray png(const QColor& color)
 {
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::encodedImage(image);
 }
 
 MediaTag text(MediaTagKey key, const char* value)

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -47,11 +48,20 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, i
     return result;
 }
 
+QByteArray encodedImage(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 bool makeAudioFile(const QString& outputPath, const QStringList& arguments, QString* error)
 {
     QDir().mkpath(QFileInfo(outputPath).absolutePath());
-    QStringList all{QStringLiteral("-y"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                    QStringLiteral("error")};
+    QStringList all { QStringLiteral("-y"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+        QStringLiteral("error") };
     all << arguments << outputPath;
     const ProcessResult result = runProcess(QStringLiteral("ffmpeg"), all);
     if (result.exitCode != 0 && error)

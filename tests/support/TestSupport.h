@@ -5,6 +5,7 @@
 // event loop.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,9 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, i
 // Makes an audio file with the ffmpeg CLI: "ffmpeg -y -loglevel error <arguments> <outputPath>".
 // Returns false (with ffmpeg's output in *error) when ffmpeg fails.
 bool makeAudioFile(const QString& outputPath, const QStringList& arguments, QString* error = nullptr);
+
+// The image encoded in the format ("PNG", "JPG", ...), as a file of it would hold it.
+QByteArray encodedImage(const QImage& image, const char* format = "PNG");
 
 // Processes events until the predicate holds or the timeout passes; returns the predicate's last value.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);

@@ -1,10 +1,10 @@
 #include "theme/AlbumArtwork.h"
 
 #include "ThemeTestSupport.h"
+#include "support/TestSupport.h"
 #include "theme/AppTheme.h"
 #include "theme/ArtworkPainter.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -22,20 +22,11 @@ using test::renderWidget;
 
 const QColor kWindow(20, 20, 24);
 
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QByteArray solidPng(const QColor& color, QSize size = QSize(64, 64))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
-    return pngOf(image);
+    return test::encodedImage(image);
 }
 
 Album makeAlbum(const QString& title, const QString& artist, QList<QColor> colors = {},

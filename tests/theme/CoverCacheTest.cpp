@@ -1,6 +1,7 @@
 #include "theme/CoverCache.h"
 
-#include <QBuffer>
+#include "support/TestSupport.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,15 +10,6 @@
 
 namespace quillmere {
 namespace {
-
-QByteArray encoded(const QImage& image, const char* format = "PNG")
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage solid(const QColor& color, QSize size = QSize(32, 32))
 {
@@ -47,7 +39,7 @@ TEST(CoverCacheTest, ScalesToFillAndCropsEvenly)
             wide.setPixelColor(x, y, x < 200 ? QColor(Qt::green) : QColor(Qt::blue));
     }
     CoverCache cache;
-    const QImage square = cache.square(encoded(wide), std::nullopt, 50);
+    const QImage square = cache.square(test::encodedImage(wide), std::nullopt, 50);
     ASSERT_EQ(square.size(), QSize(50, 50));
     EXPECT_EQ(square.pixelColor(2, 25), QColor(Qt::green));
     EXPECT_EQ(square.pixelColor(47, 25), QColor(Qt::green));
@@ -56,7 +48,7 @@ TEST(CoverCacheTest, ScalesToFillAndCropsEvenly)
 TEST(CoverCacheTest, DecodesEachSourceOnceWhateverBufferHoldsIt)
 {
     CoverCache cache;
-    const QByteArray bytes = encoded(solid(Qt::magenta));
+    const QByteArray bytes = test::encodedImage(solid(Qt::magenta));
     QString key;
     EXPECT_EQ(centre(cache.square(bytes, std::nullopt, 40, &key)), QColor(Qt::magenta));
     EXPECT_TRUE(key.startsWith(QStringLiteral("bytes:")));
@@ -74,13 +66,13 @@ TEST(CoverCacheTest, DecodesEachSourceOnceWhateverBufferHoldsIt)
 TEST(CoverCacheTest, ChangedBytesAreNeverServedStale)
 {
     CoverCache cache;
-    EXPECT_EQ(centre(cache.square(encoded(solid(Qt::red)), std::nullopt, 40)), QColor(Qt::red));
-    EXPECT_EQ(centre(cache.square(encoded(solid(Qt::blue)), std::nullopt, 40)), QColor(Qt::blue));
+    EXPECT_EQ(centre(cache.square(test::encodedImage(solid(Qt::red)), std::nullopt, 40)), QColor(Qt::red));
+    EXPECT_EQ(centre(cache.square(test::encodedImage(solid(Qt::blue)), std::nullopt, 40)), QColor(Qt::blue));
 
     // The same buffer edited in place detaches, so its new content is seen.
-    QByteArray bytes = encoded(solid(Qt::red));
+    QByteArray bytes = test::encodedImage(solid(Qt::red));
     cache.square(bytes, std::nullopt, 40);
-    bytes = encoded(solid(Qt::yellow));
+    bytes = test::encodedImage(solid(Qt::yellow));
     EXPECT_EQ(centre(cache.square(bytes, std::nullopt, 40)), QColor(Qt::yellow));
 }
 
@@ -88,7 +80,7 @@ TEST(CoverCacheTest, FallsThroughUndecodableBytesToTheFileAndFollowsItsChanges)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("folder.png"));
-    ASSERT_TRUE(writeFile(path, encoded(solid(Qt::cyan))));
+    ASSERT_TRUE(writeFile(path, test::encodedImage(solid(Qt::cyan))));
     const QUrl url = QUrl::fromLocalFile(path);
 
     CoverCache cache;
@@ -98,7 +90,7 @@ TEST(CoverCacheTest, FallsThroughUndecodableBytesToTheFileAndFollowsItsChanges)
     EXPECT_TRUE(key.startsWith(QStringLiteral("file:")));
 
     // Replaced with an image of the very same byte length: the modification time tells.
-    ASSERT_TRUE(writeFile(path, encoded(solid(Qt::darkGreen))));
+    ASSERT_TRUE(writeFile(path, test::encodedImage(solid(Qt::darkGreen))));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
@@ -139,7 +131,7 @@ TEST(CoverCacheTest, StaysWithinItsBoundsAndDecodesAgainAfterEviction)
 
     QList<QByteArray> covers;
     for (int i = 0; i < 12; ++i)
-        covers << encoded(solid(QColor::fromHsv(i * 30, 255, 255), QSize(96, 96)));
+        covers << test::encodedImage(solid(QColor::fromHsv(i * 30, 255, 255), QSize(96, 96)));
     for (const QByteArray& cover : std::as_const(covers))
         EXPECT_FALSE(cache.square(cover, std::nullopt, 96).isNull());
     const int afterFirstRound = cache.decodeCount();
@@ -153,7 +145,7 @@ TEST(CoverCacheTest, StaysWithinItsBoundsAndDecodesAgainAfterEviction)
 TEST(CoverCacheTest, LargeCoversAreDecodedReducedAndAgainWhenAskedLarger)
 {
     CoverCache cache;
-    const QByteArray bytes = encoded(solid(Qt::darkMagenta, QSize(2400, 1600)), "JPG");
+    const QByteArray bytes = test::encodedImage(solid(Qt::darkMagenta, QSize(2400, 1600)), "JPG");
     const QImage small = cache.square(bytes, std::nullopt, 64);
     EXPECT_EQ(small.size(), QSize(64, 64));
     EXPECT_EQ(cache.decodeCount(), 1);

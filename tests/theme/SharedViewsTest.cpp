@@ -3,6 +3,7 @@
 // paints at the screen's full resolution.
 
 #include "ThemeTestSupport.h"
+#include "support/TestSupport.h"
 #include "theme/AlbumArtwork.h"
 #include "theme/AppTheme.h"
 #include "theme/ArtworkPlaceholder.h"
@@ -14,7 +15,6 @@
 #include "theme/ThemeFonts.h"
 #include "theme/VisualEffectView.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -34,11 +34,7 @@ QByteArray stripedCover()
         for (int y = 0; y < 200; ++y)
             image.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::encodedImage(image);
 }
 
 Album album(const QString& title, const QString& artist, std::optional<QByteArray> cover = std::nullopt)
