@@ -37,7 +37,12 @@ ensure_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# A sensible job count for the build.
+# A sensible job count for the build and the test run; QUILLMERE_JOBS overrides it
+# on a machine shared with other work.
 build_jobs() {
-    nproc 2>/dev/null || echo 2
+    if [ -n "${QUILLMERE_JOBS:-}" ]; then
+        echo "$QUILLMERE_JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
 }
