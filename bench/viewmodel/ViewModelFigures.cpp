@@ -8,9 +8,11 @@
 
 #include "BenchFigures.h"
 
+#include "library/FakeOutputDevices.h"
 #include "library/FakePlaybackEngine.h"
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
+#include "support/ManualScheduler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,8 +25,8 @@ namespace {
 
 constexpr int kTracks = 50000;
 
-// The figures measure the view model and the store only: the engine plays nothing.
-test::FakePlaybackEngine::Record engineRecord;
+// The figures measure the view model and the store only: the engine plays nothing, no timer runs.
+test::ManualScheduler scheduler;
 
 QString trackPathOf(int index)
 {
@@ -36,7 +38,12 @@ QString trackPathOf(int index)
 
 std::unique_ptr<LibraryViewModel> makeViewModel(Defaults& defaults)
 {
-    return std::make_unique<LibraryViewModel>(defaults, std::make_unique<test::FakePlaybackEngine>(engineRecord));
+    return std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
+        .defaults = defaults,
+        .scheduler = scheduler,
+        .engine = std::make_unique<test::FakePlaybackEngine>(),
+        .outputDevices = std::make_unique<test::FakeOutputDevices>(),
+    });
 }
 
 void fillTables(LibraryViewModel& viewModel)

@@ -1,6 +1,5 @@
 #include "library/LibraryViewModel.h"
 
-#include "audio/AudioPlaybackEngine.h"
 #include "library/StoredSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
@@ -8,25 +7,21 @@
 
 namespace quillmere {
 
-LibraryViewModel::LibraryViewModel(QObject* parent)
-    : LibraryViewModel(Defaults::standard(), std::make_unique<AudioPlaybackEngine>(), parent)
-{
-}
-
-LibraryViewModel::LibraryViewModel(Defaults& defaults, std::unique_ptr<PlaybackEngine> engine, QObject* parent)
+LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
     : QObject(parent)
-    , m_defaults(defaults)
-    , m_audio(std::move(engine))
+    , m_defaults(services.defaults)
+    , m_scheduler(services.scheduler)
+    , m_outputDevices(std::move(services.outputDevices))
+    , m_audio(std::move(services.engine))
+    , m_openPanel(std::move(services.openPanel))
     , m_ambientColor(AppTheme::accent())
     , m_customThemeAccent(AppTheme::defaultAccent())
     , m_customThemeAccentComponents(srgbComponents(AppTheme::defaultAccent()))
     , m_customSpectrumColor(AppTheme::accent())
     , m_customSpectrumColorComponents(srgbComponents(AppTheme::accent()))
 {
-    Q_ASSERT(m_audio);
-    m_statusDismissTimer.setSingleShot(true);
-    m_statusDismissTimer.setInterval(std::chrono::seconds(4));
-    connect(&m_statusDismissTimer, &QTimer::timeout, this, [this] { setLastImportMessage(QString()); });
+    Q_ASSERT(m_audio && m_outputDevices);
+    m_statusDismissTimer = m_scheduler.makeTimer(TimerKind::singleShot, [this] { setLastImportMessage(QString()); });
 
     restoreSettings();
     // Also when nothing was stored, the engine follows the setting.

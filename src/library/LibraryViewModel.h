@@ -1,7 +1,9 @@
 #pragma once
 
 // LibraryViewModel: the one state object of the application. Every window
-// reads its properties and calls its operations; it owns the audio engine.
+// reads its properties and calls its operations. It owns the audio engine and
+// the output devices; the application builds them, with the defaults store and
+// the scheduler of its timers, and hands them in (tests hand in fakes).
 //
 // Properties: each announced property has a getter, a setter and its own
 // change signal. Every assignment, also of an unchanged value, stores the
@@ -14,26 +16,36 @@
 // read first (StoredSettings), then each is assigned through its setter.
 //
 // The class is split by concern over several sources:
-//   LibraryViewModel.cpp             construction and restore order
-//   LibraryViewModel_State.cpp       browse, window and playback state (not persisted)
-//   LibraryViewModel_Settings.cpp    transport, output-device and Sound Check settings
-//   LibraryViewModel_Appearance.cpp  language, theme and spectrum colour
-//   LibraryViewModel_Equalizer.cpp   equalizer and presets
-//   LibraryViewModel_Ratings.cpp     loved tracks, ratings and play counts
-//   LibraryViewModel_Playlists.cpp   playlists
-//   LibraryViewModel_Status.cpp      the status line and the log
+//   LibraryViewModel.cpp               construction and restore order
+//   LibraryViewModel_State.cpp         browse, window and playback state (not persisted)
+//   LibraryViewModel_Settings.cpp      transport, output-device and Sound Check settings
+//   LibraryViewModel_Appearance.cpp    language, theme and spectrum colour
+//   LibraryViewModel_Equalizer.cpp     equalizer and presets
+//   LibraryViewModel_Ratings.cpp       loved tracks, ratings and play counts
+//   LibraryViewModel_Playlists.cpp     playlists
+//   LibraryViewModel_Status.cpp        the status line and the log
+//   LibraryViewModel_Queue.cpp         the current entry and playing state of the queue
+//   LibraryViewModel_Counts.cpp        queue and library display texts
+//   LibraryViewModel_Albums.cpp        album keys
+//   LibraryViewModel_Browse.cpp        selected and focused album
+//   LibraryViewModel_Availability.cpp  availability of tracks and queue entries
+//   LibraryViewModel_Maintenance.cpp   duplicates and missing files
+//   LibraryViewModel_Pending.cpp       operations still to be built, each doing nothing
 //
 // Thread: main thread only, every member. Work done elsewhere (the defaults
 // writer, later the metadata and availability tasks) gets copies and hands
 // results back to the main thread.
 
 #include "audio/AudioOutput.h"
+#include "audio/OutputDevices.h"
 #include "audio/PlaybackEngine.h"
+#include "library/OpenPanel.h"
 #include "library/PathTable.h"
 #include "library/SettingColor.h"
 #include "model/Localization.h"
 #include "model/Models.h"
 #include "model/SettingEnums.h"
+#include "platform/Scheduler.h"
 
 #include <QColor>
 #include <QList>
@@ -43,7 +55,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QUuid>
 
 #include <chrono>
@@ -66,10 +77,35 @@ public:
         QList<double> gains;
     };
 
-    // The application's view model: the standard user defaults and a new AudioPlaybackEngine.
-    explicit LibraryViewModel(QObject* parent = nullptr);
-    // The engine is a seam: tests pass a fake that records calls.
-    LibraryViewModel(Defaults& defaults, std::unique_ptr<PlaybackEngine> engine, QObject* parent = nullptr);
+    // What the view model works with, built by the application (or a test).
+    struct Services {
+        Defaults& defaults; // outlives the view model
+        Scheduler& scheduler; // outlives the view model; every timer comes from it
+        std::unique_ptr<PlaybackEngine> engine;
+        std::unique_ptr<OutputDevices> outputDevices;
+        // The import's file chooser; none where there are no windows.
+        std::unique_ptr<OpenPanel> openPanel = {};
+    };
+
+    // A file's availability, as the lists dim it.
+    enum class TrackAvailabilityState {
+        available = 0,
+        cloudPending = 1, // a cloud file not yet downloaded
+        missing = 2, // no file, the file unreadable or gone, or its last playback failed
+    };
+
+    // The key by which tracks are grouped into albums: the trimmed title and
+    // artist (the language's unknown texts when blank) and the album id made of them.
+    struct AlbumGroupKey {
+        QString id;
+        QString title;
+        QString artist;
+        // Canonically equivalent texts are equal.
+        friend bool operator==(const AlbumGroupKey& a, const AlbumGroupKey& b);
+    };
+
+    // Restores the settings; nothing plays. The engine and the devices must be set.
+    explicit LibraryViewModel(Services services, QObject* parent = nullptr);
     ~LibraryViewModel() override;
 
     PlaybackEngine& audio() const { return *m_audio; }
@@ -160,6 +196,7 @@ public:
     SpectrumTintMode themeAccentMode() const { return m_themeAccentMode; }
     void setThemeAccentMode(SpectrumTintMode mode);
     const QColor& customThemeAccent() const { return m_customThemeAccent; }
+    // An invalid colour (a cancelled colour chooser) is ignored, as is one for customSpectrumColor.
     void setCustomThemeAccent(const QColor& color);
     CornerStyle themeCornerStyle() const { return m_themeCornerStyle; }
     void setThemeCornerStyle(CornerStyle style);
@@ -233,9 +270,110 @@ public:
     // Written only by showStatus(); cleared a while after the last message.
     const QString& lastImportMessage() const { return m_lastImportMessage; }
     bool statusIsError() const { return m_statusIsError; }
-    // Shows a message; it stays until the clearing delay (4 s) after the last call.
+    // Shows a message; it stays until kStatusClearDelay after the last call.
     void showStatus(const QString& message, bool isError);
-    void setStatusClearDelay(std::chrono::milliseconds delay);
+    static constexpr std::chrono::milliseconds kStatusClearDelay { 4000 };
+
+    // --- Transport ---------------------------------------------------------------
+    void togglePlayback();
+    // The next entry under the shuffle and repeat rules; manual is a user's request.
+    void playNext(bool manual);
+    void playPrevious();
+    void toggleShuffle();
+    // off -> all -> one -> off.
+    void advanceRepeatMode();
+    // Volume plus delta, kept within 0...1.
+    void stepVolume(double delta);
+    // Moves the shown position (0...1) while a progress slider is dragged; never seeks.
+    void scrub(double toProgress);
+    // True while a progress slider is dragged; false ends the drag with a seek to the shown position.
+    void setScrubbing(bool scrubbing);
+    void seek(double toProgress);
+    // Plays the queue entry with this id; userInitiated for a user's click, false for automatic advances.
+    void playItem(const QUuid& id, bool userInitiated);
+    // "--:--" without a current entry; the length, or "-" and the time left while showRemainingTime.
+    QString durationDisplay() const;
+    // Format, bit depth and sample rates of what plays ("FLAC · 24-bit · 96 kHz → 48 kHz"); none while nothing is
+    // loaded.
+    std::optional<QString> signalPathDescription() const;
+
+    // --- Collections and the queue -----------------------------------------------------
+    // A library track by its id: its queue entry, or a new one at the end of the queue.
+    void playTrack(const QUuid& trackID);
+    // These replace the queue with the collection's tracks and play from the first playable one.
+    void playAlbum(const QString& albumID);
+    void playArtist(const QString& artist);
+    void playPlaylist(const QUuid& playlistID);
+    // Moves an entry to the position of another (after it moving down, before it moving up).
+    void moveQueueItem(const QUuid& id, const QUuid& targetID);
+    // The entry flagged playing, else the first entry; none for an empty queue.
+    std::optional<QueueItem> currentTrack() const;
+    // The album of the current entry, else the selected album.
+    std::optional<Album> currentArtworkAlbum() const;
+    // Whether the entry flagged playing is the file at this track path.
+    bool isTrackPlaying(const std::optional<QString>& path) const;
+    // Leave the full-screen player for the artist's or the entry's album in the browser.
+    void jumpToArtist(const QString& artist);
+    void jumpToAlbum(const QueueItem& item);
+
+    // --- Library and queue texts -----------------------------------------------------
+    // "3 / 12": the position of the entry flagged playing; none without one.
+    std::optional<QString> queuePositionText() const;
+    // "Playing from: <album, artist or playlist>"; none for an empty queue.
+    std::optional<QString> queueSourceText() const;
+    // The number of queue entries ("12 items").
+    QString playlistCount() const;
+    // Tracks, albums and the library's size on disk, in one line.
+    QString librarySummary() const;
+    QString totalLibrarySizeString() const;
+    // The count beside a sidebar row; none where the row shows no badge.
+    std::optional<QString> sidebarBadge(SidebarItem item) const;
+
+    // --- Browsing --------------------------------------------------------------------
+    static AlbumGroupKey albumGroupKey(const QString& title, const QString& artist, ResolvedLanguage language);
+    // The album named by selectedAlbumID, else the first album.
+    std::optional<Album> selectedAlbum() const;
+    // In the albums mode only: the album named by selectedAlbumID.
+    std::optional<Album> focusedAlbum() const;
+    std::optional<Playlist> selectedPlaylist() const;
+    // What the browser lists under the selection and the search text. Views
+    // read these often: they may become cached values returned by reference.
+    QList<Track> visibleTracks() const;
+    QList<Album> visibleAlbums() const;
+    QStringList visibleArtists() const;
+    // A playlist's library tracks in playlist order.
+    QList<Track> orderedTracks(const Playlist& playlist) const;
+    void selectSidebarItem(SidebarItem item);
+    void selectBrowseMode(LibraryMode mode);
+
+    // --- Availability, downloads and maintenance --------------------------------------
+    TrackAvailabilityState availabilityState(const QueueItem& item) const;
+    TrackAvailabilityState availabilityState(const Track& track) const;
+    // Checks every queue entry's file again, off the main thread.
+    void refreshAvailability();
+    void downloadAllCloudTracks();
+    // Library tracks that look like one another, in groups of two or more.
+    QList<QList<Track>> duplicateTrackGroups() const;
+    // Missing and cloud files plus duplicate groups: what the maintenance sheet offers to tidy.
+    int maintenanceActionCount() const;
+    // Keeps one track of each duplicate group and removes the others.
+    void removeDuplicateTracks();
+    // Removes the tracks from the queue, the library, the playlists and every per-track table; files stay on disk.
+    void removeTracks(const QSet<QString>& paths);
+
+    // --- Import ------------------------------------------------------------------------
+    // Imports files and folders (walked for audio files) and plays the first file found.
+    void importDroppedURLs(const QList<QUrl>& urls);
+    // The URLs of a drop (QMimeData::urls()): false, with a status message, when none is a local file.
+    bool importDroppedProviders(const QList<QUrl>& droppedURLs);
+    // Shows the file chooser for files, folders or both, and imports what is chosen.
+    void chooseAndImportMusic(bool files, bool directories);
+
+    // --- Output device and Sound Check ------------------------------------------------------
+    // None follows the system default.
+    void selectOutputDevice(const std::optional<AudioOutput::OutputDevice>& device);
+    // The Sound Check gain of a track in dB; none while Sound Check is off or the track is not measured.
+    std::optional<double> soundCheckGain(const QString& path) const;
 
 Q_SIGNALS:
     void selectedSidebarChanged();
@@ -316,8 +454,30 @@ private:
     void setLastImportMessage(const QString& message);
     void setStatusIsError(bool isError);
 
+    // Steps that one feature runs for another; each belongs to the part file of its feature.
+    void stopPlayer(bool keepSelection);
+    bool isPlayable(const QueueItem& item) const;
+    bool isCloudEvicted(const QString& path) const;
+    void markUnavailable(const QString& path);
+    void startCloudDownloads(const QSet<QString>& paths);
+    void persistImportedAudio();
+    void rebuildImportedAlbums();
+    void updateNowPlayingInfo();
+    void notifyTrackChange(const QueueItem& item);
+    void applySoundCheck(const QString& path);
+    void scanLoudnessIfNeeded();
+    void attemptGaplessPreschedule();
+    void refreshGaplessPreschedule();
+
+    // The entry flagged playing; none when no entry is.
+    std::optional<qsizetype> playingIndex() const;
+    std::optional<Album> albumWithID(const std::optional<QString>& id) const;
+
     Defaults& m_defaults;
+    Scheduler& m_scheduler;
+    std::unique_ptr<OutputDevices> m_outputDevices; // outlives the engine, which may ask it
     std::unique_ptr<PlaybackEngine> m_audio;
+    std::unique_ptr<OpenPanel> m_openPanel;
 
     SidebarItem m_selectedSidebar = SidebarItem::library;
     LibraryMode m_mode = LibraryMode::albums;
@@ -378,7 +538,7 @@ private:
     int m_duplicateGroupCount = 0;
 
     // Clears the status line; restarted by every message.
-    QTimer m_statusDismissTimer;
+    std::unique_ptr<Timer> m_statusDismissTimer;
 };
 
 } // namespace quillmere

@@ -57,6 +57,8 @@ void LibraryViewModel::setThemeAccentMode(SpectrumTintMode mode)
 
 void LibraryViewModel::setCustomThemeAccent(const QColor& color)
 {
+    if (!color.isValid())
+        return; // a colour chooser that was cancelled
     assignCustomThemeAccent(color, srgbComponents(color));
 }
 
@@ -94,6 +96,8 @@ void LibraryViewModel::setSpectrumTintMode(SpectrumTintMode mode)
 
 void LibraryViewModel::setCustomSpectrumColor(const QColor& color)
 {
+    if (!color.isValid())
+        return; // a colour chooser that was cancelled
     assignCustomSpectrumColor(color, srgbComponents(color));
 }
 

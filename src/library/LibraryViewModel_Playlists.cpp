@@ -32,6 +32,17 @@ void LibraryViewModel::setSelectedPlaylistID(const std::optional<QUuid>& id)
     assign(m_selectedPlaylistID, id, &LibraryViewModel::selectedPlaylistIDChanged);
 }
 
+std::optional<Playlist> LibraryViewModel::selectedPlaylist() const
+{
+    if (!m_selectedPlaylistID)
+        return std::nullopt;
+    for (const Playlist& playlist : m_playlists) {
+        if (playlist.id == *m_selectedPlaylistID)
+            return playlist;
+    }
+    return std::nullopt;
+}
+
 void LibraryViewModel::persistPlaylists()
 {
     m_defaults.set(DefaultsKeys::playlists, DefaultsValue::bytes(Playlist::encodeList(m_playlists)));

@@ -10,12 +10,7 @@ void LibraryViewModel::showStatus(const QString& message, bool isError)
 {
     setLastImportMessage(message);
     setStatusIsError(isError);
-    m_statusDismissTimer.start(); // restarts a pending clearing
-}
-
-void LibraryViewModel::setStatusClearDelay(std::chrono::milliseconds delay)
-{
-    m_statusDismissTimer.setInterval(delay);
+    m_statusDismissTimer->start(kStatusClearDelay); // restarts a pending clearing
 }
 
 void LibraryViewModel::setLastImportMessage(const QString& message)

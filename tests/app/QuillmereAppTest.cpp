@@ -2,6 +2,8 @@
 // window titled "Quillmere".
 
 #include "app/QuillmereApp.h"
+#include "audio/AudioPlaybackEngine.h"
+#include "library/LibraryViewModel.h"
 
 #include <QMainWindow>
 #include <QProcess>
@@ -21,6 +23,8 @@ TEST(QuillmereAppTest, ShowsTheMainWindowTitledQuillmere)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillmere"));
     EXPECT_GE(window->width(), window->minimumWidth());
+    // The application built the view model on the real engine.
+    EXPECT_NE(dynamic_cast<AudioPlaybackEngine*>(&app.viewModel().audio()), nullptr);
 }
 
 TEST(QuillmereAppTest, TheProgramStartsAndKeepsRunningUntilClosed)

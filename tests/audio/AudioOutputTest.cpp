@@ -1,4 +1,5 @@
 #include "audio/AudioOutput.h"
+#include "audio/PulseOutputDevices.h"
 #include "support/PrivatePulse.h"
 #include "support/TestSupport.h"
 
@@ -95,6 +96,39 @@ TEST(AudioOutputTest, ListenersFollowTheServerOnTheMainThread)
     EXPECT_EQ(AudioOutput::outputDevices().size(), 2);
     EXPECT_EQ(calls->defaultChanges, 2); // the default stayed
     EXPECT_FALSE(calls->offMainThread);
+}
+
+TEST(AudioOutputTest, PulseOutputDevicesReportTheSinksAndCallOnlyLivingHandlers)
+{
+    PulseOutputDevices devices;
+    const QList<AudioOutput::OutputDevice> sinks = AudioOutput::outputDevices();
+    ASSERT_EQ(sinks.size(), 2);
+    EXPECT_EQ(devices.devices(), sinks);
+    EXPECT_EQ(devices.defaultDeviceName(), QStringLiteral("Speakers A"));
+    EXPECT_EQ(devices.defaultDeviceId(), AudioOutput::defaultOutputDeviceId());
+    EXPECT_EQ(devices.deviceName(sinks[1].id), QStringLiteral("Headphones B"));
+    EXPECT_FALSE(devices.deviceName(0).has_value());
+
+    int living = 0;
+    int gone = 0;
+    devices.observeDefaultDeviceChanges([&] { ++living; });
+    devices.observeDefaultDeviceChanges([&] { ++living; });
+    {
+        PulseOutputDevices closed;
+        closed.observeDefaultDeviceChanges([&] { ++gone; });
+    }
+    // Registered last, so every handler above has run when this one has.
+    auto delivered = std::make_shared<int>(0);
+    AudioOutput::observeDefaultDeviceChanges([delivered] { ++*delivered; });
+    struct RestoreDefault {
+        ~RestoreDefault() { pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers_a") }); }
+    } restore;
+
+    ASSERT_TRUE(pactl({ QStringLiteral("set-default-sink"), QStringLiteral("headphones_b") }));
+    ASSERT_TRUE(waitUntil([&] { return *delivered == 1; }));
+    EXPECT_EQ(living, 2);
+    EXPECT_EQ(gone, 0) << "the handlers of a destroyed object are never called";
+    EXPECT_EQ(devices.defaultDeviceName(), QStringLiteral("Headphones B"));
 }
 
 TEST(AudioOutputTest, TheDevicesComeBackWithAServerThatWentAway)

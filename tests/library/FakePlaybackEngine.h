@@ -1,12 +1,31 @@
 #pragma once
 
-// An engine that plays nothing and records what the view model asked of it.
-// Stands in for AudioPlaybackEngine in view-model tests of the logic above it.
+// An engine that plays nothing, records what the view model asks of it, and
+// does on demand what the real one does on its own: a track ends, the graph is
+// rebuilt, playback is interrupted. Its state follows the calls as the real
+// engine's does (load, schedule, pause, resume, pre-schedule, adopt, device
+// switch), so view-model tests run every path without a sound server or a clock.
+//
+// Failures follow the real engine's contract: load() fails only for the file
+// (failLoad), the starts, resumes and playing schedules only for the sound
+// output (setOutputFailure), a device switch as the attached FakeOutputDevices say.
+//
+// Thread: main thread. The one asynchronous report, the end found at once by a
+// playing schedule at or past the end of the file, is a queued call (process
+// events to deliver it), dropped when a newer schedule came first.
+
+#include "FakeOutputDevices.h"
 
 #include "audio/PlaybackEngine.h"
 #include "audio/SpectrumModel.h"
 
+#include <QHash>
 #include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace quillmere::test {
 
@@ -17,53 +36,228 @@ struct EQCall {
     bool operator==(const EQCall&) const = default;
 };
 
-class FakePlaybackEngine : public PlaybackEngine {
+class FakePlaybackEngine final : public PlaybackEngine {
 public:
-    struct Record {
-        QList<EQCall> eqCalls;
-        QList<double> volumes;
-        QList<double> trackGains;
-    };
+    static constexpr double kDefaultDuration = 180;
 
-    // The record outlives the engine, which the view model owns.
-    explicit FakePlaybackEngine(Record& record)
-        : m_record(record)
+    // What was asked, in order: "load <path>", "unload", "start", "pause",
+    // "resume", "schedule <seconds> play|paused", "preschedule <path>",
+    // "adopt", "invalidatePreschedule", "device <id>". Volume, equalizer and
+    // track gain have their own lists.
+    QStringList calls;
+    QList<EQCall> eqCalls;
+    QList<double> volumes;
+    QList<double> trackGains;
+
+    // --- Scripting -----------------------------------------------------------
+    void setDuration(const QUrl& url, double seconds) { m_durations.insert(url, seconds); }
+    void setFileSampleRate(const QUrl& url, double rate) { m_fileRates.insert(url, rate); }
+    void setOutputSampleRate(double rate) { m_outputRate = rate; }
+    // Loading this file fails with the message, as a file that cannot be opened (an empty message clears it).
+    void failLoad(const QUrl& url, const QString& message)
     {
+        if (message.isEmpty())
+            m_loadFailures.remove(url);
+        else
+            m_loadFailures.insert(url, message);
+    }
+    // While set, the sound output fails: starts, resumes and playing schedules fail with the message.
+    void setOutputFailure(const std::optional<QString>& message) { m_outputFailure = message; }
+    // Whether a pre-schedule is taken (a file of the same format with audio still to come); refused at first.
+    void acceptPreschedules(bool accept) { m_acceptPreschedules = accept; }
+    // Device switches succeed or fail as these devices say; without them every switch succeeds.
+    void attachDevices(const FakeOutputDevices* devices) { m_devices = devices; }
+    // Where playback is heard now.
+    void setElapsed(double seconds) { m_elapsed = seconds; }
+
+    // --- What the real engine does on its own ----------------------------------
+    // The current schedule's audio has played out. A pending file then sounds
+    // and stays to be adopted; otherwise playback stops at the end.
+    void endTrack() { endTrack(m_generation); }
+    // The end of the schedule of that generation: a stale one is dropped, as the engine drops it.
+    void endTrack(std::uint64_t generation)
+    {
+        if (generation != m_generation || !m_current)
+            return;
+        if (!m_pending) {
+            m_playing = false;
+            m_elapsed = duration();
+        }
+        if (onTrackEnd)
+            onTrackEnd();
+    }
+    // The output changed underneath and the current file was scheduled anew from where it was heard.
+    void rebuildGraph()
+    {
+        ++m_generation;
+        m_pending.reset();
+        if (onGraphRebuilt)
+            onGraphRebuilt();
+    }
+    // Playing on after an output failure did not work.
+    void interrupt(const QString& message)
+    {
+        ++m_generation;
+        m_playing = false;
+        if (onPlaybackInterrupted)
+            onPlaybackInterrupted(message);
     }
 
-    EngineStatus load(const QUrl&) override { return EngineStatus::failure(QStringLiteral("fake engine")); }
-    void unload() override { }
+    // --- State --------------------------------------------------------------------
+    std::uint64_t scheduleGeneration() const { return m_generation; }
+    const std::optional<QUrl>& currentURL() const { return m_current; }
+    const std::optional<QUrl>& pendingURL() const { return m_pending; }
+    quint32 outputDeviceId() const { return m_deviceId; }
+
+    // --- PlaybackEngine --------------------------------------------------------------
+    EngineStatus load(const QUrl& url) override
+    {
+        calls.append(QStringLiteral("load ") + pathOf(url));
+        resetFile();
+        if (const auto failure = m_loadFailures.constFind(url); failure != m_loadFailures.cend())
+            return EngineStatus::failure(*failure);
+        if (!url.isLocalFile())
+            return EngineStatus::failure(QStringLiteral("Only audio files on this computer can be played."));
+        m_current = url;
+        return EngineStatus::success();
+    }
+    void unload() override
+    {
+        calls.append(QStringLiteral("unload"));
+        resetFile();
+    }
     void setEQ(bool enabled, const QList<double>& gains, double preamp) override
     {
-        m_record.eqCalls.append({ enabled, gains, preamp });
+        eqCalls.append({ enabled, gains, preamp });
     }
     double volume() const override { return m_volume; }
     void setVolume(double volume) override
     {
         m_volume = volume;
-        m_record.volumes.append(volume);
+        volumes.append(volume);
     }
-    void setTrackGain(double decibels) override { m_record.trackGains.append(decibels); }
-    EngineStatus startEngineIfNeeded() override { return EngineStatus::success(); }
-    void pause() override { }
-    EngineStatus resume() override { return EngineStatus::success(); }
-    double elapsedSeconds() override { return 0; }
-    bool hasLoadedFile() const override { return false; }
-    double duration() const override { return 0; }
-    double fileSampleRate() const override { return 0; }
-    double outputSampleRate() const override { return 0; }
-    bool isPlaying() const override { return false; }
+    void setTrackGain(double decibels) override { trackGains.append(decibels); }
+    EngineStatus startEngineIfNeeded() override
+    {
+        calls.append(QStringLiteral("start"));
+        return outputStatus();
+    }
+    void pause() override
+    {
+        calls.append(QStringLiteral("pause"));
+        m_playing = false;
+    }
+    EngineStatus resume() override
+    {
+        calls.append(QStringLiteral("resume"));
+        EngineStatus status = outputStatus();
+        if (status)
+            m_playing = true; // as the real engine: also without a file
+        return status;
+    }
+    double elapsedSeconds() override { return m_current ? std::clamp(m_elapsed, 0.0, duration()) : 0.0; }
+    bool hasLoadedFile() const override { return m_current.has_value(); }
+    double duration() const override { return m_current ? m_durations.value(*m_current, kDefaultDuration) : 0.0; }
+    double fileSampleRate() const override { return m_current ? m_fileRates.value(*m_current, 44100) : 0.0; }
+    double outputSampleRate() const override { return m_outputRate; }
+    bool isPlaying() const override { return m_playing; }
     SpectrumModel* spectrum() override { return &m_spectrum; }
-    EngineStatus scheduleSegment(double, bool) override { return EngineStatus::success(); }
-    bool prescheduleNextIfCompatible(const QUrl&) override { return false; }
-    std::optional<QUrl> adoptPrescheduledTrack() override { return std::nullopt; }
-    void invalidatePreschedule() override { }
-    EngineStatus setOutputDevice(quint32) override { return EngineStatus::success(); }
+
+    EngineStatus scheduleSegment(double fromSeconds, bool andPlay) override
+    {
+        calls.append(QStringLiteral("schedule %1 %2").arg(fromSeconds).arg(andPlay ? "play" : "paused"));
+        if (!m_current)
+            return EngineStatus::success();
+        const std::uint64_t generation = ++m_generation;
+        m_pending.reset();
+        m_playing = false;
+        m_elapsed = std::clamp(fromSeconds, 0.0, duration());
+        if (m_elapsed >= duration()) {
+            // Nothing left to play: the end is reported at once, later, without starting the output.
+            if (andPlay)
+                QMetaObject::invokeMethod(
+                    &m_context, [this, generation] { endTrack(generation); }, Qt::QueuedConnection);
+            return EngineStatus::success();
+        }
+        if (!andPlay)
+            return EngineStatus::success();
+        EngineStatus status = outputStatus();
+        m_playing = status.ok();
+        return status;
+    }
+    bool prescheduleNextIfCompatible(const QUrl& url) override
+    {
+        calls.append(QStringLiteral("preschedule ") + pathOf(url));
+        if (!m_acceptPreschedules || !m_current || m_pending || m_loadFailures.contains(url) || !url.isLocalFile())
+            return false;
+        m_pending = url;
+        return true;
+    }
+    std::optional<QUrl> adoptPrescheduledTrack() override
+    {
+        calls.append(QStringLiteral("adopt"));
+        if (!m_pending)
+            return std::nullopt;
+        m_current = std::exchange(m_pending, std::nullopt);
+        m_elapsed = 0;
+        m_playing = true;
+        return m_current;
+    }
+    void invalidatePreschedule() override
+    {
+        calls.append(QStringLiteral("invalidatePreschedule"));
+        if (!m_pending)
+            return;
+        m_pending.reset();
+        ++m_generation; // the current file is scheduled anew from where it is
+    }
+    EngineStatus setOutputDevice(quint32 deviceId) override
+    {
+        calls.append(QStringLiteral("device %1").arg(deviceId));
+        ++m_generation;
+        m_pending.reset();
+        if (const std::optional<QString> failure = m_devices ? m_devices->switchFailure(deviceId) : std::nullopt)
+            return EngineStatus::failure(*failure); // playing on where it was
+        m_deviceId = deviceId;
+        if (onGraphRebuilt)
+            onGraphRebuilt();
+        return EngineStatus::success();
+    }
 
 private:
-    Record& m_record;
-    double m_volume = 0.72;
+    static QString pathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(); }
+
+    EngineStatus outputStatus() const
+    {
+        return m_outputFailure ? EngineStatus::failure(*m_outputFailure) : EngineStatus::success();
+    }
+
+    void resetFile()
+    {
+        ++m_generation;
+        m_current.reset();
+        m_pending.reset();
+        m_playing = false;
+        m_elapsed = 0;
+    }
+
+    QObject m_context; // queued reports die with the engine
     SpectrumModel m_spectrum;
+    const FakeOutputDevices* m_devices = nullptr;
+    QHash<QUrl, double> m_durations;
+    QHash<QUrl, double> m_fileRates;
+    QHash<QUrl, QString> m_loadFailures;
+    std::optional<QString> m_outputFailure;
+    bool m_acceptPreschedules = false;
+    double m_outputRate = 48000;
+    double m_volume = 0.72;
+
+    std::optional<QUrl> m_current;
+    std::optional<QUrl> m_pending;
+    bool m_playing = false;
+    double m_elapsed = 0;
+    std::uint64_t m_generation = 0;
+    quint32 m_deviceId = 0;
 };
 
 } // namespace quillmere::test

@@ -94,12 +94,32 @@ TEST_F(LibraryViewModelAppearanceTest, CustomAccentIsStoredEvenWhileNotInUse)
     EXPECT_EQ(defaults().value(Keys::customThemeAccent).toNumberList(), (QList<double> { 1, 0, 0 }));
     vm.setThemeAccentMode(SpectrumTintMode::custom);
     EXPECT_EQ(AppTheme::accent(), QColor(Qt::red));
+}
+
+// A cancelled colour chooser hands back an invalid colour: it changes nothing.
+TEST_F(LibraryViewModelAppearanceTest, AnInvalidColourIsIgnored)
+{
+    LibraryViewModel& vm = launch();
+    vm.setThemeAccentMode(SpectrumTintMode::custom);
+    vm.setCustomThemeAccent(QColor(Qt::red));
+    vm.setSpectrumTintMode(SpectrumTintMode::custom);
+    vm.setCustomSpectrumColor(QColor(Qt::blue));
 
     const auto writes = spyWrites();
-    vm.setCustomThemeAccent(QColor()); // no sRGB form: nothing written, the colour is kept in memory
-    EXPECT_EQ(writesOf(*writes, Keys::customThemeAccent), 0);
-    EXPECT_FALSE(vm.customThemeAccent().isValid());
-    EXPECT_EQ(defaults().value(Keys::customThemeAccent).toNumberList(), (QList<double> { 1, 0, 0 }));
+    QSignalSpy accentChanged(&vm, &LibraryViewModel::customThemeAccentChanged);
+    QSignalSpy spectrumChanged(&vm, &LibraryViewModel::customSpectrumColorChanged);
+    vm.setCustomThemeAccent(QColor());
+    vm.setCustomSpectrumColor(QColor());
+    EXPECT_EQ(writes->count(), 0);
+    EXPECT_EQ(accentChanged.count() + spectrumChanged.count(), 0);
+    EXPECT_EQ(vm.customThemeAccent(), QColor(Qt::red));
+    EXPECT_EQ(AppTheme::accent(), QColor(Qt::red)) << "the accent never paints black";
+    EXPECT_EQ(vm.customSpectrumColor(), QColor(Qt::blue));
+    EXPECT_EQ(vm.spectrumTint(), QColor(Qt::blue));
+
+    LibraryViewModel& next = relaunch();
+    EXPECT_EQ(next.customThemeAccent(), QColor(Qt::red));
+    EXPECT_EQ(next.customSpectrumColor(), QColor(Qt::blue));
 }
 
 // A stored colour is read back and written again with the very same reals, so

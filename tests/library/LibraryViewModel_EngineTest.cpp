@@ -1,6 +1,8 @@
 #include "audio/AudioPlaybackEngine.h"
+#include "audio/PulseOutputDevices.h"
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
+#include "platform/Scheduler.h"
 
 #include <QFile>
 
@@ -9,8 +11,8 @@
 namespace quillmere {
 namespace {
 
-// The application's view model: the standard defaults file and the real
-// engine, which receives the restored volume and equalizer.
+// The view model as the application builds it: the standard defaults file and
+// the real engine, which receives the restored volume and equalizer.
 TEST(LibraryViewModelEngineTest, RestoredSettingsReachTheRealEngine)
 {
     const QList<double> rock { 4, 3, 1, 0, -1, 0, 1, 3, 4, 4 };
@@ -20,7 +22,11 @@ TEST(LibraryViewModelEngineTest, RestoredSettingsReachTheRealEngine)
     defaults.set(DefaultsKeys::eqPreamp, DefaultsValue::number(-3));
     defaults.set(DefaultsKeys::eqEnabled, DefaultsValue::boolean(true));
 
-    LibraryViewModel viewModel;
+    QtScheduler scheduler;
+    LibraryViewModel viewModel({ .defaults = defaults,
+        .scheduler = scheduler,
+        .engine = std::make_unique<AudioPlaybackEngine>(),
+        .outputDevices = std::make_unique<PulseOutputDevices>() });
     auto* engine = dynamic_cast<AudioPlaybackEngine*>(&viewModel.audio());
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(engine->volume(), 0.3);

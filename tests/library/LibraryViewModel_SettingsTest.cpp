@@ -237,8 +237,10 @@ TEST_F(LibraryViewModelSettingsTest, EveryKeyRestoresByItsRule)
                 stored.set(c.key, *c.stored);
         }
         Defaults store(file);
-        FakePlaybackEngine::Record record;
-        const LibraryViewModel vm(store, std::make_unique<FakePlaybackEngine>(record));
+        const LibraryViewModel vm({ .defaults = store,
+            .scheduler = scheduler(),
+            .engine = std::make_unique<FakePlaybackEngine>(),
+            .outputDevices = std::make_unique<FakeOutputDevices>() });
         c.expect(vm);
         if (c.storedAfter)
             EXPECT_TRUE(store.value(c.key) == *c.storedAfter) << store.value(c.key).toJson().constData();

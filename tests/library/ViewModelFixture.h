@@ -1,12 +1,19 @@
 #pragma once
 
-// A view model over a fake engine and a private defaults file, remade as often
-// as a test needs to see what a next launch restores.
+// A view model over a private defaults file, a fake engine, fake output
+// devices and a scheduler whose clock the test advances; remade as often as a
+// test needs to see what a next launch restores.
+//
+// engine() and devices() are those of the running view model; before the
+// first launch (or between a quit and a launch) they are the ones the next
+// launch hands in, so a test can script them before the view model starts.
 
+#include "FakeOutputDevices.h"
 #include "FakePlaybackEngine.h"
 
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
+#include "support/ManualScheduler.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,25 +34,48 @@ protected:
         return *m_defaults;
     }
 
-    // A new view model (the previous one goes first); records its engine's calls from scratch.
+    // A new view model (the previous one goes first) with a fresh engine; the output devices stay as they were.
     LibraryViewModel& launch()
     {
-        m_viewModel.reset();
-        m_engine = {};
-        m_viewModel = std::make_unique<LibraryViewModel>(defaults(), std::make_unique<FakePlaybackEngine>(m_engine));
+        quit();
+        FakePlaybackEngine& fakeEngine = engine();
+        FakeOutputDevices& fakeDevices = devices();
+        fakeEngine.attachDevices(&fakeDevices);
+        m_viewModel = std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
+            .defaults = defaults(),
+            .scheduler = m_scheduler,
+            .engine = std::move(m_nextEngine),
+            .outputDevices = std::move(m_nextDevices),
+        });
         return *m_viewModel;
     }
 
     // Quits (the store writes its file) and launches again from the file.
     LibraryViewModel& relaunch()
     {
-        m_viewModel.reset();
+        quit();
         m_defaults.reset();
         return launch();
     }
 
     LibraryViewModel& viewModel() { return *m_viewModel; }
-    const FakePlaybackEngine::Record& engine() const { return m_engine; }
+    FakePlaybackEngine& engine()
+    {
+        if (!m_engine) {
+            m_nextEngine = std::make_unique<FakePlaybackEngine>();
+            m_engine = m_nextEngine.get();
+        }
+        return *m_engine;
+    }
+    FakeOutputDevices& devices()
+    {
+        if (!m_devices) {
+            m_nextDevices = std::make_unique<FakeOutputDevices>();
+            m_devices = m_nextDevices.get();
+        }
+        return *m_devices;
+    }
+    ManualScheduler& scheduler() { return m_scheduler; }
 
     // Counts assignments to the store per key (not file writes, which are coalesced).
     std::unique_ptr<QSignalSpy> spyWrites()
@@ -61,9 +91,26 @@ protected:
     }
 
 private:
+    // The view model goes, with its engine and devices; the system's devices remain for the next launch.
+    void quit()
+    {
+        if (!m_viewModel)
+            return;
+        auto nextDevices = std::make_unique<FakeOutputDevices>();
+        nextDevices->copySystemFrom(*m_devices);
+        m_viewModel.reset();
+        m_engine = nullptr;
+        m_devices = nextDevices.get();
+        m_nextDevices = std::move(nextDevices);
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<Defaults> m_defaults;
-    FakePlaybackEngine::Record m_engine;
+    ManualScheduler m_scheduler; // outlives every view model's timers
+    std::unique_ptr<FakePlaybackEngine> m_nextEngine;
+    std::unique_ptr<FakeOutputDevices> m_nextDevices;
+    FakePlaybackEngine* m_engine = nullptr; // the running view model's, or the next one
+    FakeOutputDevices* m_devices = nullptr;
     std::unique_ptr<LibraryViewModel> m_viewModel;
 };
 

@@ -1,0 +1,94 @@
+// Operations declared for the windows and for one another that are not built
+// yet, grouped by the part file that will hold them and the feature that
+// builds them. Each does nothing or returns the empty value; nothing may rely
+// on what these bodies do. A feature that is built moves its group into its
+// part file and deletes it here.
+
+#include "library/LibraryViewModel.h"
+
+namespace quillmere {
+
+// One line per member.
+// clang-format off
+
+// LibraryViewModel_Playback.cpp, with playing: play and pause, next and previous, progress and seeking.
+void LibraryViewModel::togglePlayback() { }
+void LibraryViewModel::playNext(bool) { }
+void LibraryViewModel::playPrevious() { }
+void LibraryViewModel::toggleShuffle() { }
+void LibraryViewModel::advanceRepeatMode() { }
+void LibraryViewModel::stepVolume(double) { }
+void LibraryViewModel::scrub(double) { }
+void LibraryViewModel::setScrubbing(bool) { }
+void LibraryViewModel::seek(double) { }
+void LibraryViewModel::playItem(const QUuid&, bool) { }
+QString LibraryViewModel::durationDisplay() const { return {}; }
+void LibraryViewModel::stopPlayer(bool) { }
+
+// LibraryViewModel_Queue.cpp, with playing: collections, queue moves and navigation jumps.
+void LibraryViewModel::playTrack(const QUuid&) { }
+void LibraryViewModel::playAlbum(const QString&) { }
+void LibraryViewModel::playArtist(const QString&) { }
+void LibraryViewModel::playPlaylist(const QUuid&) { }
+void LibraryViewModel::moveQueueItem(const QUuid&, const QUuid&) { }
+void LibraryViewModel::jumpToArtist(const QString&) { }
+void LibraryViewModel::jumpToAlbum(const QueueItem&) { }
+
+// LibraryViewModel_Import.cpp, with import and restore.
+void LibraryViewModel::importDroppedURLs(const QList<QUrl>&) { }
+bool LibraryViewModel::importDroppedProviders(const QList<QUrl>&) { return false; }
+void LibraryViewModel::chooseAndImportMusic(bool, bool) { }
+
+// LibraryViewModel_Persistence.cpp, with import and restore.
+void LibraryViewModel::persistImportedAudio() { }
+
+// LibraryViewModel_Albums.cpp, with import and restore: album building and the playlist track map.
+void LibraryViewModel::rebuildImportedAlbums() { }
+QList<Track> LibraryViewModel::orderedTracks(const Playlist&) const { return {}; }
+
+// LibraryViewModel_Counts.cpp, with import and restore: counts and display texts.
+QString LibraryViewModel::librarySummary() const { return {}; }
+QString LibraryViewModel::totalLibrarySizeString() const { return {}; }
+std::optional<QString> LibraryViewModel::sidebarBadge(SidebarItem) const { return std::nullopt; }
+std::optional<QString> LibraryViewModel::signalPathDescription() const { return std::nullopt; }
+
+// LibraryViewModel_Browse.cpp, with browsing and search.
+QList<Track> LibraryViewModel::visibleTracks() const { return {}; }
+QList<Album> LibraryViewModel::visibleAlbums() const { return {}; }
+QStringList LibraryViewModel::visibleArtists() const { return {}; }
+void LibraryViewModel::selectSidebarItem(SidebarItem) { }
+void LibraryViewModel::selectBrowseMode(LibraryMode) { }
+
+// LibraryViewModel_Availability.cpp, with file availability and cloud downloads.
+void LibraryViewModel::refreshAvailability() { }
+void LibraryViewModel::downloadAllCloudTracks() { }
+bool LibraryViewModel::isCloudEvicted(const QString&) const { return false; }
+void LibraryViewModel::markUnavailable(const QString&) { }
+void LibraryViewModel::startCloudDownloads(const QSet<QString>&) { }
+
+// LibraryViewModel_Maintenance.cpp, with duplicates and maintenance.
+QList<QList<Track>> LibraryViewModel::duplicateTrackGroups() const { return {}; }
+void LibraryViewModel::removeDuplicateTracks() { }
+
+// LibraryViewModel_Removal.cpp, with removing tracks.
+void LibraryViewModel::removeTracks(const QSet<QString>&) { }
+
+// LibraryViewModel_OutputDevice.cpp, with output-device selection.
+void LibraryViewModel::selectOutputDevice(const std::optional<AudioOutput::OutputDevice>&) { }
+
+// LibraryViewModel_NowPlaying.cpp, with Now Playing and notifications.
+void LibraryViewModel::updateNowPlayingInfo() { }
+void LibraryViewModel::notifyTrackChange(const QueueItem&) { }
+
+// LibraryViewModel_SoundCheck.cpp, with Sound Check.
+std::optional<double> LibraryViewModel::soundCheckGain(const QString&) const { return std::nullopt; }
+void LibraryViewModel::applySoundCheck(const QString&) { }
+void LibraryViewModel::scanLoudnessIfNeeded() { }
+
+// LibraryViewModel_Gapless.cpp, with the gapless hand-over.
+void LibraryViewModel::attemptGaplessPreschedule() { }
+void LibraryViewModel::refreshGaplessPreschedule() { }
+
+// clang-format on
+
+} // namespace quillmere

@@ -1,0 +1,35 @@
+#pragma once
+
+// Small records for view-model tests: a queue entry, a library track and an
+// album tile with only the fields a test cares about.
+
+#include "model/Models.h"
+
+#include <QUrl>
+
+#include <optional>
+
+namespace quillmere::test {
+
+inline QueueItem queueEntry(const QString& path, const QString& title, const QString& album = {},
+    const QString& artist = {}, bool isPlaying = false)
+{
+    const std::optional<QUrl> url = path.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(path));
+    return QueueItem(QUuid::createUuid(), title, artist, album, QStringLiteral("3:00"), QStringLiteral("FLAC"), {}, 0,
+        {}, {}, std::nullopt, std::nullopt, 180.0, url, isPlaying);
+}
+
+inline Track libraryTrack(const QString& path, const QString& title = QStringLiteral("Song"))
+{
+    const std::optional<QUrl> url = path.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(path));
+    return Track(QUuid::createUuid(), title, {}, {}, {}, 0, QStringLiteral("3:00"), QStringLiteral("FLAC"), {}, {}, {},
+        0, 0, false, url, std::nullopt, std::nullopt, 180.0);
+}
+
+inline Album albumTile(const QString& title, const QString& artist)
+{
+    return Album(Album::makeID(title, artist, QStringLiteral("local")), title, artist, 0, {}, 1, {}, 0, {}, {},
+        std::nullopt, std::nullopt);
+}
+
+} // namespace quillmere::test
