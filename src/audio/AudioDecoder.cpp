@@ -25,6 +25,9 @@ namespace {
 constexpr double kSeekPrerollSeconds = 0.3;
 // Damaged packets in a row after which the rest of the file is given up.
 constexpr int kMaxConsecutiveDecodeErrors = 64;
+// How far a resampled frame's timestamp may lie from where the previous one
+// ended before it counts as a jump: the resampler holds back a few frames.
+constexpr std::int64_t kResamplerSlackFrames = 64;
 
 struct PacketDeleter {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
@@ -53,6 +56,14 @@ struct AudioDecoder::Codec {
     std::int64_t startTimestamp = 0; // stream timestamp of file frame 0
     std::unique_ptr<AVCodecContext, CodecContextDeleter> context;
     std::unique_ptr<SwrContext, ResamplerDeleter> converter;
+    // What the converter was built for: the decoded frames' layout, sample
+    // format and rate. A stream may change any of them part-way (joined
+    // encodes), and a converter fed another layout reads planes that are not
+    // there. The output is always the processing format of open().
+    AVChannelLayout converterLayout {};
+    int converterSampleFormat = AV_SAMPLE_FMT_NONE;
+    int converterRate = 0;
+    AVChannelLayout outputLayout {};
     std::unique_ptr<AVPacket, PacketDeleter> packet;
     std::unique_ptr<AVFrame, FrameDeleter> frame;
 
@@ -65,7 +76,48 @@ struct AudioDecoder::Codec {
     bool draining = false; // the decoder was sent the end of the stream
     bool reachedLength = false; // everything up to the exact length was decoded
     int consecutiveErrors = 0;
+
+    ~Codec()
+    {
+        av_channel_layout_uninit(&converterLayout);
+        av_channel_layout_uninit(&outputLayout);
+    }
+
+    bool resampling() const { return converter && converterRate != context->sample_rate && converterRate > 0; }
+    bool ensureConverter(const AVFrame* frame, int outputRate);
 };
+
+bool AudioDecoder::Codec::ensureConverter(const AVFrame* frame, int outputRate)
+{
+    AVChannelLayout layout {};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels <= 0)
+        av_channel_layout_default(&layout, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 1);
+    else
+        av_channel_layout_copy(&layout, &frame->ch_layout);
+    if (converter && frame->format == converterSampleFormat && frame->sample_rate == converterRate
+        && av_channel_layout_compare(&layout, &converterLayout) == 0) {
+        av_channel_layout_uninit(&layout);
+        return true;
+    }
+    converter.reset();
+    av_channel_layout_uninit(&converterLayout);
+    converterLayout = layout;
+    converterSampleFormat = frame->format;
+    converterRate = frame->sample_rate;
+    if (frame->sample_rate <= 0 || frame->format < 0)
+        return false;
+    SwrContext* created = nullptr;
+    int error = swr_alloc_set_opts2(&created, &outputLayout, AV_SAMPLE_FMT_FLT, outputRate, &converterLayout,
+        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+    converter.reset(created);
+    if (error >= 0)
+        error = swr_init(created);
+    if (error < 0) {
+        converter.reset();
+        return false;
+    }
+    return true;
+}
 
 AudioDecoder::AudioDecoder() = default;
 AudioDecoder::~AudioDecoder() = default;
@@ -80,7 +132,7 @@ void AudioDecoder::close()
     m_codec.reset();
     m_path.clear();
     m_format = {};
-    m_frameLength = 0;
+    m_frameLength.store(0, std::memory_order_relaxed);
     m_lengthExact = false;
     m_position = 0;
     m_dropBefore = 0;
@@ -90,7 +142,7 @@ void AudioDecoder::close()
 
 double AudioDecoder::durationSeconds() const
 {
-    return m_format.sampleRate > 0 ? static_cast<double>(m_frameLength) / m_format.sampleRate : 0.0;
+    return m_format.sampleRate > 0 ? static_cast<double>(frameLength()) / m_format.sampleRate : 0.0;
 }
 
 EngineStatus AudioDecoder::open(const QString& path)
@@ -129,20 +181,17 @@ EngineStatus AudioDecoder::open(const QString& path)
     if (context->sample_rate <= 0 || context->ch_layout.nb_channels <= 0)
         return EngineStatus::failure(ffmpegErrorText(AVERROR_INVALIDDATA));
 
-    AVChannelLayout layout {};
     if (context->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&layout, context->ch_layout.nb_channels);
+        av_channel_layout_default(&codec->outputLayout, context->ch_layout.nb_channels);
     else
-        av_channel_layout_copy(&layout, &context->ch_layout);
-    SwrContext* converter = nullptr;
-    error = swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLT, context->sample_rate, &layout,
-        context->sample_fmt, context->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&layout);
-    codec->converter.reset(converter);
-    if (error >= 0)
-        error = swr_init(converter);
-    if (error < 0)
-        return EngineStatus::failure(ffmpegErrorText(error));
+        av_channel_layout_copy(&codec->outputLayout, &context->ch_layout);
+    // Built for what the header says; rebuilt when a decoded frame says otherwise.
+    AVFrame expected {};
+    expected.ch_layout = context->ch_layout;
+    expected.format = context->sample_fmt;
+    expected.sample_rate = context->sample_rate;
+    if (!codec->ensureConverter(&expected, context->sample_rate))
+        return EngineStatus::failure(ffmpegErrorText(AVERROR_INVALIDDATA));
 
     codec->packet.reset(av_packet_alloc());
     codec->frame.reset(av_frame_alloc());
@@ -154,21 +203,24 @@ EngineStatus AudioDecoder::open(const QString& path)
 
     m_format = { context->sample_rate, context->ch_layout.nb_channels };
     const AVRational frameBase { 1, context->sample_rate };
+    std::int64_t length = 0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        m_frameLength = av_rescale_q(stream->duration, stream->time_base, frameBase);
+        length = av_rescale_q(stream->duration, stream->time_base, frameBase);
     else if (formatContext->duration != AV_NOPTS_VALUE && formatContext->duration > 0)
-        m_frameLength = av_rescale_q(formatContext->duration, AV_TIME_BASE_Q, frameBase);
-    m_lengthExact = m_frameLength > 0 && formatContext->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+        length = av_rescale_q(formatContext->duration, AV_TIME_BASE_Q, frameBase);
+    m_lengthExact = length > 0 && formatContext->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
 
     const QByteArrayView demuxer(formatContext->iformat->name);
     if (demuxer == "mp3") {
         // The stream's length counts the encoder's delay and padding, which the decoder trims.
         if (const auto padding = readMp3EncoderPadding(path); padding && m_lengthExact)
-            m_frameLength = std::max<std::int64_t>(0, m_frameLength - padding->delayFrames - padding->paddingFrames);
+            length = std::max<std::int64_t>(0, length - padding->delayFrames - padding->paddingFrames);
     } else if (demuxer == "caf" && !isPcm(stream->codecpar->codec_id)) {
         // Counted in whole packets; the last packet is usually shorter.
         m_lengthExact = false;
     }
+
+    m_frameLength.store(length, std::memory_order_relaxed);
 
     codec->input = std::move(input.context);
     m_codec = std::move(codec);
@@ -197,11 +249,29 @@ int AudioDecoder::read(float* out, int maxFrames)
             continue;
         }
         if (m_atEnd || !decodeNextFrame()) {
+            if (!m_atEnd)
+                adoptFoundEnd();
             m_atEnd = true;
             break;
         }
     }
     return done;
+}
+
+void AudioDecoder::adoptFoundEnd()
+{
+    // A file cut short (a broken copy or download) still states its whole
+    // length; where decoding ran out before it, without a read error, the end
+    // found is the file's end, as it is for a length that was only estimated.
+    const Codec& codec = *m_codec;
+    const std::int64_t found = codec.expectedNextFrame;
+    if (!m_lengthExact || codec.reachedLength || !m_readError.isEmpty() || found < 0
+        || found >= m_frameLength.load(std::memory_order_relaxed))
+        return;
+    qCInfo(lcAudio, "%s ends at frame %lld, before its stated length of %lld frames", qUtf8Printable(m_path),
+        static_cast<long long>(found), static_cast<long long>(m_frameLength.load(std::memory_order_relaxed)));
+    m_frameLength.store(found, std::memory_order_relaxed);
+    m_position = std::min(m_position, found);
 }
 
 bool AudioDecoder::decodeNextFrame()
@@ -262,42 +332,44 @@ void AudioDecoder::takeDecodedFrame()
 {
     Codec& codec = *m_codec;
     AVFrame* frame = codec.frame.get();
-    const int count = frame->nb_samples;
+    if (frame->nb_samples <= 0 || !codec.ensureConverter(frame, m_format.sampleRate))
+        return; // nothing, or nothing that converts: dropped like a damaged packet
+
+    const int channels = m_format.channelCount;
+    const int capacity = swr_get_out_samples(codec.converter.get(), frame->nb_samples);
+    if (capacity <= 0)
+        return;
+    const std::size_t needed = static_cast<std::size_t>(capacity) * channels;
+    if (codec.pending.size() < needed)
+        codec.pending.resize(needed);
+    auto* outData = reinterpret_cast<std::uint8_t*>(codec.pending.data());
+    const int count = swr_convert(codec.converter.get(), &outData, capacity,
+        const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     if (count <= 0)
         return;
 
     // Where this frame lies in the file: from its timestamp, unless that is
-    // missing or only a rounding step away from where the previous one ended.
+    // missing or only a rounding step away from where the previous one ended
+    // (a resampler's own delay away, when the frames come at another rate).
     std::int64_t first = codec.expectedNextFrame >= 0 ? codec.expectedNextFrame : m_dropBefore;
     const std::int64_t timestamp = frame->best_effort_timestamp;
     if (timestamp != AV_NOPTS_VALUE) {
         const std::int64_t stamped
             = av_rescale_q(timestamp - codec.startTimestamp, codec.timeBase, AVRational { 1, m_format.sampleRate });
-        if (codec.expectedNextFrame < 0 || std::llabs(stamped - codec.expectedNextFrame) > 1)
+        const std::int64_t slack = codec.resampling() ? kResamplerSlackFrames : 1;
+        if (codec.expectedNextFrame < 0 || std::llabs(stamped - codec.expectedNextFrame) > slack)
             first = stamped;
     }
     codec.expectedNextFrame = first + count;
 
-    int begin = static_cast<int>(std::clamp<std::int64_t>(m_dropBefore - first, 0, count));
+    const std::int64_t length = m_frameLength.load(std::memory_order_relaxed);
+    const int begin = static_cast<int>(std::clamp<std::int64_t>(m_dropBefore - first, 0, count));
     int end = count;
     if (m_lengthExact) {
-        end = static_cast<int>(std::clamp<std::int64_t>(m_frameLength - first, 0, count));
-        if (first + count >= m_frameLength)
+        end = static_cast<int>(std::clamp<std::int64_t>(length - first, 0, count));
+        if (first + count >= length)
             codec.reachedLength = true;
     }
-    if (begin >= end)
-        return;
-
-    const int channels = m_format.channelCount;
-    const std::size_t needed = static_cast<std::size_t>(count) * channels;
-    if (codec.pending.size() < needed)
-        codec.pending.resize(needed);
-    auto* outData = reinterpret_cast<std::uint8_t*>(codec.pending.data());
-    const int converted = swr_convert(
-        codec.converter.get(), &outData, count, const_cast<const std::uint8_t**>(frame->extended_data), count);
-    if (converted <= 0)
-        return;
-    end = std::min(end, converted);
     if (begin >= end)
         return;
 
@@ -323,13 +395,15 @@ bool AudioDecoder::seek(std::int64_t frame)
     codec.draining = false;
     codec.reachedLength = false;
     codec.consecutiveErrors = 0;
+    if (codec.resampling())
+        codec.converter.reset(); // its held-back frames belong to the old position
     m_readError.clear();
     m_dropBefore = frame;
     m_position = frame;
     m_atEnd = false;
-    if (m_lengthExact && frame >= m_frameLength) {
+    if (m_lengthExact && frame >= m_frameLength.load(std::memory_order_relaxed)) {
         m_atEnd = true;
-        m_position = m_frameLength;
+        m_position = m_frameLength.load(std::memory_order_relaxed);
         return true;
     }
 

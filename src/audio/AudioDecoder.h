@@ -10,15 +10,21 @@
 // decodes and drops everything before it. NaN and infinite samples come out as
 // silence, so no stage behind the decoder ever sees them.
 //
+// A stream whose channel layout, sample format or rate changes part-way (files
+// joined from several encodes) comes out in the processing format throughout:
+// the converter follows every decoded frame.
+//
 // Thread: any, one thread at a time. Nothing is shared between instances; the
-// values read after open() (format, length) never change and may be read from
-// another thread while the owner decodes.
+// values read after open() (format, length) may be read from another thread
+// while the owner decodes. The format never changes; the length only once, when
+// a file cut short ends before the length it states.
 
 #include "audio/AudioFormat.h"
 #include "audio/EngineStatus.h"
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -41,7 +47,9 @@ public:
     const AudioFormat& format() const { return m_format; }
     // Frames in the file. Exact where the container records it; otherwise an
     // estimate from the bit rate, and reading may end before or after it.
-    std::int64_t frameLength() const { return m_frameLength; }
+    // When reading ends before a recorded length (a truncated file), the length
+    // becomes the end that was found.
+    std::int64_t frameLength() const { return m_frameLength.load(std::memory_order_relaxed); }
     bool isLengthExact() const { return m_lengthExact; }
     double durationSeconds() const;
 
@@ -66,12 +74,13 @@ private:
     struct Codec;
 
     bool decodeNextFrame();
+    void adoptFoundEnd();
     void takeDecodedFrame();
 
     std::unique_ptr<Codec> m_codec;
     QString m_path;
     AudioFormat m_format;
-    std::int64_t m_frameLength = 0;
+    std::atomic<std::int64_t> m_frameLength { 0 };
     bool m_lengthExact = false;
     std::int64_t m_position = 0; // file frame of the next sample handed out
     std::int64_t m_dropBefore = 0; // decoded frames before this file frame are dropped (seek target)

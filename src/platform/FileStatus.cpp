@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace quillmere {
@@ -12,8 +14,10 @@ FileStatus fileStatus(const QString& path)
     if (path.isEmpty())
         return status;
     struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        status.error = errno;
         return status;
+    }
     status.exists = true;
     status.isDirectory = S_ISDIR(info.st_mode);
     status.isRegularFile = S_ISREG(info.st_mode);

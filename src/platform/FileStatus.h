@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cerrno>
+
 namespace quillmere {
 
 // Seconds from the Unix epoch to 1 January 2001 00:00:00 UTC, the reference
@@ -21,6 +23,11 @@ struct FileStatus {
     // 0 when the attributes cannot be read. The same file state always gives
     // the same value, bit for bit.
     double modificationDate = 0;
+    // Why the attributes could not be read (an errno value), 0 when they were.
+    // EACCES: a folder on the way may not be searched, so the file may well
+    // exist; only ENOENT and ENOTDIR say it does not.
+    int error = 0;
+    bool accessDenied() const { return error == EACCES || error == EPERM; }
 };
 
 FileStatus fileStatus(const QString& path);

@@ -1,6 +1,7 @@
 #include "platform/MediaInput.h"
 
 #include "platform/Logging.h"
+#include "platform/MediaFileIo.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -14,8 +15,13 @@ extern "C" {
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillmere {
 namespace {
@@ -24,11 +30,11 @@ namespace {
 // reading a whole PCM file to look for hidden codecs.
 constexpr int kProbeSizeBytes = 256 * 1024;
 constexpr int kAnalyzeDurationMicroseconds = 1'000'000;
-constexpr qint64 kHeadBytes = 16;
+constexpr std::size_t kHeadBytes = 16;
 
 // Containers we accept when the content, not the extension, decides.
-constexpr std::array<const char*, 7> kAcceptedDemuxers{"mp3", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "wav", "aiff",
-                                                       "flac", "caf"};
+constexpr std::array<const char*, 7> kAcceptedDemuxers { "mp3", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "wav", "aiff", "flac",
+    "caf" };
 
 bool startsWith(QByteArrayView head, QByteArrayView magic)
 {
@@ -87,7 +93,7 @@ void routeFfmpegLog(void* avClass, int level, const char* format, va_list argume
 {
     if (level > av_log_get_level())
         return;
-    std::array<char, 1024> line{};
+    std::array<char, 1024> line {};
     int printPrefix = 1;
     va_list copy;
     va_copy(copy, arguments);
@@ -106,7 +112,11 @@ void routeFfmpegLog(void* avClass, int level, const char* format, va_list argume
 
 void MediaInputCloser::operator()(AVFormatContext* context) const
 {
+    if (!context)
+        return;
+    AVIOContext* io = (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
     avformat_close_input(&context);
+    freeFileIo(io);
 }
 
 void installFfmpegLogRouting()
@@ -142,7 +152,7 @@ QString ffmpegErrorText(int errorCode)
     default:
         break;
     }
-    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text {};
     av_strerror(errorCode, text.data(), text.size());
     return QStringLiteral("The file could not be read (%1).").arg(QString::fromUtf8(text.data()));
 }
@@ -185,58 +195,152 @@ int firstAudioStreamIndex(const AVFormatContext* context)
     return -1;
 }
 
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Whether the first audio stream says enough to decode it: FFmpeg opens some
+// containers of another format without complaint and leaves the codec blank.
+bool hasUsableAudio(const AVFormatContext* context)
+{
+    const int audio = firstAudioStreamIndex(context);
+    if (audio < 0)
+        return false;
+    const AVCodecParameters* parameters = context->streams[audio]->codecpar;
+    return parameters->codec_id != AV_CODEC_ID_NONE && parameters->sample_rate > 0
+        && parameters->ch_layout.nb_channels > 0;
+}
+
+// Opens `url` with the demuxer (null: FFmpeg probes the content) and analyses
+// its streams where asked, or where a named demuxer left the audio blank.
+// Returns an FFmpeg error, or AVERROR_INVALIDDATA for content that is no
+// accepted audio.
+int openWithDemuxer(int fd, const char* url, const AVInputFormat* format, const MediaInputOptions& options,
+    MediaInputHandle& out, bool& streamInfoRead)
+{
+    FileIo io = makeFileIo(fd);
+    AVFormatContext* raw = io ? avformat_alloc_context() : nullptr;
+    if (!raw)
+        return AVERROR(ENOMEM);
+    raw->pb = io.get();
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary* dictionary = nullptr;
+    av_dict_set_int(&dictionary, "probesize", kProbeSizeBytes, 0);
+    av_dict_set_int(&dictionary, "analyzeduration", kAnalyzeDurationMicroseconds, 0);
+    // On failure FFmpeg frees the context but leaves our reader to us.
+    const int openError = avformat_open_input(&raw, url, format, &dictionary);
+    av_dict_free(&dictionary);
+    if (openError < 0)
+        return openError;
+    io.release(); // the context's closer frees it from now on
+    MediaInputHandle context(raw);
+    if (!format && !isAccepted(context->iformat))
+        return AVERROR_INVALIDDATA;
+
+    if (options.readStreamInfo || (format && !hasUsableAudio(context.get()))) {
+        // Embedded pictures are left out: FFmpeg would otherwise decode every cover to learn its pixel format.
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            AVStream* stream = context->streams[i];
+            if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO
+                || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                stream->discard = AVDISCARD_ALL;
+        }
+        const int infoError = avformat_find_stream_info(context.get(), nullptr);
+        if (infoError < 0)
+            return infoError;
+        if (format && !hasUsableAudio(context.get()))
+            return AVERROR_INVALIDDATA;
+        streamInfoRead = true;
+    }
+    out = std::move(context);
+    return 0;
+}
+
+} // namespace
+
 MediaInput openMediaInput(const QString& path, const MediaInputOptions& options)
 {
     installFfmpegLogRouting();
     MediaInput result;
 
-    const QFileInfo info(path);
-    if (info.isDir()) {
+    // Opened without waiting and judged by the descriptor itself: a FIFO or a
+    // device named like audio would otherwise block the open or the reads for
+    // ever, and a check by name could be fooled by a file swapped after it.
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        result.error = ffmpegErrorText(AVERROR(errno));
+        return result;
+    }
+    struct stat info { };
+    if (::fstat(file.get(), &info) != 0) {
+        result.error = ffmpegErrorText(AVERROR(errno));
+        return result;
+    }
+    if (S_ISDIR(info.st_mode)) {
         result.error = ffmpegErrorText(AVERROR(EISDIR));
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = ffmpegErrorText(info.exists() ? AVERROR(EACCES) : AVERROR(ENOENT));
+    if (!S_ISREG(info.st_mode)) {
+        result.error = QStringLiteral("This is not a regular file (a pipe, socket or device), so it cannot be played.");
         return result;
     }
-    const QByteArray head = file.read(kHeadBytes);
-    file.close();
-    if (head.isEmpty()) {
+    std::array<char, kHeadBytes> headBytes {};
+    const ssize_t headSize = ::pread(file.get(), headBytes.data(), headBytes.size(), 0);
+    if (headSize < 0) {
+        result.error = ffmpegErrorText(AVERROR(errno));
+        return result;
+    }
+    if (headSize == 0) {
         // Nothing to recognise; FFmpeg would otherwise guess the demuxer from the extension alone.
         result.error = QStringLiteral("The file is empty.");
         return result;
     }
+    const QByteArrayView head(headBytes.data(), headSize);
 
-    const QByteArray demuxerName = demuxerForFile(info.suffix(), head).toLatin1();
+    // The name is only for FFmpeg's messages and its content probe's hints; it reads the descriptor.
+    const QByteArray url = QFile::encodeName(path);
+    const QByteArray demuxerName = demuxerForFile(QFileInfo(path).suffix(), head).toLatin1();
     const AVInputFormat* format = demuxerName.isEmpty() ? nullptr : av_find_input_format(demuxerName.constData());
 
-    AVDictionary* dictionary = nullptr;
-    av_dict_set_int(&dictionary, "probesize", kProbeSizeBytes, 0);
-    av_dict_set_int(&dictionary, "analyzeduration", kAnalyzeDurationMicroseconds, 0);
-
-    AVFormatContext* raw = nullptr;
-    const QByteArray encodedPath = QFile::encodeName(path);
-    const int openError = avformat_open_input(&raw, encodedPath.constData(), format, &dictionary);
-    av_dict_free(&dictionary);
-    if (openError < 0) {
-        result.error = ffmpegErrorText(openError);
-        return result;
-    }
-    MediaInputHandle context(raw);
-
-    if (!format && !isAccepted(context->iformat)) {
-        result.error = ffmpegErrorText(AVERROR_INVALIDDATA);
-        return result;
-    }
-    if (options.readStreamInfo) {
-        const int infoError = avformat_find_stream_info(context.get(), nullptr);
-        if (infoError < 0) {
-            result.error = ffmpegErrorText(infoError);
-            return result;
+    MediaInputHandle context;
+    bool streamInfoRead = false;
+    int error = openWithDemuxer(file.get(), url.constData(), format, options, context, streamInfoRead);
+    if (error < 0 && format) {
+        // The first bytes only looked like the extension's container (an ID3 tag
+        // or a sync word is shared by several); the content decides instead.
+        MediaInputHandle probed;
+        bool probedInfoRead = false;
+        if (openWithDemuxer(file.get(), url.constData(), nullptr, options, probed, probedInfoRead) >= 0
+            && probed->iformat != format) {
+            context = std::move(probed);
+            streamInfoRead = probedInfoRead;
+            error = 0;
         }
     }
+    if (error < 0) {
+        result.error = ffmpegErrorText(error);
+        return result;
+    }
     result.context = std::move(context);
+    result.streamInfoRead = streamInfoRead;
     return result;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 // The one way audio files are opened, for the metadata probe and the decoder
-// alike. Where the file's extension and its first bytes agree, the matching
-// demuxer is used directly with a bounded probe (a WAV then costs what the
-// other formats cost, instead of FFmpeg scanning its PCM payload); otherwise
-// FFmpeg probes the content, and only the audio containers we accept are
-// taken. FFmpeg's own log is routed to the "platform" logging category.
+// alike. Only regular files are opened (a pipe or a device named like audio is
+// refused at once instead of blocking). Where the file's extension and its
+// first bytes agree, the matching demuxer is used directly with a bounded
+// probe (a WAV then costs what the other formats cost, instead of FFmpeg
+// scanning its PCM payload); otherwise, and when that demuxer cannot read the
+// file after all, FFmpeg probes the content, and only the audio containers we
+// accept are taken. FFmpeg's own log is routed to the "platform" logging
+// category.
 //
 // Thread: any. An opened input belongs to the thread that uses it; FFmpeg
 // contexts are not shared.
@@ -26,12 +29,17 @@ using MediaInputHandle = std::unique_ptr<AVFormatContext, MediaInputCloser>;
 
 struct MediaInputOptions {
     // Run FFmpeg's stream analysis after opening (codec parameters, durations).
+    // Without it, the analysis still runs where the header leaves the audio
+    // stream's codec, rate or channels open.
     bool readStreamInfo = true;
 };
 
 struct MediaInput {
     MediaInputHandle context; // null when opening failed
-    QString error;            // why it failed, in our words
+    QString error; // why it failed, in our words
+    // FFmpeg's stream analysis has run on the context. It must not run again:
+    // FFmpeg 5.1 crashes on a second analysis of a stream the first left blank.
+    bool streamInfoRead = false;
     bool ok() const { return context != nullptr; }
 };
 

@@ -110,8 +110,9 @@ MediaProbeResult probeMediaFile(const QString& path)
     }
     AVFormatContext* context = input.context.get();
     int audioIndex = firstAudioStreamIndex(context);
-    if (audioIndex < 0 || context->streams[audioIndex]->codecpar->sample_rate <= 0
-        || durationOf(context, context->streams[audioIndex]) <= 0) {
+    if (!input.streamInfoRead
+        && (audioIndex < 0 || context->streams[audioIndex]->codecpar->sample_rate <= 0
+            || durationOf(context, context->streams[audioIndex]) <= 0)) {
         // Embedded pictures are left out: FFmpeg would otherwise decode every
         // cover just to learn its pixel format.
         for (unsigned i = 0; i < context->nb_streams; ++i) {

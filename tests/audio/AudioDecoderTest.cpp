@@ -159,6 +159,118 @@ TEST(AudioDecoderTest, ReportsTheFileProcessingFormat)
     }
 }
 
+// Zero crossings per second of one channel over [from, to) seconds: twice the
+// frequency of a pure tone.
+double crossingsPerSecond(
+    const std::vector<float>& samples, int channels, int channel, int rate, double from, double to)
+{
+    const auto begin = static_cast<std::size_t>(from * rate);
+    const auto end = static_cast<std::size_t>(to * rate);
+    int crossings = 0;
+    for (std::size_t frame = begin + 1; frame < end; ++frame) {
+        const float previous = samples[(frame - 1) * channels + channel];
+        const float current = samples[frame * channels + channel];
+        if ((previous < 0) != (current < 0))
+            ++crossings;
+    }
+    return crossings / (to - from);
+}
+
+double rms(const std::vector<float>& samples, int channels, int channel, int rate, double from, double to)
+{
+    double sum = 0;
+    const auto begin = static_cast<std::size_t>(from * rate);
+    const auto end = static_cast<std::size_t>(to * rate);
+    for (std::size_t frame = begin; frame < end; ++frame)
+        sum += samples[frame * channels + channel] * samples[frame * channels + channel];
+    return std::sqrt(sum / static_cast<double>(end - begin));
+}
+
+// Files joined from two encodes: stereo then mono, 44.1 kHz then 22.05 kHz.
+// The processing format is what FFmpeg reports for the stream (either part's);
+// every second of 1 kHz tone comes out in it, at its own speed, in every
+// channel.
+TEST(AudioDecoderTest, FollowsLayoutAndRateChangesPartWay)
+{
+    const char* const files[] = { "bad/layout_change.mp3", "bad/layout_change.aac", "bad/rate_change.mp3" };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(fixturePath(QString::fromLatin1(file))).ok());
+        const AudioFormat format = decoder.format();
+        ASSERT_TRUE(format.sampleRate == 44100 || format.sampleRate == 22050) << format.sampleRate;
+        ASSERT_TRUE(format.channelCount == 1 || format.channelCount == 2) << format.channelCount;
+        const std::vector<float> samples = decodeAll(decoder);
+        EXPECT_TRUE(decoder.readError().isEmpty()) << decoder.readError().toStdString();
+        const double seconds = static_cast<double>(samples.size()) / format.channelCount / format.sampleRate;
+        EXPECT_NEAR(seconds, 2.05, 0.1); // each encode adds its own delay and padding
+        ASSERT_GT(seconds, 1.9);
+        for (int channel = 0; channel < format.channelCount; ++channel) {
+            for (const double from : { 0.2, 1.3 }) {
+                EXPECT_NEAR(
+                    crossingsPerSecond(samples, format.channelCount, channel, format.sampleRate, from, from + 0.5),
+                    2000, 20)
+                    << "channel " << channel << " from " << from << " s";
+                EXPECT_GT(rms(samples, format.channelCount, channel, format.sampleRate, from, from + 0.5), 0.2)
+                    << "channel " << channel << " from " << from << " s";
+            }
+        }
+        // Seeking into the second part, and back into the first, gives audio again.
+        const std::int64_t second = format.sampleRate * 3 / 2;
+        ASSERT_TRUE(decoder.seek(second));
+        std::vector<float> block(2000);
+        ASSERT_EQ(decoder.read(block.data(), 1000 / format.channelCount), 1000 / format.channelCount);
+        EXPECT_EQ(decoder.position(), second + 1000 / format.channelCount);
+        ASSERT_TRUE(decoder.seek(0));
+        EXPECT_EQ(decoder.read(block.data(), 1000 / format.channelCount), 1000 / format.channelCount);
+    }
+}
+
+// Named for another accepted container whose first bytes they share (an ID3
+// tag, an MPEG sync word), these are read by their content and play whole.
+TEST(AudioDecoderTest, PlaysMisnamedFilesByTheirContent)
+{
+    const char* const files[] = { "bad/mp3_named.flac", "bad/flac_id3_named.mp3", "bad/adts_named.mp3" };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        AudioDecoder decoder;
+        const EngineStatus status = decoder.open(fixturePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
+        EXPECT_EQ(decoder.format(), (AudioFormat { 44100, 2 }));
+        const std::vector<float> samples = decodeAll(decoder);
+        EXPECT_NEAR(static_cast<double>(samples.size()) / 2 / 44100, 1.0, 0.06);
+        EXPECT_NEAR(crossingsPerSecond(samples, 2, 0, 44100, 0.2, 0.8), 2000, 20);
+    }
+}
+
+// A file cut short still states its whole length: reading ends at the real
+// end without an error, and from then on that end is the file's length.
+TEST(AudioDecoderTest, ATruncatedFileEndsWhereItsAudioEnds)
+{
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.open(fixturePath(QStringLiteral("bad/truncated.mp3"))).ok());
+    ASSERT_TRUE(decoder.isLengthExact());
+    ASSERT_NEAR(decoder.durationSeconds(), 2.0, 0.05); // what the header claims
+    const std::int64_t frames = static_cast<std::int64_t>(decodeAll(decoder).size() / 2);
+    ASSERT_NEAR(static_cast<double>(frames) / 44100, 1.0, 0.1);
+    EXPECT_TRUE(decoder.readError().isEmpty()) << decoder.readError().toStdString();
+    EXPECT_TRUE(decoder.atEnd());
+    EXPECT_EQ(decoder.position(), frames);
+    EXPECT_EQ(decoder.frameLength(), frames);
+    EXPECT_DOUBLE_EQ(decoder.durationSeconds(), static_cast<double>(frames) / 44100);
+
+    // Past the real end there is nothing, and the position says where the file ends.
+    ASSERT_TRUE(decoder.seek(frames + 4410));
+    float sample[2];
+    EXPECT_EQ(decoder.read(sample, 1), 0);
+    EXPECT_EQ(decoder.position(), frames);
+    // Before it, the audio is still there.
+    ASSERT_TRUE(decoder.seek(frames - 4410));
+    std::vector<float> rest(2 * 8820);
+    EXPECT_EQ(decoder.read(rest.data(), 8820), 4410);
+    EXPECT_EQ(decoder.position(), frames);
+}
+
 TEST(AudioDecoderTest, OpenFailsWithAMessageAndLeavesTheDecoderClosed)
 {
     const QString cases[] = { fixturePath(QStringLiteral("engine/missing.flac")),

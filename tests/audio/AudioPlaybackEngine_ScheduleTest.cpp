@@ -134,20 +134,22 @@ TEST(AudioPlaybackEngineTest, ChainsCompatibleFilesWithoutGainingOrLosingASample
 
 TEST(AudioPlaybackEngineTest, AChainCountsWhatAFileWithAnEstimatedLengthReallyPlayed)
 {
-    // Neither file states its length: the engine's length is a guess (from the bit rate of the MP3's
-    // quiet first frame: far off; from the ADTS frames: about right).
+    // Two files do not state their length: the engine's length is a guess (from the bit rate of the MP3's
+    // quiet first frame: far off; from the ADTS frames: about right). The third states one, but was cut
+    // short: its audio ends at half of it.
     struct Case {
         QString first;
         bool guessIsOff;
+        bool stated;
     };
-    const Case cases[]
-        = { { QStringLiteral("gapless/quiet_noxing.mp3"), true }, { QStringLiteral("gapless/one.aac"), false } };
+    const Case cases[] = { { QStringLiteral("gapless/quiet_noxing.mp3"), true, false },
+        { QStringLiteral("gapless/one.aac"), false, false }, { QStringLiteral("bad/truncated.mp3"), true, true } };
     const QString second = QStringLiteral("gapless/two.flac");
-    for (const auto& [first, guessIsOff] : cases) {
+    for (const auto& [first, guessIsOff, stated] : cases) {
         SCOPED_TRACE(first.toStdString());
         AudioDecoder probe;
         ASSERT_TRUE(probe.open(fixturePath(first)).ok());
-        ASSERT_FALSE(probe.isLengthExact());
+        ASSERT_EQ(probe.isLengthExact(), stated);
         const std::vector<float> decoded = decodeFile(first);
         if (guessIsOff) {
             ASSERT_GT(std::abs(probe.frameLength() - static_cast<std::int64_t>(framesOf(decoded))), 10);

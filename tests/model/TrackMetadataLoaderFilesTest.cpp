@@ -119,6 +119,24 @@ TEST(TrackMetadataLoaderFilesTest, ReadsStreamDetailsBlankTagsAndSeveralCovers)
     EXPECT_EQ(misnamed.quality, QStringLiteral("MP3 44.1 kHz / 16-bit")); // 1.0 s: no bit rate
 }
 
+// The first bytes of these fit the extension's container (an ID3 tag, a sync
+// word), but the content is another accepted format: read by the content.
+TEST(TrackMetadataLoaderFilesTest, ReadsMisnamedFilesByTheirContent)
+{
+    const char* const files[] = { "mp3_named.flac", "flac_id3_named.mp3", "adts_named.mp3" };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const QueueItem item = TrackMetadataLoader::queueItem(
+            fixture(QStringLiteral("bad/") + QLatin1String(file)), ResolvedLanguage::english);
+        EXPECT_EQ(item.title, QStringLiteral("Misnamed"));
+        EXPECT_EQ(item.artist, QStringLiteral("Quillmere Tests"));
+        EXPECT_EQ(item.duration, QStringLiteral("0:01"));
+        ASSERT_TRUE(item.durationSeconds);
+        EXPECT_NEAR(*item.durationSeconds, 1.0, 0.06);
+        EXPECT_EQ(item.sampleRate, QStringLiteral("44.1 kHz"));
+    }
+}
+
 TEST(TrackMetadataLoaderFilesTest, FilesWithoutReadableMetadataGiveFallbacksOnly)
 {
     // Laid out as Music/Bad Album/<file>, with a cover beside them, so every

@@ -5,10 +5,17 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillmere {
 namespace {
@@ -22,14 +29,18 @@ TEST(MediaInputTest, OpensEveryAcceptedContainer)
         const char* demuxer;
     };
     const Case cases[] = {
-        {"tagged/sine.mp3", "mp3"},   {"tagged/sine.m4a", "mov,mp4,m4a,3gp,3g2,mj2"},
-        {"tagged/sine_alac.m4a", "mov,mp4,m4a,3gp,3g2,mj2"},
-        {"tagged/sine.m4b", "mov,mp4,m4a,3gp,3g2,mj2"},
-        {"tagged/sine.aac", "aac"},   {"tagged/sine.wav", "wav"},
-        {"tagged/sine.aif", "aiff"},  {"tagged/sine.aiff", "aiff"},
-        {"tagged/sine.aifc", "aiff"}, {"tagged/sine.flac", "flac"},
-        {"tagged/sine.alac", "mov,mp4,m4a,3gp,3g2,mj2"},
-        {"tagged/sine.caf", "caf"},
+        { "tagged/sine.mp3", "mp3" },
+        { "tagged/sine.m4a", "mov,mp4,m4a,3gp,3g2,mj2" },
+        { "tagged/sine_alac.m4a", "mov,mp4,m4a,3gp,3g2,mj2" },
+        { "tagged/sine.m4b", "mov,mp4,m4a,3gp,3g2,mj2" },
+        { "tagged/sine.aac", "aac" },
+        { "tagged/sine.wav", "wav" },
+        { "tagged/sine.aif", "aiff" },
+        { "tagged/sine.aiff", "aiff" },
+        { "tagged/sine.aifc", "aiff" },
+        { "tagged/sine.flac", "flac" },
+        { "tagged/sine.alac", "mov,mp4,m4a,3gp,3g2,mj2" },
+        { "tagged/sine.caf", "caf" },
     };
     for (const Case& c : cases) {
         const MediaInput input = openMediaInput(fixturePath(QString::fromLatin1(c.file)));
@@ -49,6 +60,76 @@ TEST(MediaInputTest, ContentDecidesWhenTheExtensionLies)
     const MediaInput input = openMediaInput(misnamed);
     ASSERT_TRUE(input.ok()) << input.error.toStdString();
     EXPECT_STREQ(input.context->iformat->name, "flac");
+}
+
+// The extension's container and the first bytes agree (an ID3 tag, an MPEG
+// sync word), but that demuxer cannot read the file: the content decides.
+TEST(MediaInputTest, ProbesTheContentWhenTheExtensionsDemuxerFails)
+{
+    const struct {
+        const char* file;
+        const char* demuxer;
+    } cases[] = {
+        { "bad/mp3_named.flac", "mp3" },
+        { "bad/flac_id3_named.mp3", "flac" },
+        { "bad/adts_named.mp3", "aac" },
+    };
+    for (const auto& c : cases) {
+        for (const bool readStreamInfo : { true, false }) {
+            SCOPED_TRACE(std::string(c.file) + (readStreamInfo ? " with" : " without") + " stream analysis");
+            MediaInputOptions options;
+            options.readStreamInfo = readStreamInfo;
+            const MediaInput input = openMediaInput(fixturePath(QString::fromLatin1(c.file)), options);
+            ASSERT_TRUE(input.ok()) << input.error.toStdString();
+            EXPECT_STREQ(input.context->iformat->name, c.demuxer);
+            EXPECT_GE(firstAudioStreamIndex(input.context.get()), 0);
+        }
+    }
+}
+
+// A pipe or a device named like audio must not block the caller (the engine
+// loads on the main thread): it is refused at once, with a clear message.
+TEST(MediaInputTest, RefusesWhatIsNotARegularFileWithoutBlocking)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("x.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const QString& path : { fifo, QStringLiteral("/dev/zero") }) {
+        SCOPED_TRACE(path.toStdString());
+        auto opening = std::async(std::launch::async, [path] { return openMediaInput(path).error; });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let a reader blocked in the pipe's open go, so that the test can end.
+            ::close(::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK));
+            ADD_FAILURE() << "opening blocked";
+        }
+        EXPECT_EQ(opening.get(),
+            QStringLiteral("This is not a regular file (a pipe, socket or device), so it cannot be played."));
+    }
+}
+
+// A file in a folder that may not be searched exists; saying it does not would
+// send the user looking for the wrong fault. Root may search any folder, so the
+// check runs in a helper that gives up root first.
+TEST(MediaInputTest, AFileInAFolderThatMayNotBeSearchedIsReportedAsDeniedNotMissing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/sine.flac");
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("tagged/sine.flac")), file));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0644), 0); // readable, not searchable
+
+    const test::ProcessResult denied = test::runProcess(QStringLiteral(QUILLMERE_ACCESS_HELPER), { file });
+    const test::ProcessResult missing
+        = test::runProcess(QStringLiteral(QUILLMERE_ACCESS_HELPER), { dir.filePath(QStringLiteral("gone.flac")) });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(denied.exitCode, 0) << denied.output.toStdString();
+    EXPECT_EQ(denied.output, "The file cannot be read (permission denied).\naccess denied\n");
+    EXPECT_EQ(missing.exitCode, 0) << missing.output.toStdString();
+    EXPECT_EQ(missing.output, "The file does not exist.\nmissing\n");
 }
 
 TEST(MediaInputTest, RefusesWhatIsNotAcceptedAudio)
@@ -82,8 +163,8 @@ TEST(MediaInputTest, RefusesWhatIsNotAcceptedAudio)
             EXPECT_FALSE(input.error.isEmpty()) << path.toStdString();
         }
     }
-    EXPECT_EQ(openMediaInput(dir.filePath(QStringLiteral("missing.mp3"))).error,
-              QStringLiteral("The file does not exist."));
+    EXPECT_EQ(
+        openMediaInput(dir.filePath(QStringLiteral("missing.mp3"))).error, QStringLiteral("The file does not exist."));
 }
 
 } // namespace
