@@ -64,15 +64,18 @@ class Reader {
 public:
     // `firstOffset`: where `json` starts in the whole text, which the offsets
     // in messages count from.
-    explicit Reader(QByteArrayView json, qsizetype firstOffset = 0)
+    // `depth`: how deep `json` lies in the whole text, so that a piece read on
+    // its own meets the same nesting limit as the whole.
+    explicit Reader(QByteArrayView json, qsizetype firstOffset = 0, int depth = 0)
         : m_scanner(json, firstOffset)
+        , m_depth(depth)
     {
     }
 
     DefaultsJson::ParseResult run()
     {
         DefaultsValue value;
-        if (!parseValue(value, 0))
+        if (!parseValue(value, m_depth))
             return { std::nullopt, m_error };
         if (!m_scanner.atEnd()) {
             fail(QStringLiteral("unexpected text after the value"));
@@ -153,8 +156,10 @@ private:
     {
         m_scanner.consume('{');
         DefaultsValue::Dictionary values;
+        int members = 0; // a repeated key is one value but two members
         if (!m_scanner.consume('}')) {
             do {
+                ++members;
                 if (!m_scanner.peek('"'))
                     return fail(QStringLiteral("expected a key"));
                 QString key;
@@ -171,11 +176,12 @@ private:
                 return fail(QStringLiteral("expected , or }"));
         }
 
-        if (values.size() == 1 && values.cbegin().key() == QLatin1String(kBytesTag)) {
+        if (members == 1 && values.cbegin().key() == QLatin1String(kBytesTag)) {
             const std::optional<QString> encoded = values.cbegin().value().toText();
-            const auto decoded = encoded
-                ? QByteArray::fromBase64Encoding(encoded->toLatin1(), QByteArray::AbortOnBase64DecodingErrors)
-                : QByteArray::FromBase64Result {};
+            if (!encoded)
+                return fail(QStringLiteral("invalid byte blob"));
+            const auto decoded
+                = QByteArray::fromBase64Encoding(encoded->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 return fail(QStringLiteral("invalid byte blob"));
             out = DefaultsValue::bytes(*decoded);
@@ -187,8 +193,13 @@ private:
         if (anyEscaped) {
             DefaultsValue::Dictionary unescaped;
             unescaped.reserve(values.size());
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                unescaped.insert(unescapedKey(it.key()), it.value());
+            for (auto it = values.cbegin(); it != values.cend(); ++it) {
+                // "$$a" and a stray "$a" would both become "$a": which one won would depend on the hash order.
+                const QString key = unescapedKey(it.key());
+                if (unescaped.contains(key))
+                    return fail(QStringLiteral("two keys for \"%1\"").arg(key));
+                unescaped.insert(key, it.value());
+            }
             values = std::move(unescaped);
         }
         out = DefaultsValue::dictionary(std::move(values));
@@ -196,6 +207,7 @@ private:
     }
 
     JsonScanner m_scanner;
+    const int m_depth;
     QString m_error;
 };
 
@@ -243,7 +255,7 @@ std::optional<std::vector<Member>> splitObject(QByteArrayView json)
     return scanner.consume('}') && scanner.atEnd() ? std::optional(members) : std::nullopt;
 }
 
-std::optional<DefaultsJson::ParseResult> parseInParallel(const QByteArray& json)
+std::optional<DefaultsJson::ParseResult> readInParallel(const QByteArray& json)
 {
     std::optional<std::vector<Member>> members = splitObject(json);
     // A malformed text goes to the sequential reader, which says what is wrong; so
@@ -257,17 +269,29 @@ std::optional<DefaultsJson::ParseResult> parseInParallel(const QByteArray& json)
         const std::size_t index = static_cast<std::size_t>(&member - members->data());
         keys[index] = Reader(text.sliced(member.keyBegin, member.keyEnd - member.keyBegin), member.keyBegin).run();
         values[index]
-            = Reader(text.sliced(member.valueBegin, member.valueEnd - member.valueBegin), member.valueBegin).run();
+            = Reader(text.sliced(member.valueBegin, member.valueEnd - member.valueBegin), member.valueBegin, 1).run();
     });
 
     DefaultsValue::Dictionary object;
     object.reserve(static_cast<qsizetype>(members->size()));
+    QHash<QString, QString> escapedFor; // unescaped key -> the key in the text, for keys that start with "$"
     for (std::size_t i = 0; i < members->size(); ++i) {
         if (!keys[i].value)
             return keys[i];
         if (!values[i].value)
             return values[i];
-        object.insert(unescapedKey(*keys[i].value->toText()), std::move(*values[i].value));
+        const QString written = *keys[i].value->toText();
+        QString key = unescapedKey(written);
+        if (key.startsWith(u'$')) {
+            // A repeated key is the last one's, as in the sequential reader; two spellings of one key are an error.
+            const auto seen = escapedFor.constFind(key);
+            if (seen != escapedFor.cend() && *seen != written) {
+                return DefaultsJson::ParseResult { std::nullopt,
+                    QStringLiteral("two keys for \"%1\" at offset %2").arg(key).arg(members->at(i).keyBegin) };
+            }
+            escapedFor.insert(key, written);
+        }
+        object.insert(std::move(key), std::move(*values[i].value));
     }
     return DefaultsJson::ParseResult { DefaultsValue::dictionary(std::move(object)), QString() };
 }
@@ -380,10 +404,20 @@ void write(const DefaultsValue& value, QByteArray& out)
 ParseResult parse(const QByteArray& json)
 {
     if (json.size() >= kParallelThreshold) {
-        if (std::optional<ParseResult> result = parseInParallel(json))
+        if (std::optional<ParseResult> result = readInParallel(json))
             return std::move(*result);
     }
     return Reader(json).run();
+}
+
+ParseResult parseSequentially(const QByteArray& json)
+{
+    return Reader(json).run();
+}
+
+std::optional<ParseResult> parseInParallel(const QByteArray& json)
+{
+    return readInParallel(json);
 }
 
 } // namespace DefaultsJson

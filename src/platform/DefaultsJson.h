@@ -29,4 +29,11 @@ struct ParseResult {
 
 ParseResult parse(const QByteArray& json);
 
+// The two readers parse() chooses between by size, for checks that compare
+// them: the plain one, and the one that reads the members of an object in
+// parallel (none for a text that is not an object of two or more members,
+// which only the plain reader reads).
+ParseResult parseSequentially(const QByteArray& json);
+std::optional<ParseResult> parseInParallel(const QByteArray& json);
+
 } // namespace quillmere::DefaultsJson

@@ -159,6 +159,9 @@ TEST(DefaultsValueTest, ErrorsSayWhatAndWhere)
         { "[\"caf\xc3\x28\", \"\\q\"]", "text is not UTF-8 at offset 8" },
         { "[\"\\u00e9\xff\"]", "text is not UTF-8 at offset 10" },
         { "{\"$bytes\":\"!!\"}", "invalid byte blob at offset 15" },
+        { "{\"$bytes\":5}", "invalid byte blob at offset 12" },
+        { "{\"$bytes\":null}", "invalid byte blob at offset 15" },
+        { "{\"$$a\":1,\"$a\":2}", "two keys for \"$a\" at offset 16" },
         { QByteArray(70, '[') + QByteArray(70, ']'), "nested too deeply at offset 65" },
     };
     for (const auto& c : cases) {
@@ -214,6 +217,40 @@ TEST(DefaultsValueTest, LargeObjectsReadTheSameInParallel)
     const qsizetype middle = json.indexOf("\\\"100\\\"");
     ASSERT_GT(middle, 0);
     EXPECT_FALSE(DefaultsJson::parse(json.left(middle) + "\x01" + json.mid(middle)).value);
+}
+
+// What the plain reader refuses, the parallel one refuses too: the nesting
+// limit counts from the top of the whole text, and two spellings of one key
+// are an error in either order.
+TEST(DefaultsValueTest, LargeObjectsMeetTheSameLimits)
+{
+    const QByteArray filler = "{\"a\":\"" + QByteArray(1 << 20, 'x') + "\",";
+    const QByteArray deepest = QByteArray(64, '[') + QByteArray(64, ']'); // 65 levels with the object around it
+    const QByteArray tooDeep = '[' + deepest + ']';
+    const struct {
+        const char* name;
+        QByteArray small;
+        QByteArray large;
+        bool accepted;
+    } cases[] = {
+        { "deepest allowed", "{\"b\":" + deepest + ",\"c\":1}", filler + "\"b\":" + deepest + "}", true },
+        { "one level too deep", "{\"b\":" + tooDeep + ",\"c\":1}", filler + "\"b\":" + tooDeep + "}", false },
+        { "escaped key first", "{\"$$k\":1,\"$k\":2}", filler + "\"$$k\":1,\"$k\":2}", false },
+        { "escaped key last", "{\"$k\":1,\"$$k\":2}", filler + "\"$k\":1,\"$$k\":2}", false },
+        { "repeated key", "{\"$$k\":1,\"$$k\":2}", filler + "\"$$k\":1,\"$$k\":2}", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefaultsJson::ParseResult small = DefaultsJson::parse(c.small);
+        const DefaultsJson::ParseResult large = DefaultsJson::parse(c.large);
+        EXPECT_EQ(small.value.has_value(), c.accepted) << small.errorText.toStdString();
+        EXPECT_EQ(large.value.has_value(), c.accepted) << large.errorText.toStdString();
+        if (c.accepted && c.small.contains("$k")) {
+            // A repeated key is the last one's in both readers.
+            EXPECT_EQ(small.value->toDictionary().value(QStringLiteral("$k")).toNumber(), 2);
+            EXPECT_EQ(large.value->toDictionary().value(QStringLiteral("$k")).toNumber(), 2);
+        }
+    }
 }
 
 TEST(DefaultsValueTest, NonFiniteNumbersAreWrittenAsNull)
