@@ -9,6 +9,11 @@ QUILLMERE_BUILD_PACKAGES=(
     fonts-material-design-icons-iconfont fonts-inter fonts-wqy-microhei
 )
 
+# clang with libFuzzer and its sanitizer runtimes, for the fuzz targets (scripts/fuzz).
+QUILLMERE_FUZZ_PACKAGES=(
+    clang libclang-rt-14-dev
+)
+
 QUILLMERE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     ffmpeg pulseaudio pulseaudio-utils dbus xvfb

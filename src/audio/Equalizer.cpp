@@ -73,29 +73,12 @@ void Equalizer::updateCoefficients()
     }
 }
 
-void Equalizer::process(float* interleaved, int frames)
-{
-    if (!m_settings.enabled || frames <= 0 || m_state.empty())
-        return;
-    if (m_activeCount > 0) {
-        if (m_format.channelCount == 2) {
-            processStereo(interleaved, frames);
-        } else {
-            for (int channel = 0; channel < m_format.channelCount; ++channel)
-                processChannel(interleaved, frames, channel);
-        }
-    }
-    if (m_preampGain != 1.0f) {
-        const int count = frames * m_format.channelCount;
-        for (int i = 0; i < count; ++i)
-            interleaved[i] *= m_preampGain;
-    }
-}
-
 // Each sample runs through all bands before the next one: the bands' recursions
 // are independent of each other, so the processor overlaps them. Transposed
 // direct form II in double precision stays stable at 31.5 Hz and 96 kHz alike.
 // Processors with fused multiply-add (x86-64-v3) get their own build of the loop.
+// Both loops stand before process(), their caller: clang accepts several builds
+// of a function only where it has not been used yet.
 __attribute__((target_clones("arch=x86-64-v3", "default"))) void Equalizer::processStereo(
     float* interleaved, int frames)
 {
@@ -153,6 +136,25 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void Equalizer::proc
     }
     for (int k = 0; k < count; ++k)
         m_state[static_cast<std::size_t>(m_activeBands[k]) * channels + channel] = state[k];
+}
+
+void Equalizer::process(float* interleaved, int frames)
+{
+    if (!m_settings.enabled || frames <= 0 || m_state.empty())
+        return;
+    if (m_activeCount > 0) {
+        if (m_format.channelCount == 2) {
+            processStereo(interleaved, frames);
+        } else {
+            for (int channel = 0; channel < m_format.channelCount; ++channel)
+                processChannel(interleaved, frames, channel);
+        }
+    }
+    if (m_preampGain != 1.0f) {
+        const int count = frames * m_format.channelCount;
+        for (int i = 0; i < count; ++i)
+            interleaved[i] *= m_preampGain;
+    }
 }
 
 } // namespace quillmere
