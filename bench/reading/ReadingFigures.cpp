@@ -1,169 +1,152 @@
-// Reading a large library: the batch reader on a cold metadata cache, saving
-// the cache, and serving the whole library from it.
-//
-// The library is 20,000 files in 1,000 album folders (50 artists × 20 albums ×
-// 20 tracks), hard links to a dozen ffmpeg-made files of mixed formats, some
-// with embedded covers, some albums with a cover image in the folder.
+// Reading a realistic library (see BenchLibrary.h): the batch reader against
+// TagLib on the same number of threads, with the page cache warm and, where the
+// process may drop it, cold; what the reader pulls from the disk; the reader's
+// results against FFmpeg's stream analysis; saving the metadata cache; and
+// serving the whole library from it in a fresh process.
 
 #include "BenchFigures.h"
+#include "reading/BenchLibrary.h"
+#include "reading/TagLibReader.h"
 
-#include "model/ArtworkPool.h"
 #include "model/MetadataCache.h"
+#include "model/OrderedBatch.h"
 #include "model/TrackMetadataLoader.h"
+#include "platform/MediaProbe.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 namespace quillmere::bench {
 namespace {
 
-constexpr int kArtists = 50;
-constexpr int kAlbumsPerArtist = 20;
-constexpr int kTracksPerAlbum = 20;
-constexpr int kTrackCount = kArtists * kAlbumsPerArtist * kTracksPerAlbum;
+constexpr int kThreads = 8; // the batch reader's own limit
+constexpr int kRounds = 3;
+constexpr const char* kChildVariable = "QUILLMERE_BENCH_CACHE_CHILD";
 
-bool ffmpeg(const QStringList& arguments)
+qint64 processReadBytes()
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("ffmpeg"),
-        QStringList {
-            QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error") }
-            + arguments);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("read_bytes:"))
+            return line.mid(11).trimmed().toLongLong();
+    }
+    return 0;
 }
 
-struct Source {
-    QString name; // file name in the sources folder
-    QStringList codec; // ffmpeg output options
-    QString cover; // embedded cover, or empty
+// Empties the page cache (and with it the cached folders and inodes) where the
+// process may; otherwise asks the kernel to drop each file's pages. False when
+// neither works.
+bool dropPageCache(const QList<QUrl>& files)
+{
+    ::sync();
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    if (control.open(QIODevice::WriteOnly) && control.write("3\n") == 2) {
+        control.close();
+        return true;
+    }
+    bool dropped = true;
+    for (const QUrl& url : files) {
+        const int fd = ::open(QFile::encodeName(url.toLocalFile()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0)
+            dropped = false;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return dropped;
+}
+
+struct Run {
+    double filesPerSecond = 0;
+    double kilobytesPerFile = 0;
 };
 
-// A dozen files of 20 s each; three different 600×600 JPEG covers.
-QStringList makeSources(const QString& folder)
+template <typename Read> Run timed(const QList<QUrl>& files, Read read)
 {
-    const QString sine = QStringLiteral("sine=frequency=440:sample_rate=44100:duration=20");
-    const QStringList covers { folder + QStringLiteral("/cover1.jpg"), folder + QStringLiteral("/cover2.jpg"),
-        folder + QStringLiteral("/cover3.jpg") };
-    const char* patterns[] = { "testsrc2=s=600x600", "mandelbrot=s=600x600", "life=s=600x600:mold=10:ratio=0.3" };
-    for (int i = 0; i < 3; ++i) {
-        if (!ffmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QString::fromLatin1(patterns[i]), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                QStringLiteral("-q:v"), QStringLiteral("3"), covers[i] }))
-            return {};
-    }
-    const QStringList aac { QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
-        QStringLiteral("160k") };
-    const QStringList alac { QStringLiteral("-c:a"), QStringLiteral("alac") };
-    const QStringList flac { QStringLiteral("-c:a"), QStringLiteral("flac") };
-    const QList<Source> sources {
-        { QStringLiteral("a.mp3"),
-            { QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("192k"),
-                QStringLiteral("-id3v2_version"), QStringLiteral("3") },
-            covers[0] },
-        { QStringLiteral("b.mp3"),
-            { QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("4") }, {} },
-        { QStringLiteral("c.mp3"),
-            { QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"),
-                QStringLiteral("-write_xing"), QStringLiteral("0") },
-            covers[1] },
-        { QStringLiteral("d.m4a"), aac, covers[1] },
-        { QStringLiteral("e.m4a"), alac, covers[2] },
-        { QStringLiteral("f.flac"), flac, covers[2] },
-        { QStringLiteral("g.flac"), flac, {} },
-        { QStringLiteral("h.wav"), { QStringLiteral("-c:a"), QStringLiteral("pcm_s16le") }, {} },
-        { QStringLiteral("i.aiff"),
-            { QStringLiteral("-c:a"), QStringLiteral("pcm_s24be"), QStringLiteral("-write_id3v2"),
-                QStringLiteral("1") },
-            covers[0] },
-        { QStringLiteral("j.aac"),
-            { QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts") }, {} },
-        { QStringLiteral("k.caf"), alac, {} },
-        { QStringLiteral("l.m4b"), aac, covers[0] },
+    const qint64 bytesBefore = processReadBytes();
+    QElapsedTimer timer;
+    timer.start();
+    read(files);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double count = static_cast<double>(files.size());
+    return { count / seconds, static_cast<double>(processReadBytes() - bytesBefore) / 1024.0 / count };
+}
+
+Run median(std::vector<Run> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.filesPerSecond < b.filesPerSecond; });
+    return runs[runs.size() / 2];
+}
+
+void readOurs(const QList<QUrl>& files)
+{
+    const QList<QueueItem> items = TrackMetadataLoader::queueItems(files, ResolvedLanguage::english);
+    if (items.size() != files.size())
+        std::exit(EXIT_FAILURE);
+}
+
+void readTagLib(const QList<QUrl>& files)
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(kThreads);
+    const QList<qint64> sums
+        = mapInOrder(pool, files, [](const QUrl& url) { return readWithTagLib(url.toLocalFile()); });
+    if (sums.size() != files.size())
+        std::exit(EXIT_FAILURE);
+}
+
+// The two ways of reading one file agree when the library would show the same.
+QStringList differences(const MediaProbeResult& a, const MediaProbeResult& b)
+{
+    QStringList found;
+    if (a.opened != b.opened)
+        found << QStringLiteral("opened %1/%2").arg(a.opened).arg(b.opened);
+    const auto last = [](const MediaProbeResult& probe, MediaTagKey key) {
+        QString text;
+        QList<QByteArray> pictures;
+        for (const MediaTag& tag : probe.tags) {
+            if (tag.key == key && !tag.text.trimmed().isEmpty())
+                text = tag.text;
+            if (tag.key == MediaTagKey::artwork)
+                pictures.append(tag.data);
+        }
+        return key == MediaTagKey::artwork ? QString::number(qHash(pictures)) : text;
     };
-    QStringList made;
-    for (const Source& source : sources) {
-        QStringList arguments { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sine };
-        if (!source.cover.isEmpty())
-            arguments << QStringLiteral("-i") << source.cover << QStringLiteral("-map") << QStringLiteral("0:a")
-                      << QStringLiteral("-map") << QStringLiteral("1:v") << QStringLiteral("-c:v")
-                      << QStringLiteral("copy") << QStringLiteral("-disposition:v") << QStringLiteral("attached_pic");
-        arguments << QStringLiteral("-ac") << QStringLiteral("2") << source.codec << QStringLiteral("-metadata")
-                  << QStringLiteral("title=Track ") + source.name << QStringLiteral("-metadata")
-                  << QStringLiteral("artist=Bench Artist") << QStringLiteral("-metadata")
-                  << QStringLiteral("album=Bench Album") << QStringLiteral("-metadata") << QStringLiteral("date=2020")
-                  << QStringLiteral("-metadata") << QStringLiteral("genre=Bench") << folder + u'/' + source.name;
-        if (!ffmpeg(arguments)) {
-            std::fprintf(stderr, "could not make %s\n", qPrintable(source.name));
-            return {};
-        }
-        made.append(folder + u'/' + source.name);
+    for (MediaTagKey key : { MediaTagKey::title, MediaTagKey::artist, MediaTagKey::albumName, MediaTagKey::type,
+             MediaTagKey::creationDate, MediaTagKey::artwork }) {
+        if (last(a, key) != last(b, key))
+            found << QStringLiteral("tag %1: '%2' / '%3'").arg(int(key)).arg(last(a, key), last(b, key));
     }
-    return made;
-}
-
-bool link(const QString& from, const QString& to)
-{
-    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-struct Library {
-    QString root;
-    QList<QUrl> files;
-    QList<QueueItem> items; // the first reading, kept for the save
-};
-
-Library& library()
-{
-    static Library made = [] {
-        Library built;
-        // The metadata cache goes to the scratch folder, not the user's.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data/.keep"))).replace("/.keep", ""));
-        const QString sourcesFolder = scratchPath(QStringLiteral("sources/.keep")).chopped(6);
-        const QStringList sources = makeSources(sourcesFolder);
-        if (sources.isEmpty())
-            std::exit(EXIT_FAILURE);
-        built.root = scratchPath(QStringLiteral("library/.keep")).chopped(6);
-        int track = 0;
-        for (int artist = 0; artist < kArtists; ++artist) {
-            for (int album = 0; album < kAlbumsPerArtist; ++album) {
-                const QString folder = QStringLiteral("%1/Artist %2/%3 - Album %4")
-                                           .arg(built.root)
-                                           .arg(artist, 2, 10, QLatin1Char('0'))
-                                           .arg(2000 + album)
-                                           .arg(album);
-                QDir().mkpath(folder);
-                const int albumIndex = artist * kAlbumsPerArtist + album;
-                if (albumIndex % 2 == 0)
-                    link(sourcesFolder + QStringLiteral("/cover2.jpg"), folder + QStringLiteral("/cover.jpg"));
-                for (int t = 0; t < kTracksPerAlbum; ++t, ++track) {
-                    const QString& source = sources[track % sources.size()];
-                    const QString extension = source.mid(source.lastIndexOf(u'.'));
-                    if (!link(source,
-                            QStringLiteral("%1/%2 Track%3")
-                                .arg(folder)
-                                .arg(t + 1, 2, 10, QLatin1Char('0'))
-                                .arg(extension)))
-                        std::exit(EXIT_FAILURE);
-                }
-            }
-        }
-        // Walking the library also brings its folders into the cache.
-        built.files = TrackMetadataLoader::audioFileURLs({ QUrl::fromLocalFile(built.root) });
-        if (built.files.size() != kTrackCount)
-            std::exit(EXIT_FAILURE);
-        return built;
-    }();
-    return made;
+    const auto durationText = [](double seconds) {
+        return seconds > 0 ? TrackMetadataLoader::formatDuration(seconds) : QStringLiteral("--:--");
+    };
+    if (durationText(a.durationSeconds) != durationText(b.durationSeconds)
+        || std::abs(a.durationSeconds - b.durationSeconds) > 0.0005)
+        found << QStringLiteral("duration %1/%2").arg(a.durationSeconds, 0, 'f', 6).arg(b.durationSeconds, 0, 'f', 6);
+    if (TrackMetadataLoader::sampleRateText(a.sampleRate) != TrackMetadataLoader::sampleRateText(b.sampleRate)
+        || a.bitsPerChannel != b.bitsPerChannel)
+        found << QStringLiteral("format %1 %2/%3 %4")
+                     .arg(a.sampleRate)
+                     .arg(a.bitsPerChannel)
+                     .arg(b.sampleRate)
+                     .arg(b.bitsPerChannel);
+    if (std::llround(a.audioBitRate / 1000.0) != std::llround(b.audioBitRate / 1000.0))
+        found << QStringLiteral("bit rate %1/%2").arg(a.audioBitRate).arg(b.audioBitRate);
+    return found;
 }
 
 double residentKilobytes()
@@ -175,46 +158,106 @@ double residentKilobytes()
     return fields.size() > 1 ? fields[1].toDouble() * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0 : 0;
 }
 
-void readIfNeeded()
+void useScratchData()
 {
-    Library& lib = library();
-    if (lib.items.isEmpty())
-        lib.items = TrackMetadataLoader::queueItems(lib.files, ResolvedLanguage::english);
+    // The metadata cache goes to the scratch folder, not the user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data/.keep"))).replace("/.keep", ""));
 }
 
 } // namespace
 
 QUILLMERE_FIGURE(readFiles)
 {
-    Library& lib = library();
-    // Warm the page cache (and FFmpeg's own one-time set-up) on one album.
-    TrackMetadataLoader::queueItems(lib.files.mid(0, kTracksPerAlbum), ResolvedLanguage::english);
-    QElapsedTimer timer;
-    timer.start();
-    lib.items = TrackMetadataLoader::queueItems(lib.files, ResolvedLanguage::english);
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    report("read_files_per_s", kTrackCount / seconds, "files/s");
+    const QList<QUrl>& files = benchLibrary().files;
+    readOurs(files.mid(0, 200)); // FFmpeg's and Qt's one-time set-up
+    readTagLib(files.mid(0, 200));
+
+    std::vector<Run> oursWarm, tagLibWarm, oursCold, tagLibCold;
+    readOurs(files);
+    readTagLib(files);
+    for (int round = 0; round < kRounds; ++round) {
+        oursWarm.push_back(timed(files, readOurs));
+        tagLibWarm.push_back(timed(files, readTagLib));
+    }
+    bool cold = true;
+    for (int round = 0; round < kRounds && cold; ++round) {
+        cold = dropPageCache(files);
+        oursCold.push_back(timed(files, readOurs));
+        cold = cold && dropPageCache(files);
+        tagLibCold.push_back(timed(files, readTagLib));
+    }
+    const Run ours = median(oursWarm);
+    const Run tagLib = median(tagLibWarm);
+    report("read_files_per_s", ours.filesPerSecond, "files/s");
+    report("read_files_per_s_warm", ours.filesPerSecond, "files/s");
+    report("taglib_files_per_s_warm", tagLib.filesPerSecond, "files/s");
+    report("read_ratio_vs_taglib_warm", ours.filesPerSecond / tagLib.filesPerSecond, "");
+    if (!cold) {
+        std::fprintf(stderr, "(the page cache could not be dropped: no cold figures)\n");
+        return;
+    }
+    const Run oursC = median(oursCold);
+    const Run tagLibC = median(tagLibCold);
+    report("read_files_per_s_cold", oursC.filesPerSecond, "files/s");
+    report("taglib_files_per_s_cold", tagLibC.filesPerSecond, "files/s");
+    report("read_ratio_vs_taglib_cold", oursC.filesPerSecond / tagLibC.filesPerSecond, "");
+    report("read_kb_per_file_cold", oursC.kilobytesPerFile, "KB");
+    report("taglib_read_kb_per_file_cold", tagLibC.kilobytesPerFile, "KB");
+}
+
+QUILLMERE_FIGURE(readAgreesWithStreamAnalysis)
+{
+    const QList<QUrl>& files = benchLibrary().files;
+    QThreadPool pool;
+    pool.setMaxThreadCount(kThreads);
+    const QList<QStringList> found = mapInOrder(pool, files, [](const QUrl& url) {
+        const QString path = url.toLocalFile();
+        return differences(probeMediaFile(path), probeMediaFileThroughFfmpeg(path));
+    });
+    int differing = 0;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (found[i].isEmpty())
+            continue;
+        if (++differing <= 10)
+            std::fprintf(stderr, "%s: %s\n", qPrintable(files[i].toLocalFile()), qPrintable(found[i].join(u"; ")));
+    }
+    report("read_files_differing_from_stream_analysis", differing, "files");
 }
 
 QUILLMERE_FIGURE(cacheSave)
 {
-    readIfNeeded();
-    Library& lib = library();
-    MetadataCache::save(lib.items); // the first save writes every artwork file
+    useScratchData();
+    const QList<QueueItem> items = TrackMetadataLoader::queueItems(benchLibrary().files, ResolvedLanguage::english);
+    MetadataCache::save(items); // the first save writes every artwork file
     QElapsedTimer timer;
     timer.start();
-    MetadataCache::save(lib.items);
+    MetadataCache::save(items);
     report("cache_save_s", static_cast<double>(timer.nsecsElapsed()) / 1e9, "s");
 }
 
+// Serving the library from the cache is measured in a fresh process of this
+// program, so that nothing read earlier in this one counts in its memory.
 QUILLMERE_FIGURE(cacheHitLoad)
 {
-    readIfNeeded();
-    Library& lib = library();
+    useScratchData();
+    const QList<QUrl>& files = benchLibrary().files;
     if (!QFile::exists(MetadataCache::indexFilePath()))
-        MetadataCache::save(lib.items);
-    const QList<QUrl> files = lib.files;
-    lib.items.clear(); // nothing of the first reading stays in memory
+        MetadataCache::save(TrackMetadataLoader::queueItems(files, ResolvedLanguage::english));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("cacheHitLoadInFreshProcess") });
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        std::fprintf(stderr, "the cache-load process failed\n");
+}
+
+QUILLMERE_FIGURE(cacheHitLoadInFreshProcess)
+{
+    if (qEnvironmentVariableIsEmpty(kChildVariable))
+        return;
+    const QList<QUrl> files = benchLibrary().files;
     malloc_trim(0);
     const double before = residentKilobytes();
 
@@ -224,9 +267,6 @@ QUILLMERE_FIGURE(cacheHitLoad)
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const double after = residentKilobytes();
 
-    qint64 servedWithCover = 0;
-    for (const QueueItem& item : items)
-        servedWithCover += item.coverImageData ? 1 : 0;
     qint64 uniqueCoverBytes = 0;
     QSet<const char*> seen;
     for (const QueueItem& item : items) {
@@ -235,13 +275,14 @@ QUILLMERE_FIGURE(cacheHitLoad)
             uniqueCoverBytes += item.coverImageData->size();
         }
     }
-    if (items.size() != kTrackCount)
-        std::fprintf(stderr, "served %lld of %d\n", static_cast<long long>(items.size()), kTrackCount);
-    std::fprintf(stderr, "(%lld items with a cover, %lld distinct cover buffers, %lld KB of covers)\n",
-        static_cast<long long>(servedWithCover), static_cast<long long>(seen.size()),
+    if (items.size() != files.size())
+        std::fprintf(stderr, "served %lld of %lld\n", static_cast<long long>(items.size()),
+            static_cast<long long>(files.size()));
+    std::fprintf(stderr, "(%lld distinct cover buffers, %lld KB of covers)\n", static_cast<long long>(seen.size()),
         static_cast<long long>(uniqueCoverBytes / 1024));
     report("cache_hit_load_s", seconds, "s");
-    report("rss_kb_per_track", (after - before - static_cast<double>(uniqueCoverBytes) / 1024.0) / kTrackCount, "KB");
+    report("rss_kb_per_track",
+        (after - before - static_cast<double>(uniqueCoverBytes) / 1024.0) / static_cast<double>(files.size()), "KB");
 }
 
 } // namespace quillmere::bench

@@ -16,6 +16,7 @@ QUILLMERE_FUZZ_PACKAGES=(
 
 QUILLMERE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
+    libtag1-dev # the reading benchmark's yardstick only
     ffmpeg pulseaudio pulseaudio-utils dbus xvfb
 )
 

@@ -1,8 +1,9 @@
 #include "audio/AudioDecoder.h"
 
-#include "audio/Mp3EncoderPadding.h"
+#include "platform/CafPacketTable.h"
 #include "platform/Logging.h"
 #include "platform/MediaInput.h"
+#include "platform/Mp3EncoderPadding.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -216,8 +217,13 @@ EngineStatus AudioDecoder::open(const QString& path)
         if (const auto padding = readMp3EncoderPadding(path); padding && m_lengthExact)
             length = std::max<std::int64_t>(0, length - padding->delayFrames - padding->paddingFrames);
     } else if (demuxer == "caf" && !isPcm(stream->codecpar->codec_id)) {
-        // Counted in whole packets; the last packet is usually shorter.
-        m_lengthExact = false;
+        // Counted in whole packets; the last packet is usually shorter. For
+        // ALAC that packet states its own length, so the length is exact.
+        const auto frames
+            = stream->codecpar->codec_id == AV_CODEC_ID_ALAC ? cafAlacFrameCount(path) : std::optional<qint64>();
+        m_lengthExact = frames.has_value();
+        if (frames)
+            m_frameLength = *frames;
     }
 
     m_frameLength.store(length, std::memory_order_relaxed);

@@ -69,8 +69,8 @@ std::optional<QUrl> url(const QVariant& fromDroppedItem);
 QueueItem queueItem(const QUrl& url, ResolvedLanguage language);
 
 // The item queueItem() makes once the file has been probed: `status` is the
-// file's state taken before the probe (size for the bit rate, modification
-// date), `probe` what the probe found (not opened: fall-backs only). Lists the
+// file's state taken before the probe (its modification date), `probe` what
+// the probe found (not opened: fall-backs only). Lists the
 // file's folder for artwork; touches nothing else.
 QueueItem queueItem(
     const QUrl& url, ResolvedLanguage language, const MediaProbeResult& probe, const FileStatus& status);
@@ -89,9 +89,10 @@ QString sampleRateText(double hertz);
 // "16-bit"; empty for 0.
 QString bitDepthText(int bitsPerChannel);
 
-// size × 8 ÷ seconds ÷ 1000 rounded half away from zero, only for mp3, aac and
-// m4b files longer than 1 s whose size is known (0 or more).
-std::optional<qint64> bitrateKbps(const QString& extension, double seconds, qint64 sizeBytes);
+// The audio's own bit rate (bits per second, tags and covers not counted) in
+// kbps, rounded half away from zero; only for mp3, aac and m4b files longer
+// than 1 s whose bit rate is known (above 0).
+std::optional<qint64> bitrateKbps(const QString& extension, double seconds, double audioBitsPerSecond);
 
 // Whether bytes decode as an image (checked from the image header where the
 // format allows, so a large cover is not decoded in full).

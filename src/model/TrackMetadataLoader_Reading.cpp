@@ -98,16 +98,17 @@ QString bitDepthText(int bitsPerChannel)
     return bitsPerChannel != 0 ? QString::number(bitsPerChannel) + QStringLiteral("-bit") : QString();
 }
 
-std::optional<qint64> bitrateKbps(const QString& extension, double seconds, qint64 sizeBytes)
+std::optional<qint64> bitrateKbps(const QString& extension, double seconds, double audioBitsPerSecond)
 {
     static const std::array<QLatin1StringView, 3> withBitrate { QLatin1StringView("mp3"), QLatin1StringView("aac"),
         QLatin1StringView("m4b") };
-    if (!std::isfinite(seconds) || !(seconds > kShortestDurationWithBitrate) || sizeBytes < 0)
+    if (!std::isfinite(seconds) || !(seconds > kShortestDurationWithBitrate) || !std::isfinite(audioBitsPerSecond)
+        || !(audioBitsPerSecond > 0))
         return std::nullopt;
     const QString lower = extension.toLower();
     if (std::none_of(withBitrate.begin(), withBitrate.end(), [&](QLatin1StringView e) { return lower == e; }))
         return std::nullopt;
-    return static_cast<qint64>(std::llround(static_cast<double>(sizeBytes) * 8.0 / seconds / 1000.0));
+    return static_cast<qint64>(std::llround(audioBitsPerSecond / 1000.0));
 }
 
 bool isImageData(const QByteArray& bytes)
@@ -198,7 +199,7 @@ QueueItem queueItem(const QUrl& url, ResolvedLanguage language, const MediaProbe
     const QString sampleRate = probe.opened ? sampleRateText(probe.sampleRate) : QString();
     const QString bitDepth = probe.opened ? bitDepthText(probe.bitsPerChannel) : QString();
     const std::optional<qint64> bitrate
-        = durationValid && status.exists ? bitrateKbps(extension, seconds, status.size) : std::nullopt;
+        = durationValid && probe.opened ? bitrateKbps(extension, seconds, probe.audioBitRate) : std::nullopt;
 
     QueueItem item(QUuid::createUuid(), title, artist, album,
         durationValid ? formatDuration(seconds) : kUnknownDuration, qualityLabel(format, sampleRate, bitDepth, bitrate),

@@ -1,6 +1,10 @@
 #include "platform/MediaProbe.h"
 
+#include "platform/CafPacketTable.h"
+#include "platform/HeaderFile.h"
+#include "platform/MediaHeaders.h"
 #include "platform/MediaInput.h"
+#include "platform/Mp3EncoderPadding.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,6 +13,7 @@ extern "C" {
 }
 
 #include <QByteArrayView>
+#include <QFileInfo>
 
 #include <cmath>
 #include <optional>
@@ -16,35 +21,13 @@ extern "C" {
 namespace quillmere {
 namespace {
 
-std::optional<MediaTagKey> commonKey(const char* nativeKey)
-{
-    // FFmpeg already folds ID3 frames, iTunes atoms, Vorbis comments and RIFF
-    // INFO chunks into these generic names; its dictionary keys compare without case.
-    struct Mapping {
-        const char* name;
-        MediaTagKey key;
-    };
-    static constexpr Mapping mappings[] = {
-        { "title", MediaTagKey::title },
-        { "artist", MediaTagKey::artist },
-        { "album", MediaTagKey::albumName },
-        { "genre", MediaTagKey::type },
-        { "date", MediaTagKey::creationDate },
-    };
-    for (const Mapping& mapping : mappings) {
-        if (qstricmp(nativeKey, mapping.name) == 0)
-            return mapping.key;
-    }
-    return std::nullopt;
-}
-
 void appendTextTags(const AVDictionary* dictionary, QList<MediaTag>& tags)
 {
     const AVDictionaryEntry* entry = nullptr;
     while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
         if (!entry->key || !entry->value)
             continue;
-        if (const auto key = commonKey(entry->key))
+        if (const auto key = commonTagKey(entry->key))
             tags.append({ *key, QString::fromUtf8(entry->value), {} });
     }
 }
@@ -91,9 +74,90 @@ double durationOf(const AVFormatContext* context, const AVStream* audio)
     return 0;
 }
 
+// What the player plays: MP3 without the encoder's delay and padding that
+// FFmpeg counts in the stream's length, ALAC in CAF without the unused end of
+// its last packet. The decoder trims the same.
+double playedDuration(const QString& path, const AVFormatContext* context, const AVStream* audio)
+{
+    const double seconds = durationOf(context, audio);
+    const QByteArrayView demuxer(context->iformat->name);
+    const int rate = audio->codecpar->sample_rate;
+    if (demuxer == "mp3" && rate > 0 && context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        if (const auto padding = readMp3EncoderPadding(path))
+            return std::max(0.0, seconds - static_cast<double>(padding->delayFrames + padding->paddingFrames) / rate);
+    }
+    if (demuxer == "caf" && audio->codecpar->codec_id == AV_CODEC_ID_ALAC && rate > 0) {
+        if (const auto frames = cafAlacFrameCount(path))
+            return static_cast<double>(*frames) / rate;
+    }
+    return seconds;
+}
+
+// The stream's own bit rate where FFmpeg found one, else the file without its
+// pictures over the length.
+double audioBitRateOf(const QString& path, const AVFormatContext* context, const AVStream* audio, double seconds)
+{
+    if (audio->codecpar->bit_rate > 0)
+        return static_cast<double>(audio->codecpar->bit_rate);
+    if (!(seconds > 0))
+        return 0;
+    qint64 bytes = QFileInfo(path).size();
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            bytes -= context->streams[i]->attached_pic.size;
+    }
+    return bytes > 0 ? static_cast<double>(bytes) * 8.0 / seconds : 0;
+}
+
 } // namespace
 
+std::optional<MediaTagKey> commonTagKey(QByteArrayView nativeKey)
+{
+    // FFmpeg already folds ID3 frames, iTunes atoms, Vorbis comments and RIFF
+    // INFO chunks into these generic names; its dictionary keys compare without case.
+    struct Mapping {
+        const char* name;
+        MediaTagKey key;
+    };
+    static constexpr Mapping mappings[] = {
+        { "title", MediaTagKey::title },
+        { "artist", MediaTagKey::artist },
+        { "album", MediaTagKey::albumName },
+        { "genre", MediaTagKey::type },
+        { "date", MediaTagKey::creationDate },
+    };
+    for (const Mapping& mapping : mappings) {
+        if (nativeKey.compare(QByteArrayView(mapping.name), Qt::CaseInsensitive) == 0)
+            return mapping.key;
+    }
+    return std::nullopt;
+}
+
+void appendCommonTags(const TagDictionary& tags, QList<MediaTag>& out)
+{
+    for (const auto& [key, value] : tags.entries()) {
+        if (const auto common = commonTagKey(key))
+            out.append({ *common, QString::fromUtf8(value), {} });
+    }
+}
+
 MediaProbeResult probeMediaFile(const QString& path)
+{
+    HeaderFile file;
+    if (file.open(path)) {
+        const QString demuxer = demuxerForFile(QFileInfo(path).suffix(), file.read(0, 16));
+        std::optional<MediaProbeResult> read;
+        if (demuxer == QLatin1String("mp3"))
+            read = readMp3Headers(file);
+        else if (demuxer == QLatin1String("flac"))
+            read = readFlacHeaders(file);
+        if (read)
+            return *read;
+    }
+    return probeMediaFileThroughFfmpeg(path);
+}
+
+MediaProbeResult probeMediaFileThroughFfmpeg(const QString& path)
 {
     MediaProbeResult result;
 
@@ -145,7 +209,8 @@ MediaProbeResult probeMediaFile(const QString& path)
                 QByteArray(reinterpret_cast<const char*>(stream->attached_pic.data), stream->attached_pic.size) });
         }
     }
-    result.durationSeconds = durationOf(context, audio);
+    result.durationSeconds = playedDuration(path, context, audio);
+    result.audioBitRate = audioBitRateOf(path, context, audio, durationOf(context, audio));
     result.sampleRate = audio->codecpar->sample_rate > 0 ? audio->codecpar->sample_rate : 0;
     result.bitsPerChannel = bitsPerChannel(audio->codecpar);
     return result;

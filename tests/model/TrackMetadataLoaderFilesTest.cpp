@@ -137,6 +137,22 @@ TEST(TrackMetadataLoaderFilesTest, ReadsMisnamedFilesByTheirContent)
     }
 }
 
+TEST(TrackMetadataLoaderFilesTest, ShowsTheAudiosBitRateAndThePlayedLength)
+{
+    const auto read = [](const char* name) {
+        return TrackMetadataLoader::queueItem(
+            fixture(QStringLiteral("headers/") + QLatin1String(name)), ResolvedLanguage::english);
+    };
+    // A 64 kbps stream beside a cover of about 140 KB, which the file's size would count.
+    EXPECT_EQ(read("cover_64k.mp3").quality, QStringLiteral("MP3 64 kbps \u00B7 44.1 kHz"));
+    for (const char* name : { "two_seconds.mp3", "two_seconds.caf" }) {
+        const QueueItem item = read(name);
+        ASSERT_TRUE(item.durationSeconds) << name;
+        EXPECT_NEAR(*item.durationSeconds, 2.0, 1e-9) << name;
+        EXPECT_EQ(item.duration, QStringLiteral("0:02")) << name;
+    }
+}
+
 TEST(TrackMetadataLoaderFilesTest, FilesWithoutReadableMetadataGiveFallbacksOnly)
 {
     // Laid out as Music/Bad Album/<file>, with a cover beside them, so every

@@ -31,9 +31,11 @@ MediaTag picture(const QByteArray& bytes)
     return { MediaTagKey::artwork, {}, bytes };
 }
 
-MediaProbeResult opened(QList<MediaTag> tags, double seconds = 200, double rate = 44100, int bits = 0)
+MediaProbeResult opened(
+    QList<MediaTag> tags, double seconds = 200, double rate = 44100, int bits = 0, double audioBitRate = 0)
 {
     MediaProbeResult probe;
+    probe.audioBitRate = audioBitRate;
     probe.opened = true;
     probe.tags = std::move(tags);
     probe.durationSeconds = seconds;
@@ -101,33 +103,35 @@ TEST(TrackMetadataLoaderReadingTest, ComposesDurationAndQualityTexts)
     struct Case {
         const char* file;
         double seconds;
-        qint64 size;
+        double audioBitRate; // bits per second of the audio alone
         double rate;
         int bits;
         const char* duration;
         const char* quality;
     };
     const Case cases[] = {
-        { "a.mp3", 100, 4'000'000, 44100, 0, "1:40", "MP3 320 kbps \u00B7 44.1 kHz" },
-        { "a.mp3", 10, 160'625, 0, 0, "0:10", "MP3 129 kbps" }, // 128.5 rounds away from zero
-        { "SONG.MP3", 61, 1'000'000, 48000, 0, "1:01", "MP3 131 kbps \u00B7 48 kHz" },
-        { "a.mp3", 0.5, 10'000, 44100, 0, "0:00", "MP3 44.1 kHz" },
-        { "a.mp3", 1.0, 10'000, 44100, 0, "0:01", "MP3 44.1 kHz" },
-        { "a.aac", 3725.5, 10'000'000, 44100, 0, "1:02:05", "AAC 21 kbps \u00B7 44.1 kHz" },
-        { "a.m4b", 100, 1'000'000, 22050, 0, "1:40", "M4B 80 kbps \u00B7 22.1 kHz" },
-        { "a.m4a", 100, 4'000'000, 44100, 0, "1:40", "M4A 44.1 kHz" },
-        { "a.flac", 100, 4'000'000, 96000, 24, "1:40", "FLAC 96 kHz / 24-bit" },
-        { "a.wav", 100, 4'000'000, 0, 16, "1:40", "WAV / 16-bit" },
-        { "a.aiff", 100, 4'000'000, 11025, 8, "1:40", "AIFF 11.0 kHz / 8-bit" },
-        { "noextension", 100, 4'000'000, 0, 0, "1:40", "Audio" },
-        { "a.mp3", 0, 4'000'000, 44100, 0, "--:--", "MP3 44.1 kHz" },
-        { "a.mp3", std::numeric_limits<double>::quiet_NaN(), 4'000'000, 44100, 0, "--:--", "MP3 44.1 kHz" },
+        { "a.mp3", 100, 320'000, 44100, 0, "1:40", "MP3 320 kbps \u00B7 44.1 kHz" },
+        { "a.mp3", 10, 128'500, 0, 0, "0:10", "MP3 129 kbps" }, // 128.5 rounds away from zero
+        { "SONG.MP3", 61, 131'147, 48000, 0, "1:01", "MP3 131 kbps \u00B7 48 kHz" },
+        { "a.mp3", 0.5, 128'000, 44100, 0, "0:00", "MP3 44.1 kHz" },
+        { "a.mp3", 1.0, 128'000, 44100, 0, "0:01", "MP3 44.1 kHz" },
+        { "a.aac", 3725.5, 21'474, 44100, 0, "1:02:05", "AAC 21 kbps \u00B7 44.1 kHz" },
+        { "a.m4b", 100, 80'000, 22050, 0, "1:40", "M4B 80 kbps \u00B7 22.1 kHz" },
+        { "a.m4a", 100, 320'000, 44100, 0, "1:40", "M4A 44.1 kHz" },
+        { "a.flac", 100, 320'000, 96000, 24, "1:40", "FLAC 96 kHz / 24-bit" },
+        { "a.wav", 100, 320'000, 0, 16, "1:40", "WAV / 16-bit" },
+        { "a.aiff", 100, 320'000, 11025, 8, "1:40", "AIFF 11.0 kHz / 8-bit" },
+        { "noextension", 100, 320'000, 0, 0, "1:40", "Audio" },
+        { "a.mp3", 0, 320'000, 44100, 0, "--:--", "MP3 44.1 kHz" },
+        { "a.mp3", 100, 0, 44100, 0, "1:40", "MP3 44.1 kHz" }, // no audio bit rate known: none shown
+        { "a.mp3", std::numeric_limits<double>::quiet_NaN(), 320'000, 44100, 0, "--:--", "MP3 44.1 kHz" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.seconds));
         const QUrl url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/Music/x/") + QLatin1String(c.file));
         const QueueItem item
-            = queueItem(url, ResolvedLanguage::english, opened({}, c.seconds, c.rate, c.bits), existing(c.size));
+            = queueItem(url, ResolvedLanguage::english, opened({}, c.seconds, c.rate, c.bits, c.audioBitRate),
+                existing(4'000'000)); // the file's size (tags and covers included) plays no part
         EXPECT_EQ(item.duration, QString::fromUtf8(c.duration));
         EXPECT_EQ(item.quality, QString::fromUtf8(c.quality));
         const bool valid = std::isfinite(c.seconds) && c.seconds > 0;

@@ -1,4 +1,5 @@
 #include "platform/MediaProbe.h"
+#include "audio/AudioDecoder.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
@@ -114,6 +115,99 @@ TEST(MediaProbeTest, RefusesFilesWithoutReadableAudio)
         EXPECT_FALSE(probe.error.isEmpty());
         EXPECT_TRUE(probe.tags.isEmpty());
     }
+}
+
+// Every fixture the probe reads from its headers, and the others, which go
+// through FFmpeg either way.
+const char* const kEveryFixture[] = { "tagged/sine.mp3", "tagged/sine.m4a", "tagged/sine_alac.m4a", "tagged/sine.m4b",
+    "tagged/sine.aac", "tagged/sine.wav", "tagged/sine.aif", "tagged/sine.aiff", "tagged/sine.aifc", "tagged/sine.flac",
+    "tagged/sine.alac", "tagged/sine.caf", "reading/hires.flac", "reading/short.mp3", "reading/untagged.flac",
+    "reading/spaced.flac", "reading/two_covers.mp3", "reading/big_cover.mp3", "reading/flac_named.mp3",
+    "reading/bad/cut_in_cover.mp3", "reading/bad/zero.flac", "reading/bad/picture.mp3", "headers/latin1_v23.mp3",
+    "headers/utf16_v23.mp3", "headers/utf8_v24.mp3", "headers/dated_v23.mp3", "headers/vbr.mp3",
+    "headers/cover_64k.mp3", "headers/cover_64k.m4b", "headers/cover.flac", "headers/two_seconds.mp3",
+    "headers/two_seconds.caf", "headers/no_xing.mp3" };
+
+TEST(MediaProbeTest, HeaderReadersGiveWhatStreamAnalysisGives)
+{
+    for (const char* name : kEveryFixture) {
+        SCOPED_TRACE(name);
+        const QString path = fixturePath(QLatin1String(name));
+        const MediaProbeResult fast = probeMediaFile(path);
+        const MediaProbeResult analysed = probeMediaFileThroughFfmpeg(path);
+        EXPECT_EQ(fast.opened, analysed.opened);
+        ASSERT_EQ(fast.tags.size(), analysed.tags.size());
+        for (qsizetype i = 0; i < fast.tags.size(); ++i) {
+            EXPECT_EQ(fast.tags[i].key, analysed.tags[i].key) << i;
+            EXPECT_EQ(fast.tags[i].text, analysed.tags[i].text) << i;
+            EXPECT_EQ(fast.tags[i].data, analysed.tags[i].data) << i;
+        }
+        EXPECT_NEAR(fast.durationSeconds, analysed.durationSeconds, 1e-9);
+        EXPECT_EQ(fast.sampleRate, analysed.sampleRate);
+        EXPECT_EQ(fast.bitsPerChannel, analysed.bitsPerChannel);
+        EXPECT_NEAR(fast.audioBitRate, analysed.audioBitRate, 1.0);
+    }
+}
+
+TEST(MediaProbeTest, ReadsTextEncodingsGenreNumbersAndSplitDates)
+{
+    struct Case {
+        const char* file;
+        MediaTagKey key;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "headers/latin1_v23.mp3", MediaTagKey::title, "Café Crème" },
+        { "headers/latin1_v23.mp3", MediaTagKey::artist, "Zoë" },
+        { "headers/utf16_v23.mp3", MediaTagKey::title, "封面 Café" },
+        { "headers/utf16_v23.mp3", MediaTagKey::albumName, "专辑" },
+        { "headers/utf16_v23.mp3", MediaTagKey::type, "Rock" }, // genre 17 by its name
+        { "headers/utf8_v24.mp3", MediaTagKey::title, "封面 Café" },
+        { "headers/utf8_v24.mp3", MediaTagKey::creationDate, "2020-02-29" },
+        { "headers/dated_v23.mp3", MediaTagKey::creationDate, "2019-05-01" },
+        { "headers/cover.flac", MediaTagKey::artist, "A" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(lastText(probeMediaFile(fixturePath(QLatin1String(c.file))), c.key), QString::fromUtf8(c.text));
+    }
+    const MediaProbeResult flac = probeMediaFile(fixturePath(QStringLiteral("headers/cover.flac")));
+    EXPECT_EQ(flac.sampleRate, 48000);
+    EXPECT_EQ(flac.bitsPerChannel, 24);
+    EXPECT_EQ(pictures(flac).size(), 1);
+}
+
+TEST(MediaProbeTest, LengthIsWhatThePlayerPlaysAndTheDecoderAgrees)
+{
+    // 2.000 s encoded: the MP3's encoder delay and padding and the unused end of
+    // the CAF's last ALAC packet are not part of what is played.
+    for (const char* name : { "headers/two_seconds.mp3", "headers/two_seconds.caf" }) {
+        SCOPED_TRACE(name);
+        const MediaProbeResult probe = probeMediaFile(fixturePath(QLatin1String(name)));
+        EXPECT_NEAR(probe.durationSeconds, 2.0, 1e-9);
+    }
+    for (const char* name : kEveryFixture) {
+        SCOPED_TRACE(name);
+        const QString path = fixturePath(QLatin1String(name));
+        const MediaProbeResult probe = probeMediaFile(path);
+        AudioDecoder decoder;
+        if (!decoder.open(path).ok()) {
+            EXPECT_FALSE(probe.opened);
+            continue;
+        }
+        EXPECT_NEAR(probe.durationSeconds, decoder.durationSeconds(), 0.5 / decoder.format().sampleRate);
+    }
+}
+
+TEST(MediaProbeTest, BitRateCountsTheAudioAlone)
+{
+    // 3 s at 64 kbps beside a cover of about 140 KB, which alone would add
+    // some 370 kbps to a rate taken from the file's size.
+    EXPECT_EQ(probeMediaFile(fixturePath(QStringLiteral("headers/cover_64k.mp3"))).audioBitRate, 64000);
+    const double aac = probeMediaFile(fixturePath(QStringLiteral("headers/cover_64k.m4b"))).audioBitRate;
+    EXPECT_GT(aac, 54000);
+    EXPECT_LT(aac, 74000);
+    EXPECT_NEAR(probeMediaFile(fixturePath(QStringLiteral("headers/vbr.mp3"))).audioBitRate, 140000, 60000);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "audio/Mp3EncoderPadding.h"
+#include "platform/Mp3EncoderPadding.h"
 
 #include <QFile>
 
