@@ -173,6 +173,11 @@ std::optional<MediaProbeResult> readFlacHeaders(const HeaderFile& file)
     result.sampleRate = sampleRate;
     result.bitsPerChannel = bits;
     result.durationSeconds = static_cast<double>(samples) / sampleRate;
+    // FLAC states no bit rate: the file without its pictures over its length.
+    qint64 audioBytes = file.size();
+    for (const QByteArray& bytesOfPicture : pictures)
+        audioBytes -= bytesOfPicture.size();
+    result.audioBitRate = audioBytes > 0 ? static_cast<double>(audioBytes) * 8.0 / result.durationSeconds : 0;
     return result;
 }
 

@@ -43,7 +43,7 @@ TEST(AudioDecoderTest, DecodesEveryAcceptedFormatToItsExactLength)
         { "tagged/sine.aifc", true },
         { "tagged/sine.flac", true },
         { "tagged/sine.alac", true },
-        { "tagged/sine.caf", false },
+        { "tagged/sine.caf", true }, // its last ALAC packet states its own length
         { "tagged/sine.aac", false },
     };
     for (const Case& c : cases) {
