@@ -223,7 +223,7 @@ EngineStatus AudioDecoder::open(const QString& path)
             = stream->codecpar->codec_id == AV_CODEC_ID_ALAC ? cafAlacFrameCount(path) : std::optional<qint64>();
         m_lengthExact = frames.has_value();
         if (frames)
-            m_frameLength = *frames;
+            length = *frames;
     }
 
     m_frameLength.store(length, std::memory_order_relaxed);

@@ -83,8 +83,11 @@ double playedDuration(const QString& path, const AVFormatContext* context, const
     const QByteArrayView demuxer(context->iformat->name);
     const int rate = audio->codecpar->sample_rate;
     if (demuxer == "mp3" && rate > 0 && context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        if (const auto padding = readMp3EncoderPadding(path))
-            return std::max(0.0, seconds - static_cast<double>(padding->delayFrames + padding->paddingFrames) / rate);
+        if (const auto padding = readMp3EncoderPadding(path)) {
+            // Counted in whole frames, so that an exact length does not land a hair below itself.
+            const qint64 frames = std::llround(seconds * rate) - padding->delayFrames - padding->paddingFrames;
+            return static_cast<double>(std::max<qint64>(0, frames)) / rate;
+        }
     }
     if (demuxer == "caf" && audio->codecpar->codec_id == AV_CODEC_ID_ALAC && rate > 0) {
         if (const auto frames = cafAlacFrameCount(path))
