@@ -205,6 +205,21 @@ QUILLMERE_FIGURE(readFiles)
     report("taglib_read_kb_per_file_cold", tagLibC.kilobytesPerFile, "KB");
 }
 
+// The batch reader alone over the warm library, a few times over: what a
+// profiler is pointed at (QUILLMERE_BENCH_PROFILE_ROUNDS=N; skipped without it).
+QUILLMERE_FIGURE(readWarmForProfile)
+{
+    const int rounds = qEnvironmentVariableIntValue("QUILLMERE_BENCH_PROFILE_ROUNDS");
+    if (rounds <= 0)
+        return;
+    const QList<QUrl>& files = benchLibrary().files;
+    readOurs(files);
+    std::vector<Run> runs;
+    for (int round = 0; round < rounds; ++round)
+        runs.push_back(timed(files, readOurs));
+    report("read_files_per_s_warm_profiled", median(runs).filesPerSecond, "files/s");
+}
+
 QUILLMERE_FIGURE(readAgreesWithStreamAnalysis)
 {
     const QList<QUrl>& files = benchLibrary().files;

@@ -9,6 +9,7 @@
 // once, on first use). Every function may run on any thread; the reading
 // functions block and belong on worker threads, never on the main thread.
 
+#include "model/FolderArtworkLookup.h"
 #include "model/Localization.h"
 #include "model/Models.h"
 #include "platform/FileStatus.h"
@@ -68,12 +69,20 @@ std::optional<QUrl> url(const QVariant& fromDroppedItem);
 // modification date observed before reading (sourceModificationDate).
 QueueItem queueItem(const QUrl& url, ResolvedLanguage language);
 
+// The same, with the folder's cover image from `folders` (listed once per
+// folder however many of its files are read).
+QueueItem queueItem(const QUrl& url, ResolvedLanguage language, FolderArtworkLookup& folders);
+
 // The item queueItem() makes once the file has been probed: `status` is the
 // file's state taken before the probe (its modification date), `probe` what
 // the probe found (not opened: fall-backs only). Lists the
 // file's folder for artwork; touches nothing else.
 QueueItem queueItem(
     const QUrl& url, ResolvedLanguage language, const MediaProbeResult& probe, const FileStatus& status);
+
+// The same with the folder's cover image already looked up.
+QueueItem queueItem(const QUrl& url, ResolvedLanguage language, const MediaProbeResult& probe, const FileStatus& status,
+    const std::optional<QUrl>& coverURL);
 
 // "MP3 320 kbps · 44.1 kHz" with a bit rate; "FLAC 96 kHz / 24-bit" without.
 QString qualityLabel(
@@ -114,6 +123,11 @@ std::optional<QString> folderArtistName(const QUrl& fileURL, const QString& albu
 // (in that priority, without case, first by file name in each), else the only
 // image in the folder. Lists the folder at the moment of the call.
 std::optional<QUrl> folderArtworkURL(const QUrl& fileURL);
+
+// The folder folderArtworkURL() lists for the file (works on the URL alone),
+// and the listing itself.
+QString folderOf(const QUrl& fileURL);
+std::optional<QUrl> artworkURLInFolder(const QString& folder);
 
 // Whether the URL names an image by its extension (jpg, jpeg, png, webp, tif,
 // tiff, heic and the other still-image types we know).

@@ -28,7 +28,9 @@ QThreadPool& readerPool()
 
 QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language)
 {
-    return mapInOrder(readerPool(), urls, [language](const QUrl& url) { return queueItem(url, language); });
+    FolderArtworkLookup folders;
+    return mapInOrder(
+        readerPool(), urls, [language, &folders](const QUrl& url) { return queueItem(url, language, folders); });
 }
 
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language)

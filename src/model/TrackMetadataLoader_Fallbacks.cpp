@@ -157,9 +157,18 @@ bool isArtworkImageURL(const QUrl& url)
     return isImageName(url.fileName());
 }
 
+QString folderOf(const QUrl& fileURL)
+{
+    return parentFolder(filePath(fileURL));
+}
+
 std::optional<QUrl> folderArtworkURL(const QUrl& fileURL)
 {
-    const QString folder = parentFolder(filePath(fileURL));
+    return artworkURLInFolder(folderOf(fileURL));
+}
+
+std::optional<QUrl> artworkURLInFolder(const QString& folder)
+{
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), &::closedir);
     if (!dir)
         return std::nullopt;

@@ -2,6 +2,7 @@
 // and stream format from the media probe, everything else from fall-backs.
 
 #include "model/ArtworkPool.h"
+#include "model/FolderArtworkLookup.h"
 #include "model/TrackMetadataLoader.h"
 #include "platform/FileStatus.h"
 #include "platform/MediaProbe.h"
@@ -132,6 +133,12 @@ bool isImageData(const QByteArray& bytes)
 
 QueueItem queueItem(const QUrl& url, ResolvedLanguage language)
 {
+    FolderArtworkLookup folders;
+    return queueItem(url, language, folders);
+}
+
+QueueItem queueItem(const QUrl& url, ResolvedLanguage language, FolderArtworkLookup& folders)
+{
     // The status is taken before the file is opened: if the file changes while
     // it is read, the cache sees a newer date next time and reads it again.
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
@@ -139,10 +146,16 @@ QueueItem queueItem(const QUrl& url, ResolvedLanguage language)
     // Only regular files are opened: a pipe or a device named like audio would
     // block the reader (or never end) instead of giving its fall-backs.
     const MediaProbeResult probe = status.isRegularFile ? probeMediaFile(path) : MediaProbeResult {};
-    return queueItem(url, language, probe, status);
+    return queueItem(url, language, probe, status, folders.artworkURL(url));
 }
 
 QueueItem queueItem(const QUrl& url, ResolvedLanguage language, const MediaProbeResult& probe, const FileStatus& status)
+{
+    return queueItem(url, language, probe, status, folderArtworkURL(url));
+}
+
+QueueItem queueItem(const QUrl& url, ResolvedLanguage language, const MediaProbeResult& probe, const FileStatus& status,
+    const std::optional<QUrl>& coverURL)
 {
     const QString fileName = url.fileName();
     const QString extension = extensionOf(fileName);
@@ -150,11 +163,10 @@ QueueItem queueItem(const QUrl& url, ResolvedLanguage language, const MediaProbe
 
     QString title = withoutExtension(fileName);
     QString artist;
-    QString album = folderAlbumName(url, language);
+    QString album; // the folder's name where no tag gives one
     QString genre = L10n::text(L10nKey::localFile, language);
     qint64 year = 0;
     std::optional<QByteArray> coverImageData;
-    const std::optional<QUrl> coverURL = folderArtworkURL(url);
 
     if (probe.opened) {
         // For each field the last non-blank item wins; no key or source outranks another.
@@ -183,13 +195,14 @@ QueueItem queueItem(const QUrl& url, ResolvedLanguage language, const MediaProbe
             }
         }
         // The last picture that decodes wins; looking from the end decodes fewest.
-        for (auto tag = probe.tags.crbegin(); tag != probe.tags.crend(); ++tag) {
-            if (tag->key == MediaTagKey::artwork && isImageData(tag->data)) {
-                coverImageData = ArtworkPool::intern(tag->data);
-                break;
-            }
+        // Each distinct cover is checked once, however many tracks carry it.
+        for (auto tag = probe.tags.crbegin(); tag != probe.tags.crend() && !coverImageData; ++tag) {
+            if (tag->key == MediaTagKey::artwork)
+                coverImageData = ArtworkPool::internImage(tag->data, &isImageData);
         }
     }
+    if (album.isEmpty())
+        album = folderAlbumName(url, language);
 
     if (isBlank(artist))
         artist = folderArtistName(url, album).value_or(L10n::text(L10nKey::localFile, language));
