@@ -1,0 +1,97 @@
+#include "browser/LibraryContentView.h"
+
+#include "browser/AlbumGridView.h"
+#include "browser/ArtistGridView.h"
+#include "browser/BrowserText.h"
+#include "browser/EmptyLibraryView.h"
+#include "browser/HeroPlaybackView.h"
+#include "browser/ImportStatusView.h"
+#include "browser/LibraryToolbar.h"
+#include "browser/TrackTableView.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+LibraryContentView::LibraryContentView(LibraryViewModel& library, QWidget* parent)
+    : QWidget(parent)
+    , m_library(library)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_toolbar = new LibraryToolbar(library);
+    outer->addWidget(m_toolbar);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll, 1);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(kColumnPadding, kColumnPadding, kColumnPadding, kColumnPadding);
+    column->setSpacing(kColumnSpacing);
+    m_empty = new EmptyLibraryView(library);
+    m_hero = new HeroPlaybackView(library);
+    m_status = new ImportStatusView({}, false);
+    m_albumGrid = new AlbumGridView(library);
+    m_artistGrid = new ArtistGridView(library);
+    m_table = new TrackTableView(library);
+    for (QWidget* part :
+        std::initializer_list<QWidget*> { m_empty, m_hero, m_status, m_albumGrid, m_artistGrid, m_table })
+        column->addWidget(part);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget() turned it on: the window's background shows through
+
+    using VM = LibraryViewModel;
+    for (auto signal : { &VM::selectedPlaylistIDChanged, &VM::playlistsChanged, &VM::selectedSidebarChanged,
+             &VM::languageSettingChanged })
+        connect(&library, signal, this, &LibraryContentView::updateTitle);
+    for (auto signal : { &VM::tracksChanged, &VM::modeChanged })
+        connect(&library, signal, this, &LibraryContentView::updateParts);
+    for (auto signal : { &VM::lastImportMessageChanged, &VM::statusIsErrorChanged })
+        connect(&library, signal, this, &LibraryContentView::updateStatus);
+    updateTitle();
+    updateParts();
+    updateStatus();
+}
+
+QString LibraryContentView::title() const
+{
+    if (const std::optional<Playlist> playlist = m_library.selectedPlaylist())
+        return playlist->name;
+    return uiText(m_library, labelKey(m_library.selectedSidebar()));
+}
+
+void LibraryContentView::updateTitle()
+{
+    m_toolbar->setTitle(title());
+}
+
+// The emptiness test is on the library, never on the play queue.
+void LibraryContentView::updateParts()
+{
+    const bool empty = m_library.tracks().isEmpty();
+    const LibraryMode mode = m_library.mode();
+    m_empty->setVisible(empty);
+    m_hero->setVisible(!empty);
+    m_albumGrid->setVisible(!empty && mode == LibraryMode::albums);
+    m_artistGrid->setVisible(!empty && mode == LibraryMode::artists);
+    m_table->setVisible(!empty);
+}
+
+void LibraryContentView::updateStatus()
+{
+    const QString& message = m_library.lastImportMessage();
+    m_status->setStatus(message, m_library.statusIsError());
+    m_status->setVisible(!message.isEmpty());
+}
+
+} // namespace quillmere

@@ -1,0 +1,94 @@
+#pragma once
+
+// What the browser's view tests share: a launched view model (fake engine,
+// private defaults, manual timers), a small fixture library, settling the
+// event loop, pictures of views, and both languages.
+
+#include "library/ViewModelFixture.h"
+#include "library/ViewModelRecords.h"
+#include "support/TestSupport.h"
+#include "theme/AppTheme.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace quillmere::test {
+
+inline Track fixtureTrack(const QString& path, const QString& title, const QString& artist, const QString& album,
+    const QString& format = QStringLiteral("FLAC 24-bit / 96 kHz"), const QString& duration = QStringLiteral("4:12"))
+{
+    const std::optional<QUrl> url = path.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(path));
+    return Track(QUuid::createUuid(), title, artist, album, QStringLiteral("Jazz"), 1959, duration, format, {}, {}, {},
+        0, 0, false, url, std::nullopt, std::nullopt, 252.0);
+}
+
+// Six tracks of three albums by two artists, all with files.
+inline QList<Track> fixtureLibrary()
+{
+    return {
+        fixtureTrack(QStringLiteral("/music/kob/01.flac"), QStringLiteral("So What"), QStringLiteral("Miles Davis"),
+            QStringLiteral("Kind of Blue"), QStringLiteral("FLAC 24-bit / 96 kHz"), QStringLiteral("9:22")),
+        fixtureTrack(QStringLiteral("/music/kob/02.flac"), QStringLiteral("Freddie Freeloader"),
+            QStringLiteral("Miles Davis"), QStringLiteral("Kind of Blue"), QStringLiteral("FLAC 24-bit / 96 kHz"),
+            QStringLiteral("9:46")),
+        fixtureTrack(QStringLiteral("/music/kob/03.flac"), QStringLiteral("Blue in Green"),
+            QStringLiteral("Miles Davis"), QStringLiteral("Kind of Blue"), QStringLiteral("FLAC 24-bit / 96 kHz"),
+            QStringLiteral("5:37")),
+        fixtureTrack(QStringLiteral("/music/sketches/01.m4a"), QStringLiteral("Concierto de Aranjuez"),
+            QStringLiteral("Miles Davis"), QStringLiteral("Sketches of Spain"),
+            QStringLiteral("ALAC 16-bit / 44.1 kHz"), QStringLiteral("16:19")),
+        fixtureTrack(QStringLiteral("/music/bluetrain/01.mp3"), QStringLiteral("Blue Train"),
+            QStringLiteral("John Coltrane"), QStringLiteral("Blue Train"), QStringLiteral("MP3 320 kbps"),
+            QStringLiteral("10:43")),
+        fixtureTrack(QStringLiteral("/music/bluetrain/02.mp3"), QStringLiteral("Moment's Notice"),
+            QStringLiteral("John Coltrane"), QStringLiteral("Blue Train"), QStringLiteral("MP3 320 kbps"),
+            QStringLiteral("9:10")),
+    };
+}
+
+inline QString pathOf(const Track& track)
+{
+    return trackPath(*track.sourceURL());
+}
+
+// Runs what the views deferred to the next turn of the event loop, and the
+// layout passes that follow from it.
+inline void settle()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The widget as it paints over the window background.
+inline QImage renderView(QWidget& widget)
+{
+    widget.ensurePolished();
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(AppTheme::windowBackground());
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Keeps a picture under the build tree for a person to look at.
+inline void keepImage(const QImage& image, const QString& name)
+{
+    image.save(artifactPath(QStringLiteral("browser/") + name + QStringLiteral(".png")));
+}
+
+inline QString languageName(AppLanguage language)
+{
+    return language == AppLanguage::simplifiedChinese ? QStringLiteral("zh") : QStringLiteral("en");
+}
+
+// The largest channel difference of two colours.
+inline int colorDistance(const QColor& a, const QColor& b)
+{
+    return std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) });
+}
+
+} // namespace quillmere::test

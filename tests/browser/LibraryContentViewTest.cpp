@@ -1,0 +1,233 @@
+// The library browser's column: which parts show for the library, the browse
+// mode and the status line; the heading; scrolling without scroll bars; and
+// pictures of its states in both languages.
+
+#include "BrowserTestSupport.h"
+
+#include "browser/AlbumGridView.h"
+#include "browser/ArtistGridView.h"
+#include "browser/EmptyLibraryView.h"
+#include "browser/HeroPlaybackView.h"
+#include "browser/ImportStatusView.h"
+#include "browser/LibraryContentView.h"
+#include "browser/LibraryToolbar.h"
+#include "browser/TrackTableView.h"
+#include "platform/PreferredLanguages.h"
+#include "theme/BorderedButton.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace quillmere::test {
+namespace {
+
+class LibraryContentViewTest : public ViewModelFixture {
+protected:
+    void SetUp() override { launch(); }
+    void TearDown() override { PreferredLanguages::setProvider({}); }
+
+    // The view at the main window's first size, its track table listing the whole library.
+    std::unique_ptr<LibraryContentView> makeView()
+    {
+        auto view = std::make_unique<LibraryContentView>(viewModel());
+        view->trackTable()->model().setSource([this] { return viewModel().tracks(); });
+        view->resize(860, 720);
+        view->show();
+        settle();
+        return view;
+    }
+};
+
+struct PartsCase {
+    const char* name;
+    bool hasTracks;
+    LibraryMode mode;
+    QString message;
+    bool empty, hero, status, albumGrid, artistGrid, table;
+};
+
+TEST_F(LibraryContentViewTest, ShowsThePartsTheLibraryModeAndStatusCallFor)
+{
+    const PartsCase cases[] = {
+        { "empty library", false, LibraryMode::albums, {}, true, false, false, false, false, false },
+        { "empty library, import found nothing", false, LibraryMode::artists, QStringLiteral("No supported audio"),
+            true, false, true, false, false, false },
+        { "albums", true, LibraryMode::albums, {}, false, true, false, true, false, true },
+        { "songs", true, LibraryMode::songs, {}, false, true, false, false, false, true },
+        { "artists with a status", true, LibraryMode::artists, QStringLiteral("Added 3 to playlist"), false, true, true,
+            false, true, true },
+    };
+    auto view = makeView();
+    for (const PartsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewModel().setTracks(c.hasTracks ? fixtureLibrary() : QList<Track>());
+        viewModel().setMode(c.mode);
+        if (c.message.isEmpty())
+            scheduler().advance(LibraryViewModel::kStatusClearDelay);
+        else
+            viewModel().showStatus(c.message, false);
+        EXPECT_EQ(view->emptyLibraryView()->isVisible(), c.empty);
+        EXPECT_EQ(view->heroView()->isVisible(), c.hero);
+        EXPECT_EQ(view->statusView()->isVisible(), c.status);
+        EXPECT_EQ(view->albumGrid()->isVisible(), c.albumGrid);
+        EXPECT_EQ(view->artistGrid()->isVisible(), c.artistGrid);
+        EXPECT_EQ(view->trackTable()->isVisible(), c.table);
+    }
+}
+
+TEST_F(LibraryContentViewTest, EmptinessIsTheLibrarysNotTheQueues)
+{
+    auto view = makeView();
+    viewModel().setPlaylist({ queueEntry(QStringLiteral("/music/a.flac"), QStringLiteral("Queued")) });
+    EXPECT_TRUE(view->emptyLibraryView()->isVisible());
+    viewModel().setTracks(fixtureLibrary());
+    viewModel().setPlaylist({});
+    EXPECT_FALSE(view->emptyLibraryView()->isVisible());
+    EXPECT_TRUE(view->heroView()->isVisible());
+}
+
+TEST_F(LibraryContentViewTest, BannerFollowsTheStatusLineAndItsStyle)
+{
+    auto view = makeView();
+    viewModel().showStatus(QStringLiteral("Can't play \"x\""), true);
+    ASSERT_TRUE(view->statusView()->isVisible());
+    EXPECT_EQ(view->statusView()->message(), QStringLiteral("Can't play \"x\""));
+    EXPECT_EQ(view->statusView()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(view->statusView()->styleColor(), AppTheme::warmAccent());
+
+    viewModel().showStatus(QStringLiteral("Added 2 to playlist"), false);
+    EXPECT_EQ(view->statusView()->symbol(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_EQ(view->statusView()->styleColor(), AppTheme::accent());
+
+    scheduler().advance(LibraryViewModel::kStatusClearDelay);
+    EXPECT_FALSE(view->statusView()->isVisible());
+}
+
+TEST_F(LibraryContentViewTest, HeadingIsThePlaylistsNameElseTheSidebarItemsText)
+{
+    auto view = makeView();
+    const QUuid mix = *viewModel().createPlaylist(QStringLiteral("<b>Late</b> & Loud"));
+    struct Case {
+        std::optional<QUuid> playlist;
+        SidebarItem sidebar;
+        AppLanguage language;
+        QString heading;
+    } const cases[] = {
+        { std::nullopt, SidebarItem::library, AppLanguage::english, QStringLiteral("Library") },
+        { std::nullopt, SidebarItem::loved, AppLanguage::english, QStringLiteral("Loved") },
+        { std::nullopt, SidebarItem::artists, AppLanguage::simplifiedChinese, QStringLiteral("艺人") },
+        // Shown as written: markup in a name is no markup.
+        { mix, SidebarItem::loved, AppLanguage::english, QStringLiteral("<b>Late</b> & Loud") },
+        { mix, SidebarItem::tracks, AppLanguage::simplifiedChinese, QStringLiteral("<b>Late</b> & Loud") },
+        { std::nullopt, SidebarItem::tracks, AppLanguage::simplifiedChinese, QStringLiteral("歌曲") },
+    };
+    for (const Case& c : cases) {
+        viewModel().setLanguageSetting(c.language);
+        viewModel().setSelectedSidebar(c.sidebar);
+        viewModel().setSelectedPlaylistID(c.playlist);
+        EXPECT_EQ(view->toolbar()->title(), c.heading);
+    }
+
+    viewModel().setSelectedPlaylistID(mix);
+    viewModel().renamePlaylist(mix, QStringLiteral("Evening"));
+    EXPECT_EQ(view->toolbar()->title(), QStringLiteral("Evening"));
+}
+
+TEST_F(LibraryContentViewTest, SystemLanguageIsAskedAgainAtEachHeading)
+{
+    QStringList preferred { QStringLiteral("en-GB") };
+    PreferredLanguages::setProvider([&preferred] { return preferred; });
+    auto view = makeView();
+    viewModel().setLanguageSetting(AppLanguage::system);
+    EXPECT_EQ(view->title(), QStringLiteral("Library"));
+    preferred = { QStringLiteral("zh-Hans-CN") };
+    EXPECT_EQ(view->title(), QStringLiteral("资料库"));
+}
+
+TEST_F(LibraryContentViewTest, ColumnScrollsWithoutScrollBars)
+{
+    auto view = makeView();
+    QList<Track> many;
+    for (int i = 0; i < 200; ++i)
+        many.append(fixtureTrack(QStringLiteral("/music/many/%1.flac").arg(i), QStringLiteral("Track %1").arg(i),
+            QStringLiteral("Artist"), QStringLiteral("Album")));
+    viewModel().setTracks(many);
+    settle();
+    QScrollArea* scroll = view->scrollArea();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 5000);
+
+    const QPointF inside(200, 300);
+    QWheelEvent wheel(inside, scroll->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(LibraryContentViewTest, EmptyLibraryOffersTheImportInBothLanguages)
+{
+    auto view = makeView();
+    EmptyLibraryView* card = view->emptyLibraryView();
+    EXPECT_EQ(card->titleText(), QStringLiteral("Add music to your library"));
+    EXPECT_EQ(card->importButton()->text(), QStringLiteral("Import Music Folder"));
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(card->titleText(), QStringLiteral("将音乐加入资料库"));
+    EXPECT_EQ(card->messageText(), QStringLiteral("把音频文件或文件夹拖进窗口，或导入音乐文件夹开始使用。"));
+    EXPECT_EQ(card->importButton()->text(), QStringLiteral("导入音乐文件夹"));
+}
+
+// Pictures of each state for a person to look at, beside the layout they should have.
+TEST_F(LibraryContentViewTest, RendersEachStateInBothLanguages)
+{
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        const QString suffix = QLatin1Char('-') + languageName(language);
+        viewModel().setTracks({});
+        viewModel().setMode(LibraryMode::albums);
+        viewModel().setUnavailablePaths({});
+        viewModel().setSearchText({});
+        scheduler().advance(LibraryViewModel::kStatusClearDelay);
+        {
+            auto view = makeView();
+            keepImage(renderView(*view), QStringLiteral("content-empty") + suffix);
+            viewModel().showStatus(L10n::text(L10nKey::noSupportedAudio, viewModel().resolvedLanguage()), true);
+            settle();
+            keepImage(renderView(*view), QStringLiteral("content-empty-error") + suffix);
+        }
+        scheduler().advance(LibraryViewModel::kStatusClearDelay);
+
+        QList<Track> library = fixtureLibrary();
+        library[1].title
+            = QStringLiteral("<b>Freddie</b> Freeloader, an uncommonly long title that has to lose its middle");
+        viewModel().setTracks(library);
+        viewModel().setMode(LibraryMode::songs);
+        viewModel().setLovedPaths(PathSet::fromList({ pathOf(library[0]) }));
+        PathTable<qint64> ratings;
+        ratings.insert(pathOf(library[0]), 4);
+        ratings.insert(pathOf(library[4]), 2);
+        viewModel().setTrackRatings(ratings);
+        viewModel().setUnavailablePaths({ pathOf(library[3]) });
+        viewModel().setCloudPendingPaths({ pathOf(library[5]) });
+        viewModel().setPlaylist({ queueEntry(pathOf(library[2]), library[2].title, {}, {}, true) });
+        viewModel().showStatus(QStringLiteral("Added 6 to playlist"), false);
+        {
+            auto view = makeView();
+            keepImage(renderView(*view), QStringLiteral("content-songs") + suffix);
+            viewModel().setSearchText(QStringLiteral("zzz"));
+            view->trackTable()->model().setSource([] { return QList<Track>(); });
+            settle();
+            keepImage(renderView(*view), QStringLiteral("content-no-results") + suffix);
+        }
+        viewModel().setSearchText({});
+        viewModel().setCloudPendingPaths({});
+        viewModel().setUnavailablePaths({});
+        viewModel().setPlaylist({});
+        scheduler().advance(LibraryViewModel::kStatusClearDelay);
+    }
+}
+
+} // namespace
+} // namespace quillmere::test
