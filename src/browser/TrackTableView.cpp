@@ -61,6 +61,7 @@ TrackTableView::TrackTableView(LibraryViewModel& library, QWidget* parent)
     m_list = new TrackListView(library, m_model);
     panelColumn->addWidget(m_list);
     column->addWidget(subtlePanel(panelContent, CornerRadius::medium()));
+    column->addStretch(1); // given more height than it needs, the table keeps its rows together at the top
 
     connect(m_play, &QAbstractButton::clicked, this, &TrackTableView::play);
     connect(m_showAll, &QAbstractButton::clicked, this, &TrackTableView::showAll);
