@@ -41,6 +41,7 @@
 #include "audio/PlaybackEngine.h"
 #include "library/OpenPanel.h"
 #include "library/PathTable.h"
+#include "library/PlayQueue.h"
 #include "library/SettingColor.h"
 #include "model/Localization.h"
 #include "model/Models.h"
@@ -147,7 +148,8 @@ public:
     const QList<AudioOutput::OutputDevice>& availableOutputDevices() const { return m_availableOutputDevices; }
     void setAvailableOutputDevices(QList<AudioOutput::OutputDevice> devices);
     // The play queue ("Up Next"); at most one entry has isPlaying set.
-    const QList<QueueItem>& playlist() const { return m_playlist; }
+    const QList<QueueItem>& playlist() const { return m_queue.entries(); }
+    // Replaces the whole queue; its first flagged entry becomes the current one.
     void setPlaylist(QList<QueueItem> queue);
     const QList<Track>& tracks() const { return m_tracks; }
     void setTracks(QList<Track> tracks);
@@ -470,7 +472,9 @@ private:
     void refreshGaplessPreschedule();
 
     // The entry flagged playing; none when no entry is.
-    std::optional<qsizetype> playingIndex() const;
+    std::optional<qsizetype> playingIndex() const { return m_queue.currentIndex(); }
+    // New entries at the end of the queue (imported or restored files), announced once.
+    void appendToQueue(QList<QueueItem> entries);
     std::optional<Album> albumWithID(const std::optional<QString>& id) const;
 
     Defaults& m_defaults;
@@ -496,7 +500,7 @@ private:
     QString m_outputDeviceName;
     bool m_isShuffleEnabled = false;
     PlaybackRepeatMode m_repeatMode = PlaybackRepeatMode::off;
-    QList<QueueItem> m_playlist;
+    PlayQueue m_queue; // the announced playlist, its current entry and the shuffle history
     QList<Track> m_tracks;
     QList<Album> m_albums;
     QString m_lastImportMessage;

@@ -9,12 +9,12 @@ std::optional<QString> LibraryViewModel::queuePositionText() const
     const std::optional<qsizetype> index = playingIndex();
     if (!index)
         return std::nullopt;
-    return QStringLiteral("%1 / %2").arg(*index + 1).arg(m_playlist.size());
+    return QStringLiteral("%1 / %2").arg(*index + 1).arg(m_queue.size());
 }
 
 std::optional<QString> LibraryViewModel::queueSourceText() const
 {
-    if (m_playlist.isEmpty())
+    if (m_queue.isEmpty())
         return std::nullopt;
     const ResolvedLanguage language = resolvedLanguage();
     return L10n::text(L10nKey::playingFrom, language) + QStringLiteral(": ")
@@ -23,7 +23,7 @@ std::optional<QString> LibraryViewModel::queueSourceText() const
 
 QString LibraryViewModel::playlistCount() const
 {
-    return L10n::playlistCount(m_playlist.size(), resolvedLanguage());
+    return L10n::playlistCount(m_queue.size(), resolvedLanguage());
 }
 
 } // namespace quillmere

@@ -6,22 +6,19 @@
 
 namespace quillmere {
 
-std::optional<qsizetype> LibraryViewModel::playingIndex() const
+void LibraryViewModel::appendToQueue(QList<QueueItem> entries)
 {
-    for (qsizetype index = 0; index < m_playlist.size(); ++index) {
-        if (m_playlist[index].isPlaying)
-            return index;
-    }
-    return std::nullopt;
+    m_queue.append(std::move(entries));
+    Q_EMIT playlistChanged();
 }
 
 std::optional<QueueItem> LibraryViewModel::currentTrack() const
 {
-    if (const std::optional<qsizetype> index = playingIndex())
-        return m_playlist[*index];
-    if (m_playlist.isEmpty())
+    if (const QueueItem* current = m_queue.current())
+        return *current;
+    if (m_queue.isEmpty())
         return std::nullopt;
-    return m_playlist.first();
+    return m_queue.at(0);
 }
 
 std::optional<Album> LibraryViewModel::currentArtworkAlbum() const
@@ -36,11 +33,10 @@ std::optional<Album> LibraryViewModel::currentArtworkAlbum() const
 
 bool LibraryViewModel::isTrackPlaying(const std::optional<QString>& path) const
 {
-    const std::optional<qsizetype> index = playingIndex();
-    if (!path || !index)
+    const std::optional<qsizetype> index = m_queue.currentIndex();
+    if (!path || !index || !m_queue.at(*index).sourceURL())
         return false;
-    const std::optional<QUrl>& url = m_playlist[*index].sourceURL();
-    return url && textEquals(trackPath(*url), *path);
+    return textEquals(m_queue.pathAt(*index), *path);
 }
 
 } // namespace quillmere

@@ -78,7 +78,8 @@ void LibraryViewModel::setAvailableOutputDevices(QList<AudioOutput::OutputDevice
 
 void LibraryViewModel::setPlaylist(QList<QueueItem> queue)
 {
-    assign(m_playlist, std::move(queue), &LibraryViewModel::playlistChanged);
+    m_queue.replace(std::move(queue));
+    Q_EMIT playlistChanged();
 }
 
 void LibraryViewModel::setTracks(QList<Track> tracks)

@@ -1,0 +1,136 @@
+#include "library/PlayQueue.h"
+
+#include "model/TextCompare.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillmere {
+
+void PlayQueue::replace(QList<QueueItem> entries)
+{
+    m_entries = std::move(entries);
+    m_paths.clear();
+    m_current.reset();
+    normalizeFlags(0);
+}
+
+void PlayQueue::append(QList<QueueItem> entries)
+{
+    const qsizetype first = m_entries.size();
+    m_entries.append(std::move(entries));
+    normalizeFlags(first);
+}
+
+void PlayQueue::normalizeFlags(qsizetype from)
+{
+    // Reads through a const view, so a list without stray flags is never detached.
+    const QList<QueueItem>& view = m_entries;
+    for (qsizetype index = from; index < view.size(); ++index) {
+        if (!view[index].isPlaying)
+            continue;
+        if (m_current)
+            m_entries[index].isPlaying = false;
+        else
+            m_current = index;
+    }
+}
+
+void PlayQueue::move(qsizetype from, qsizetype to)
+{
+    if (from == to || from < 0 || to < 0 || from >= m_entries.size() || to >= m_entries.size())
+        return;
+    m_entries.move(from, to);
+    if (std::cmp_less(std::max(from, to), m_paths.size())) {
+        std::optional<QString> moved = std::move(m_paths[from]);
+        if (from < to)
+            std::move(m_paths.begin() + from + 1, m_paths.begin() + to + 1, m_paths.begin() + from);
+        else
+            std::move_backward(m_paths.begin() + to, m_paths.begin() + from, m_paths.begin() + from + 1);
+        m_paths[to] = std::move(moved);
+    } else {
+        m_paths.clear(); // rarely worth repairing: the paths come back on demand
+    }
+    if (!m_current)
+        return;
+    if (*m_current == from)
+        m_current = to;
+    else if (from < *m_current && *m_current <= to)
+        --*m_current;
+    else if (to <= *m_current && *m_current < from)
+        ++*m_current;
+}
+
+qsizetype PlayQueue::removeIf(const std::function<bool(const QueueItem&)>& remove)
+{
+    const QList<QueueItem>& view = m_entries;
+    std::vector<bool> removing(view.size());
+    qsizetype removed = 0;
+    for (qsizetype index = 0; index < view.size(); ++index) {
+        removing[index] = remove(view[index]);
+        removed += removing[index] ? 1 : 0;
+    }
+    if (removed == 0)
+        return 0;
+
+    QList<QueueItem> kept;
+    kept.reserve(view.size() - removed);
+    std::vector<std::optional<QString>> keptPaths;
+    std::optional<qsizetype> current;
+    for (qsizetype index = 0; index < view.size(); ++index) {
+        if (removing[index])
+            continue;
+        if (m_current == index)
+            current = kept.size();
+        if (!m_paths.empty())
+            keptPaths.push_back(std::cmp_less(index, m_paths.size()) ? std::move(m_paths[index]) : std::nullopt);
+        kept.append(view[index]);
+    }
+    m_entries = std::move(kept);
+    m_paths = std::move(keptPaths);
+    m_current = current;
+    return removed;
+}
+
+void PlayQueue::setCurrent(std::optional<qsizetype> index)
+{
+    if (m_current == index)
+        return;
+    if (m_current)
+        m_entries[*m_current].isPlaying = false;
+    m_current = index;
+    if (m_current)
+        m_entries[*m_current].isPlaying = true;
+}
+
+std::optional<qsizetype> PlayQueue::indexOf(const QUuid& id) const
+{
+    for (qsizetype index = 0; index < m_entries.size(); ++index) {
+        if (m_entries[index].id() == id)
+            return index;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> PlayQueue::indexOfPath(const QString& path) const
+{
+    for (qsizetype index = 0; index < m_entries.size(); ++index) {
+        if (m_entries[index].sourceURL() && textEquals(pathAt(index), path))
+            return index;
+    }
+    return std::nullopt;
+}
+
+const QString& PlayQueue::pathAt(qsizetype index) const
+{
+    if (std::cmp_less_equal(m_paths.size(), index))
+        m_paths.resize(m_entries.size());
+    std::optional<QString>& slot = m_paths[index];
+    if (!slot) {
+        const std::optional<QUrl>& url = m_entries[index].sourceURL();
+        slot = url ? trackPath(*url) : QString();
+    }
+    return *slot;
+}
+
+} // namespace quillmere

@@ -1,0 +1,79 @@
+#pragma once
+
+// The play queue ("Up Next"): its entries in order, which of them is the
+// current one, and the shuffle history.
+//
+// The current entry is the one whose isPlaying flag is set; the queue keeps
+// its index beside the list and repairs it on every insert, move and removal,
+// so finding it costs nothing and moving it touches two entries. At most one
+// entry carries the flag: a list handed in with several keeps the first.
+//
+// The track path of each entry (the key of the availability sets) is worked
+// out the first time it is asked for and kept while the entry stays.
+//
+// The shuffle history holds the ids of the entries started since it was last
+// emptied; ids of entries no longer in the queue are harmless in it.
+//
+// Thread: main thread (a value owned by the view model).
+
+#include "model/Models.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillmere {
+
+class PlayQueue {
+public:
+    const QList<QueueItem>& entries() const { return m_entries; }
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    const QueueItem& at(qsizetype index) const { return m_entries[index]; }
+
+    // The flagged entry; none when no entry is flagged.
+    std::optional<qsizetype> currentIndex() const { return m_current; }
+    const QueueItem* current() const { return m_current ? &m_entries[*m_current] : nullptr; }
+
+    // The whole list at once; its first flagged entry becomes the current one.
+    void replace(QList<QueueItem> entries);
+    // New entries at the end, in their order. A flagged one becomes current only while none is.
+    void append(QList<QueueItem> entries);
+    // Moves one entry so that it ends at index `to`; the current entry stays current wherever it goes.
+    void move(qsizetype from, qsizetype to);
+    // Removes the entries the predicate names; returns how many went. The
+    // current entry, when removed, leaves no current entry behind.
+    qsizetype removeIf(const std::function<bool(const QueueItem&)>& remove);
+
+    // Moves the flag to this entry (none clears it): two entries change at most.
+    void setCurrent(std::optional<qsizetype> index);
+
+    // The first entry with the id or the track path; none when there is none.
+    std::optional<qsizetype> indexOf(const QUuid& id) const;
+    std::optional<qsizetype> indexOfPath(const QString& path) const;
+    // The entry's track path; empty for an entry without a file.
+    const QString& pathAt(qsizetype index) const;
+
+    // The shuffle history.
+    const QSet<QUuid>& playedIDs() const { return m_played; }
+    bool wasPlayed(const QUuid& id) const { return m_played.contains(id); }
+    void markPlayed(const QUuid& id) { m_played.insert(id); }
+    void clearPlayed() { m_played.clear(); }
+
+private:
+    // Clears every flag but the first, from `from` on, and finds the current entry again.
+    void normalizeFlags(qsizetype from);
+
+    QList<QueueItem> m_entries;
+    std::optional<qsizetype> m_current;
+    // Track paths by index, filled on demand; an entry not asked for yet has no slot or an unset one.
+    mutable std::vector<std::optional<QString>> m_paths;
+    QSet<QUuid> m_played;
+};
+
+} // namespace quillmere

@@ -1,0 +1,134 @@
+#include "library/PlayQueue.h"
+
+#include "ViewModelRecords.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmere::test {
+namespace {
+
+// Five entries /q/0.flac ... /q/4.flac titled "0" ... "4".
+QList<QueueItem> fiveEntries()
+{
+    QList<QueueItem> entries;
+    for (int i = 0; i < 5; ++i)
+        entries << queueEntry(QStringLiteral("/q/%1.flac").arg(i), QString::number(i));
+    return entries;
+}
+
+QString titles(const PlayQueue& queue)
+{
+    QStringList list;
+    for (const QueueItem& entry : queue.entries())
+        list << entry.title;
+    return list.join(',');
+}
+
+// Every flag, the index and the cached paths tell the same story.
+void expectConsistent(const PlayQueue& queue)
+{
+    qsizetype flagged = 0;
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        flagged += queue.at(i).isPlaying ? 1 : 0;
+        EXPECT_EQ(queue.pathAt(i), QStringLiteral("/q/%1.flac").arg(queue.at(i).title)) << "index " << i;
+        if (queue.at(i).isPlaying) {
+            EXPECT_EQ(queue.currentIndex(), i);
+        }
+    }
+    EXPECT_EQ(flagged, queue.currentIndex() ? 1 : 0);
+}
+
+TEST(PlayQueueTest, OnlyTheFirstFlaggedEntryStaysCurrent)
+{
+    QList<QueueItem> entries = fiveEntries();
+    entries[1].isPlaying = true;
+    entries[3].isPlaying = true;
+    PlayQueue queue;
+    queue.replace(entries);
+    EXPECT_EQ(queue.currentIndex(), 1);
+    expectConsistent(queue);
+
+    QList<QueueItem> more { queueEntry(QStringLiteral("/q/5.flac"), QStringLiteral("5"), {}, {}, true) };
+    queue.append(more);
+    EXPECT_EQ(queue.currentIndex(), 1) << "an appended flag never takes over";
+    expectConsistent(queue);
+
+    queue.setCurrent(std::nullopt);
+    queue.append({ queueEntry(QStringLiteral("/q/6.flac"), QStringLiteral("6"), {}, {}, true) });
+    EXPECT_EQ(queue.currentIndex(), 6) << "with none current, it does";
+    expectConsistent(queue);
+}
+
+TEST(PlayQueueTest, MovesKeepTheCurrentEntryAndThePaths)
+{
+    const struct {
+        qsizetype from, to;
+        const char* order;
+    } cases[] = {
+        { 0, 3, "1,2,3,0,4" }, // moving down: just after the target
+        { 3, 0, "3,0,1,2,4" }, // moving up: just before it
+        { 4, 0, "4,0,1,2,3" }, { 1, 4, "0,2,3,4,1" }, { 2, 2, "0,1,2,3,4" },
+        { 2, 7, "0,1,2,3,4" }, // out of range: nothing
+    };
+    for (const auto& c : cases) {
+        for (qsizetype current = 0; current < 5; ++current) {
+            PlayQueue queue;
+            queue.replace(fiveEntries());
+            for (qsizetype i = 0; i < 5; ++i)
+                (void)queue.pathAt(i); // fill the cache before the move
+            queue.setCurrent(current);
+            const QUuid currentID = queue.at(current).id();
+            queue.move(c.from, c.to);
+            SCOPED_TRACE(testing::Message() << c.from << "->" << c.to << ", current " << current);
+            EXPECT_EQ(titles(queue), QString::fromLatin1(c.order));
+            ASSERT_TRUE(queue.currentIndex());
+            EXPECT_EQ(queue.at(*queue.currentIndex()).id(), currentID);
+            expectConsistent(queue);
+        }
+    }
+}
+
+TEST(PlayQueueTest, RemovalRepairsTheIndexOrLeavesNoCurrentEntry)
+{
+    PlayQueue queue;
+    queue.replace(fiveEntries());
+    (void)queue.pathAt(4);
+    queue.setCurrent(3);
+    auto byTitle = [](std::initializer_list<const char*> titles) {
+        return [titles](const QueueItem& entry) {
+            return std::any_of(titles.begin(), titles.end(), [&](const char* t) { return entry.title == t; });
+        };
+    };
+    EXPECT_EQ(queue.removeIf(byTitle({ "0", "2" })), 2);
+    EXPECT_EQ(titles(queue), QStringLiteral("1,3,4"));
+    EXPECT_EQ(queue.currentIndex(), 1);
+    expectConsistent(queue);
+
+    EXPECT_EQ(queue.removeIf(byTitle({ "9" })), 0);
+    EXPECT_EQ(queue.removeIf(byTitle({ "3" })), 1);
+    EXPECT_EQ(queue.currentIndex(), std::nullopt);
+    expectConsistent(queue);
+}
+
+TEST(PlayQueueTest, SettingTheCurrentEntryTouchesOnlyTwoEntries)
+{
+    PlayQueue queue;
+    queue.replace(fiveEntries());
+    queue.setCurrent(1);
+    const QList<QueueItem> before = queue.entries(); // shares the list until the next change
+    queue.setCurrent(4);
+    for (qsizetype i = 0; i < 5; ++i) {
+        if (i == 1 || i == 4) {
+            EXPECT_NE(queue.at(i), before[i]);
+        } else {
+            EXPECT_EQ(queue.at(i), before[i]);
+        }
+    }
+    EXPECT_TRUE(queue.at(4).isPlaying);
+    EXPECT_EQ(queue.indexOf(before[2].id()), 2);
+    EXPECT_EQ(queue.indexOfPath(QStringLiteral("/q/3.flac")), 3);
+    EXPECT_EQ(queue.indexOfPath(QStringLiteral("/q/9.flac")), std::nullopt);
+}
+
+} // namespace
+} // namespace quillmere::test
