@@ -42,11 +42,51 @@ qreal textBlockHeight()
     return TextFit::linesHeight(fonts().title, 1) + kLineSpacing + TextFit::linesHeight(fonts().artist, 1);
 }
 
-void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-    const TextFit::Rules& rules, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+// One line of a cell as it will be drawn. Most texts fit their cell: they are
+// measured once and drawn as they are; only a text that does not fit goes
+// through the shrinking and truncation rules. Shaping text is most of what a
+// row costs to paint.
+struct Line {
+    QString text;
+    qreal width = 0;
+    qreal scale = 1;
+};
+
+Line fitLine(const QString& text, const QFont& font, qreal width, const TextFit::Rules& rules)
 {
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
+    if (natural <= width + 0.01)
+        return { text, natural, 1 };
+    const TextFit::Fitted fitted = TextFit::fit(text, font, width, rules);
+    return { fitted.lines.value(0), fitted.size.width(), fitted.scale };
+}
+
+// Draws the line vertically centred in `rect`, at its leading or trailing edge.
+void drawLine(QPainter& painter, const QRectF& rect, const Line& line, const QFont& font, const QColor& color,
+    Qt::Alignment alignment = Qt::AlignLeft)
+{
+    if (line.text.isEmpty())
+        return;
+    const QFontMetricsF metrics(font);
+    const qreal left = alignment & Qt::AlignRight ? rect.right() - line.width : rect.left();
+    const qreal top = rect.top() + (rect.height() - metrics.height() * line.scale) / 2;
+    painter.setFont(font);
     painter.setPen(color);
-    TextFit::draw(painter, rect, TextFit::fit(text, font, rect.width(), rules), font, alignment);
+    if (line.scale == 1.0) {
+        painter.drawText(QPointF(left, top + metrics.ascent()), line.text);
+        return;
+    }
+    painter.save();
+    painter.translate(left, top);
+    painter.scale(line.scale, line.scale);
+    painter.drawText(QPointF(0, metrics.ascent()), line.text);
+    painter.restore();
+}
+
+void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+    const TextFit::Rules& rules, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    drawLine(painter, rect, fitLine(text, font, rect.width(), rules), font, color, alignment);
 }
 
 // The first line: the title, then the loved mark and the stars right after it.
@@ -62,13 +102,11 @@ void paintTitleLine(QPainter& painter, const QRectF& line, const Track& track, c
     if (!stars.isEmpty())
         marksWidth += kMarkSpacing + starsWidth;
 
-    const TextFit::Fitted title = TextFit::fit(
-        track.title, f.title, std::max(0.0, line.width() - marksWidth), { .truncation = Qt::ElideMiddle });
-    painter.setPen(AppTheme::primaryText());
-    const QRectF titleRect(line.left(), line.top(), title.size.width(), line.height());
-    TextFit::draw(painter, titleRect, title, f.title, Qt::AlignLeft | Qt::AlignVCenter);
+    const Line title
+        = fitLine(track.title, f.title, std::max(0.0, line.width() - marksWidth), { .truncation = Qt::ElideMiddle });
+    drawLine(painter, line, title, f.title, AppTheme::primaryText());
 
-    qreal x = titleRect.right();
+    qreal x = line.left() + title.width;
     if (state.loved) {
         x += kMarkSpacing;
         Glyphs::draw(painter, QRectF(x, line.center().y() - heartSide / 2, heartSide, heartSide), u"heart.fill",
@@ -77,7 +115,8 @@ void paintTitleLine(QPainter& painter, const QRectF& line, const Track& track, c
     }
     if (!stars.isEmpty()) {
         x += kMarkSpacing;
-        drawText(painter, QRectF(x, line.top(), starsWidth + 1, line.height()), stars, f.mark, AppTheme::gold(), {});
+        drawLine(
+            painter, QRectF(x, line.top(), starsWidth, line.height()), { stars, starsWidth }, f.mark, AppTheme::gold());
     }
 }
 
