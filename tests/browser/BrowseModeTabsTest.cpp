@@ -45,12 +45,6 @@ private:
     std::unique_ptr<BrowseModeTabs> m_tabs;
 };
 
-QColor over(const QColor& bottom, const QColor& top, qreal opacity)
-{
-    auto mix = [opacity](int b, int t) { return int(std::lround(b + (t - b) * opacity)); };
-    return QColor(mix(bottom.red(), top.red()), mix(bottom.green(), top.green()), mix(bottom.blue(), top.blue()));
-}
-
 TEST_F(BrowseModeTabsTest, LabelsInEachLanguageAndTabsSizedByTheirText)
 {
     struct Case {
@@ -79,10 +73,10 @@ TEST_F(BrowseModeTabsTest, LabelsInEachLanguageAndTabsSizedByTheirText)
     // Each tab is as wide as its label: they do not share the width equally.
     EXPECT_NE(tabs().tabRect(LibraryMode::songs).width(), tabs().tabRect(LibraryMode::albums).width());
     EXPECT_EQ(tabs().tabRect(LibraryMode::songs).left(), tabs().tabRect(LibraryMode::albums).right() + 2);
-    keepImage(renderView(tabs()), QStringLiteral("tabs-en"));
+    keepBrowserImage(renderView(tabs()), QStringLiteral("tabs-en"));
     viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
     tabs().resize(tabs().sizeHint());
-    keepImage(renderView(tabs()), QStringLiteral("tabs-zh"));
+    keepBrowserImage(renderView(tabs()), QStringLiteral("tabs-zh"));
 }
 
 TEST_F(BrowseModeTabsTest, SelectedTabFollowsTheModeAndKeepsItsFillWhenHovered)

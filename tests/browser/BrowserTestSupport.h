@@ -8,6 +8,7 @@
 #include "library/ViewModelRecords.h"
 #include "support/TestSupport.h"
 #include "theme/AppTheme.h"
+#include "theme/ThemeTestSupport.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -67,15 +68,11 @@ inline void settle()
 // The widget as it paints over the window background.
 inline QImage renderView(QWidget& widget)
 {
-    widget.ensurePolished();
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(AppTheme::windowBackground());
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+    return renderWidget(widget, AppTheme::windowBackground());
 }
 
 // Keeps a picture under the build tree for a person to look at.
-inline void keepImage(const QImage& image, const QString& name)
+inline void keepBrowserImage(const QImage& image, const QString& name)
 {
     image.save(artifactPath(QStringLiteral("browser/") + name + QStringLiteral(".png")));
 }
@@ -83,12 +80,6 @@ inline void keepImage(const QImage& image, const QString& name)
 inline QString languageName(AppLanguage language)
 {
     return language == AppLanguage::simplifiedChinese ? QStringLiteral("zh") : QStringLiteral("en");
-}
-
-// The largest channel difference of two colours.
-inline int colorDistance(const QColor& a, const QColor& b)
-{
-    return std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) });
 }
 
 } // namespace quillmere::test

@@ -192,10 +192,10 @@ TEST_F(LibraryContentViewTest, RendersEachStateInBothLanguages)
         scheduler().advance(LibraryViewModel::kStatusClearDelay);
         {
             auto view = makeView();
-            keepImage(renderView(*view), QStringLiteral("content-empty") + suffix);
+            keepBrowserImage(renderView(*view), QStringLiteral("content-empty") + suffix);
             viewModel().showStatus(L10n::text(L10nKey::noSupportedAudio, viewModel().resolvedLanguage()), true);
             settle();
-            keepImage(renderView(*view), QStringLiteral("content-empty-error") + suffix);
+            keepBrowserImage(renderView(*view), QStringLiteral("content-empty-error") + suffix);
         }
         scheduler().advance(LibraryViewModel::kStatusClearDelay);
 
@@ -215,11 +215,11 @@ TEST_F(LibraryContentViewTest, RendersEachStateInBothLanguages)
         viewModel().showStatus(QStringLiteral("Added 6 to playlist"), false);
         {
             auto view = makeView();
-            keepImage(renderView(*view), QStringLiteral("content-songs") + suffix);
+            keepBrowserImage(renderView(*view), QStringLiteral("content-songs") + suffix);
             viewModel().setSearchText(QStringLiteral("zzz"));
             view->trackTable()->model().setSource([] { return QList<Track>(); });
             settle();
-            keepImage(renderView(*view), QStringLiteral("content-no-results") + suffix);
+            keepBrowserImage(renderView(*view), QStringLiteral("content-no-results") + suffix);
         }
         viewModel().setSearchText({});
         viewModel().setCloudPendingPaths({});

@@ -208,7 +208,7 @@ TEST_F(LibraryToolbarTest, LongHeadingStaysOnOneLine)
     settle();
     EXPECT_EQ(toolbar().title(), longName);
     EXPECT_EQ(toolbar().sizeHint().height(), height);
-    keepImage(renderView(toolbar()), QStringLiteral("toolbar-long-heading"));
+    keepBrowserImage(renderView(toolbar()), QStringLiteral("toolbar-long-heading"));
 }
 
 } // namespace

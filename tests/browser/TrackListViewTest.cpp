@@ -243,7 +243,7 @@ TEST_F(TrackListViewTest, RendersMarksAndStatesOfRows)
     viewModel().setUnavailablePaths({ pathOf(track(5)) });
     viewModel().setPlaylist({ queueEntry(pathOf(track(1)), track(1).title, {}, {}, true) });
     settle();
-    keepImage(renderView(list()), QStringLiteral("rows"));
+    keepBrowserImage(renderView(list()), QStringLiteral("rows"));
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_F(TrackTableViewTest, CountsTheVisibleRowsAndSaysWhenThereAreNone)
     viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
     settle();
     EXPECT_EQ(table().countText(), QStringLiteral("显示 0 首"));
-    keepImage(renderView(table()), QStringLiteral("table-no-results-zh"));
+    keepBrowserImage(renderView(table()), QStringLiteral("table-no-results-zh"));
 }
 
 TEST_F(TrackTableViewTest, RowsAreEvenlySpacedWithAHairlineBetweenNeighboursOnly)
@@ -207,11 +207,11 @@ TEST_F(TrackTableViewTest, RendersFocusedHeadersInBothLanguages)
         viewModel().setMode(LibraryMode::albums);
         viewModel().setSelectedAlbumID(albumID(0));
         settle();
-        keepImage(renderView(table()), QStringLiteral("table-album-") + languageName(language));
+        keepBrowserImage(renderView(table()), QStringLiteral("table-album-") + languageName(language));
         viewModel().setMode(LibraryMode::artists);
         viewModel().setFocusedArtist(QStringLiteral("John Coltrane"));
         settle();
-        keepImage(renderView(table()), QStringLiteral("table-artist-") + languageName(language));
+        keepBrowserImage(renderView(table()), QStringLiteral("table-artist-") + languageName(language));
     }
 }
 
