@@ -109,6 +109,12 @@ void TrackListView::mouseReleaseEvent(QMouseEvent* event)
     m_library.playTrack(m_model.track(*pressed).id());
 }
 
+void TrackListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_pressedRow.reset();
+    event->accept();
+}
+
 void TrackListView::contextMenuEvent(QContextMenuEvent* event)
 {
     const std::optional<int> row = rowAt(event->pos());

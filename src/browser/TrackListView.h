@@ -7,7 +7,8 @@
 // height and does not scroll itself.
 //
 // A click on a row plays its track (the view model decides what a click on a
-// missing or cloud file does); hovering shows the row's help text, or the
+// missing or cloud file does); a double click counts as one click, so it does
+// not start the track and pause it again; hovering shows the row's help text, or the
 // full quality text over the quality cell; the context menu is the row's
 // (TrackRowMenu). Rows have no selection.
 //
@@ -42,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
 

@@ -93,6 +93,9 @@ void BorderedButton::paintEvent(QPaintEvent*)
         foreground = tint;
     }
 
+    if (hasFocus()) // reached with the keyboard
+        painter.strokePath(shape, QPen(ThemeColor::accent(0.8).value(), 1.5));
+
     const int textSize = m_font.pixelSize() > 0 ? m_font.pixelSize() : 12;
     // Content centred; offered less than its ideal width, the text is truncated.
     const qreal padX = m_large ? kLargePaddingX : kPaddingX;
