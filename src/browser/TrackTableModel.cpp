@@ -1,7 +1,5 @@
 #include "browser/TrackTableModel.h"
 
-#include "model/TextCompare.h"
-
 namespace quillmere {
 
 TrackTableModel::TrackTableModel(LibraryViewModel& library, QObject* parent)
@@ -21,11 +19,7 @@ TrackTableModel::TrackTableModel(LibraryViewModel& library, QObject* parent)
     });
     for (auto look : { &VM::trackRatingsChanged, &VM::unavailablePathsChanged, &VM::cloudPendingPathsChanged })
         connect(&library, look, this, &TrackTableModel::rowsLookChanged);
-    connect(&library, &VM::playlistChanged, this, [this] {
-        updatePlayingPath();
-        rowsLookChanged();
-    });
-    updatePlayingPath();
+    connect(&library, &VM::playlistChanged, this, &TrackTableModel::rowsLookChanged);
     refresh();
 }
 
@@ -66,7 +60,7 @@ TrackTableModel::RowState TrackTableModel::rowState(int row) const
     state.path = path;
     state.loved = m_library.lovedPaths().contains(path);
     state.rating = m_library.trackRatings().value(path, 0);
-    state.playing = m_playingPath && textEquals(*m_playingPath, path);
+    state.playing = m_library.isTrackPlaying(path);
     return state;
 }
 
@@ -96,15 +90,6 @@ void TrackTableModel::rowsLookChanged()
 {
     if (!m_tracks.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_tracks.size()) - 1));
-}
-
-// The current entry is found once here, so a row never scans the queue to learn whether it plays.
-void TrackTableModel::updatePlayingPath()
-{
-    m_playingPath.reset();
-    const std::optional<QueueItem> current = m_library.currentTrack();
-    if (current && current->isPlaying && current->sourceURL())
-        m_playingPath = trackPath(*current->sourceURL());
 }
 
 } // namespace quillmere

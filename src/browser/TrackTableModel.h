@@ -9,6 +9,8 @@
 // loved filter); several such changes in one turn of the event loop are read
 // once, on the next turn. Changes of what a row shows (loved marks, ratings,
 // availability, the playing entry) keep the rows and only announce new data.
+// Whether a row plays is asked of the view model, which keeps its current
+// entry: no row scans the queue.
 // The progress tick touches nothing here.
 //
 // Thread: main thread.
@@ -62,13 +64,10 @@ public:
 private:
     void scheduleRefresh();
     void rowsLookChanged();
-    void updatePlayingPath();
 
     LibraryViewModel& m_library;
     Source m_source;
     QList<Track> m_tracks;
-    // The file of the entry flagged playing, found once per queue change.
-    std::optional<QString> m_playingPath;
     bool m_refreshPending = false;
 };
 
