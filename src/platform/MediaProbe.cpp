@@ -154,6 +154,8 @@ MediaProbeResult probeMediaFile(const QString& path)
             read = readMp3Headers(file);
         else if (demuxer == QLatin1String("flac"))
             read = readFlacHeaders(file);
+        else if (demuxer == QLatin1String("mov"))
+            read = readMp4Headers(file);
         if (read)
             return *read;
     }

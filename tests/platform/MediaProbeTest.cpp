@@ -126,7 +126,8 @@ const char* const kEveryFixture[] = { "tagged/sine.mp3", "tagged/sine.m4a", "tag
     "reading/bad/cut_in_cover.mp3", "reading/bad/zero.flac", "reading/bad/picture.mp3", "headers/latin1_v23.mp3",
     "headers/utf16_v23.mp3", "headers/utf8_v24.mp3", "headers/dated_v23.mp3", "headers/vbr.mp3",
     "headers/cover_64k.mp3", "headers/cover_64k.m4b", "headers/cover.flac", "headers/two_seconds.mp3",
-    "headers/two_seconds.caf", "headers/no_xing.mp3" };
+    "headers/two_seconds.caf", "headers/no_xing.mp3", "headers/faststart.m4a", "headers/alac_96k.m4a",
+    "headers/untagged.m4a" };
 
 TEST(MediaProbeTest, HeaderReadersGiveWhatStreamAnalysisGives)
 {
@@ -166,6 +167,8 @@ TEST(MediaProbeTest, ReadsTextEncodingsGenreNumbersAndSplitDates)
         { "headers/utf8_v24.mp3", MediaTagKey::creationDate, "2020-02-29" },
         { "headers/dated_v23.mp3", MediaTagKey::creationDate, "2019-05-01" },
         { "headers/cover.flac", MediaTagKey::artist, "A" },
+        { "headers/faststart.m4a", MediaTagKey::type, "Jazz" },
+        { "headers/alac_96k.m4a", MediaTagKey::albumName, "Hi" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -175,6 +178,10 @@ TEST(MediaProbeTest, ReadsTextEncodingsGenreNumbersAndSplitDates)
     EXPECT_EQ(flac.sampleRate, 48000);
     EXPECT_EQ(flac.bitsPerChannel, 24);
     EXPECT_EQ(pictures(flac).size(), 1);
+    const MediaProbeResult alac = probeMediaFile(fixturePath(QStringLiteral("headers/alac_96k.m4a")));
+    EXPECT_EQ(alac.sampleRate, 96000);
+    EXPECT_EQ(alac.bitsPerChannel, 24);
+    EXPECT_EQ(pictures(probeMediaFile(fixturePath(QStringLiteral("headers/faststart.m4a")))).size(), 1);
 }
 
 TEST(MediaProbeTest, LengthIsWhatThePlayerPlaysAndTheDecoderAgrees)
