@@ -16,18 +16,37 @@ HeaderFile::~HeaderFile()
         ::close(m_fd);
 }
 
-bool HeaderFile::open(const QString& path)
+bool HeaderFile::open(const QString& path, ReadAhead readAhead)
 {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_size = 0;
+    m_failure = Failure::none;
+    m_errno = 0;
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    if (fd < 0) {
+        m_failure = Failure::system;
+        m_errno = errno;
         return false;
+    }
     struct stat status { };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
+        m_failure = Failure::system;
+        m_errno = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        m_failure = Failure::folder;
+    } else if (!S_ISREG(status.st_mode)) {
+        m_failure = Failure::notRegularFile;
+    }
+    if (m_failure != Failure::none) {
         ::close(fd);
         return false;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    if (readAhead == ReadAhead::off)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     m_fd = fd;
     m_size = status.st_size;
     return true;

@@ -1,5 +1,6 @@
 #include "platform/MediaInput.h"
 
+#include "platform/HeaderFile.h"
 #include "platform/Logging.h"
 #include "platform/MediaFileIo.h"
 
@@ -19,10 +20,6 @@ extern "C" {
 #include <cstdio>
 #include <mutex>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace quillmere {
 namespace {
 
@@ -30,7 +27,7 @@ namespace {
 // reading a whole PCM file to look for hidden codecs.
 constexpr int kProbeSizeBytes = 256 * 1024;
 constexpr int kAnalyzeDurationMicroseconds = 1'000'000;
-constexpr std::size_t kHeadBytes = 16;
+constexpr qint64 kHeadBytes = 16;
 
 // Containers we accept when the content, not the extension, decides.
 constexpr std::array<const char*, 7> kAcceptedDemuxers { "mp3", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "wav", "aiff", "flac",
@@ -197,26 +194,6 @@ int firstAudioStreamIndex(const AVFormatContext* context)
 
 namespace {
 
-// A descriptor closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Whether the first audio stream says enough to decode it: FFmpeg opens some
 // containers of another format without complaint and leaves the codec blank.
 bool hasUsableAudio(const AVFormatContext* context)
@@ -278,42 +255,44 @@ int openWithDemuxer(int fd, const char* url, const AVInputFormat* format, const 
 
 MediaInput openMediaInput(const QString& path, const MediaInputOptions& options)
 {
+    HeaderFile file;
+    file.open(path, HeaderFile::ReadAhead::on);
+    return openMediaInput(file, path, options);
+}
+
+MediaInput openMediaInput(const HeaderFile& file, const QString& path, const MediaInputOptions& options)
+{
     installFfmpegLogRouting();
     MediaInput result;
 
-    // Opened without waiting and judged by the descriptor itself: a FIFO or a
-    // device named like audio would otherwise block the open or the reads for
-    // ever, and a check by name could be fooled by a file swapped after it.
-    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        result.error = ffmpegErrorText(AVERROR(errno));
+    switch (file.failure()) {
+    case HeaderFile::Failure::none:
+        break;
+    case HeaderFile::Failure::system:
+        result.error = ffmpegErrorText(AVERROR(file.systemError()));
         return result;
-    }
-    struct stat info { };
-    if (::fstat(file.get(), &info) != 0) {
-        result.error = ffmpegErrorText(AVERROR(errno));
-        return result;
-    }
-    if (S_ISDIR(info.st_mode)) {
+    case HeaderFile::Failure::folder:
         result.error = ffmpegErrorText(AVERROR(EISDIR));
         return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
+    case HeaderFile::Failure::notRegularFile:
         result.error = QStringLiteral("This is not a regular file (a pipe, socket or device), so it cannot be played.");
         return result;
     }
-    std::array<char, kHeadBytes> headBytes {};
-    const ssize_t headSize = ::pread(file.get(), headBytes.data(), headBytes.size(), 0);
-    if (headSize < 0) {
-        result.error = ffmpegErrorText(AVERROR(errno));
+    if (!file.isOpen()) {
+        result.error = ffmpegErrorText(AVERROR(EBADF));
         return result;
     }
-    if (headSize == 0) {
+    if (file.size() == 0) {
         // Nothing to recognise; FFmpeg would otherwise guess the demuxer from the extension alone.
         result.error = QStringLiteral("The file is empty.");
         return result;
     }
-    const QByteArrayView head(headBytes.data(), headSize);
+    const QByteArray headBytes = file.read(0, kHeadBytes);
+    if (headBytes.isEmpty()) {
+        result.error = ffmpegErrorText(AVERROR(EIO));
+        return result;
+    }
+    const QByteArrayView head(headBytes);
 
     // The name is only for FFmpeg's messages and its content probe's hints; it reads the descriptor.
     const QByteArray url = QFile::encodeName(path);
@@ -322,13 +301,13 @@ MediaInput openMediaInput(const QString& path, const MediaInputOptions& options)
 
     MediaInputHandle context;
     bool streamInfoRead = false;
-    int error = openWithDemuxer(file.get(), url.constData(), format, options, context, streamInfoRead);
+    int error = openWithDemuxer(file.descriptor(), url.constData(), format, options, context, streamInfoRead);
     if (error < 0 && format) {
         // The first bytes only looked like the extension's container (an ID3 tag
         // or a sync word is shared by several); the content decides instead.
         MediaInputHandle probed;
         bool probedInfoRead = false;
-        if (openWithDemuxer(file.get(), url.constData(), nullptr, options, probed, probedInfoRead) >= 0
+        if (openWithDemuxer(file.descriptor(), url.constData(), nullptr, options, probed, probedInfoRead) >= 0
             && probed->iformat != format) {
             context = std::move(probed);
             streamInfoRead = probedInfoRead;

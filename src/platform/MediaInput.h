@@ -22,6 +22,8 @@ struct AVFormatContext;
 
 namespace quillmere {
 
+class HeaderFile;
+
 struct MediaInputCloser {
     void operator()(AVFormatContext* context) const;
 };
@@ -44,6 +46,11 @@ struct MediaInput {
 };
 
 MediaInput openMediaInput(const QString& path, const MediaInputOptions& options = {});
+
+// The same for a file already opened (or refused) by HeaderFile; `path` names
+// it in FFmpeg's messages and gives the extension. FFmpeg reads its own
+// duplicate of the descriptor.
+MediaInput openMediaInput(const HeaderFile& file, const QString& path, const MediaInputOptions& options = {});
 
 // The index of the first audio stream, or -1 when there is none.
 int firstAudioStreamIndex(const AVFormatContext* context);

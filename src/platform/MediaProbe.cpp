@@ -21,6 +21,8 @@ extern "C" {
 namespace quillmere {
 namespace {
 
+MediaProbeResult probeThroughFfmpeg(const HeaderFile& file, const QString& path);
+
 void appendTextTags(const AVDictionary* dictionary, QList<MediaTag>& tags)
 {
     const AVDictionaryEntry* entry = nullptr;
@@ -159,10 +161,19 @@ MediaProbeResult probeMediaFile(const QString& path)
         if (read)
             return *read;
     }
-    return probeMediaFileThroughFfmpeg(path);
+    return probeThroughFfmpeg(file, path);
 }
 
 MediaProbeResult probeMediaFileThroughFfmpeg(const QString& path)
+{
+    HeaderFile file;
+    file.open(path);
+    return probeThroughFfmpeg(file, path);
+}
+
+namespace {
+
+MediaProbeResult probeThroughFfmpeg(const HeaderFile& file, const QString& path)
 {
     MediaProbeResult result;
 
@@ -172,7 +183,7 @@ MediaProbeResult probeMediaFileThroughFfmpeg(const QString& path)
     // than reading its header.
     MediaInputOptions options;
     options.readStreamInfo = false;
-    MediaInput input = openMediaInput(path, options);
+    MediaInput input = openMediaInput(file, path, options);
     if (!input.ok()) {
         result.error = input.error;
         return result;
@@ -220,5 +231,7 @@ MediaProbeResult probeMediaFileThroughFfmpeg(const QString& path)
     result.bitsPerChannel = bitsPerChannel(audio->codecpar);
     return result;
 }
+
+} // namespace
 
 } // namespace quillmere
