@@ -1,4 +1,5 @@
 #include "platform/CafPacketTable.h"
+#include "platform/ByteFields.h"
 
 #include "platform/HeaderFile.h"
 
@@ -10,14 +11,6 @@ namespace {
 
 constexpr qint64 kHeadBytes = 4096;
 constexpr qint64 kChunkHeaderBytes = 12;
-
-qint64 bigEndian(QByteArrayView bytes, qsizetype at, int count)
-{
-    quint64 value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return static_cast<qint64>(value);
-}
 
 // The packet sizes of a packet table: variable-length integers, seven bits a byte.
 QList<qint64> packetSizes(QByteArrayView table)
@@ -55,7 +48,7 @@ std::optional<qint64> cafAlacFrameCount(const QString& path)
         if (header.size() < kChunkHeaderBytes)
             return std::nullopt;
         const QByteArrayView type = QByteArrayView(header).first(4);
-        qint64 size = bigEndian(header, 4, 8);
+        qint64 size = static_cast<qint64>(bigEndianAt(header, 4, 8));
         const qint64 body = at + kChunkHeaderBytes;
         if (size < 0 && type == "data")
             size = file.size() - body;
@@ -65,7 +58,7 @@ std::optional<qint64> cafAlacFrameCount(const QString& path)
             const QByteArray desc = file.read(body, size);
             if (desc.size() < 32 || QByteArrayView(desc).sliced(8, 4) != "alac")
                 return std::nullopt;
-            framesPerPacket = bigEndian(desc, 20, 4);
+            framesPerPacket = static_cast<qint64>(bigEndianAt(desc, 20, 4));
         } else if (type == "data") {
             dataStart = body + 4; // behind the edit count
             dataEnd = body + size;
@@ -73,7 +66,7 @@ std::optional<qint64> cafAlacFrameCount(const QString& path)
             table = file.read(body, size);
             if (table.size() < 24)
                 return std::nullopt;
-            packets = bigEndian(table, 0, 8);
+            packets = static_cast<qint64>(bigEndianAt(table, 0, 8));
             table.remove(0, 24);
         }
         at = body + size;
@@ -89,7 +82,7 @@ std::optional<qint64> cafAlacFrameCount(const QString& path)
         return std::nullopt;
     // Element type (3 bits), instance (4), unused (12), then the flag saying
     // that a 32-bit frame count follows the next three bits.
-    const quint64 bits = static_cast<quint64>(bigEndian(frame, 0, 8));
+    const quint64 bits = bigEndianAt(frame, 0, 8);
     const bool hasSize = (bits >> (63 - 19)) & 1;
     const qint64 lastFrames = hasSize ? static_cast<qint64>((bits >> (64 - 23 - 32)) & 0xFFFFFFFF) : framesPerPacket;
     if (lastFrames <= 0 || lastFrames > framesPerPacket)

@@ -1,6 +1,7 @@
 // A FLAC file read from its metadata blocks: STREAMINFO, the Vorbis comment
 // and the pictures.
 
+#include "platform/ByteFields.h"
 #include "platform/MediaHeaders.h"
 
 namespace quillmere {
@@ -11,22 +12,6 @@ constexpr qint64 kFirstReadBytes = 16 * 1024;
 constexpr int kStreamInfoBytes = 34;
 
 enum BlockType { streamInfo = 0, seekTable = 3, vorbisComment = 4, cueSheet = 5, picture = 6 };
-
-quint32 bigEndian(QByteArrayView bytes, qsizetype at, int count)
-{
-    quint32 value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-quint32 littleEndian32(QByteArrayView bytes, qsizetype at)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
 
 QByteArray untilNul(QByteArrayView bytes)
 {
@@ -40,14 +25,14 @@ bool readComments(QByteArrayView block, TagDictionary& tags)
 {
     if (block.size() < 8)
         return false;
-    const quint32 vendor = littleEndian32(block, 0);
+    const quint32 vendor = littleEndian32At(block, 0);
     if (vendor > static_cast<quint32>(block.size() - 8))
         return false;
     qsizetype at = 4 + vendor;
-    quint32 count = littleEndian32(block, at);
+    quint32 count = littleEndian32At(block, at);
     at += 4;
     while (block.size() - at >= 4 && count > 0) {
-        const quint32 length = littleEndian32(block, at);
+        const quint32 length = littleEndian32At(block, at);
         at += 4;
         if (length > static_cast<quint32>(block.size() - at) || length > 0x7FFFFFFF)
             break;
@@ -79,7 +64,7 @@ bool readPicture(QByteArrayView block, QList<QByteArray>& pictures)
     if (block.size() < 34)
         return true;
     qsizetype at = 4;
-    const quint32 mimeLength = bigEndian(block, at, 4);
+    const quint32 mimeLength = bigEndianAt(block, at, 4);
     at += 4;
     if (mimeLength == 0 || mimeLength >= 64 || mimeLength + 24 > static_cast<quint32>(block.size() - at))
         return true;
@@ -89,14 +74,14 @@ bool readPicture(QByteArrayView block, QList<QByteArray>& pictures)
         = { "image/gif", "image/jpeg", "image/jpg", "image/png", "image/tiff", "image/bmp", "JPG", "PNG" };
     if (std::none_of(std::begin(kTypes), std::end(kTypes), [&](const char* type) { return mime == type; }))
         return true;
-    const quint32 descriptionLength = bigEndian(block, at, 4);
+    const quint32 descriptionLength = bigEndianAt(block, at, 4);
     at += 4;
     if (block.size() - at < 20)
         return false;
     if (descriptionLength > static_cast<quint32>(block.size() - at - 20))
         return true;
     at += descriptionLength + 16; // description, width, height, depth, colours
-    const quint32 length = bigEndian(block, at, 4);
+    const quint32 length = bigEndianAt(block, at, 4);
     at += 4;
     const qsizetype left = block.size() - at;
     if (length == 0 || length > static_cast<quint32>(left))
@@ -124,7 +109,7 @@ std::optional<MediaProbeResult> readFlacHeaders(const HeaderFile& file)
                 return std::nullopt;
             bytes += file.read(bytes.size(), at + 4 + kFirstReadBytes - bytes.size());
         }
-        const quint32 header = bigEndian(bytes, at, 4);
+        const quint32 header = bigEndianAt(bytes, at, 4);
         last = header & 0x80000000;
         const int type = (header >> 24) & 0x7F;
         const qint64 size = header & 0xFFFFFF;
@@ -159,9 +144,9 @@ std::optional<MediaProbeResult> readFlacHeaders(const HeaderFile& file)
     if (streamInfoBlock.isEmpty())
         return std::nullopt;
     const QByteArrayView info(streamInfoBlock);
-    const quint32 sampleRate = bigEndian(info, 10, 3) >> 4;
-    const int bits = static_cast<int>(((bigEndian(info, 12, 1) & 1) << 4) + (bigEndian(info, 13, 1) >> 4)) + 1;
-    const quint64 samples = (static_cast<quint64>(bigEndian(info, 13, 1) & 0xF) << 32) | bigEndian(info, 14, 4);
+    const quint32 sampleRate = bigEndianAt(info, 10, 3) >> 4;
+    const int bits = static_cast<int>(((bigEndianAt(info, 12, 1) & 1) << 4) + (bigEndianAt(info, 13, 1) >> 4)) + 1;
+    const quint64 samples = (static_cast<quint64>(bigEndianAt(info, 13, 1) & 0xF) << 32) | bigEndianAt(info, 14, 4);
     if (sampleRate == 0 || samples == 0)
         return std::nullopt; // FFmpeg then estimates the length from the frames
 

@@ -1,4 +1,5 @@
 #include "platform/Id3v2Tag.h"
+#include "platform/ByteFields.h"
 
 #include <QString>
 
@@ -225,14 +226,6 @@ const char* const kGenres[] = {
     "Psybient",
 };
 
-quint32 bigEndian(QByteArrayView bytes, qsizetype at, int count)
-{
-    quint32 value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 quint32 syncsafe(QByteArrayView bytes, qsizetype at)
 {
     quint32 value = 0;
@@ -284,7 +277,7 @@ std::optional<QByteArray> decodeString(QByteArrayView bytes, qsizetype& at, qsiz
         if (encoding == utf16WithBom) {
             if ((left -= 2) < 0)
                 return std::nullopt;
-            const quint32 bom = bigEndian(bytes, at, 2);
+            const quint32 bom = bigEndianAt(bytes, at, 2);
             at += 2;
             if (bom == 0xFFFE)
                 littleEndian = true;
@@ -504,7 +497,7 @@ std::optional<Id3v2Tag> readId3v2Tag(QByteArrayView bytes)
     qsizetype at = kHeaderBytes;
     while (len >= 10) {
         const QByteArray id = bytes.sliced(at, 4).toByteArray();
-        quint32 frameSize = bigEndian(bytes, at + 4, 4);
+        quint32 frameSize = bigEndianAt(bytes, at + 4, 4);
         if (version == 4 && frameSize > 0x7F) {
             // Some writers put plain sizes in 2.4 tags: the size that lands on
             // the next frame id is the one meant.
@@ -517,7 +510,7 @@ std::optional<Id3v2Tag> readId3v2Tag(QByteArrayView bytes)
                 frameSize = toSyncsafe(frameSize);
             }
         }
-        const unsigned frameFlags = bigEndian(bytes, at + 8, 2);
+        const unsigned frameFlags = bigEndianAt(bytes, at + 8, 2);
         if (frameSize > (1u << 28))
             break;
         len -= 10 + static_cast<qsizetype>(frameSize);

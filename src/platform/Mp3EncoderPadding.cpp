@@ -1,4 +1,5 @@
 #include "platform/Mp3EncoderPadding.h"
+#include "platform/ByteFields.h"
 
 #include <QFile>
 
@@ -20,14 +21,6 @@ constexpr std::uint32_t kXingQuality = 0x8;
 
 // Offset of the 24-bit delay/padding field inside the LAME extension.
 constexpr int kLameDelayOffset = 21;
-
-std::uint32_t bigEndian32(QByteArrayView bytes, qsizetype at)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
 
 bool isFrameHeader(QByteArrayView bytes, qsizetype at)
 {
@@ -62,7 +55,7 @@ std::optional<Mp3EncoderPadding> parseMp3EncoderPadding(QByteArrayView frame)
     const QByteArrayView tag = frame.sliced(at, 4);
     if (tag != "Xing" && tag != "Info")
         return std::nullopt;
-    const std::uint32_t flags = bigEndian32(frame, at + 4);
+    const std::uint32_t flags = bigEndian32At(frame, at + 4);
     at += 8;
     if (flags & kXingFrames)
         at += 4;

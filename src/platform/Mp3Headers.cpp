@@ -1,5 +1,6 @@
 // An MP3 file read from its ID3v2 tag and the Xing/Info frame that follows it.
 
+#include "platform/ByteFields.h"
 #include "platform/Id3v2Tag.h"
 #include "platform/MediaHeaders.h"
 #include "platform/Mp3EncoderPadding.h"
@@ -52,14 +53,6 @@ std::optional<FrameHeader> frameHeader(QByteArrayView bytes, qsizetype at)
     return header;
 }
 
-quint32 bigEndian32(QByteArrayView bytes, qsizetype at)
-{
-    quint32 value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 } // namespace
 
 std::optional<MediaProbeResult> readMp3Headers(const HeaderFile& file)
@@ -89,11 +82,11 @@ std::optional<MediaProbeResult> readMp3Headers(const HeaderFile& file)
     const bool cbr = marker == "Info";
     if ((marker != "Xing" && !cbr) || QByteArrayView(bytes).sliced(at + 4 + 32, 4) == "VBRI")
         return std::nullopt;
-    const quint32 flags = bigEndian32(bytes, xingAt + 4);
+    const quint32 flags = bigEndian32At(bytes, xingAt + 4);
     qsizetype field = xingAt + 8;
-    const quint32 frames = (flags & 0x1) ? bigEndian32(bytes, field) : 0;
+    const quint32 frames = (flags & 0x1) ? bigEndian32At(bytes, field) : 0;
     field += (flags & 0x1) ? 4 : 0;
-    const quint32 streamBytes = (flags & 0x2) ? bigEndian32(bytes, field) : 0;
+    const quint32 streamBytes = (flags & 0x2) ? bigEndian32At(bytes, field) : 0;
     if (frames == 0)
         return std::nullopt;
     const quint64 available = static_cast<quint64>(std::max<qint64>(0, file.size() - at));

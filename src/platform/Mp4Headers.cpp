@@ -7,6 +7,7 @@
 // QuickTime-style tags, several edits, HE-AAC) goes to FFmpeg, which then reads
 // it as it always did.
 
+#include "platform/ByteFields.h"
 #include "platform/MediaHeaders.h"
 
 extern "C" {
@@ -40,14 +41,6 @@ constexpr quint32 itunes(const char (&text)[4])
         | static_cast<quint32>(static_cast<unsigned char>(text[2]));
 }
 
-quint64 bigEndian(QByteArrayView bytes, qsizetype at, int count)
-{
-    quint64 value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 struct Box {
     quint32 type = 0;
     QByteArrayView body;
@@ -61,19 +54,19 @@ std::optional<QList<Box>> children(QByteArrayView bytes)
     while (at < bytes.size()) {
         if (bytes.size() - at < 8)
             return std::nullopt;
-        quint64 size = bigEndian(bytes, at, 4);
+        quint64 size = bigEndianAt(bytes, at, 4);
         qsizetype header = 8;
         if (size == 1) {
             if (bytes.size() - at < 16)
                 return std::nullopt;
-            size = bigEndian(bytes, at + 8, 8);
+            size = bigEndianAt(bytes, at + 8, 8);
             header = 16;
         } else if (size == 0) {
             size = static_cast<quint64>(bytes.size() - at);
         }
         if (size < static_cast<quint64>(header) || size > static_cast<quint64>(bytes.size() - at))
             return std::nullopt;
-        boxes.append({ static_cast<quint32>(bigEndian(bytes, at + 4, 4)),
+        boxes.append({ static_cast<quint32>(bigEndianAt(bytes, at + 4, 4)),
             bytes.sliced(at + header, static_cast<qsizetype>(size) - header) });
         at += static_cast<qsizetype>(size);
     }
@@ -106,9 +99,9 @@ std::optional<std::pair<quint32, quint64>> timing(QByteArrayView header)
     if (header.size() < 4)
         return std::nullopt;
     if (header[0] == 0 && header.size() >= 20)
-        return std::pair { static_cast<quint32>(bigEndian(header, 12, 4)), bigEndian(header, 16, 4) };
+        return std::pair { static_cast<quint32>(bigEndianAt(header, 12, 4)), bigEndianAt(header, 16, 4) };
     if (header[0] == 1 && header.size() >= 32)
-        return std::pair { static_cast<quint32>(bigEndian(header, 20, 4)), bigEndian(header, 24, 8) };
+        return std::pair { static_cast<quint32>(bigEndianAt(header, 20, 4)), bigEndianAt(header, 24, 8) };
     return std::nullopt;
 }
 
@@ -147,7 +140,7 @@ bool readItems(QByteArrayView list, Items& out)
             for (const Box& picture : *data) {
                 if (picture.body.size() < 8)
                     return false;
-                const quint64 type = bigEndian(picture.body, 0, 4);
+                const quint64 type = bigEndianAt(picture.body, 0, 4);
                 if (type == 13 || type == 14 || type == 27) // JPEG, PNG, BMP; others are skipped
                     out.pictures.append(picture.body.sliced(8).toByteArray());
             }
@@ -161,7 +154,7 @@ bool readItems(QByteArrayView list, Items& out)
             continue;
         }
         const QByteArrayView body = data->front().body;
-        if (data->size() != 1 || body.size() < 8 || bigEndian(body, 0, 4) != 1)
+        if (data->size() != 1 || body.size() < 8 || bigEndianAt(body, 0, 4) != 1)
             return false; // only UTF-8 text is read as it stands
         const QByteArrayView text = body.sliced(8);
         const qsizetype nul = text.indexOf('\0');
@@ -189,7 +182,7 @@ std::optional<int> aacSampleRate(QByteArrayView config)
     constexpr int kSbrObjectType = 5;
     if (config.size() != 2 && config.size() != 5)
         return std::nullopt;
-    const quint64 core = bigEndian(config, 0, 2);
+    const quint64 core = bigEndianAt(config, 0, 2);
     const int objectType = static_cast<int>(core >> 11);
     const int rateIndex = static_cast<int>((core >> 7) & 0xF);
     const int channels = static_cast<int>((core >> 3) & 0xF);
@@ -197,7 +190,7 @@ std::optional<int> aacSampleRate(QByteArrayView config)
     if (objectType != 2 || rateIndex >= static_cast<int>(kRates.size()) || channels == 0 || (core & 0x3) != 0)
         return std::nullopt;
     if (config.size() == 5) {
-        const quint64 extension = bigEndian(config, 2, 3); // 0x2B7 (11 bits), object type (5), SBR flag (1)
+        const quint64 extension = bigEndianAt(config, 2, 3); // 0x2B7 (11 bits), object type (5), SBR flag (1)
         if ((extension >> 13) != 0x2B7 || ((extension >> 8) & 0x1F) != kSbrObjectType || ((extension >> 7) & 1) != 0)
             return std::nullopt;
     }
@@ -227,7 +220,7 @@ std::optional<std::pair<int, qsizetype>> descriptor(QByteArrayView bytes, qsizet
 // The AAC sample entry's elementary stream descriptor: stated bit rate and sample rate.
 bool readAacDescriptor(QByteArrayView esds, Track& track)
 {
-    if (esds.size() < 4 || bigEndian(esds, 0, 4) != 0)
+    if (esds.size() < 4 || bigEndianAt(esds, 0, 4) != 0)
         return false;
     qsizetype at = 4;
     const auto es = descriptor(esds, at);
@@ -243,7 +236,7 @@ bool readAacDescriptor(QByteArrayView esds, Track& track)
     const qsizetype configEnd = at + config->second;
     if (static_cast<unsigned char>(esds[at]) != 0x40)
         return false; // not MPEG-4 audio
-    track.statedBitRate = bigEndian(esds, at + 9, 4);
+    track.statedBitRate = bigEndianAt(esds, at + 9, 4);
     at += 13;
     const auto specific = descriptor(esds, at);
     if (!specific || specific->first != 5 || at + specific->second > configEnd)
@@ -258,14 +251,14 @@ bool readAacDescriptor(QByteArrayView esds, Track& track)
 // The one sample description: AAC (mp4a) or ALAC, in the MPEG-4 form.
 bool readSampleDescription(QByteArrayView stsd, Track& track)
 {
-    if (stsd.size() < 8 || bigEndian(stsd, 4, 4) != 1)
+    if (stsd.size() < 8 || bigEndianAt(stsd, 4, 4) != 1)
         return false;
     const std::optional<QList<Box>> entries = children(stsd.sliced(8));
     if (!entries || entries->size() != 1)
         return false;
     const Box& entry = entries->front();
     constexpr qsizetype kAudioEntryBytes = 28;
-    if (entry.body.size() < kAudioEntryBytes || bigEndian(entry.body, 8, 2) != 0)
+    if (entry.body.size() < kAudioEntryBytes || bigEndianAt(entry.body, 8, 2) != 0)
         return false; // a QuickTime sound description of version 1 or 2
     const std::optional<QList<Box>> inner = children(entry.body.sliced(kAudioEntryBytes));
     if (!inner)
@@ -280,7 +273,7 @@ bool readSampleDescription(QByteArrayView stsd, Track& track)
         if (!cookie || cookie->size() != 28)
             return false;
         track.bits = static_cast<unsigned char>((*cookie)[9]);
-        track.sampleRate = static_cast<double>(bigEndian(*cookie, 24, 4));
+        track.sampleRate = static_cast<double>(bigEndianAt(*cookie, 24, 4));
         return track.sampleRate > 0;
     }
     return false;
@@ -296,22 +289,22 @@ std::optional<quint64> sampleTableLength(const QList<Box>& table, quint64& dataS
     const bool offsets32 = only(table, fourcc("stco")).has_value();
     if (offsets32 == only(table, fourcc("co64")).has_value())
         return std::nullopt;
-    const quint64 entries = bigEndian(*stts, 4, 4);
+    const quint64 entries = bigEndianAt(*stts, 4, 4);
     if (entries == 0 || entries > static_cast<quint64>((stts->size() - 8) / 8))
         return std::nullopt;
     quint64 samples = 0;
     quint64 length = 0;
     for (quint64 i = 0; i < entries; ++i) {
-        const quint64 count = bigEndian(*stts, 8 + 8 * static_cast<qsizetype>(i), 4);
-        const quint64 delta = bigEndian(*stts, 12 + 8 * static_cast<qsizetype>(i), 4);
+        const quint64 count = bigEndianAt(*stts, 8 + 8 * static_cast<qsizetype>(i), 4);
+        const quint64 delta = bigEndianAt(*stts, 12 + 8 * static_cast<qsizetype>(i), 4);
         if (delta == 0 || delta > 0x7FFFFFFF)
             return std::nullopt; // FFmpeg mends such deltas
         samples += count;
         length += count * delta;
     }
-    if (samples == 0 || samples != bigEndian(*stsz, 8, 4))
+    if (samples == 0 || samples != bigEndianAt(*stsz, 8, 4))
         return std::nullopt;
-    const quint64 fixedSize = bigEndian(*stsz, 4, 4);
+    const quint64 fixedSize = bigEndianAt(*stsz, 4, 4);
     if (fixedSize) {
         dataSize = fixedSize * samples;
     } else {
@@ -319,7 +312,7 @@ std::optional<quint64> sampleTableLength(const QList<Box>& table, quint64& dataS
             return std::nullopt;
         dataSize = 0;
         for (quint64 i = 0; i < samples; ++i)
-            dataSize += bigEndian(*stsz, 12 + 4 * static_cast<qsizetype>(i), 4);
+            dataSize += bigEndianAt(*stsz, 12 + 4 * static_cast<qsizetype>(i), 4);
     }
     return length;
 }
@@ -337,7 +330,7 @@ std::optional<Track> readTrack(QByteArrayView trak, quint32 movieTimeScale)
     const std::optional<QByteArrayView> mdhd = only(*mdia, fourcc("mdhd"));
     const std::optional<QByteArrayView> hdlr = only(*mdia, fourcc("hdlr"));
     const std::optional<QByteArrayView> minfBody = only(*mdia, fourcc("minf"));
-    if (!mdhd || !hdlr || !minfBody || hdlr->size() < 12 || bigEndian(*hdlr, 8, 4) != fourcc("soun"))
+    if (!mdhd || !hdlr || !minfBody || hdlr->size() < 12 || bigEndianAt(*hdlr, 8, 4) != fourcc("soun"))
         return std::nullopt;
     const auto mediaTiming = timing(*mdhd);
     if (!mediaTiming || mediaTiming->first == 0 || mediaTiming->second == 0)
@@ -361,7 +354,7 @@ std::optional<Track> readTrack(QByteArrayView trak, quint32 movieTimeScale)
         const std::optional<QList<Box>> edts = children(*edtsBody);
         const std::optional<QByteArrayView> elst
             = edts && edts->size() == 1 ? only(*edts, fourcc("elst")) : std::nullopt;
-        if (!elst || elst->size() < 8 || bigEndian(*elst, 4, 4) != 1 || movieTimeScale == 0)
+        if (!elst || elst->size() < 8 || bigEndianAt(*elst, 4, 4) != 1 || movieTimeScale == 0)
             return std::nullopt;
         const bool wide = (*elst)[0] == 1;
         if ((*elst)[0] != 0 && !wide)
@@ -369,10 +362,10 @@ std::optional<Track> readTrack(QByteArrayView trak, quint32 movieTimeScale)
         const qsizetype fields = wide ? 8 : 4;
         if (elst->size() < 8 + 2 * fields + 4)
             return std::nullopt;
-        const quint64 segment = bigEndian(*elst, 8, static_cast<int>(fields));
-        const qint64 mediaTime = wide ? static_cast<qint64>(bigEndian(*elst, 8 + fields, 8))
-                                      : static_cast<qint32>(bigEndian(*elst, 8 + fields, 4));
-        const quint64 rate = bigEndian(*elst, 8 + 2 * fields, 4);
+        const quint64 segment = bigEndianAt(*elst, 8, static_cast<int>(fields));
+        const qint64 mediaTime = wide ? static_cast<qint64>(bigEndianAt(*elst, 8 + fields, 8))
+                                      : static_cast<qint32>(bigEndianAt(*elst, 8 + fields, 4));
+        const quint64 rate = bigEndianAt(*elst, 8 + 2 * fields, 4);
         if (segment == 0 || mediaTime < 0 || rate != 0x10000 || segment > (quint64(1) << 40))
             return std::nullopt;
         const quint64 edited
@@ -399,17 +392,17 @@ std::optional<MediaProbeResult> readMp4Headers(const HeaderFile& file)
         const QByteArray header = file.read(at, 16);
         if (count == kMaxTopLevelBoxes || header.size() < 8)
             return std::nullopt;
-        quint64 size = bigEndian(header, 0, 4);
+        quint64 size = bigEndianAt(header, 0, 4);
         qint64 headerSize = 8;
         if (size == 1 && header.size() == 16) {
-            size = bigEndian(header, 8, 8);
+            size = bigEndianAt(header, 8, 8);
             headerSize = 16;
         } else if (size == 0) {
             size = static_cast<quint64>(file.size() - at);
         }
         if (size < static_cast<quint64>(headerSize) || size > static_cast<quint64>(file.size() - at))
             return std::nullopt;
-        const quint32 type = static_cast<quint32>(bigEndian(header, 4, 4));
+        const quint32 type = static_cast<quint32>(bigEndianAt(header, 4, 4));
         if (type == fourcc("moov")) {
             if (!movie.isEmpty() || size > static_cast<quint64>(kLargestMovieBox))
                 return std::nullopt;
@@ -453,14 +446,14 @@ std::optional<MediaProbeResult> readMp4Headers(const HeaderFile& file)
         const std::optional<QList<Box>> udta = children(box.body);
         const std::optional<QByteArrayView> metaBody
             = udta && udta->size() == 1 ? only(*udta, fourcc("meta")) : std::nullopt;
-        if (!metaBody || metaBody->size() < 4 || bigEndian(*metaBody, 0, 4) != 0)
+        if (!metaBody || metaBody->size() < 4 || bigEndianAt(*metaBody, 0, 4) != 0)
             return std::nullopt;
         const std::optional<QList<Box>> meta = children(metaBody->sliced(4));
         if (!meta || meta->isEmpty() || meta->front().type != fourcc("hdlr")
             || !onlyKnown(*meta, { fourcc("hdlr"), fourcc("ilst"), fourcc("free") }))
             return std::nullopt;
         const std::optional<QByteArrayView> hdlr = only(*meta, fourcc("hdlr"));
-        if (!hdlr || hdlr->size() < 12 || bigEndian(*hdlr, 8, 4) != fourcc("mdir"))
+        if (!hdlr || hdlr->size() < 12 || bigEndianAt(*hdlr, 8, 4) != fourcc("mdir"))
             return std::nullopt;
         if (const std::optional<QByteArrayView> ilst = only(*meta, fourcc("ilst"))) {
             if (!readItems(*ilst, items))
