@@ -1,44 +1,119 @@
 #include "app/QuillmereApp.h"
 
+#include "app/AppCommands.h"
+#include "app/AppMenus.h"
+#include "app/FileDialogOpenPanel.h"
+#include "app/MainShellView.h"
+#include "app/SceneWindow.h"
+#include "app/TrayIcon.h"
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutputDevices.h"
-#include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
+#include "theme/DarkStyle.h"
 
-#include <QMainWindow>
+#include <QCoreApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QThread>
 
 namespace quillmere {
+
 namespace {
 
-constexpr QSize kMainWindowFirstSize(1360, 720);
-constexpr QSize kMainWindowMinimumSize(980, 600);
+QtScheduler& applicationScheduler()
+{
+    // Lives to the end of the process, after every timer made from it.
+    static QtScheduler scheduler;
+    return scheduler;
+}
+
+LibraryViewModel::Services realServices()
+{
+    return LibraryViewModel::Services {
+        .defaults = Defaults::standard(),
+        .scheduler = applicationScheduler(),
+        .engine = std::make_unique<AudioPlaybackEngine>(),
+        .outputDevices = std::make_unique<PulseOutputDevices>(),
+        .openPanel = std::make_unique<FileDialogOpenPanel>(),
+    };
+}
+
+LibraryViewModel::Services withFileChooser(LibraryViewModel::Services services)
+{
+    if (!services.openPanel)
+        services.openPanel = std::make_unique<FileDialogOpenPanel>();
+    return services;
+}
 
 } // namespace
 
 QuillmereApp::QuillmereApp()
-    : m_scheduler(std::make_unique<QtScheduler>())
-    , m_viewModel(std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
-          .defaults = Defaults::standard(),
-          .scheduler = *m_scheduler,
-          .engine = std::make_unique<AudioPlaybackEngine>(),
-          .outputDevices = std::make_unique<PulseOutputDevices>(),
-      }))
-    , m_mainWindow(std::make_unique<QMainWindow>())
+    : QuillmereApp(realServices())
 {
-    m_mainWindow->setObjectName(QStringLiteral("main"));
-    m_mainWindow->setWindowTitle(QStringLiteral("Quillmere"));
-    m_mainWindow->setMinimumSize(kMainWindowMinimumSize);
-    m_mainWindow->resize(kMainWindowFirstSize);
 }
 
-QuillmereApp::~QuillmereApp() = default;
+QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
+    : m_scheduler(services.scheduler)
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    m_viewModel = std::make_unique<LibraryViewModel>(withFileChooser(std::move(services)));
+    applyDarkStyle();
+    for (auto signal : { &LibraryViewModel::themeAccentModeChanged, &LibraryViewModel::customThemeAccentChanged,
+             &LibraryViewModel::themeBackgroundStyleChanged })
+        connect(m_viewModel.get(), signal, this, &applyDarkStyle);
+
+    m_windows = std::make_unique<WindowTable>(*m_viewModel);
+    m_commands = std::make_unique<AppCommands>(*m_viewModel, *m_windows, m_scheduler);
+    m_windows->setSharedActions(m_commands->actions());
+    m_menus = std::make_unique<AppMenus>(*m_commands);
+
+    SceneWindow* main = m_windows->window(Scene::main);
+    m_menuBar = new QMenuBar(main);
+    m_menus->fill(m_menuBar);
+    main->layout()->setMenuBar(m_menuBar);
+    // A global menu host shows the bar outside the window; elsewhere the menus
+    // open from the chrome's menu button and the tray menu.
+    const bool globalMenu = m_menuBar->isNativeMenuBar();
+    if (!globalMenu) {
+        m_menuBar->hide();
+        main->setChromeMenu(m_menus->menuButtonMenu());
+    }
+    m_tray = std::make_unique<TrayIcon>(*m_viewModel, *m_windows, *m_commands, *m_menus);
+    m_tray->setCarriesMenus(!globalMenu);
+
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        if (!m_viewModel->isQuitting())
+            m_viewModel->setQuitting(true);
+    });
+}
+
+QuillmereApp::~QuillmereApp()
+{
+    // Nothing closing now is the user's doing.
+    if (!m_viewModel->isQuitting())
+        m_viewModel->setQuitting(true);
+}
+
+SceneWindow* QuillmereApp::mainWindow() const
+{
+    return m_windows->window(Scene::main);
+}
+
+MainShellView* QuillmereApp::mainShell() const
+{
+    return static_cast<MainShellView*>(mainWindow()->content());
+}
 
 void QuillmereApp::showMainWindow()
 {
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    m_windows->open(Scene::main);
+}
+
+void QuillmereApp::openFiles(const QList<QUrl>& urls, WindowTable::Origin origin)
+{
+    m_windows->open(Scene::main, origin);
+    mainShell()->openURLs(urls);
 }
 
 } // namespace quillmere

@@ -1,11 +1,15 @@
-// The program as a user starts it: until the windows exist, one empty main
-// window titled "Quillmere".
+// The application object as the program builds it: the real engine, the
+// windows, menus and shortcuts in place, and the program that runs until told
+// to stop.
 
 #include "app/QuillmereApp.h"
+#include "app/SceneWindow.h"
 #include "audio/AudioPlaybackEngine.h"
 #include "library/LibraryViewModel.h"
+#include "theme/SymbolButton.h"
 
-#include <QMainWindow>
+#include <QApplication>
+#include <QMenuBar>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -13,32 +17,35 @@
 namespace quillmere {
 namespace {
 
-TEST(QuillmereAppTest, ShowsTheMainWindowTitledQuillmere)
+TEST(QuillmereAppTest, ShowsTheMainWindowOnTheRealEngine)
 {
     QuillmereApp app;
     app.showMainWindow();
 
-    QMainWindow* window = app.mainWindow();
+    SceneWindow* window = app.mainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillmere"));
-    EXPECT_GE(window->width(), window->minimumWidth());
-    // The application built the view model on the real engine.
+    EXPECT_EQ(window->size(), QSize(1360, 720));
     EXPECT_NE(dynamic_cast<AudioPlaybackEngine*>(&app.viewModel().audio()), nullptr);
+    // Without a global menu host the bar stays hidden and the chrome's button opens the menus.
+    ASSERT_NE(app.menuBar(), nullptr);
+    EXPECT_FALSE(app.menuBar()->isNativeMenuBar());
+    EXPECT_FALSE(app.menuBar()->isVisible());
+    ASSERT_NE(window->menuButton(), nullptr);
+    EXPECT_TRUE(window->menuButton()->isVisible());
 }
 
-TEST(QuillmereAppTest, TheProgramStartsAndKeepsRunningUntilClosed)
+TEST(QuillmereAppTest, QuittingMarksTheViewModelBeforeTheLoopEnds)
 {
-    QProcess program;
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
-    ASSERT_TRUE(program.waitForStarted(10000)) << qPrintable(program.errorString());
-
-    // A program that fails at start-up exits within this time; a running one is
-    // still there and is told to quit.
-    EXPECT_FALSE(program.waitForFinished(2000)) << program.readAll().toStdString();
-    program.terminate();
-    EXPECT_TRUE(program.waitForFinished(10000));
+    QuillmereApp app;
+    app.showMainWindow();
+    bool quittingSeen = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app, [&] { quittingSeen = app.viewModel().isQuitting(); });
+    QMetaObject::invokeMethod(
+        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    QApplication::exec();
+    EXPECT_TRUE(quittingSeen);
 }
 
 } // namespace

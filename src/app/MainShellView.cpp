@@ -1,0 +1,301 @@
+#include "app/MainShellView.h"
+
+#include "app/ChassisBezel.h"
+#include "app/DropOverlay.h"
+#include "app/MaintenanceSheet.h"
+#include "app/SidebarView.h"
+#include "browser/LibraryContentView.h"
+#include "library/LibraryViewModel.h"
+#include "player/FullScreenPlayerView.h"
+#include "player/NowPlayingPanel.h"
+#include "player/PlayerBar.h"
+#include "theme/AppTheme.h"
+#include "theme/Motion.h"
+
+#include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPanelSlide(200);
+constexpr std::chrono::milliseconds kFullPlayerFade(280);
+constexpr std::chrono::milliseconds kWashFade(1600);
+
+// A 1 px line in the theme's line colour over whatever lies beneath.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedWidth(1);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppTheme::line());
+    }
+};
+
+bool carriesFileURL(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QVariantAnimation* transition(std::chrono::milliseconds duration, QObject* parent)
+{
+    auto* animation = new QVariantAnimation(parent);
+    animation->setDuration(int(duration.count()));
+    animation->setEasingCurve(Motion::easeInOut());
+    return animation;
+}
+
+} // namespace
+
+MainShellView::MainShellView(LibraryViewModel& library, QWidget* parent)
+    : QWidget(parent)
+    , m_library(library)
+    , m_sidebar(new SidebarView(library))
+    , m_content(new LibraryContentView(library))
+    , m_panelColumn(new QWidget)
+    , m_nowPlayingPanel(new NowPlayingPanel(library, m_panelColumn))
+    , m_playerBar(new PlayerBar(library))
+    , m_panelSlide(transition(kPanelSlide, this))
+    , m_fullPlayerFade(transition(kFullPlayerFade, this))
+    , m_wash(new ColorFade(
+          library.ambientColor(), kWashFade, [this] { update(); }, this))
+{
+    setAcceptDrops(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, AppTheme::primaryText());
+    palette.setColor(QPalette::Text, AppTheme::primaryText());
+    setPalette(palette);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar->setFixedWidth(kSidebarWidth);
+    row->addWidget(m_sidebar);
+    row->addWidget(new Divider);
+    row->addWidget(m_content, 1);
+    row->addWidget(m_panelColumn);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addLayout(row, 1);
+    m_playerBar->setFixedHeight(kPlayerBarHeight);
+    stack->addWidget(m_playerBar);
+
+    // The panel keeps its width and slides: the column narrows and cuts it at its right edge.
+    new Divider(m_panelColumn);
+    m_panelColumn->installEventFilter(this);
+    m_panelColumn->setFixedWidth(kNowPlayingPanelWidth + 1);
+    m_panelColumn->setVisible(library.showNowPlayingPanel());
+
+    // Overlays, back to front.
+    m_fullScreenPlayer = new FullScreenPlayerView(library, this);
+    m_fullScreenPlayer->setVisible(library.showFullPlayer());
+    m_dropOverlay = new DropOverlay(library, this);
+    m_dropOverlay->hide();
+    m_maintenanceSheet = new MaintenanceSheet(library, this);
+    m_bezel = new ChassisBezel(library.spectrumTint(), this);
+
+    connect(m_panelSlide, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& width) { m_panelColumn->setFixedWidth(width.toInt()); });
+    connect(m_panelSlide, &QVariantAnimation::finished, this, [this] {
+        if (!m_library.showNowPlayingPanel())
+            m_panelColumn->hide();
+    });
+    connect(m_fullPlayerFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& opacity) {
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_fullScreenPlayer->graphicsEffect()))
+            effect->setOpacity(opacity.toReal());
+    });
+    connect(m_fullPlayerFade, &QVariantAnimation::finished, this, [this] {
+        m_fullScreenPlayer->setGraphicsEffect(nullptr);
+        m_fullScreenPlayer->setVisible(m_library.showFullPlayer());
+    });
+
+    connect(&library, &LibraryViewModel::showNowPlayingPanelChanged, this, &MainShellView::followNowPlayingPanel);
+    connect(&library, &LibraryViewModel::showFullPlayerChanged, this, &MainShellView::followFullPlayer);
+    for (auto signal : { &LibraryViewModel::ambientColorChanged, &LibraryViewModel::spectrumTintModeChanged,
+             &LibraryViewModel::customSpectrumColorChanged, &LibraryViewModel::themeAccentModeChanged,
+             &LibraryViewModel::customThemeAccentChanged, &LibraryViewModel::themeBackgroundStyleChanged })
+        connect(&library, signal, this, &MainShellView::followColors);
+}
+
+MainShellView::WashStops MainShellView::washStops(qreal boost)
+{
+    return { boost + 0.16, boost * 0.6 + 0.09 };
+}
+
+void MainShellView::openURLs(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls)
+        m_library.importDroppedURLs({ url });
+}
+
+void MainShellView::finishTransitions()
+{
+    if (m_panelSlide->state() == QAbstractAnimation::Running)
+        m_panelSlide->setCurrentTime(m_panelSlide->duration());
+    if (m_fullPlayerFade->state() == QAbstractAnimation::Running)
+        m_fullPlayerFade->setCurrentTime(m_fullPlayerFade->duration());
+    m_wash->finish();
+    m_bezel->finishTransition();
+}
+
+void MainShellView::followNowPlayingPanel()
+{
+    const bool show = m_library.showNowPlayingPanel();
+    const int from = m_panelColumn->isVisible() ? m_panelColumn->width() : 0;
+    const int to = show ? kNowPlayingPanelWidth + 1 : 0;
+    m_panelSlide->stop();
+    if (!Motion::enabled()) {
+        m_panelColumn->setFixedWidth(kNowPlayingPanelWidth + 1);
+        m_panelColumn->setVisible(show);
+        return;
+    }
+    m_panelColumn->setFixedWidth(from);
+    m_panelColumn->show();
+    m_panelSlide->setStartValue(from);
+    m_panelSlide->setEndValue(to);
+    m_panelSlide->start();
+}
+
+void MainShellView::followFullPlayer()
+{
+    const bool show = m_library.showFullPlayer();
+    m_fullPlayerFade->stop();
+    if (!Motion::enabled()) {
+        m_fullScreenPlayer->setGraphicsEffect(nullptr);
+        m_fullScreenPlayer->setVisible(show);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_fullScreenPlayer->graphicsEffect());
+    qreal from = m_fullScreenPlayer->isVisible() ? 1.0 : 0.0;
+    if (effect) {
+        from = effect->opacity();
+    } else {
+        effect = new QGraphicsOpacityEffect(m_fullScreenPlayer);
+        effect->setOpacity(from);
+        m_fullScreenPlayer->setGraphicsEffect(effect);
+    }
+    m_fullScreenPlayer->show();
+    m_fullPlayerFade->setStartValue(from);
+    m_fullPlayerFade->setEndValue(show ? 1.0 : 0.0);
+    m_fullPlayerFade->start();
+}
+
+void MainShellView::followColors()
+{
+    m_wash->setTarget(m_library.ambientColor());
+    m_bezel->setTint(m_library.spectrumTint());
+    update();
+}
+
+void MainShellView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::windowBackground());
+    const WashStops stops = washStops(m_library.ambientBackgroundBoost());
+    const QColor ambient = m_wash->current();
+    QLinearGradient wash(rect().topLeft(), rect().bottomRight());
+    wash.setColorAt(0, withOpacity(ambient, stops.first));
+    wash.setColorAt(0.5, withOpacity(ambient, 0));
+    wash.setColorAt(1, withOpacity(ambient, stops.last));
+    painter.fillRect(rect(), wash);
+}
+
+void MainShellView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void MainShellView::placeOverlays()
+{
+    for (QWidget* overlay : { static_cast<QWidget*>(m_fullScreenPlayer), static_cast<QWidget*>(m_dropOverlay),
+             static_cast<QWidget*>(m_maintenanceSheet), static_cast<QWidget*>(m_bezel) })
+        overlay->setGeometry(rect());
+}
+
+void MainShellView::placePanel()
+{
+    const int height = m_panelColumn->height();
+    const QList<QWidget*> children = m_panelColumn->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (child == m_nowPlayingPanel)
+            child->setGeometry(1, 0, kNowPlayingPanelWidth, height);
+        else
+            child->setGeometry(0, 0, 1, height);
+    }
+}
+
+bool MainShellView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panelColumn && event->type() == QEvent::Resize)
+        placePanel();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainShellView::setDropTargeted(bool targeted)
+{
+    if (m_isDropTargeted == targeted)
+        return;
+    m_isDropTargeted = targeted;
+    m_dropOverlay->setVisible(targeted);
+}
+
+void MainShellView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!carriesFileURL(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropTargeted(true);
+}
+
+void MainShellView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_isDropTargeted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainShellView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void MainShellView::dropEvent(QDropEvent* event)
+{
+    setDropTargeted(false);
+    if (m_library.importDroppedProviders(event->mimeData()->urls()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+} // namespace quillmere

@@ -1,0 +1,110 @@
+#pragma once
+
+// The main window's content: the sidebar (230 px) at the left, the library
+// browser taking the rest, the now-playing panel (330 px) at the right while
+// it is switched on, and the player bar (100 px high) along the bottom. Over
+// them, in this order: the full-screen player while it is switched on, the
+// drop invitation while a file drag hovers, the maintenance sheet, and the
+// decorative bezel. Behind them the window background with a slow wash in the
+// ambient colour.
+//
+// It is also the main window's entry for files: file URLs dropped anywhere on
+// it, and files opened with the application, go to the view model's import.
+//
+// Transitions: the panel slides in and out at the right edge (0.2 s), the
+// full-screen player fades (0.28 s), the wash and the bezel cross-fade their
+// colours (1.6 s). Nothing animates while nothing changes.
+//
+// Thread: main thread.
+
+#include <QColor>
+#include <QList>
+#include <QUrl>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace quillmere {
+
+class ChassisBezel;
+class ColorFade;
+class DropOverlay;
+class FullScreenPlayerView;
+class LibraryContentView;
+class LibraryViewModel;
+class MaintenanceSheet;
+class NowPlayingPanel;
+class PlayerBar;
+class SidebarView;
+
+class MainShellView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainShellView(LibraryViewModel& library, QWidget* parent = nullptr);
+
+    static constexpr int kSidebarWidth = 230;
+    static constexpr int kNowPlayingPanelWidth = 330;
+    static constexpr int kPlayerBarHeight = 100;
+
+    SidebarView* sidebar() const { return m_sidebar; }
+    LibraryContentView* contentView() const { return m_content; }
+    NowPlayingPanel* nowPlayingPanel() const { return m_nowPlayingPanel; }
+    // The panel with its divider; hidden while the panel is off.
+    QWidget* nowPlayingColumn() const { return m_panelColumn; }
+    PlayerBar* playerBar() const { return m_playerBar; }
+    FullScreenPlayerView* fullScreenPlayer() const { return m_fullScreenPlayer; }
+    DropOverlay* dropOverlay() const { return m_dropOverlay; }
+    MaintenanceSheet* maintenanceSheet() const { return m_maintenanceSheet; }
+    ChassisBezel* bezel() const { return m_bezel; }
+
+    bool isDropTargeted() const { return m_isDropTargeted; }
+
+    // Files opened with the application: each URL is imported on its own.
+    void openURLs(const QList<QUrl>& urls);
+
+    // The wash's three stops for a background boost (0.22 with the ambient style, else 0).
+    struct WashStops {
+        qreal first;
+        qreal last;
+    };
+    static WashStops washStops(qreal boost);
+
+    // Brings every running transition to its end.
+    void finishTransitions();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setDropTargeted(bool targeted);
+    void followNowPlayingPanel();
+    void followFullPlayer();
+    void followColors();
+    void placeOverlays();
+    void placePanel();
+
+    LibraryViewModel& m_library;
+    SidebarView* m_sidebar;
+    LibraryContentView* m_content;
+    QWidget* m_panelColumn;
+    NowPlayingPanel* m_nowPlayingPanel;
+    PlayerBar* m_playerBar;
+    FullScreenPlayerView* m_fullScreenPlayer;
+    DropOverlay* m_dropOverlay;
+    MaintenanceSheet* m_maintenanceSheet;
+    ChassisBezel* m_bezel;
+
+    bool m_isDropTargeted = false;
+    QVariantAnimation* m_panelSlide;
+    QVariantAnimation* m_fullPlayerFade;
+    ColorFade* m_wash;
+};
+
+} // namespace quillmere

@@ -1,0 +1,180 @@
+#include "app/WindowTable.h"
+
+#include "app/AppDelegate.h"
+#include "app/HelpView.h"
+#include "app/MainShellView.h"
+#include "app/SceneWindow.h"
+#include "app/SettingsView.h"
+#include "library/LibraryViewModel.h"
+#include "model/Localization.h"
+#include "player/MiniPlayerView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace quillmere {
+
+namespace {
+
+constexpr QSize kMainFirstSize(1360, 720);
+constexpr QSize kMainMinimumSize(980, 600);
+constexpr QSize kMiniSize(480, 128);
+constexpr QSize kHelpSize(480, 560);
+constexpr int kSettingsWidth = 380;
+constexpr int kSettingsMinimumHeight = 200;
+
+size_t slot(Scene scene)
+{
+    return size_t(scene);
+}
+
+} // namespace
+
+WindowTable::WindowTable(LibraryViewModel& library, QObject* parent)
+    : QObject(parent)
+    , m_library(library)
+{
+}
+
+WindowTable::~WindowTable()
+{
+    // Windows going away at the end of the run are not dismissed by the user.
+    for (auto& window : m_windows) {
+        if (window)
+            window->disconnect(this);
+    }
+}
+
+QString WindowTable::identifier(Scene scene)
+{
+    switch (scene) {
+    case Scene::main:
+        return QStringLiteral("main");
+    case Scene::mini:
+        return QStringLiteral("mini");
+    case Scene::help:
+        return QStringLiteral("help");
+    case Scene::settings:
+        return QStringLiteral("settings");
+    }
+    return {};
+}
+
+QString WindowTable::title(Scene scene)
+{
+    switch (scene) {
+    case Scene::main:
+        return QStringLiteral("Quillmere");
+    case Scene::mini:
+        return L10n::text(L10nKey::miniPlayer, ResolvedLanguage::english);
+    case Scene::help:
+        return L10n::text(L10nKey::helpTitle, ResolvedLanguage::english);
+    case Scene::settings:
+        return QStringLiteral("Quillmere Settings");
+    }
+    return {};
+}
+
+SceneWindow* WindowTable::existingWindow(Scene scene) const
+{
+    return m_windows[slot(scene)].get();
+}
+
+SceneWindow* WindowTable::window(Scene scene)
+{
+    std::unique_ptr<SceneWindow>& window = m_windows[slot(scene)];
+    if (!window) {
+        window.reset(make(scene));
+        Q_EMIT windowMade(window.get());
+    }
+    return window.get();
+}
+
+SceneWindow* WindowTable::make(Scene scene)
+{
+    SceneWindow* window = nullptr;
+    switch (scene) {
+    case Scene::main: {
+        SceneWindow::Options options;
+        options.hiddenTitleBar = true;
+        options.resizable = true;
+        options.size = kMainFirstSize;
+        options.minimumSize = kMainMinimumSize;
+        window = new SceneWindow(identifier(scene), title(scene), new MainShellView(m_library), options);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), kMainFirstSize);
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+        connect(window, &SceneWindow::shown, this, [this] { AppDelegate::setLibrary(&m_library); });
+        break;
+    }
+    case Scene::mini: {
+        SceneWindow::Options options;
+        options.hiddenTitleBar = true;
+        options.size = kMiniSize;
+        window = new SceneWindow(identifier(scene), title(scene), new MiniPlayerView(m_library), options);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            window->move(available.right() + 1 - kMiniSize.width(), available.top());
+        }
+        connect(window, &SceneWindow::shown, this, [this] {
+            m_library.setMiniPlayerOpen(true);
+            AppDelegate::setLibrary(&m_library);
+        });
+        connect(window, &SceneWindow::hidden, this, [this] {
+            m_library.setMiniPlayerOpen(false);
+            if (!m_library.isQuitting())
+                open(Scene::main);
+        });
+        break;
+    }
+    case Scene::help: {
+        SceneWindow::Options options;
+        options.size = kHelpSize;
+        options.escapeDismisses = true;
+        window = new SceneWindow(identifier(scene), title(scene), new HelpView(m_library), options);
+        break;
+    }
+    case Scene::settings: {
+        auto* content = new SettingsView(m_library);
+        SceneWindow::Options options;
+        options.size = QSize(kSettingsWidth, std::max(kSettingsMinimumHeight, content->sizeHint().height()));
+        window = new SceneWindow(identifier(scene), title(scene), content, options);
+        break;
+    }
+    }
+    window->addActions(m_sharedActions);
+    return window;
+}
+
+void WindowTable::open(Scene scene, Origin origin)
+{
+    SceneWindow* target = window(scene);
+    target->open();
+    if (origin == Origin::outside)
+        QGuiApplication::sync();
+}
+
+void WindowTable::dismiss(Scene scene)
+{
+    if (SceneWindow* target = existingWindow(scene))
+        target->dismiss();
+}
+
+bool WindowTable::isOpen(Scene scene) const
+{
+    const SceneWindow* target = existingWindow(scene);
+    return target && target->isVisible();
+}
+
+void WindowTable::setSharedActions(const QList<QAction*>& actions)
+{
+    m_sharedActions = actions;
+    for (auto& window : m_windows) {
+        if (window)
+            window->addActions(actions);
+    }
+}
+
+} // namespace quillmere

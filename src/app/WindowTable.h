@@ -1,0 +1,76 @@
+#pragma once
+
+// The application's windows by identifier, and what opening and dismissing
+// them means.
+//
+//   "main"      the main window: frameless, first 1360 x 720, at least 980 x 600
+//   "mini"      the mini player: frameless, exactly its content's 480 x 128,
+//               first at the top right corner of the screen
+//   "help"      the help window: the window manager's frame, exactly 480 x 560
+//   "settings"  the settings window: the window manager's frame, 380 wide
+//
+// Titles are always English. A window is made the first time it is asked for
+// and kept for the whole run: dismissing hides it, opening shows it, raises it
+// and asks for activation (an open window comes to the front); dismissing a
+// hidden window does nothing.
+//
+// Showing the main or the mini window points the tray menu's reference at the
+// view model; the mini window marks the view model's `isMiniPlayerOpen` while
+// it is shown, and when it goes away the main window comes back, unless the
+// application is quitting.
+//
+// Thread: main thread.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QAction;
+
+namespace quillmere {
+
+class LibraryViewModel;
+class SceneWindow;
+
+enum class Scene { main, mini, help, settings };
+
+class WindowTable : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WindowTable(LibraryViewModel& library, QObject* parent = nullptr);
+    ~WindowTable() override;
+
+    static QString identifier(Scene scene);
+    static QString title(Scene scene);
+
+    // The window, made now if it does not exist yet.
+    SceneWindow* window(Scene scene);
+    // The window if it was made, else none.
+    SceneWindow* existingWindow(Scene scene) const;
+
+    // Where the request comes from: a user's action, or a timer or the session
+    // bus, for which the window system is synced so the window comes forward.
+    enum class Origin { user, outside };
+    void open(Scene scene, Origin origin = Origin::user);
+    void dismiss(Scene scene);
+    bool isOpen(Scene scene) const;
+
+    // Actions whose shortcuts work from every window: each window made carries them.
+    void setSharedActions(const QList<QAction*>& actions);
+
+Q_SIGNALS:
+    void windowMade(SceneWindow* window);
+
+private:
+    SceneWindow* make(Scene scene);
+
+    LibraryViewModel& m_library;
+    QList<QAction*> m_sharedActions;
+    std::array<std::unique_ptr<SceneWindow>, 4> m_windows;
+};
+
+} // namespace quillmere

@@ -1,0 +1,23 @@
+#pragma once
+
+// The now-playing column at the right of the main window: the current entry
+// and the play queue.
+// Reads the shared view model and routes every action to it. Main thread.
+
+#include <QWidget>
+
+namespace quillmere {
+
+class LibraryViewModel;
+
+class NowPlayingPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NowPlayingPanel(LibraryViewModel& library, QWidget* parent = nullptr);
+
+private:
+    LibraryViewModel& m_library;
+};
+
+} // namespace quillmere

@@ -1,0 +1,233 @@
+// The main window's content: which panes show at which sizes and how wide
+// they are, the overlays and their order, the drop target, the files opened
+// with the application, the maintenance sheet, and renders for a person to
+// look at.
+
+#include "AppFixture.h"
+
+#include "library/ViewModelRecords.h"
+
+#include "app/ChassisBezel.h"
+#include "app/DropOverlay.h"
+#include "app/MainShellView.h"
+#include "app/MaintenanceSheet.h"
+#include "app/SidebarView.h"
+#include "browser/LibraryContentView.h"
+#include "browser/LibraryMaintenanceView.h"
+#include "player/FullScreenPlayerView.h"
+#include "player/NowPlayingPanel.h"
+#include "player/PlayerBar.h"
+#include "theme/AppTheme.h"
+
+#include <QMimeData>
+#include <QPainter>
+
+namespace quillmere {
+namespace {
+
+using test::AppFixture;
+
+class MainShellViewTest : public AppFixture {
+protected:
+    MainShellView* shell() { return app().mainShell(); }
+
+    QRect inShell(QWidget* widget) { return QRect(widget->mapTo(shell(), QPoint()), widget->size()); }
+
+    void keep(const QString& name)
+    {
+        shell()->finishTransitions();
+        app().mainWindow()->grab().save(test::artifactPath(QStringLiteral("main/") + name + QStringLiteral(".png")));
+    }
+
+    // A drag of `mime` entering the shell; whether it was accepted.
+    bool dragEnter(QMimeData& mime)
+    {
+        QDragEnterEvent enter(QPoint(600, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(shell(), &enter);
+        return enter.isAccepted();
+    }
+};
+
+TEST_F(MainShellViewTest, PanesAndTheirWidthsAtTheSmallestAndTheFirstSize)
+{
+    struct Case {
+        QSize window;
+        bool panel;
+    };
+    const Case cases[] = {
+        { QSize(980, 600), true },
+        { QSize(980, 600), false },
+        { QSize(1360, 720), true },
+        { QSize(1360, 720), false },
+    };
+    showMain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << " panel " << c.panel);
+        viewModel().setShowNowPlayingPanel(c.panel);
+        app().mainWindow()->resize(c.window);
+        QApplication::processEvents();
+        ASSERT_EQ(shell()->size(), c.window);
+
+        const int rowHeight = c.window.height() - 100;
+        EXPECT_EQ(inShell(shell()->sidebar()), QRect(0, 0, 230, rowHeight));
+        const int browserWidth = c.window.width() - 231 - (c.panel ? 331 : 0);
+        EXPECT_EQ(inShell(shell()->contentView()), QRect(231, 0, browserWidth, rowHeight));
+        EXPECT_EQ(shell()->nowPlayingColumn()->isVisible(), c.panel);
+        if (c.panel) {
+            EXPECT_EQ(inShell(shell()->nowPlayingPanel()), QRect(c.window.width() - 330, 0, 330, rowHeight));
+        }
+        EXPECT_EQ(inShell(shell()->playerBar()), QRect(0, rowHeight, c.window.width(), 100));
+        keep(QStringLiteral("layout-%1x%2-%3")
+                 .arg(c.window.width())
+                 .arg(c.window.height())
+                 .arg(c.panel ? QStringLiteral("panel") : QStringLiteral("no-panel")));
+    }
+}
+
+TEST_F(MainShellViewTest, ThePanelSlidesOutAtTheRightEdgeAndTheBrowserWidens)
+{
+    showMain();
+    Motion::setEnabled(true);
+    viewModel().setShowNowPlayingPanel(false);
+    // Half way through, the panel keeps its width and is cut by the narrowing column.
+    QTest::qWait(100);
+    QApplication::processEvents();
+    const int column = shell()->nowPlayingColumn()->width();
+    EXPECT_GT(column, 0);
+    EXPECT_LT(column, 331);
+    EXPECT_EQ(shell()->nowPlayingPanel()->width(), 330);
+    shell()->finishTransitions();
+    QApplication::processEvents();
+    EXPECT_FALSE(shell()->nowPlayingColumn()->isVisible());
+    EXPECT_EQ(shell()->contentView()->width(), 1360 - 231);
+}
+
+TEST_F(MainShellViewTest, OverlaysLieOverEverythingInTheirOrderAndTheBezelTakesNoClicks)
+{
+    showMain();
+    viewModel().setShowFullPlayer(true);
+    viewModel().setShowMaintenance(true);
+    shell()->finishTransitions();
+    EXPECT_TRUE(shell()->fullScreenPlayer()->isVisible());
+    EXPECT_EQ(shell()->fullScreenPlayer()->geometry(), shell()->rect());
+    EXPECT_TRUE(shell()->maintenanceSheet()->isVisible());
+
+    const QObjectList& children = shell()->children();
+    const auto z = [&children](QObject* child) { return children.indexOf(child); };
+    EXPECT_LT(z(shell()->fullScreenPlayer()), z(shell()->dropOverlay()));
+    EXPECT_LT(z(shell()->dropOverlay()), z(shell()->maintenanceSheet()));
+    EXPECT_LT(z(shell()->maintenanceSheet()), z(shell()->bezel()));
+    EXPECT_EQ(z(shell()->bezel()), children.size() - 1);
+    EXPECT_TRUE(shell()->bezel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // A click in the middle reaches what lies under the bezel.
+    EXPECT_EQ(shell()->childAt(shell()->rect().center()), static_cast<QWidget*>(shell()->maintenanceSheet()->view()));
+
+    viewModel().setShowMaintenance(false);
+    viewModel().setShowFullPlayer(false);
+    shell()->finishTransitions();
+    EXPECT_FALSE(shell()->fullScreenPlayer()->isVisible());
+    EXPECT_FALSE(shell()->maintenanceSheet()->isVisible());
+}
+
+TEST_F(MainShellViewTest, EscapeDismissesTheMaintenanceSheetThroughTheViewModel)
+{
+    showMain();
+    viewModel().setShowMaintenance(true);
+    ASSERT_TRUE(shell()->maintenanceSheet()->isVisible());
+    EXPECT_TRUE(test::waitUntil([this] { return shell()->maintenanceSheet()->hasFocus(); }));
+    QTest::keyClick(shell()->maintenanceSheet(), Qt::Key_Escape);
+    EXPECT_FALSE(viewModel().showMaintenance());
+    EXPECT_FALSE(shell()->maintenanceSheet()->isVisible());
+    EXPECT_EQ(shell()->maintenanceSheet()->cardGeometry().width(), MaintenanceSheet::kMinimumWidth);
+}
+
+TEST_F(MainShellViewTest, OnlyDragsCarryingFilesShowTheDropInvitation)
+{
+    showMain();
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    EXPECT_FALSE(dragEnter(text));
+    EXPECT_FALSE(shell()->isDropTargeted());
+    EXPECT_FALSE(shell()->dropOverlay()->isVisible());
+
+    QMimeData web;
+    web.setUrls({ QUrl(QStringLiteral("https://example.org/song.mp3")) });
+    EXPECT_FALSE(dragEnter(web));
+    EXPECT_FALSE(shell()->isDropTargeted());
+
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(QStringLiteral("/music/a.flac")) });
+    EXPECT_TRUE(dragEnter(files));
+    EXPECT_TRUE(shell()->isDropTargeted());
+    EXPECT_TRUE(shell()->dropOverlay()->isVisible());
+    EXPECT_EQ(shell()->dropOverlay()->geometry(), shell()->rect());
+    keep(QStringLiteral("drop-overlay-en"));
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    keep(QStringLiteral("drop-overlay-zh"));
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(shell(), &leave);
+    EXPECT_FALSE(shell()->isDropTargeted());
+    EXPECT_FALSE(shell()->dropOverlay()->isVisible());
+}
+
+TEST_F(MainShellViewTest, TheWashFollowsTheBackgroundStyle)
+{
+    struct Case {
+        BackgroundStyle style;
+        qreal first;
+        qreal last;
+    };
+    for (const Case& c : { Case { BackgroundStyle::dark, 0.16, 0.09 }, Case { BackgroundStyle::oled, 0.16, 0.09 },
+             Case { BackgroundStyle::ambient, 0.38, 0.222 } }) {
+        viewModel().setThemeBackgroundStyle(c.style);
+        const MainShellView::WashStops stops = MainShellView::washStops(viewModel().ambientBackgroundBoost());
+        EXPECT_NEAR(stops.first, c.first, 1e-9);
+        EXPECT_NEAR(stops.last, c.last, 1e-9);
+    }
+}
+
+TEST_F(MainShellViewTest, TheBezelGlowsInTheSpectrumTintAndFollowsIt)
+{
+    showMain();
+    viewModel().setSpectrumTintMode(SpectrumTintMode::gold);
+    shell()->finishTransitions();
+    EXPECT_EQ(shell()->bezel()->tint(), AppTheme::gold());
+
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    ChassisBezel::paint(painter, QRectF(0, 0, 400, 300), AppTheme::gold());
+    painter.end();
+    // The glow from the top-left corner is gold and fades towards the middle.
+    const QColor nearCorner = image.pixelColor(20, 20);
+    const QColor middle = image.pixelColor(200, 150);
+    EXPECT_GT(nearCorner.red(), nearCorner.blue());
+    EXPECT_GT(nearCorner.red(), middle.red());
+    // The edge: the tinted line over the dark one.
+    EXPECT_GT(image.pixelColor(0, 150).red(), image.pixelColor(3, 150).red() / 2);
+}
+
+TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)
+{
+    showMain();
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        const QString suffix = language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh");
+        viewModel().setTracks({});
+        keep(QStringLiteral("empty-") + suffix);
+        viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")) });
+        viewModel().setAmbientColor(QColor(200, 90, 60));
+        viewModel().setShowFullPlayer(true);
+        keep(QStringLiteral("full-player-") + suffix);
+        viewModel().setShowFullPlayer(false);
+        viewModel().setShowMaintenance(true);
+        keep(QStringLiteral("maintenance-") + suffix);
+        viewModel().setShowMaintenance(false);
+        keep(QStringLiteral("full-") + suffix);
+        viewModel().setAmbientColor(AppTheme::accent());
+    }
+}
+
+} // namespace
+} // namespace quillmere

@@ -1,0 +1,196 @@
+// The real program on a private X display with a window manager, driven by
+// xdotool as a user drives it: start with a folder, switch to the mini player
+// and back, open and close the help, hand a file over from a second launch,
+// quit, and start again in Chinese. Screenshots of each step are kept under
+// the build tree (test-artifacts/program). Skips where Xvfb, openbox, xdotool
+// or ImageMagick are missing.
+
+#include "support/PrivatePulse.h"
+#include "support/PrivateSessionBus.h"
+#include "support/TestSupport.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quillmere {
+namespace {
+
+using test::PrivatePulse;
+using test::PrivateSessionBus;
+using test::XSession;
+
+constexpr int kStartTimeoutMs = 60000;
+const QString kMain = QStringLiteral("^Quillmere$");
+const QString kMini = QStringLiteral("^Mini Player$");
+const QString kHelp = QStringLiteral("^Quillmere Help$");
+
+class ProgramRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString missing;
+        if (!XSession::available(&missing))
+            GTEST_SKIP() << missing.toStdString() << " is not installed";
+        QString error;
+        ASSERT_TRUE(m_x.start(QSize(1600, 1000), &error)) << error.toStdString();
+        ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
+        ASSERT_TRUE(m_pulse.start(&error)) << error.toStdString();
+        ASSERT_TRUE(m_home.isValid());
+    }
+
+    void TearDown() override
+    {
+        for (auto& program : m_programs) {
+            if (program->state() != QProcess::NotRunning) {
+                program->kill();
+                program->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcess& launch(const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_x.display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        environment.insert(QStringLiteral("PULSE_SERVER"), m_pulse.serverString());
+        // The X keyboard library reads a keymap name past its end with strndup, which the
+        // strict string check of the address sanitizer reports; the rest of the checks stay.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+        for (const char* folder : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            environment.insert(QString::fromLatin1(folder), m_home.filePath(QString::fromLatin1(folder)));
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environment);
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(QStringLiteral(QUILLMERE_APP_PATH), arguments);
+        EXPECT_TRUE(program->waitForStarted(10000)) << program->errorString().toStdString();
+        m_programs.push_back(std::move(program));
+        return *m_programs.back();
+    }
+
+    void shot(const QString& name)
+    {
+        EXPECT_TRUE(m_x.screenshot(test::artifactPath(QStringLiteral("program/") + name + QStringLiteral(".png"))));
+    }
+
+    static bool finished(QProcess& program, int timeoutMs = 30000) { return program.waitForFinished(timeoutMs); }
+
+    // The user defaults file the program keeps.
+    QString defaultsPath() const { return m_home.filePath(QStringLiteral("XDG_CONFIG_HOME/Quillmere/defaults.json")); }
+
+    QJsonObject storedDefaults() const
+    {
+        QFile file(defaultsPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    void storeDefault(const QString& key, const QJsonValue& value) const
+    {
+        QJsonObject values = storedDefaults();
+        values.insert(key, value);
+        QDir().mkpath(QFileInfo(defaultsPath()).absolutePath());
+        QFile file(defaultsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
+    }
+
+    // What the program printed so far.
+    static std::string output(QProcess& program)
+    {
+        program.waitForReadyRead(200);
+        return program.readAll().toStdString();
+    }
+
+    XSession m_x;
+    PrivateSessionBus m_bus;
+    PrivatePulse m_pulse;
+    QTemporaryDir m_home;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
+
+TEST_F(ProgramRunTest, StartsSwitchesWindowsHandsOverQuitsAndStartsAgain)
+{
+    QTemporaryDir music;
+    for (const char* name : { "one.flac", "two.flac" }) {
+        QString error;
+        ASSERT_TRUE(test::makeAudioFile(music.filePath(QString::fromLatin1(name)),
+            { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:duration=5"), QStringLiteral("-metadata"),
+                QStringLiteral("title=%1").arg(QString::fromLatin1(name)) },
+            &error))
+            << error.toStdString();
+    }
+
+    QProcess& first = launch({ music.path() });
+    const std::optional<QString> main = m_x.waitForWindow(kMain, kStartTimeoutMs);
+    ASSERT_TRUE(main) << output(first);
+    EXPECT_EQ(m_x.windowSize(*main), QSize(1360, 720));
+    shot(QStringLiteral("1-main-en"));
+
+    // To the mini player and back.
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+alt+m") }));
+    const std::optional<QString> mini = m_x.waitForWindow(kMini);
+    ASSERT_TRUE(mini);
+    EXPECT_EQ(m_x.windowSize(*mini), QSize(480, 128));
+    EXPECT_TRUE(test::waitUntil([this] { return !m_x.hasWindow(kMain); }, 10000));
+    shot(QStringLiteral("2-mini-en"));
+    ASSERT_TRUE(m_x.sendKeys(*mini, { QStringLiteral("ctrl+alt+m") }));
+    ASSERT_TRUE(m_x.waitForWindow(kMain));
+    EXPECT_TRUE(test::waitUntil([this] { return !m_x.hasWindow(kMini); }, 10000));
+
+    // Help opens on F1 and closes on Escape; the main window stays.
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("F1") }));
+    const std::optional<QString> help = m_x.waitForWindow(kHelp);
+    ASSERT_TRUE(help);
+    shot(QStringLiteral("3-help-en"));
+    ASSERT_TRUE(m_x.sendKeys(*help, { QStringLiteral("Escape") }));
+    EXPECT_TRUE(test::waitUntil([this] { return !m_x.hasWindow(kHelp); }, 10000));
+    EXPECT_TRUE(m_x.hasWindow(kMain));
+
+    // Play and pause from the keyboard.
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("space") }));
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("space") }));
+
+    // A second launch hands its file over and ends at once.
+    QProcess& second = launch({ music.filePath(QStringLiteral("two.flac")) });
+    ASSERT_TRUE(finished(second));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << output(second);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // Ctrl+Q ends the run in order.
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(finished(first)) << "the program did not quit";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << output(first);
+    EXPECT_TRUE(QFile::exists(defaultsPath()));
+
+    // Started again, in Chinese: the window titles stay English.
+    storeDefault(QStringLiteral("Quillmere.Language"), QStringLiteral("simplifiedChinese"));
+    QProcess& again = launch({});
+    const std::optional<QString> mainAgain = m_x.waitForWindow(kMain, kStartTimeoutMs);
+    ASSERT_TRUE(mainAgain) << output(again);
+    shot(QStringLiteral("4-main-zh"));
+    ASSERT_TRUE(m_x.sendKeys(*mainAgain, { QStringLiteral("ctrl+alt+m") }));
+    ASSERT_TRUE(m_x.waitForWindow(kMini));
+    shot(QStringLiteral("5-mini-zh"));
+    ASSERT_TRUE(m_x.sendKeys(*m_x.waitForWindow(kMini), { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(finished(again));
+    EXPECT_EQ(again.exitCode(), 0) << output(again);
+}
+
+} // namespace
+} // namespace quillmere

@@ -1,0 +1,146 @@
+// The application's windows: made once and kept, opened and dismissed by
+// identifier, titled in English whatever the language, sized as the table says,
+// and the mini window's effect on the view model and on the main window.
+
+#include "AppFixture.h"
+
+#include "app/AppDelegate.h"
+#include "app/WindowChrome.h"
+#include "app/WindowTable.h"
+#include "model/Localization.h"
+#include "theme/SymbolButton.h"
+
+#include <QSignalSpy>
+
+namespace quillmere {
+namespace {
+
+using test::AppFixture;
+
+class WindowTableTest : public AppFixture { };
+
+TEST_F(WindowTableTest, EveryWindowOpensDismissesAndOpensAgainAsTheSameWindow)
+{
+    struct Case {
+        Scene scene;
+        QString identifier;
+        QString title;
+        QSize size;
+        bool ownChrome;
+    };
+    const Case cases[] = {
+        { Scene::main, "main", "Quillmere", QSize(1360, 720), true },
+        { Scene::mini, "mini", "Mini Player", QSize(480, 128), true },
+        { Scene::help, "help", "Quillmere Help", QSize(480, 560), false },
+        { Scene::settings, "settings", "Quillmere Settings", QSize(380, 200), false },
+    };
+    // The titles stay English when the window contents are in Chinese.
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier.toStdString());
+        EXPECT_FALSE(windows().isOpen(c.scene));
+        windows().dismiss(c.scene); // dismissing a window that is not open does nothing
+        windows().open(c.scene);
+        SceneWindow* window = windows().existingWindow(c.scene);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->objectName(), c.identifier);
+        EXPECT_EQ(window->windowTitle(), c.title);
+        EXPECT_EQ(window->size(), c.size);
+        EXPECT_EQ(window->hasOwnChrome(), c.ownChrome);
+        EXPECT_EQ(bool(window->windowFlags() & Qt::FramelessWindowHint), c.ownChrome);
+
+        QPointer<SceneWindow> kept(window);
+        windows().dismiss(c.scene);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(windows().isOpen(c.scene));
+        windows().open(c.scene);
+        EXPECT_TRUE(kept); // never deleted
+        EXPECT_EQ(windows().window(c.scene), kept.data());
+        EXPECT_TRUE(kept->isVisible());
+    }
+}
+
+TEST_F(WindowTableTest, OpeningAnOpenWindowBringsItToTheFront)
+{
+    showMain();
+    windows().open(Scene::help);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(windows().window(Scene::help)));
+    windows().open(Scene::main);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app().mainWindow()));
+    EXPECT_TRUE(windows().isOpen(Scene::help)); // brought forward, nothing else closed
+}
+
+TEST_F(WindowTableTest, OnlyTheMainWindowResizesAndNotBelowItsMinimum)
+{
+    SceneWindow* main = windows().window(Scene::main);
+    EXPECT_EQ(main->minimumSize(), QSize(980, 600));
+    EXPECT_EQ(main->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    main->resize(500, 300);
+    EXPECT_EQ(main->size(), QSize(980, 600));
+    for (const Scene scene : { Scene::mini, Scene::help, Scene::settings }) {
+        SceneWindow* window = windows().window(scene);
+        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << window->objectName().toStdString();
+    }
+}
+
+TEST_F(WindowTableTest, ShowingTheMainOrTheMiniWindowPointsTheTrayMenuAtTheViewModel)
+{
+    for (const Scene scene : { Scene::main, Scene::mini }) {
+        windows().dismiss(Scene::mini);
+        windows().dismiss(Scene::main);
+        AppDelegate::setLibrary(nullptr);
+        windows().open(scene);
+        EXPECT_EQ(AppDelegate::library(), &viewModel()) << WindowTable::identifier(scene).toStdString();
+    }
+}
+
+TEST_F(WindowTableTest, TheMiniWindowMarksItselfOpenAndBringsTheMainWindowBackWhenItGoes)
+{
+    QSignalSpy opened(&viewModel(), &LibraryViewModel::isMiniPlayerOpenChanged);
+    windows().open(Scene::mini);
+    EXPECT_TRUE(viewModel().isMiniPlayerOpen());
+    EXPECT_FALSE(windows().isOpen(Scene::main));
+
+    // Closed by its chrome's close button, like a user does.
+    QTest::mouseClick(windows().window(Scene::mini)->chrome()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(windows().isOpen(Scene::mini));
+    EXPECT_FALSE(viewModel().isMiniPlayerOpen());
+    EXPECT_TRUE(windows().isOpen(Scene::main));
+    EXPECT_GE(opened.count(), 2);
+}
+
+TEST_F(WindowTableTest, ClosingTheMiniWindowWhileQuittingLeavesTheMainWindowClosed)
+{
+    windows().open(Scene::mini);
+    viewModel().setQuitting(true);
+    windows().dismiss(Scene::mini);
+    EXPECT_FALSE(viewModel().isMiniPlayerOpen());
+    EXPECT_FALSE(windows().isOpen(Scene::main));
+}
+
+TEST_F(WindowTableTest, TheMiniWindowFirstOpensAtTheTopRightOfTheScreen)
+{
+    windows().open(Scene::mini);
+    const QRect available = windows().window(Scene::mini)->screen()->availableGeometry();
+    const QRect frame = windows().window(Scene::mini)->frameGeometry();
+    EXPECT_EQ(frame.topRight(), available.topRight());
+}
+
+TEST_F(WindowTableTest, TheHelpWindowClosesOnEscapeAndLeavesTheOthersAlone)
+{
+    showMain();
+    windows().open(Scene::help);
+    SceneWindow* help = windows().window(Scene::help);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(windows().isOpen(Scene::help));
+    EXPECT_TRUE(windows().isOpen(Scene::main));
+
+    // Escape elsewhere closes nothing.
+    QTest::keyClick(app().mainWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(windows().isOpen(Scene::main));
+}
+
+} // namespace
+} // namespace quillmere

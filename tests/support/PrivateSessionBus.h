@@ -1,0 +1,40 @@
+#pragma once
+
+// A throw-away session bus of a test's own: a dbus-daemon on a socket in a
+// private temporary folder, so that names owned on it (the running instance,
+// the media player) never meet those of tests running beside it. Stopped by
+// process id when the object goes.
+//
+// Main thread.
+
+#include <QDBusConnection>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+namespace quillmere::test {
+
+class PrivateSessionBus {
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    // Starts the daemon; false with a reason otherwise.
+    bool start(QString* error = nullptr);
+
+    // The address for DBUS_SESSION_BUS_ADDRESS.
+    QString address() const { return m_address; }
+
+    // A new connection of this process to the bus, under its own name.
+    QDBusConnection connect(const QString& connectionName) const;
+
+private:
+    QTemporaryDir m_folder;
+    QString m_address;
+    pid_t m_pid = -1;
+};
+
+} // namespace quillmere::test

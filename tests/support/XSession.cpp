@@ -1,0 +1,158 @@
+#include "XSession.h"
+
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace quillmere::test {
+
+namespace {
+
+QProcessEnvironment withDisplay(const QString& display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+bool XSession::available(QString* missing)
+{
+    for (const char* tool : { "Xvfb", "openbox", "xdotool", "import" }) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            if (missing)
+                *missing = QString::fromLatin1(tool);
+            return false;
+        }
+    }
+    return true;
+}
+
+XSession::XSession() = default;
+
+XSession::~XSession()
+{
+    stop(m_windowManager);
+    stop(m_xvfb);
+}
+
+bool XSession::start(const QSize& screen, QString* error)
+{
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    // Xvfb picks a free display and writes its number to standard output.
+    m_xvfb.start(QStringLiteral("Xvfb"),
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp") });
+    if (!m_xvfb.waitForStarted(10000))
+        return fail(QStringLiteral("Xvfb did not start: ") + m_xvfb.errorString());
+    QDeadlineTimer deadline(15000);
+    while (!m_xvfb.canReadLine() && !deadline.hasExpired() && m_xvfb.state() == QProcess::Running)
+        m_xvfb.waitForReadyRead(200);
+    const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
+    if (number.isEmpty())
+        return fail(
+            QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(m_xvfb.readAllStandardError()));
+    m_display = QStringLiteral(":") + number;
+
+    m_windowManager.setProcessEnvironment(withDisplay(m_display));
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    if (!m_windowManager.waitForStarted(10000))
+        return fail(QStringLiteral("openbox did not start: ") + m_windowManager.errorString());
+    // The window manager is up once it publishes the desktops (a hint only a window manager sets).
+    while (!xdotool({ QStringLiteral("get_desktop") }, 2000)) {
+        if (m_windowManager.state() != QProcess::Running)
+            return fail(QStringLiteral("openbox ended at start"));
+        if (deadline.hasExpired())
+            return fail(QStringLiteral("openbox did not take the screen"));
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+std::optional<QString> XSession::xdotool(const QStringList& arguments, int timeoutMs) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(withDisplay(m_display));
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished(2000);
+        return std::nullopt;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+bool XSession::hasWindow(const QString& titlePattern) const
+{
+    const std::optional<QString> found = xdotool(
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern });
+    return found && !found->isEmpty();
+}
+
+std::optional<QString> XSession::waitForWindow(const QString& titlePattern, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        const std::optional<QString> found = xdotool(
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern });
+        if (found && !found->isEmpty())
+            return found->split(u'\n').constFirst();
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+std::optional<QSize> XSession::windowSize(const QString& windowId) const
+{
+    const std::optional<QString> shell
+        = xdotool({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId });
+    if (!shell)
+        return std::nullopt;
+    QSize size;
+    for (const QString& line : shell->split(u'\n')) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
+bool XSession::sendKeys(const QString& windowId, const QStringList& keys) const
+{
+    QStringList arguments { QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId, QStringLiteral("key"),
+        QStringLiteral("--clearmodifiers") };
+    arguments << keys;
+    return xdotool(arguments).has_value();
+}
+
+bool XSession::screenshot(const QString& path) const
+{
+    QProcess import;
+    import.setProcessEnvironment(withDisplay(m_display));
+    import.start(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path });
+    return import.waitForFinished(20000) && import.exitCode() == 0;
+}
+
+} // namespace quillmere::test
