@@ -27,6 +27,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace quillmere::bench {
@@ -70,20 +71,34 @@ bool dropPageCache(const QList<QUrl>& files)
     return dropped;
 }
 
+// CPU time of the whole process (every thread), in seconds.
+double processCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Run {
     double filesPerSecond = 0;
     double kilobytesPerFile = 0;
+    double cpuMillisecondsPerFile = 0; // unlike the rate, barely moved by other load on the machine
 };
 
 template <typename Read> Run timed(const QList<QUrl>& files, Read read)
 {
     const qint64 bytesBefore = processReadBytes();
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     read(files);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const double count = static_cast<double>(files.size());
-    return { count / seconds, static_cast<double>(processReadBytes() - bytesBefore) / 1024.0 / count };
+    return { count / seconds, static_cast<double>(processReadBytes() - bytesBefore) / 1024.0 / count,
+        (processCpuSeconds() - cpuBefore) * 1000.0 / count };
 }
 
 Run median(std::vector<Run> runs)
@@ -192,6 +207,8 @@ QUILLMERE_FIGURE(readFiles)
     report("read_files_per_s_warm", ours.filesPerSecond, "files/s");
     report("taglib_files_per_s_warm", tagLib.filesPerSecond, "files/s");
     report("read_ratio_vs_taglib_warm", ours.filesPerSecond / tagLib.filesPerSecond, "");
+    report("read_cpu_ms_per_file_warm", ours.cpuMillisecondsPerFile, "ms");
+    report("taglib_cpu_ms_per_file_warm", tagLib.cpuMillisecondsPerFile, "ms");
     if (!cold) {
         std::fprintf(stderr, "(the page cache could not be dropped: no cold figures)\n");
         return;
