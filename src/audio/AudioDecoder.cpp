@@ -208,7 +208,7 @@ EngineStatus AudioDecoder::open(const QString& path)
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         length = av_rescale_q(stream->duration, stream->time_base, frameBase);
     else if (formatContext->duration != AV_NOPTS_VALUE && formatContext->duration > 0)
-        length = av_rescale_q(formatContext->duration, AV_TIME_BASE_Q, frameBase);
+        length = av_rescale_q(formatContext->duration, AVRational { 1, AV_TIME_BASE }, frameBase);
     m_lengthExact = length > 0 && formatContext->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
 
     const QByteArrayView demuxer(formatContext->iformat->name);

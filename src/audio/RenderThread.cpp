@@ -14,8 +14,7 @@
 namespace quillmere {
 
 RenderThread::RenderThread(RenderControls& controls, SegmentEndListener segmentEnded, WriteListener wrote)
-    : m_controls(controls)
-    , m_graph(controls)
+    : m_graph(controls)
     , m_segmentEnded(std::move(segmentEnded))
     , m_wrote(std::move(wrote))
 {

@@ -72,7 +72,6 @@ private:
     void renderBlock();
     void runPendingFunction();
 
-    RenderControls& m_controls;
     RenderGraph m_graph;
     SegmentEndListener m_segmentEnded;
     WriteListener m_wrote;
