@@ -65,6 +65,7 @@ struct AudioDecoder::Codec {
     int converterSampleFormat = AV_SAMPLE_FMT_NONE;
     int converterRate = 0;
     AVChannelLayout outputLayout {};
+    int outputRate = 0;
     std::unique_ptr<AVPacket, PacketDeleter> packet;
     std::unique_ptr<AVFrame, FrameDeleter> frame;
 
@@ -84,15 +85,17 @@ struct AudioDecoder::Codec {
         av_channel_layout_uninit(&outputLayout);
     }
 
-    bool resampling() const { return converter && converterRate != context->sample_rate && converterRate > 0; }
-    bool ensureConverter(const AVFrame* frame, int outputRate);
+    bool resampling() const { return converter && converterRate != outputRate; }
+    bool ensureConverter(const AVFrame* frame);
 };
 
-bool AudioDecoder::Codec::ensureConverter(const AVFrame* frame, int outputRate)
+bool AudioDecoder::Codec::ensureConverter(const AVFrame* frame)
 {
+    if (frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0 || frame->format < 0)
+        return false;
     AVChannelLayout layout {};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels <= 0)
-        av_channel_layout_default(&layout, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 1);
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
     else
         av_channel_layout_copy(&layout, &frame->ch_layout);
     if (converter && frame->format == converterSampleFormat && frame->sample_rate == converterRate
@@ -105,8 +108,6 @@ bool AudioDecoder::Codec::ensureConverter(const AVFrame* frame, int outputRate)
     converterLayout = layout;
     converterSampleFormat = frame->format;
     converterRate = frame->sample_rate;
-    if (frame->sample_rate <= 0 || frame->format < 0)
-        return false;
     SwrContext* created = nullptr;
     int error = swr_alloc_set_opts2(&created, &outputLayout, AV_SAMPLE_FMT_FLT, outputRate, &converterLayout,
         static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
@@ -191,7 +192,8 @@ EngineStatus AudioDecoder::open(const QString& path)
     expected.ch_layout = context->ch_layout;
     expected.format = context->sample_fmt;
     expected.sample_rate = context->sample_rate;
-    if (!codec->ensureConverter(&expected, context->sample_rate))
+    codec->outputRate = context->sample_rate;
+    if (!codec->ensureConverter(&expected))
         return EngineStatus::failure(ffmpegErrorText(AVERROR_INVALIDDATA));
 
     codec->packet.reset(av_packet_alloc());
@@ -338,7 +340,7 @@ void AudioDecoder::takeDecodedFrame()
 {
     Codec& codec = *m_codec;
     AVFrame* frame = codec.frame.get();
-    if (frame->nb_samples <= 0 || !codec.ensureConverter(frame, m_format.sampleRate))
+    if (frame->nb_samples <= 0 || !codec.ensureConverter(frame))
         return; // nothing, or nothing that converts: dropped like a damaged packet
 
     const int channels = m_format.channelCount;
