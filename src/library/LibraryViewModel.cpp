@@ -1,9 +1,13 @@
 #include "library/LibraryViewModel.h"
 
+#include "library/LibraryPersistence.h"
+#include "library/LibrarySizeCounter.h"
 #include "library/StoredSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "theme/AppTheme.h"
+
+#include <QGuiApplication>
 
 namespace quillmere {
 
@@ -22,10 +26,25 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
 {
     Q_ASSERT(m_audio && m_outputDevices);
     m_statusDismissTimer = m_scheduler.makeTimer(TimerKind::singleShot, [this] { setLastImportMessage(QString()); });
+    m_persistence = std::make_unique<LibraryPersistence>(m_defaults);
+    m_importer = new LibraryImporter(this);
+    m_sizeCounter = new LibrarySizeCounter([this](qint64 bytes) { setTotalLibrarySize(bytes); }, this);
+    m_importProgressTimer = m_scheduler.makeTimer(TimerKind::repeating, [this] { updateImportProgress(); });
+    // Files can change while another application is in front: count the library's size again on return.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                m_sizeCounter->count(m_tracks);
+        });
+    }
 
     restoreSettings();
     // Also when nothing was stored, the engine follows the setting.
     m_audio->setVolume(m_volume);
+
+    // The bookmarks first, so that the restore can read the files they open.
+    restoreBookmarkAccess();
+    restoreImportedAudio();
 }
 
 LibraryViewModel::~LibraryViewModel() = default;

@@ -25,20 +25,23 @@
 //   LibraryViewModel_Playlists.cpp     playlists
 //   LibraryViewModel_Status.cpp        the status line and the log
 //   LibraryViewModel_Queue.cpp         the current entry and playing state of the queue
-//   LibraryViewModel_Counts.cpp        queue and library display texts
-//   LibraryViewModel_Albums.cpp        album keys
+//   LibraryViewModel_Counts.cpp        queue and library display texts, the library's size
+//   LibraryViewModel_Albums.cpp        album building and the playlist track map
+//   LibraryViewModel_Import.cpp        import of files and folders, restore at launch
+//   LibraryViewModel_Persistence.cpp   stored paths, bookmarks and the metadata cache
 //   LibraryViewModel_Browse.cpp        selected and focused album
 //   LibraryViewModel_Availability.cpp  availability of tracks and queue entries
 //   LibraryViewModel_Maintenance.cpp   duplicates and missing files
 //   LibraryViewModel_Pending.cpp       operations still to be built, each doing nothing
 //
 // Thread: main thread only, every member. Work done elsewhere (the defaults
-// writer, later the metadata and availability tasks) gets copies and hands
-// results back to the main thread.
+// writer, the import and restore (LibraryImporter), the size count, later the
+// availability tasks) gets copies and hands results back to the main thread.
 
 #include "audio/AudioOutput.h"
 #include "audio/OutputDevices.h"
 #include "audio/PlaybackEngine.h"
+#include "library/LibraryImporter.h"
 #include "library/OpenPanel.h"
 #include "library/PathTable.h"
 #include "library/PlayQueue.h"
@@ -65,6 +68,8 @@
 namespace quillmere {
 
 class Defaults;
+class LibraryPersistence;
+class LibrarySizeCounter;
 class SpectrumModel;
 
 class LibraryViewModel : public QObject {
@@ -105,7 +110,14 @@ public:
         friend bool operator==(const AlbumGroupKey& a, const AlbumGroupKey& b);
     };
 
-    // Restores the settings; nothing plays. The engine and the devices must be set.
+    // How far the running import (or the restore at launch) has read.
+    struct ImportProgress {
+        qsizetype done = 0; // files read or served by the cache
+        qsizetype total = 0; // 0 while the chosen folders are still walked
+        friend bool operator==(const ImportProgress&, const ImportProgress&) = default;
+    };
+
+    // Restores the settings and starts restoring the library; nothing plays. The engine and the devices must be set.
     explicit LibraryViewModel(Services services, QObject* parent = nullptr);
     ~LibraryViewModel() override;
 
@@ -327,12 +339,17 @@ public:
     QString playlistCount() const;
     // Tracks, albums and the library's size on disk, in one line.
     QString librarySummary() const;
+    // The library's size on disk as last counted ("4.7 GB"); counted again off the main thread whenever
+    // the library changes and when the application becomes active.
     QString totalLibrarySizeString() const;
+    qint64 totalLibrarySize() const { return m_totalLibrarySize; }
     // The count beside a sidebar row; none where the row shows no badge.
     std::optional<QString> sidebarBadge(SidebarItem item) const;
 
     // --- Browsing --------------------------------------------------------------------
     static AlbumGroupKey albumGroupKey(const QString& title, const QString& artist, ResolvedLanguage language);
+    // The gradient of an album without artwork; the first colour is the fallback ambient colour.
+    static QList<QColor> albumColors(const QString& title, const QString& artist);
     // The album named by selectedAlbumID, else the first album.
     std::optional<Album> selectedAlbum() const;
     // In the albums mode only: the album named by selectedAlbumID.
@@ -370,6 +387,9 @@ public:
     bool importDroppedProviders(const QList<QUrl>& droppedURLs);
     // Shows the file chooser for files, folders or both, and imports what is chosen.
     void chooseAndImportMusic(bool files, bool directories);
+    // Set from the moment an import (or the restore at launch) is asked for until it is done; none meanwhile.
+    const std::optional<ImportProgress>& importProgress() const { return m_importProgress; }
+    static constexpr std::chrono::milliseconds kImportProgressInterval { 200 };
 
     // --- Output device and Sound Check ------------------------------------------------------
     // None follows the system default.
@@ -431,6 +451,8 @@ Q_SIGNALS:
     void isQuittingChanged();
     void cloudDownloadInFlightChanged();
     void duplicateGroupCountChanged();
+    void importProgressChanged();
+    void totalLibrarySizeChanged();
 
 private:
     // Stores the value and announces it; for properties without a handler.
@@ -463,6 +485,7 @@ private:
     void markUnavailable(const QString& path);
     void startCloudDownloads(const QSet<QString>& paths);
     void persistImportedAudio();
+    void persistMetadataCache();
     void rebuildImportedAlbums();
     void updateNowPlayingInfo();
     void notifyTrackChange(const QueueItem& item);
@@ -470,6 +493,26 @@ private:
     void scanLoudnessIfNeeded();
     void attemptGaplessPreschedule();
     void refreshGaplessPreschedule();
+
+    // Import and restore (LibraryViewModel_Import.cpp, _Persistence.cpp, _Albums.cpp, _Counts.cpp).
+    void restoreBookmarkAccess();
+    void restoreImportedAudio();
+    void persistBookmarks(const QList<QUrl>& roots);
+    void importWalkedFiles(const QList<QUrl>& roots, const QList<QUrl>& files, ResolvedLanguage language);
+    void finishImport(LibraryImporter::Batch batch, qsizetype skipped);
+    void finishRestore(LibraryImporter::Batch batch);
+    // Appends the batch's entries whose paths the queue lacks and its rows and albums; returns the entries appended.
+    QList<QueueItem> appendBatch(LibraryImporter::Batch batch);
+    // Rows for the items whose paths the library lacks, appended as one change.
+    void appendImportedTracks(const QList<QueueItem>& items);
+    void appendToQueue(const QList<QueueItem>& entries);
+    // Assigns the albums and keeps selectedAlbumID only while it names one of them.
+    void applyAlbums(QList<Album> albums);
+    // The running import job is done; the next one starts, or the progress ends.
+    void finishImportJob();
+    void setImportProgress(const std::optional<ImportProgress>& progress);
+    void updateImportProgress();
+    void setTotalLibrarySize(qint64 bytes);
 
     // The entry flagged playing; none when no entry is.
     std::optional<qsizetype> playingIndex() const { return m_queue.currentIndex(); }
@@ -543,6 +586,15 @@ private:
 
     // Clears the status line; restarted by every message.
     std::unique_ptr<Timer> m_statusDismissTimer;
+
+    std::unique_ptr<LibraryPersistence> m_persistence;
+    LibraryImporter* m_importer = nullptr; // a child; results of its work never outlive this object
+    LibrarySizeCounter* m_sizeCounter = nullptr; // a child
+    // Grows with every assignment of the library, so that work made from a copy of it can tell whether it still fits.
+    quint64 m_tracksRevision = 0;
+    qint64 m_totalLibrarySize = 0;
+    std::optional<ImportProgress> m_importProgress;
+    std::unique_ptr<Timer> m_importProgressTimer; // runs only while an import or restore does
 };
 
 } // namespace quillmere

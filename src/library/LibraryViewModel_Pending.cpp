@@ -34,24 +34,6 @@ void LibraryViewModel::moveQueueItem(const QUuid&, const QUuid&) { }
 void LibraryViewModel::jumpToArtist(const QString&) { }
 void LibraryViewModel::jumpToAlbum(const QueueItem&) { }
 
-// LibraryViewModel_Import.cpp, with import and restore.
-void LibraryViewModel::importDroppedURLs(const QList<QUrl>&) { }
-bool LibraryViewModel::importDroppedProviders(const QList<QUrl>&) { return false; }
-void LibraryViewModel::chooseAndImportMusic(bool, bool) { }
-
-// LibraryViewModel_Persistence.cpp, with import and restore.
-void LibraryViewModel::persistImportedAudio() { }
-
-// LibraryViewModel_Albums.cpp, with import and restore: album building and the playlist track map.
-void LibraryViewModel::rebuildImportedAlbums() { }
-QList<Track> LibraryViewModel::orderedTracks(const Playlist&) const { return {}; }
-
-// LibraryViewModel_Counts.cpp, with import and restore: counts and display texts.
-QString LibraryViewModel::librarySummary() const { return {}; }
-QString LibraryViewModel::totalLibrarySizeString() const { return {}; }
-std::optional<QString> LibraryViewModel::sidebarBadge(SidebarItem) const { return std::nullopt; }
-std::optional<QString> LibraryViewModel::signalPathDescription() const { return std::nullopt; }
-
 // LibraryViewModel_Browse.cpp, with browsing and search.
 QList<Track> LibraryViewModel::visibleTracks() const { return {}; }
 QList<Album> LibraryViewModel::visibleAlbums() const { return {}; }

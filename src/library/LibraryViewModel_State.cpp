@@ -4,6 +4,8 @@
 
 #include "library/LibraryViewModel.h"
 
+#include "library/LibrarySizeCounter.h"
+
 namespace quillmere {
 
 void LibraryViewModel::setSelectedSidebar(SidebarItem item)
@@ -84,7 +86,9 @@ void LibraryViewModel::setPlaylist(QList<QueueItem> queue)
 
 void LibraryViewModel::setTracks(QList<Track> tracks)
 {
+    ++m_tracksRevision;
     assign(m_tracks, std::move(tracks), &LibraryViewModel::tracksChanged);
+    m_sizeCounter->count(m_tracks);
 }
 
 void LibraryViewModel::setAlbums(QList<Album> albums)

@@ -18,6 +18,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace quillmere::MetadataCache {
 namespace {
 
@@ -182,7 +184,7 @@ Index loadIndex()
     return index;
 }
 
-QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language)
+QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, const Progress& progress)
 {
     const Index index = loadIndex();
     ArtworkReader artworkReader(artworkDirectory());
@@ -211,6 +213,10 @@ QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language)
             }
             lookups.append(std::move(lookup));
         }
+        if (progress) {
+            const auto misses = std::count_if(lookups.cbegin(), lookups.cend(), [](const Lookup& l) { return l.miss; });
+            progress(lookups.size() - misses);
+        }
         return lookups;
     });
 
@@ -221,7 +227,10 @@ QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language)
                 missURLs.append(urls[chunkStarts[c] + k]);
         }
     }
-    QList<QueueItem> read = TrackMetadataLoader::queueItems(missURLs, language);
+    QList<QueueItem> read = TrackMetadataLoader::queueItems(missURLs, language, [&progress] {
+        if (progress)
+            progress(1);
+    });
 
     QList<QueueItem> items;
     items.reserve(urls.size());

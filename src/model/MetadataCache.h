@@ -26,6 +26,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace quillmere::MetadataCache {
 
 QString cacheDirectory();
@@ -60,8 +62,11 @@ Index loadIndex();
 // read by TrackMetadataLoader::queueItems() otherwise; a URL whose file is gone
 // is served from its record when there is one and dropped when not. Every item
 // has a fresh id and carries the date its metadata belongs to. Never fails.
-// Blocks: call it from a worker thread.
-QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language);
+// Blocks: call it from a worker thread. `progress`, when given, is called from
+// worker threads with the number of URLs just dealt with (served, dropped or
+// read), so that the counts add up to the number of URLs.
+using Progress = std::function<void(qsizetype done)>;
+QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, const Progress& progress = {});
 
 // queueItems() run on the global thread pool.
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language);

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace quillmere::TrackMetadataLoader {
@@ -138,8 +139,10 @@ bool isArtworkImageURL(const QUrl& url);
 // One item per URL, in input order, each read anew by queueItem(); at most 8
 // files are read at the same time, on the loader's own thread pool. An empty
 // list returns at once. Blocks: call it from a worker thread (not from a
-// thread of the loader's pool).
-QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language);
+// thread of the loader's pool). `fileRead`, when given, is called from the
+// loader's threads once per file read.
+QList<QueueItem> queueItems(
+    const QList<QUrl>& urls, ResolvedLanguage language, const std::function<void()>& fileRead = {});
 
 // queueItems() run on the global thread pool.
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language);

@@ -26,11 +26,15 @@ QThreadPool& readerPool()
 
 } // namespace
 
-QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language)
+QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, const std::function<void()>& fileRead)
 {
     FolderArtworkLookup folders;
-    return mapInOrder(
-        readerPool(), urls, [language, &folders](const QUrl& url) { return queueItem(url, language, folders); });
+    return mapInOrder(readerPool(), urls, [language, &folders, &fileRead](const QUrl& url) {
+        QueueItem item = queueItem(url, language, folders);
+        if (fileRead)
+            fileRead();
+        return item;
+    });
 }
 
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language)

@@ -50,34 +50,11 @@ bool isPlayableName(QByteArrayView name)
     return isPlayableExtension(QString::fromLatin1(name.sliced(dot + 1)));
 }
 
-// Code-point order of the composed form. UTF-16 order differs from code-point
-// order only where a surrogate meets a unit from U+E000 up; shifting those two
-// ranges past each other restores it.
+// A path with its composed form, the key of the walk's sort.
 struct PathKey {
     QString path;
     QString composed;
 };
-
-char16_t codePointRank(char16_t unit)
-{
-    if (unit >= 0xE000)
-        return static_cast<char16_t>(unit - 0x800);
-    if (unit >= 0xD800)
-        return static_cast<char16_t>(unit + 0x2000);
-    return unit;
-}
-
-bool codePointLess(const QString& a, const QString& b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a.at(i).unicode();
-        const char16_t y = b.at(i).unicode();
-        if (x != y)
-            return codePointRank(x) < codePointRank(y);
-    }
-    return a.size() < b.size();
-}
 
 QString printableName(QByteArrayView raw)
 {

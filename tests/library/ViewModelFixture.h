@@ -8,12 +8,14 @@
 // first launch (or between a quit and a launch) they are the ones the next
 // launch hands in, so a test can script them before the view model starts.
 
+#include "FakeOpenPanel.h"
 #include "FakeOutputDevices.h"
 #include "FakePlaybackEngine.h"
 
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
 #include "support/ManualScheduler.h"
+#include "support/TestSupport.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,12 +42,14 @@ protected:
         quit();
         FakePlaybackEngine& fakeEngine = engine();
         FakeOutputDevices& fakeDevices = devices();
+        openPanel();
         fakeEngine.attachDevices(&fakeDevices);
         m_viewModel = std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
             .defaults = defaults(),
             .scheduler = m_scheduler,
             .engine = std::move(m_nextEngine),
             .outputDevices = std::move(m_nextDevices),
+            .openPanel = std::move(m_nextOpenPanel),
         });
         return *m_viewModel;
     }
@@ -75,7 +79,21 @@ protected:
         }
         return *m_devices;
     }
+    FakeOpenPanel& openPanel()
+    {
+        if (!m_openPanel) {
+            m_nextOpenPanel = std::make_unique<FakeOpenPanel>();
+            m_openPanel = m_nextOpenPanel.get();
+        }
+        return *m_openPanel;
+    }
     ManualScheduler& scheduler() { return m_scheduler; }
+
+    // Processes events until no import (or restore at launch) is in progress; false on timeout.
+    bool waitForImports(int timeoutMs = 30000)
+    {
+        return waitUntil([this] { return !m_viewModel->importProgress().has_value(); }, timeoutMs);
+    }
 
     // Counts assignments to the store per key (not file writes, which are coalesced).
     std::unique_ptr<QSignalSpy> spyWrites()
@@ -100,6 +118,7 @@ private:
         nextDevices->copySystemFrom(*m_devices);
         m_viewModel.reset();
         m_engine = nullptr;
+        m_openPanel = nullptr;
         m_devices = nextDevices.get();
         m_nextDevices = std::move(nextDevices);
     }
@@ -109,8 +128,10 @@ private:
     ManualScheduler m_scheduler; // outlives every view model's timers
     std::unique_ptr<FakePlaybackEngine> m_nextEngine;
     std::unique_ptr<FakeOutputDevices> m_nextDevices;
+    std::unique_ptr<FakeOpenPanel> m_nextOpenPanel;
     FakePlaybackEngine* m_engine = nullptr; // the running view model's, or the next one
     FakeOutputDevices* m_devices = nullptr;
+    FakeOpenPanel* m_openPanel = nullptr;
     std::unique_ptr<LibraryViewModel> m_viewModel;
 };
 

@@ -1,0 +1,198 @@
+#include "library/AlbumBuilder.h"
+
+#include "model/TextCompare.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quillmere::AlbumBuilder {
+namespace {
+
+// The tracks of one album, by their positions in the library.
+struct Group {
+    GroupKey key;
+    std::vector<qsizetype> tracks;
+};
+
+// A track's file name in its composed form, the key of album order.
+QString fileNameKey(const Track& track)
+{
+    return canonicalText(track.sourceURL()->fileName());
+}
+
+Album makeAlbum(const Group& group, const QList<Track>& tracks, ResolvedLanguage language)
+{
+    std::vector<std::pair<QString, qsizetype>> ordered;
+    ordered.reserve(group.tracks.size());
+    for (const qsizetype index : group.tracks)
+        ordered.emplace_back(fileNameKey(tracks[index]), index);
+    std::stable_sort(
+        ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return codePointLess(a.first, b.first); });
+
+    qint64 year = 0;
+    double totalSeconds = 0;
+    QStringList genres;
+    QStringList formats;
+    std::optional<QByteArray> cover;
+    std::optional<QUrl> coverURL;
+    genres.reserve(static_cast<qsizetype>(ordered.size()));
+    formats.reserve(static_cast<qsizetype>(ordered.size()));
+    for (const auto& [name, index] : ordered) {
+        const Track& track = tracks[index];
+        if (year == 0 && track.year > 0)
+            year = track.year;
+        if (track.durationSeconds)
+            totalSeconds += *track.durationSeconds;
+        genres.append(track.genre);
+        formats.append(track.format);
+        if (!cover && track.coverImageData)
+            cover = track.coverImageData;
+        if (!coverURL && track.coverURL)
+            coverURL = track.coverURL;
+    }
+    const QString genre = mostCommonValue(genres).value_or(tracks[ordered.front().second].genre);
+    const qint64 trackCount = static_cast<qint64>(ordered.size());
+    const QString duration = totalSeconds > 0 ? L10n::albumDuration(wholeMinutes(totalSeconds), language)
+                                              : L10n::trackCount(trackCount, language);
+    return Album(group.key.id, group.key.title, group.key.artist, year, genre, trackCount, duration, totalSeconds,
+        albumQuality(formats), albumColors(group.key.title, group.key.artist), std::move(cover), std::move(coverURL));
+}
+
+} // namespace
+
+GroupKey groupKey(const QString& title, const QString& artist, ResolvedLanguage language)
+{
+    QString keyTitle = title.trimmed();
+    if (keyTitle.isEmpty())
+        keyTitle = L10n::text(L10nKey::unknownAlbum, language);
+    QString keyArtist = artist.trimmed();
+    if (keyArtist.isEmpty())
+        keyArtist = L10n::text(L10nKey::unknownArtist, language);
+    // Neither text is blank here, so this is what Album::makeID() gives.
+    QString id = QStringLiteral("local|") + keyArtist.toLower() + u'|' + keyTitle.toLower();
+    return { std::move(id), std::move(keyTitle), std::move(keyArtist) };
+}
+
+quint32 colorHash(const QString& title, const QString& artist)
+{
+    quint32 hash = 2166136261u;
+    const auto mix = [&hash](const QString& text) {
+        for (const char32_t scalar : text.toUcs4()) {
+            hash ^= static_cast<quint32>(scalar);
+            hash *= 16777619u;
+        }
+    };
+    mix(artist);
+    mix(QStringLiteral("|"));
+    mix(title);
+    return hash;
+}
+
+QList<QColor> albumColors(const QString& title, const QString& artist)
+{
+    const double hue = static_cast<double>(colorHash(title, artist) % 360) / 360.0;
+    double second = hue + 0.095;
+    second -= std::floor(second);
+    return { QColor::fromHsvF(static_cast<float>(hue), 0.76f, 0.88f),
+        QColor::fromHsvF(static_cast<float>(second), 0.70f, 0.72f), QColor::fromRgbF(0, 0, 0) };
+}
+
+std::optional<QString> mostCommonValue(const QStringList& texts)
+{
+    QHash<QString, qsizetype> counts;
+    std::optional<QString> best;
+    qsizetype bestCount = 0;
+    for (const QString& text : texts) {
+        QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const qsizetype count = ++counts[trimmed];
+        if (count > bestCount) {
+            bestCount = count;
+            best = std::move(trimmed);
+        }
+    }
+    return best;
+}
+
+QString albumQuality(const QStringList& formats)
+{
+    QStringList kept;
+    QSet<QString> seen;
+    const LocalizedCollation collation;
+    for (const QString& format : formats) {
+        const QString trimmed = format.trimmed();
+        if (trimmed.isEmpty() || seen.contains(trimmed))
+            continue;
+        seen.insert(trimmed);
+        const bool same = std::any_of(
+            kept.cbegin(), kept.cend(), [&](const QString& k) { return collation.compare(k, trimmed) == 0; });
+        if (!same)
+            kept.append(trimmed);
+        if (kept.size() == 2)
+            break;
+    }
+    if (kept.isEmpty())
+        return QStringLiteral("Audio");
+    return kept.join(QStringLiteral(" / "));
+}
+
+qint64 wholeMinutes(double totalSeconds)
+{
+    return std::max<qint64>(1, static_cast<qint64>(std::round(totalSeconds / 60.0)));
+}
+
+QList<Album> buildAlbums(const QList<Track>& tracks, ResolvedLanguage language)
+{
+    // Most tracks of an album carry the same two texts (a cache read even
+    // shares them), so the key is worked out once per distinct pair.
+    QHash<std::pair<QString, QString>, qsizetype> groupOfTexts;
+    QHash<QString, qsizetype> groupOfID; // canonical id -> group
+    std::vector<Group> groups;
+    for (qsizetype index = 0; index < tracks.size(); ++index) {
+        const Track& track = tracks[index];
+        if (!track.sourceURL())
+            continue;
+        const std::pair<QString, QString> texts(track.album, track.artist);
+        auto found = groupOfTexts.constFind(texts);
+        if (found == groupOfTexts.cend()) {
+            GroupKey key = groupKey(track.album, track.artist, language);
+            const QString id = canonicalText(key.id);
+            auto byID = groupOfID.constFind(id);
+            if (byID == groupOfID.cend()) {
+                byID = groupOfID.insert(id, static_cast<qsizetype>(groups.size()));
+                groups.push_back({ std::move(key), {} });
+            }
+            found = groupOfTexts.insert(texts, *byID);
+        }
+        groups[static_cast<std::size_t>(*found)].tracks.push_back(index);
+    }
+
+    struct Sorted {
+        Album album;
+        LocalizedCollation::Key artist;
+        LocalizedCollation::Key title;
+    };
+    const LocalizedCollation collation;
+    std::vector<Sorted> sorted;
+    sorted.reserve(groups.size());
+    for (const Group& group : groups)
+        sorted.push_back(
+            { makeAlbum(group, tracks, language), collation.key(group.key.artist), collation.key(group.key.title) });
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
+        const int byArtist = collation.compare(a.artist, b.artist);
+        return byArtist != 0 ? byArtist < 0 : collation.compare(a.title, b.title) < 0;
+    });
+
+    QList<Album> albums;
+    albums.reserve(static_cast<qsizetype>(sorted.size()));
+    for (Sorted& entry : sorted)
+        albums.append(std::move(entry.album));
+    return albums;
+}
+
+} // namespace quillmere::AlbumBuilder

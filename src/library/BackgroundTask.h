@@ -1,0 +1,31 @@
+#pragma once
+
+// Runs work on the global thread pool and hands its result back to a QObject's
+// thread. The result is delivered through a watcher owned by that object, so
+// when the object is gone by the time the work ends, nothing is delivered and
+// the result is dropped. (QFuture::then with a context object asserts instead.)
+//
+// Thread: call from the object's thread; `work` runs on a pool thread on what
+// it captured by value, `done` on the object's thread.
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <type_traits>
+#include <utility>
+
+namespace quillmere {
+
+template <typename Work, typename Done> void runInBackground(QObject* context, Work work, Done done)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->future().takeResult());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+} // namespace quillmere

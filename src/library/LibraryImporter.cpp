@@ -1,0 +1,189 @@
+#include "library/LibraryImporter.h"
+
+#include "library/AlbumBuilder.h"
+#include "library/BackgroundTask.h"
+#include "model/MetadataCache.h"
+#include "model/OrderedBatch.h"
+#include "model/TextCompare.h"
+#include "model/TrackMetadataLoader.h"
+#include "platform/FileStatus.h"
+
+#include <QThreadPool>
+
+namespace quillmere {
+namespace {
+
+// Making a row draws a random id and reads the file's size: for a library of
+// tens of thousands, spread over the cores. Its own pool, so that a step on
+// the global pool never waits for work queued behind itself.
+QThreadPool& rowPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("LibraryRows"));
+        return made;
+    }();
+    return *pool;
+}
+
+constexpr qsizetype kRowChunk = 1024;
+
+QString composedPath(const QUrl& url)
+{
+    return canonicalText(trackPath(url));
+}
+
+// The cache's items with an item of fall-backs for every file it dropped.
+// The cache keeps file order and leaves no gaps, so one pass pairs them.
+QList<QueueItem> withUnserved(const QList<QUrl>& files, QList<QueueItem> served, ResolvedLanguage language)
+{
+    if (served.size() == files.size())
+        return served;
+    QList<QueueItem> all;
+    all.reserve(files.size());
+    qsizetype next = 0;
+    for (const QUrl& file : files) {
+        if (next < served.size() && composedPath(*served[next].sourceURL()) == composedPath(file))
+            all.append(std::move(served[next++]));
+        else
+            all.append(TrackMetadataLoader::queueItem(file, language));
+    }
+    return all;
+}
+
+} // namespace
+
+LibraryImporter::LibraryImporter(QObject* parent)
+    : QObject(parent)
+    , m_done(std::make_shared<std::atomic<qsizetype>>(0))
+    , m_total(std::make_shared<std::atomic<qsizetype>>(0))
+{
+}
+
+LibraryImporter::~LibraryImporter() = default;
+
+void LibraryImporter::enqueue(std::function<void()> job)
+{
+    m_jobs.push_back(std::move(job));
+    if (!m_running)
+        finishJob();
+}
+
+void LibraryImporter::finishJob()
+{
+    m_done->store(0);
+    m_total->store(0);
+    m_running = !m_jobs.empty();
+    if (!m_running)
+        return;
+    const std::function<void()> job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    job();
+}
+
+LibraryImporter::Progress LibraryImporter::progress() const
+{
+    return { m_done->load(), m_total->load() };
+}
+
+void LibraryImporter::walk(QList<QUrl> roots, std::function<void(QList<QUrl>)> walked)
+{
+    runInBackground(
+        this, [roots = std::move(roots)] { return TrackMetadataLoader::audioFileURLs(roots); }, std::move(walked));
+}
+
+void LibraryImporter::read(QList<QUrl> files, ResolvedLanguage language, bool keepUnserved, QList<Track> library,
+    quint64 libraryRevision, std::function<void(Batch)> done)
+{
+    m_done->store(0);
+    m_total->store(files.size());
+    auto work = [files = std::move(files), language, keepUnserved, library = std::move(library), libraryRevision,
+                    counter = m_done]() mutable {
+        Batch batch;
+        batch.language = language;
+        batch.libraryRevision = libraryRevision;
+        batch.items = MetadataCache::queueItems(files, language, [counter](qsizetype done) { *counter += done; });
+        if (keepUnserved)
+            batch.items = withUnserved(files, std::move(batch.items), language);
+        batch.itemPaths.reserve(batch.items.size());
+        for (const QueueItem& item : std::as_const(batch.items))
+            batch.itemPaths.append(composedPath(*item.sourceURL()));
+
+        QSet<QString> libraryPaths = pathsOf(library);
+        const QList<Track> rows = rowsFor(batch.items, batch.itemPaths, libraryPaths, language);
+        batch.rowsAdded = rows.size();
+        library.append(rows);
+        batch.albums = AlbumBuilder::buildAlbums(library, language);
+        batch.library = std::move(library);
+        return batch;
+    };
+    runInBackground(this, std::move(work), std::move(done));
+}
+
+Track LibraryImporter::rowFromItem(const QueueItem& item, ResolvedLanguage language)
+{
+    const QString genre = item.genre.isEmpty() ? L10n::text(L10nKey::localFile, language) : item.genre;
+    QString size;
+    if (item.sourceURL() && item.sourceURL()->isLocalFile()) {
+        const FileStatus status = fileStatus(item.sourceURL()->toLocalFile());
+        if (status.exists && !status.isDirectory)
+            size = TrackMetadataLoader::byteCountString(status.size);
+    }
+    Track row(QUuid::createUuid(), item.title, item.artist, item.album, genre, item.year, item.duration, item.quality,
+        item.sampleRate, item.bitDepth, size, 0, 0, false, item.sourceURL(), item.coverImageData, item.coverURL,
+        item.durationSeconds);
+    row.sourceModificationDate = item.sourceModificationDate;
+    return row;
+}
+
+QList<Track> LibraryImporter::rowsFor(
+    const QList<QueueItem>& items, const QStringList& itemPaths, QSet<QString>& libraryPaths, ResolvedLanguage language)
+{
+    QList<qsizetype> fresh;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items[i].sourceURL() || libraryPaths.contains(itemPaths[i]))
+            continue;
+        libraryPaths.insert(itemPaths[i]);
+        fresh.append(i);
+    }
+    QList<qsizetype> chunkStarts;
+    for (qsizetype start = 0; start < fresh.size(); start += kRowChunk)
+        chunkStarts.append(start);
+    const QList<QList<Track>> chunks = mapInOrder(rowPool(), chunkStarts, [&](qsizetype start) {
+        QList<Track> rows;
+        const qsizetype end = std::min(start + kRowChunk, fresh.size());
+        rows.reserve(end - start);
+        for (qsizetype k = start; k < end; ++k)
+            rows.append(rowFromItem(items[fresh[k]], language));
+        return rows;
+    });
+    QList<Track> rows;
+    rows.reserve(fresh.size());
+    for (const QList<Track>& chunk : chunks)
+        rows.append(chunk);
+    return rows;
+}
+
+QSet<QString> LibraryImporter::pathsOf(const QList<Track>& tracks)
+{
+    QSet<QString> paths;
+    paths.reserve(tracks.size());
+    for (const Track& track : tracks) {
+        if (track.sourceURL())
+            paths.insert(composedPath(*track.sourceURL()));
+    }
+    return paths;
+}
+
+QSet<QString> LibraryImporter::pathsOf(const QList<QueueItem>& items)
+{
+    QSet<QString> paths;
+    paths.reserve(items.size());
+    for (const QueueItem& item : items) {
+        if (item.sourceURL())
+            paths.insert(composedPath(*item.sourceURL()));
+    }
+    return paths;
+}
+
+} // namespace quillmere

@@ -1,0 +1,93 @@
+#pragma once
+
+// The slow half of bringing files into the library, run off the main thread.
+// Imports and the start-up restore are jobs that run one at a time, in the
+// order they were asked for, so each compares with the queue and the library
+// as the jobs before it left them. A job's steps:
+//   walk()  expands the chosen roots into audio files;
+//   read()  reads the files' metadata through the cache and makes the library
+//           rows of the new files and the albums the library will have.
+// Each step's result comes back on the main thread, and never once the
+// importer is gone.
+//
+// Thread: main thread for every member. The steps run on the global thread
+// pool on copies of what they need; the progress counters are atomics that the
+// reading threads add to and the main thread reads.
+
+#include "model/Localization.h"
+#include "model/Models.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace quillmere {
+
+class LibraryImporter : public QObject {
+    Q_OBJECT
+
+public:
+    // What read() made of a list of files.
+    struct Batch {
+        QList<QueueItem> items; // in file order: one per file the cache served (or, to keep every file, one per file)
+        QStringList itemPaths; // each item's track path, composed
+        QList<Track> library; // the library it was given, with a row added for each new path
+        qsizetype rowsAdded = 0;
+        QList<Album> albums; // the albums of `library`
+        ResolvedLanguage language = ResolvedLanguage::english;
+        quint64 libraryRevision = 0; // as given: the library may have changed since
+    };
+
+    struct Progress {
+        qsizetype done = 0;
+        qsizetype total = 0; // 0 while the roots are walked
+    };
+
+    explicit LibraryImporter(QObject* parent = nullptr);
+    ~LibraryImporter() override;
+
+    // Runs the job now when no other runs, else after the ones asked for before it.
+    void enqueue(std::function<void()> job);
+    // The running job is done; the next one starts.
+    void finishJob();
+    bool isBusy() const { return m_running; }
+
+    // The audio files below the roots (TrackMetadataLoader::audioFileURLs).
+    void walk(QList<QUrl> roots, std::function<void(QList<QUrl>)> walked);
+
+    // The files' items through the metadata cache. With keepUnserved, a file the
+    // cache cannot serve (gone, and not cached) still gets an item of fall-back
+    // texts. Rows are made for the items whose path `library` lacks, once per
+    // path, and the albums of the whole are built; `done` gets it all.
+    void read(QList<QUrl> files, ResolvedLanguage language, bool keepUnserved, QList<Track> library,
+        quint64 libraryRevision, std::function<void(Batch)> done);
+
+    // The reading of the running job.
+    Progress progress() const;
+
+    // A library row from a queue item: a fresh id, the item's metadata and read
+    // date, "Local File" (in `language`) for an empty genre, the file's size now.
+    static Track rowFromItem(const QueueItem& item, ResolvedLanguage language);
+    // Rows for the items whose composed path is not in `libraryPaths`, which
+    // gains each path given a row. Reads every new file's size.
+    static QList<Track> rowsFor(const QList<QueueItem>& items, const QStringList& itemPaths,
+        QSet<QString>& libraryPaths, ResolvedLanguage language);
+    // The composed track paths of the records that have a file.
+    static QSet<QString> pathsOf(const QList<Track>& tracks);
+    static QSet<QString> pathsOf(const QList<QueueItem>& items);
+
+private:
+    std::deque<std::function<void()>> m_jobs;
+    bool m_running = false;
+    std::shared_ptr<std::atomic<qsizetype>> m_done;
+    std::shared_ptr<std::atomic<qsizetype>> m_total;
+};
+
+} // namespace quillmere

@@ -1,0 +1,213 @@
+#include "library/LibraryPersistence.h"
+
+#include "model/MetadataCache.h"
+#include "model/TextCompare.h"
+#include "platform/Bookmark.h"
+#include "platform/Defaults.h"
+#include "platform/Logging.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+#include <mutex>
+
+namespace quillmere {
+namespace {
+
+// The path list as the defaults writer makes it, once, from a snapshot of the library.
+class ImportedPathsSource final : public DefaultsValue::Source {
+public:
+    explicit ImportedPathsSource(QList<Track> library)
+        : m_library(std::move(library))
+    {
+    }
+
+    DefaultsValue materialize() const override
+    {
+        std::call_once(m_once, [this] { m_paths = LibraryPersistence::sortedTrackPaths(m_library); });
+        return DefaultsValue::textList(m_paths);
+    }
+
+private:
+    const QList<Track> m_library;
+    mutable std::once_flag m_once;
+    mutable QStringList m_paths;
+};
+
+} // namespace
+
+LibraryPersistence::LibraryPersistence(Defaults& defaults)
+    : m_defaults(defaults)
+{
+}
+
+QList<QUrl> LibraryPersistence::storedAudioURLs() const
+{
+    const DefaultsValue stored = m_defaults.value(DefaultsKeys::importedAudioPaths);
+    if (stored.type() != DefaultsValue::Type::List) {
+        if (!stored.isNull())
+            qCWarning(lcLibrary, "library restore: the stored track paths are not a list; nothing to restore");
+        return {};
+    }
+    const DefaultsValue::List elements = stored.toList();
+    QList<QUrl> urls;
+    urls.reserve(elements.size());
+    QSet<QString> seen;
+    seen.reserve(elements.size());
+    qsizetype unusable = 0;
+    qsizetype repeated = 0;
+    for (const DefaultsValue& element : elements) {
+        const std::optional<QString> text = element.toText();
+        if (!text || !QDir::isAbsolutePath(*text)) {
+            ++unusable;
+            continue;
+        }
+        const QString path = canonicalText(QDir::cleanPath(*text));
+        if (seen.contains(path)) {
+            ++repeated;
+            continue;
+        }
+        seen.insert(path);
+        urls.append(QUrl::fromLocalFile(*text));
+    }
+    if (unusable > 0 || repeated > 0)
+        qCWarning(lcLibrary, "library restore: left out %lld stored entries that are no absolute path and %lld repeats",
+            static_cast<long long>(unusable), static_cast<long long>(repeated));
+    return urls;
+}
+
+QStringList LibraryPersistence::sortedTrackPaths(const QList<Track>& library)
+{
+    struct Entry {
+        QString path;
+        QString composed;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(library.size()));
+    for (const Track& track : library) {
+        if (!track.sourceURL())
+            continue;
+        QString path = trackPath(*track.sourceURL());
+        QString composed = canonicalText(path);
+        entries.push_back({ std::move(path), std::move(composed) });
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return codePointLess(a.composed, b.composed); });
+    QStringList paths;
+    paths.reserve(static_cast<qsizetype>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && entries[i].composed == entries[i - 1].composed)
+            continue;
+        paths.append(entries[i].path);
+    }
+    return paths;
+}
+
+void LibraryPersistence::storeImportedPaths(const QList<Track>& library)
+{
+    m_defaults.set(DefaultsKeys::importedAudioPaths,
+        DefaultsValue::deferred(std::make_shared<const ImportedPathsSource>(library)));
+}
+
+QList<QueueItem> LibraryPersistence::cacheSnapshot(const QList<Track>& library)
+{
+    QList<QueueItem> items;
+    items.reserve(library.size());
+    for (const Track& track : library) {
+        if (!track.sourceURL())
+            continue;
+        // The cache keeps no id; a null one spares a random draw per row.
+        QueueItem item(QUuid(), track.title, track.artist, track.album, track.duration, track.format, track.genre,
+            track.year, track.sampleRate, track.bitDepth, track.coverImageData, track.coverURL, track.durationSeconds,
+            track.sourceURL(), false);
+        item.sourceModificationDate = track.sourceModificationDate;
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+void LibraryPersistence::saveMetadataCache(const QList<Track>& library)
+{
+    MetadataCache::saveInBackground(cacheSnapshot(library));
+}
+
+std::optional<QList<QByteArray>> LibraryPersistence::storedBookmarks() const
+{
+    const DefaultsValue stored = m_defaults.value(DefaultsKeys::securityBookmarks);
+    if (stored.type() != DefaultsValue::Type::List)
+        return std::nullopt;
+    QList<QByteArray> blobs;
+    for (const DefaultsValue& element : stored.toList()) {
+        std::optional<QByteArray> blob = element.toBytes();
+        if (!blob)
+            return std::nullopt;
+        blobs.append(std::move(*blob));
+    }
+    return blobs;
+}
+
+void LibraryPersistence::persistBookmarks(const QList<QUrl>& roots)
+{
+    QList<QByteArray> blobs = storedBookmarks().value_or(QList<QByteArray>());
+    QSet<QString> accessed;
+    for (const QUrl& url : std::as_const(m_securityScopedURLs))
+        accessed.insert(canonicalText(trackPath(url)));
+
+    for (const QUrl& root : roots) {
+        const QString path = trackPath(root);
+        const QString key = canonicalText(path);
+        if (accessed.contains(key))
+            continue;
+        const bool started = Bookmark::startAccess(path);
+        if (started) {
+            m_securityScopedURLs.append(root);
+            accessed.insert(key);
+        }
+        if (std::optional<QByteArray> blob = Bookmark::create(path))
+            blobs.append(std::move(*blob));
+        else
+            qCCritical(lcLibrary, "bookmark creation failed (accessed=%d)", started ? 1 : 0);
+    }
+
+    DefaultsValue::List values;
+    values.reserve(blobs.size());
+    for (const QByteArray& blob : std::as_const(blobs))
+        values.append(DefaultsValue::bytes(blob));
+    m_defaults.set(DefaultsKeys::securityBookmarks, DefaultsValue::list(std::move(values)));
+}
+
+void LibraryPersistence::restoreBookmarkAccess()
+{
+    const QList<QByteArray> stored = storedBookmarks().value_or(QList<QByteArray>());
+    if (stored.isEmpty()) {
+        qCInfo(lcLibrary, "bookmark restore: none stored");
+        return;
+    }
+    long resolved = 0;
+    long accessed = 0;
+    long stale = 0;
+    DefaultsValue::List kept;
+    for (const QByteArray& blob : stored) {
+        const std::optional<Bookmark::Resolved> target = Bookmark::resolve(blob);
+        if (!target)
+            continue;
+        ++resolved;
+        const QUrl url = QUrl::fromLocalFile(target->path);
+        if (Bookmark::startAccess(target->path)) {
+            m_securityScopedURLs.append(url);
+            ++accessed;
+        }
+        if (target->stale) {
+            ++stale;
+            kept.append(DefaultsValue::bytes(Bookmark::create(target->path).value_or(blob)));
+        } else {
+            kept.append(DefaultsValue::bytes(blob));
+        }
+    }
+    qCInfo(lcLibrary, "bookmark restore: stored=%ld resolved=%ld accessed=%ld stale=%ld",
+        static_cast<long>(stored.size()), resolved, accessed, stale);
+    m_defaults.set(DefaultsKeys::securityBookmarks, DefaultsValue::list(std::move(kept)));
+}
+
+} // namespace quillmere

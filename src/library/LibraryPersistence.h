@@ -1,0 +1,66 @@
+#pragma once
+
+// What keeps the library across launches, apart from the per-track tables:
+//   - the library's track paths under "Quillmere.ImportedAudioPaths", unique
+//     and in plain text order, which the next launch restores;
+//   - the bookmarks of the files and folders the user granted (the roots of
+//     every import) under "Quillmere.SecurityBookmarks", and the roots whose
+//     access this run has started;
+//   - the metadata cache, rewritten from the whole library in the background.
+//
+// Thread: main thread for every member. Sorting 50,000 paths is left to the
+// defaults writer thread (the stored value is a snapshot of the library that
+// the writer turns into the path list); the cache is encoded and written by
+// the cache's own background saver.
+
+#include "model/Models.h"
+
+#include <QList>
+#include <QUrl>
+
+namespace quillmere {
+
+class Defaults;
+
+class LibraryPersistence {
+public:
+    explicit LibraryPersistence(Defaults& defaults);
+
+    // The stored track paths as file URLs, in stored order. A value that is
+    // not a list counts as none. Within a list, what cannot be a track path
+    // (not a text, not an absolute path) and repeats of a path are left out,
+    // and logged; every other path is kept, whether its file is there or not.
+    QList<QUrl> storedAudioURLs() const;
+
+    // Stores the paths of the rows that have a file: unique under canonical
+    // equivalence, ascending in code-point order of the composed form.
+    void storeImportedPaths(const QList<Track>& library);
+
+    // The cache's records for the rows that have a file, in library order:
+    // each row's metadata with the modification date it was read at.
+    static QList<QueueItem> cacheSnapshot(const QList<Track>& library);
+    // Hands the snapshot of the library to the cache's background save and returns at once.
+    static void saveMetadataCache(const QList<Track>& library);
+
+    // Starts access to the roots not yet accessed in this run and appends
+    // their bookmarks to the stored list (a value that is not a list of blobs
+    // is replaced). A root given twice is stored once.
+    void persistBookmarks(const QList<QUrl>& roots);
+    // Resolves the stored bookmarks at launch, starts access to their roots,
+    // drops the ones that do not resolve and writes the list back.
+    void restoreBookmarkAccess();
+    // The roots whose access this run has started, in order.
+    const QList<QUrl>& securityScopedURLs() const { return m_securityScopedURLs; }
+
+    // The sorted unique track paths of the rows (what storeImportedPaths() stores).
+    static QStringList sortedTrackPaths(const QList<Track>& library);
+
+private:
+    // The stored blobs; none when the value is absent, not a list, or holds anything but blobs.
+    std::optional<QList<QByteArray>> storedBookmarks() const;
+
+    Defaults& m_defaults;
+    QList<QUrl> m_securityScopedURLs;
+};
+
+} // namespace quillmere

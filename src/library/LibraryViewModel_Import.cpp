@@ -1,0 +1,241 @@
+// Import of files and folders (the open panel, drops, files opened with the
+// application) and the restore of the library at launch. The slow steps
+// (walking folders, reading metadata, making rows and albums) run in
+// LibraryImporter, one import at a time; here the queue, the library and the
+// albums are changed, each as one change, and the result is reported.
+//
+// Every track path is in the queue at most once and in the library at most
+// once: an import compares with the queue when its files are known and again
+// when its metadata arrives, so repeats within one import, the same file
+// reached through two folders and imports that overlap add nothing twice.
+
+#include "library/LibraryViewModel.h"
+
+#include "library/DroppedURLCollector.h"
+#include "library/LibraryPersistence.h"
+#include "model/TextCompare.h"
+#include "model/TrackMetadataLoader.h"
+
+#include <QPointer>
+
+namespace quillmere {
+
+void LibraryViewModel::importDroppedURLs(const QList<QUrl>& urls)
+{
+    // First, so that roots without audio keep their access too.
+    persistBookmarks(urls);
+    const ResolvedLanguage language = resolvedLanguage();
+    if (!m_importProgress)
+        setImportProgress(ImportProgress {});
+    if (!m_importProgressTimer->isActive())
+        m_importProgressTimer->start(kImportProgressInterval);
+    m_importer->enqueue([this, urls, language] {
+        m_importer->walk(
+            urls, [this, urls, language](const QList<QUrl>& files) { importWalkedFiles(urls, files, language); });
+    });
+}
+
+void LibraryViewModel::importWalkedFiles(const QList<QUrl>& roots, const QList<QUrl>& files, ResolvedLanguage language)
+{
+    qCInfo(logger(), "import: %ld roots, %ld audio files", static_cast<long>(roots.size()),
+        static_cast<long>(files.size()));
+    if (files.isEmpty()) {
+        showStatus(L10n::text(L10nKey::noSupportedAudio, language), true);
+        finishImportJob();
+        return;
+    }
+
+    QSet<QString> queued = LibraryImporter::pathsOf(m_playlist);
+    QList<QUrl> newFiles;
+    for (const QUrl& file : files) {
+        const QString path = canonicalText(trackPath(file));
+        if (queued.contains(path))
+            continue;
+        queued.insert(path); // a file met twice in this import is new only once
+        newFiles.append(file);
+    }
+    const qsizetype skipped = files.size() - newFiles.size();
+
+    if (newFiles.isEmpty()) {
+        showStatus(L10n::importResult(0, skipped, language), false);
+        const QString first = canonicalText(trackPath(files.first()));
+        for (const QueueItem& entry : std::as_const(m_playlist)) {
+            if (entry.sourceURL() && canonicalText(trackPath(*entry.sourceURL())) == first) {
+                playItem(entry.id(), true); // a pause when it is the entry playing
+                break;
+            }
+        }
+        finishImportJob();
+        return;
+    }
+    m_importer->read(newFiles, language, false, m_tracks, m_tracksRevision,
+        [this, skipped](LibraryImporter::Batch batch) { finishImport(std::move(batch), skipped); });
+}
+
+void LibraryViewModel::finishImport(LibraryImporter::Batch batch, qsizetype skipped)
+{
+    const ResolvedLanguage language = batch.language;
+    const qsizetype served = batch.items.size();
+    QList<QueueItem> added;
+    if (served > 0) {
+        added = appendBatch(std::move(batch));
+        persistImportedAudio();
+        if (!added.isEmpty())
+            playItem(added.first().id(), true);
+    }
+    // Files that another import queued meanwhile count as skipped; files the cache could not serve count as neither.
+    showStatus(L10n::importResult(added.size(), skipped + served - added.size(), language), false);
+    refreshAvailability();
+    setDuplicateGroupCount(static_cast<int>(duplicateTrackGroups().size()));
+    scanLoudnessIfNeeded();
+    finishImportJob();
+}
+
+void LibraryViewModel::restoreImportedAudio()
+{
+    const QList<QUrl> urls = m_persistence->storedAudioURLs();
+    if (urls.isEmpty())
+        return;
+    const ResolvedLanguage language = resolvedLanguage();
+    setImportProgress(ImportProgress { 0, urls.size() });
+    m_importProgressTimer->start(kImportProgressInterval);
+    m_importer->enqueue([this, urls, language] {
+        // Every stored path keeps its row, also when its drive is not there and the cache cannot serve it.
+        m_importer->read(urls, language, true, m_tracks, m_tracksRevision,
+            [this](LibraryImporter::Batch batch) { finishRestore(std::move(batch)); });
+    });
+}
+
+void LibraryViewModel::finishRestore(LibraryImporter::Batch batch)
+{
+    appendBatch(std::move(batch));
+    persistMetadataCache(); // the stored path list stays as it is
+    refreshAvailability();
+    setDuplicateGroupCount(static_cast<int>(duplicateTrackGroups().size()));
+    scanLoudnessIfNeeded();
+    finishImportJob();
+}
+
+QList<QueueItem> LibraryViewModel::appendBatch(LibraryImporter::Batch batch)
+{
+    QSet<QString> queued = LibraryImporter::pathsOf(m_playlist);
+    QList<QueueItem> kept;
+    kept.reserve(batch.items.size());
+    for (qsizetype i = 0; i < batch.items.size(); ++i) {
+        if (queued.contains(batch.itemPaths[i]))
+            continue;
+        queued.insert(batch.itemPaths[i]);
+        kept.append(batch.items[i]);
+    }
+    appendToQueue(kept);
+
+    // The rows and albums were made from the library as it was when the
+    // reading began; when it changed since, they are made again here.
+    if (batch.libraryRevision != m_tracksRevision) {
+        appendImportedTracks(batch.items);
+        rebuildImportedAlbums();
+        return kept;
+    }
+    if (batch.rowsAdded > 0)
+        setTracks(std::move(batch.library));
+    if (batch.language == resolvedLanguage())
+        applyAlbums(std::move(batch.albums));
+    else
+        rebuildImportedAlbums();
+    return kept;
+}
+
+void LibraryViewModel::appendImportedTracks(const QList<QueueItem>& items)
+{
+    QSet<QString> known = LibraryImporter::pathsOf(m_tracks);
+    QStringList itemPaths;
+    itemPaths.reserve(items.size());
+    for (const QueueItem& item : items)
+        itemPaths.append(item.sourceURL() ? canonicalText(trackPath(*item.sourceURL())) : QString());
+    const QList<Track> rows = LibraryImporter::rowsFor(items, itemPaths, known, resolvedLanguage());
+    if (!rows.isEmpty())
+        setTracks(m_tracks + rows);
+}
+
+void LibraryViewModel::appendToQueue(const QList<QueueItem>& entries)
+{
+    if (!entries.isEmpty())
+        setPlaylist(m_playlist + entries);
+}
+
+bool LibraryViewModel::importDroppedProviders(const QList<QUrl>& droppedURLs)
+{
+    QList<QUrl> offered;
+    for (const QUrl& url : droppedURLs) {
+        if (url.isLocalFile())
+            offered.append(url);
+    }
+    if (offered.isEmpty()) {
+        showStatus(L10n::text(L10nKey::noSupportedAudio, resolvedLanguage()), true);
+        return false;
+    }
+    auto collector = std::make_shared<DroppedURLCollector>();
+    for (const QUrl& url : std::as_const(offered)) {
+        if (const std::optional<QUrl> file = TrackMetadataLoader::url(QVariant(url)))
+            collector->append(*file);
+    }
+    // The drop is accepted now and imported from the event loop, as the drop's own loads would finish.
+    QMetaObject::invokeMethod(
+        this,
+        [this, collector] {
+            const QList<QUrl> collected = collector->collected();
+            if (collected.isEmpty())
+                showStatus(L10n::text(L10nKey::noSupportedAudio, resolvedLanguage()), true);
+            else
+                importDroppedURLs(collected);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void LibraryViewModel::chooseAndImportMusic(bool files, bool directories)
+{
+    if (!m_openPanel) {
+        qCWarning(logger(), "import: no file chooser in this process");
+        return;
+    }
+    // Resolved anew for each text, as the panel opens.
+    const QString title = L10n::text(L10nKey::importMusicFolder, resolvedLanguage());
+    const QString message = L10n::text(L10nKey::dragAudioSubtitle, resolvedLanguage());
+    const OpenPanel::Request request { title, title, message, files, directories };
+    m_openPanel->open(request, [self = QPointer<LibraryViewModel>(this)](const QList<QUrl>& chosen) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(), [self, chosen] { self->importDroppedURLs(chosen); }, Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewModel::finishImportJob()
+{
+    m_importer->finishJob();
+    if (m_importer->isBusy()) {
+        updateImportProgress();
+        return;
+    }
+    m_importProgressTimer->stop();
+    setImportProgress(std::nullopt);
+}
+
+void LibraryViewModel::updateImportProgress()
+{
+    if (!m_importer->isBusy())
+        return;
+    const LibraryImporter::Progress progress = m_importer->progress();
+    setImportProgress(ImportProgress { progress.done, progress.total });
+}
+
+void LibraryViewModel::setImportProgress(const std::optional<ImportProgress>& progress)
+{
+    // Polled several times a second: announced only when it moved.
+    if (progress == m_importProgress)
+        return;
+    assign(m_importProgress, progress, &LibraryViewModel::importProgressChanged);
+}
+
+} // namespace quillmere

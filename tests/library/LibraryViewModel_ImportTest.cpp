@@ -1,0 +1,357 @@
+// Importing files and folders, restoring the library at launch and keeping it
+// across restarts, on fixture trees made at test time from the audio fixtures.
+
+#include "ViewModelFixture.h"
+
+#include "model/MetadataCache.h"
+#include "platform/Bookmark.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmere::test {
+namespace {
+
+class LibraryViewModelImportTest : public ViewModelFixture {
+protected:
+    // The tree's root; every file of a test lives below it.
+    QString music(const QString& relative = {}) const
+    {
+        return relative.isEmpty() ? m_music.path() : m_music.filePath(relative);
+    }
+
+    // Copies a fixture into the tree.
+    QString put(const QString& fixture, const QString& relative)
+    {
+        const QString path = music(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(QFile::copy(fixturePath(fixture), path)) << relative.toStdString();
+        return path;
+    }
+    // An untagged file: names come from the folders.
+    QString putUntagged(const QString& relative) { return put(QStringLiteral("engine/tone440_48k.wav"), relative); }
+
+    static QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
+
+    void import(LibraryViewModel& vm, const QList<QUrl>& urls)
+    {
+        vm.importDroppedURLs(urls);
+        ASSERT_TRUE(waitForImports());
+    }
+
+    static QStringList paths(const QList<QueueItem>& entries)
+    {
+        QStringList all;
+        for (const QueueItem& entry : entries)
+            all.append(entry.sourceURL() ? entry.sourceURL()->toLocalFile() : QString());
+        return all;
+    }
+    static QStringList paths(const QList<Track>& tracks)
+    {
+        QStringList all;
+        for (const Track& track : tracks)
+            all.append(track.sourceURL() ? track.sourceURL()->toLocalFile() : QString());
+        return all;
+    }
+    QStringList storedPaths() { return defaults().value(DefaultsKeys::importedAudioPaths).toTextList().value(); }
+
+    QTemporaryDir m_music;
+};
+
+TEST_F(LibraryViewModelImportTest, ImportsAFolderTreeWithFolderNamesAndArtwork)
+{
+    const QString dawn = putUntagged("The Examples/1999 - First Light/01 Dawn.wav");
+    const QString noon = putUntagged("The Examples/1999 - First Light/02 Noon.wav");
+    put("tagged/cover.png", "The Examples/1999 - First Light/cover.png");
+    const QString sine = put("tagged/sine.flac", "Tagged/sine.flac");
+    put("tagged/cover.png", "Tagged/notes.txt");
+
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports()) << "nothing to restore";
+    QSignalSpy queueChanges(&vm, &LibraryViewModel::playlistChanged);
+    QSignalSpy libraryChanges(&vm, &LibraryViewModel::tracksChanged);
+    QSignalSpy progress(&vm, &LibraryViewModel::importProgressChanged);
+    QSignalSpy sized(&vm, &LibraryViewModel::totalLibrarySizeChanged);
+    vm.importDroppedURLs({ url(music()) });
+    EXPECT_TRUE(vm.importProgress().has_value()) << "announced from the moment the import is asked for";
+    ASSERT_TRUE(waitForImports());
+
+    const QStringList expected { sine, dawn, noon }; // by path: "Tagged" before "The Examples"
+    EXPECT_EQ(paths(vm.playlist()), expected);
+    EXPECT_EQ(paths(vm.tracks()), expected);
+    EXPECT_EQ(queueChanges.count(), 1) << "the new entries arrive as one change";
+    EXPECT_EQ(libraryChanges.count(), 1);
+    EXPECT_GE(progress.count(), 2);
+
+    const Track& first = vm.tracks()[1];
+    EXPECT_EQ(first.title, QStringLiteral("01 Dawn"));
+    EXPECT_EQ(first.album, QStringLiteral("First Light"));
+    EXPECT_EQ(first.artist, QStringLiteral("The Examples"));
+    EXPECT_EQ(first.genre, QStringLiteral("Local File"));
+    EXPECT_EQ(first.coverURL, url(music("The Examples/1999 - First Light/cover.png")));
+    EXPECT_FALSE(first.size.isEmpty());
+    EXPECT_EQ(vm.tracks()[0].album, QStringLiteral("Test Album"));
+
+    ASSERT_EQ(vm.albums().size(), 2);
+    EXPECT_EQ(vm.albums()[0].title(), QStringLiteral("Test Album")) << "Test Artist sorts before The Examples";
+    EXPECT_EQ(vm.albums()[1].title(), QStringLiteral("First Light"));
+    EXPECT_EQ(vm.albums()[1].trackCount(), 2);
+
+    EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Added 3 to playlist"));
+    EXPECT_FALSE(vm.statusIsError());
+    EXPECT_EQ(storedPaths(), expected);
+    const DefaultsValue::List bookmarks = defaults().value(DefaultsKeys::securityBookmarks).toList();
+    ASSERT_EQ(bookmarks.size(), 1);
+    EXPECT_EQ(Bookmark::resolve(*bookmarks[0].toBytes())->path, music());
+
+    ASSERT_TRUE(sized.count() > 0 || sized.wait(5000));
+    EXPECT_EQ(vm.totalLibrarySize(), QFileInfo(dawn).size() + QFileInfo(noon).size() + QFileInfo(sine).size());
+}
+
+TEST_F(LibraryViewModelImportTest, StatusTextsInBothLanguages)
+{
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+    struct Case {
+        AppLanguage language;
+        QString noAudio, already, addedAndSkipped;
+    };
+    const QList<Case> cases {
+        { AppLanguage::english, "No supported audio files found", "Already in playlist", "Added 3, skipped 2" },
+        { AppLanguage::simplifiedChinese, "未找到支持的音频文件", "已在播放列表中", "已加入 3 项，跳过 2 项" },
+    };
+    for (const Case& c : cases) {
+        vm.setLanguageSetting(c.language);
+        const QString folder = c.language == AppLanguage::english ? "en" : "zh";
+        const QString text = put("tagged/cover.png", folder + "/readme.txt");
+        const QString image = put("tagged/cover.png", folder + "/cover.png");
+        import(vm, { url(text), url(image) });
+        EXPECT_EQ(vm.lastImportMessage(), c.noAudio);
+        EXPECT_TRUE(vm.statusIsError());
+
+        QList<QUrl> five;
+        for (int i = 0; i < 5; ++i)
+            five.append(url(putUntagged(QStringLiteral("%1/%2.wav").arg(folder).arg(i))));
+        import(vm, { five[1], five[3] });
+        const qsizetype before = vm.playlist().size();
+        import(vm, five);
+        EXPECT_EQ(vm.lastImportMessage(), c.addedAndSkipped);
+        EXPECT_FALSE(vm.statusIsError());
+        EXPECT_EQ(vm.playlist().size(), before + 3) << "the three new files go to the end";
+        EXPECT_EQ(vm.playlist().last().sourceURL(), five[4]);
+
+        import(vm, { url(music(folder)) });
+        EXPECT_EQ(vm.lastImportMessage(), c.already);
+    }
+}
+
+TEST_F(LibraryViewModelImportTest, EachTrackPathIsQueuedAndListedOnce)
+{
+    const QString a = putUntagged("Folder/a.wav");
+    putUntagged("Folder/b.wav");
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+
+    // The folder, a file inside it and the folder again, and a second import before the first is read.
+    vm.importDroppedURLs({ url(music("Folder")), url(a), url(music("Folder/")) });
+    vm.importDroppedURLs({ url(a) });
+    ASSERT_TRUE(waitForImports());
+    EXPECT_EQ(paths(vm.playlist()), QStringList({ a, music("Folder/b.wav") }));
+    EXPECT_EQ(vm.tracks().size(), 2);
+    EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Already in playlist")) << "the second import found both queued";
+    EXPECT_EQ(storedPaths().size(), 2);
+
+    // A library track whose queue entry went (another collection was played) is queued again, not listed again.
+    vm.setPlaylist({});
+    import(vm, { url(a) });
+    EXPECT_EQ(paths(vm.playlist()), QStringList({ a }));
+    EXPECT_EQ(vm.tracks().size(), 2);
+    EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Added 1 to playlist"));
+}
+
+TEST_F(LibraryViewModelImportTest, BadFilesAndFoldersNeitherHangNorLoseTheGoodOnes)
+{
+    const QString good = putUntagged("Bad/good.wav");
+    QDir().mkpath(music("Bad/sub"));
+    ASSERT_EQ(::symlink("..", QFile::encodeName(music("Bad/sub/loop")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(music("Bad/pipe.mp3")).constData(), 0644), 0);
+    QFile(music("Bad/empty.mp3")).open(QIODevice::WriteOnly);
+    QFile noise(music("Bad/noise.flac"));
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 4096; ++i)
+        noise.putChar(static_cast<char>((i * 7919) & 0xff));
+    noise.close();
+    ASSERT_EQ(::link(QFile::encodeName(good).constData(),
+                  (QFile::encodeName(music("Bad/")) + QByteArray("caf\xe9.wav")).constData()),
+        0);
+
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+    import(vm, { url(music("Bad")) });
+    const QStringList listed = paths(vm.tracks());
+    EXPECT_TRUE(listed.contains(good));
+    EXPECT_EQ(listed.size(), 4) << "the pipe, the empty and the noisy file are listed with file-name texts; the name "
+                                   "that is not UTF-8 is left out: "
+                                << listed.join(", ").toStdString();
+    EXPECT_FALSE(vm.statusIsError());
+    for (const Track& track : vm.tracks())
+        EXPECT_FALSE(track.title.isEmpty());
+}
+
+TEST_F(LibraryViewModelImportTest, LibraryComesBackAfterARestartInOrderWithNothingPlaying)
+{
+    const QString a = putUntagged("Artist/Album/a.wav");
+    const QString b = put("tagged/sine.flac", "Artist/Album/b.flac");
+    const QString c = putUntagged("Other/c.wav");
+    {
+        LibraryViewModel& vm = launch();
+        ASSERT_TRUE(waitForImports());
+        import(vm, { url(music("Other")), url(music("Artist")) });
+    }
+    const QList<Track> before = viewModel().tracks();
+    const QList<Album> albumsBefore = viewModel().albums();
+    ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(10000));
+
+    LibraryViewModel& vm = relaunch();
+    ASSERT_TRUE(waitForImports());
+    const QStringList stored { a, b, c };
+    EXPECT_EQ(paths(vm.tracks()), stored) << "stored order, not the order of the import";
+    EXPECT_EQ(paths(vm.playlist()), stored) << "the queue is the whole library";
+    ASSERT_EQ(vm.tracks().size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const qsizetype j = paths(before).indexOf(paths(vm.tracks())[i]);
+        EXPECT_EQ(vm.tracks()[i].title, before[j].title);
+        EXPECT_EQ(vm.tracks()[i].album, before[j].album);
+        EXPECT_EQ(vm.tracks()[i].durationSeconds, before[j].durationSeconds);
+    }
+    EXPECT_EQ(vm.albums().size(), albumsBefore.size());
+    for (const QueueItem& entry : vm.playlist())
+        EXPECT_FALSE(entry.isPlaying);
+    EXPECT_EQ(vm.queueSourceLabel(), std::nullopt);
+    EXPECT_TRUE(vm.lastImportMessage().isEmpty()) << "a restore shows no status";
+    EXPECT_EQ(storedPaths(), stored);
+}
+
+TEST_F(LibraryViewModelImportTest, AnOfflineFileKeepsItsPlaceAfterARestart)
+{
+    const QString a = putUntagged("Album/a.wav");
+    const QString b = putUntagged("Album/b.wav");
+    const QString c = putUntagged("Album/c.wav");
+    LibraryViewModel& first = launch();
+    ASSERT_TRUE(waitForImports());
+    import(first, { url(music("Album")) });
+    ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(10000));
+
+    // The drive of b is gone at the next launch, and the cache cannot serve it either.
+    QFile::remove(b);
+    QFile::remove(MetadataCache::indexFilePath());
+    LibraryViewModel& vm = relaunch();
+    ASSERT_TRUE(waitForImports());
+    EXPECT_EQ(paths(vm.tracks()), QStringList({ a, b, c }));
+    EXPECT_EQ(paths(vm.playlist()), QStringList({ a, b, c }));
+    EXPECT_EQ(vm.tracks()[1].title, QStringLiteral("b")) << "named after its file";
+    EXPECT_EQ(vm.tracks()[1].durationSeconds, std::nullopt);
+
+    // The next import stores the library with b still in it.
+    const QString d = putUntagged("Album/d.wav");
+    import(vm, { url(d) });
+    EXPECT_EQ(storedPaths(), QStringList({ a, b, c, d }));
+}
+
+TEST_F(LibraryViewModelImportTest, TheCacheKeepsTheDateAFileWasReadAt)
+{
+    const QString a = putUntagged("Album/a.wav");
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+    import(vm, { url(a) });
+    const double readAt = MetadataCache::modificationDate(a);
+
+    // The file changes after it was read; the library is saved again for another import.
+    ASSERT_EQ(::utimes(QFile::encodeName(a).constData(), nullptr), 0);
+    ASSERT_NE(MetadataCache::modificationDate(a), readAt);
+    import(vm, { url(putUntagged("Album/b.wav")) });
+    ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(10000));
+    const MetadataCache::Index index = MetadataCache::loadIndex();
+    ASSERT_NE(index.find(a), nullptr);
+    EXPECT_EQ(index.find(a)->modificationDate, readAt) << "the changed file must be read again at the next launch";
+}
+
+TEST_F(LibraryViewModelImportTest, GarbageStoredPathsAndATruncatedCacheLoseNoEntry)
+{
+    const QString a = putUntagged("Album/a.wav");
+    const QString b = putUntagged("Album/b.wav");
+    defaults().set(DefaultsKeys::importedAudioPaths,
+        DefaultsValue::list({ DefaultsValue::text(a), DefaultsValue::number(7), DefaultsValue::text("relative.wav"),
+            DefaultsValue::text(a), DefaultsValue::text(b) }));
+    QDir().mkpath(MetadataCache::cacheDirectory());
+    QFile cache(MetadataCache::indexFilePath());
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write(R"([{"path":")" + a.toUtf8() + R"(","modificationDate":12,"title":"Cached")");
+    cache.close();
+
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+    EXPECT_EQ(paths(vm.tracks()), QStringList({ a, b }));
+    EXPECT_EQ(vm.tracks()[0].title, QStringLiteral("a")) << "read from the file, not from the damaged cache";
+    EXPECT_TRUE(vm.lastImportMessage().isEmpty());
+}
+
+TEST_F(LibraryViewModelImportTest, DropsTakeLocalFilesOnly)
+{
+    const QString a = putUntagged("Drop/a.wav");
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+
+    EXPECT_FALSE(vm.importDroppedProviders({ QUrl("https://example.org/a.mp3") }));
+    EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("No supported audio files found"));
+    EXPECT_TRUE(vm.statusIsError());
+
+    // A file on another machine offers a file URL that does not deliver a local file.
+    vm.setLanguageSetting(AppLanguage::simplifiedChinese);
+    vm.showStatus(QStringLiteral("-"), false);
+    EXPECT_TRUE(vm.importDroppedProviders({ QUrl("file://server/share/a.mp3") }));
+    EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("-")) << "accepted now, reported once the drop is read";
+    EXPECT_TRUE(waitUntil([&] { return vm.lastImportMessage() == QStringLiteral("未找到支持的音频文件"); }));
+
+    EXPECT_TRUE(vm.importDroppedProviders({ QUrl("https://example.org/b.mp3"), url(a) }));
+    EXPECT_TRUE(waitUntil([&] { return vm.tracks().size() == 1; }));
+    ASSERT_TRUE(waitForImports());
+    EXPECT_EQ(paths(vm.playlist()), QStringList({ a }));
+}
+
+TEST_F(LibraryViewModelImportTest, OpenPanelAsksInTheLanguageAndImportsTheChoice)
+{
+    const QString a = putUntagged("Panel/One/a.wav");
+    const QString b = putUntagged("Panel/Two/b.wav");
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+
+    vm.chooseAndImportMusic(true, false);
+    ASSERT_TRUE(openPanel().shown.has_value());
+    EXPECT_EQ(openPanel().shown->title, QStringLiteral("Import Music Folder"));
+    EXPECT_EQ(openPanel().shown->prompt, QStringLiteral("Import Music Folder"));
+    EXPECT_EQ(openPanel().shown->message, QStringLiteral("Added files appear in the playlist"));
+    EXPECT_TRUE(openPanel().shown->canChooseFiles);
+    EXPECT_FALSE(openPanel().shown->canChooseDirectories);
+    openPanel().cancel();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vm.lastImportMessage().isEmpty()) << "a cancelled panel changes nothing";
+    EXPECT_TRUE(vm.playlist().isEmpty());
+
+    vm.setLanguageSetting(AppLanguage::simplifiedChinese);
+    vm.chooseAndImportMusic(true, true);
+    EXPECT_EQ(openPanel().shown->title, L10n::text(L10nKey::importMusicFolder, ResolvedLanguage::simplifiedChinese));
+    EXPECT_EQ(openPanel().shown->message, L10n::text(L10nKey::dragAudioSubtitle, ResolvedLanguage::simplifiedChinese));
+    EXPECT_TRUE(openPanel().shown->canChooseFiles && openPanel().shown->canChooseDirectories);
+    openPanel().confirm({ url(music("Panel/Two")), url(music("Panel/One")) });
+    EXPECT_TRUE(waitUntil([&] { return vm.tracks().size() == 2; }));
+    ASSERT_TRUE(waitForImports());
+    EXPECT_EQ(paths(vm.tracks()), QStringList({ b, a })) << "one import of both folders, in the panel's order";
+}
+
+} // namespace
+} // namespace quillmere::test
