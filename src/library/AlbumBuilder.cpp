@@ -121,23 +121,29 @@ std::optional<QString> mostCommonValue(const QStringList& texts)
 
 QString albumQuality(const QStringList& formats)
 {
-    QStringList kept;
+    QStringList distinct;
     QSet<QString> seen;
-    const LocalizedCollation collation;
     for (const QString& format : formats) {
-        const QString trimmed = format.trimmed();
+        QString trimmed = format.trimmed();
         if (trimmed.isEmpty() || seen.contains(trimmed))
             continue;
         seen.insert(trimmed);
+        distinct.append(std::move(trimmed));
+    }
+    if (distinct.isEmpty())
+        return QStringLiteral("Audio");
+    if (distinct.size() == 1)
+        return distinct.first(); // most albums: no collator needed
+    const LocalizedCollation collation;
+    QStringList kept;
+    for (const QString& format : std::as_const(distinct)) {
         const bool same = std::any_of(
-            kept.cbegin(), kept.cend(), [&](const QString& k) { return collation.compare(k, trimmed) == 0; });
+            kept.cbegin(), kept.cend(), [&](const QString& k) { return collation.compare(k, format) == 0; });
         if (!same)
-            kept.append(trimmed);
+            kept.append(format);
         if (kept.size() == 2)
             break;
     }
-    if (kept.isEmpty())
-        return QStringLiteral("Audio");
     return kept.join(QStringLiteral(" / "));
 }
 

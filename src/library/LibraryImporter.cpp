@@ -8,7 +8,10 @@
 #include "model/TrackMetadataLoader.h"
 #include "platform/FileStatus.h"
 
+#include <QRandomGenerator>
 #include <QThreadPool>
+
+#include <array>
 
 namespace quillmere {
 namespace {
@@ -27,6 +30,31 @@ QThreadPool& rowPool()
 }
 
 constexpr qsizetype kRowChunk = 1024;
+
+// Random version-4 ids from a generator seeded once from the system: the
+// system's own source costs a system call per id.
+class IdSource {
+public:
+    IdSource()
+    {
+        std::array<quint32, 4> seed {};
+        QRandomGenerator::system()->fillRange(seed.data(), seed.size());
+        m_generator = QRandomGenerator(seed.data(), static_cast<qsizetype>(seed.size()));
+    }
+
+    QUuid next()
+    {
+        std::array<quint32, 4> words {};
+        m_generator.fillRange(words.data(), words.size());
+        QByteArray bytes(reinterpret_cast<const char*>(words.data()), 16);
+        bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40);
+        bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80);
+        return QUuid::fromRfc4122(bytes);
+    }
+
+private:
+    QRandomGenerator m_generator;
+};
 
 QString composedPath(const QUrl& url)
 {
@@ -120,7 +148,7 @@ void LibraryImporter::read(QList<QUrl> files, ResolvedLanguage language, bool ke
     runInBackground(this, std::move(work), std::move(done));
 }
 
-Track LibraryImporter::rowFromItem(const QueueItem& item, ResolvedLanguage language)
+Track LibraryImporter::rowFromItem(const QueueItem& item, ResolvedLanguage language, const QUuid& id)
 {
     const QString genre = item.genre.isEmpty() ? L10n::text(L10nKey::localFile, language) : item.genre;
     QString size;
@@ -129,9 +157,8 @@ Track LibraryImporter::rowFromItem(const QueueItem& item, ResolvedLanguage langu
         if (status.exists && !status.isDirectory)
             size = TrackMetadataLoader::byteCountString(status.size);
     }
-    Track row(QUuid::createUuid(), item.title, item.artist, item.album, genre, item.year, item.duration, item.quality,
-        item.sampleRate, item.bitDepth, size, 0, 0, false, item.sourceURL(), item.coverImageData, item.coverURL,
-        item.durationSeconds);
+    Track row(id, item.title, item.artist, item.album, genre, item.year, item.duration, item.quality, item.sampleRate,
+        item.bitDepth, size, 0, 0, false, item.sourceURL(), item.coverImageData, item.coverURL, item.durationSeconds);
     row.sourceModificationDate = item.sourceModificationDate;
     return row;
 }
@@ -151,10 +178,11 @@ QList<Track> LibraryImporter::rowsFor(
         chunkStarts.append(start);
     const QList<QList<Track>> chunks = mapInOrder(rowPool(), chunkStarts, [&](qsizetype start) {
         QList<Track> rows;
+        IdSource ids;
         const qsizetype end = std::min(start + kRowChunk, fresh.size());
         rows.reserve(end - start);
         for (qsizetype k = start; k < end; ++k)
-            rows.append(rowFromItem(items[fresh[k]], language));
+            rows.append(rowFromItem(items[fresh[k]], language, ids.next()));
         return rows;
     });
     QList<Track> rows;

@@ -72,9 +72,9 @@ public:
     // The reading of the running job.
     Progress progress() const;
 
-    // A library row from a queue item: a fresh id, the item's metadata and read
+    // A library row from a queue item: the id, the item's metadata and read
     // date, "Local File" (in `language`) for an empty genre, the file's size now.
-    static Track rowFromItem(const QueueItem& item, ResolvedLanguage language);
+    static Track rowFromItem(const QueueItem& item, ResolvedLanguage language, const QUuid& id);
     // Rows for the items whose composed path is not in `libraryPaths`, which
     // gains each path given a row. Reads every new file's size.
     static QList<Track> rowsFor(const QList<QueueItem>& items, const QStringList& itemPaths,

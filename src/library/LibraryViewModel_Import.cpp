@@ -118,14 +118,17 @@ void LibraryViewModel::finishRestore(LibraryImporter::Batch batch)
 
 QList<QueueItem> LibraryViewModel::appendBatch(LibraryImporter::Batch batch)
 {
-    QSet<QString> queued = LibraryImporter::pathsOf(m_playlist);
+    // A batch holds each path once; only entries already queued are left out.
     QList<QueueItem> kept;
-    kept.reserve(batch.items.size());
-    for (qsizetype i = 0; i < batch.items.size(); ++i) {
-        if (queued.contains(batch.itemPaths[i]))
-            continue;
-        queued.insert(batch.itemPaths[i]);
-        kept.append(batch.items[i]);
+    if (m_playlist.isEmpty()) {
+        kept = batch.items;
+    } else {
+        const QSet<QString> queued = LibraryImporter::pathsOf(m_playlist);
+        kept.reserve(batch.items.size());
+        for (qsizetype i = 0; i < batch.items.size(); ++i) {
+            if (!queued.contains(batch.itemPaths[i]))
+                kept.append(batch.items[i]);
+        }
     }
     appendToQueue(kept);
 
