@@ -503,9 +503,10 @@ private:
     void finishRestore(LibraryImporter::Batch batch);
     // Appends the batch's entries whose paths the queue lacks and its rows and albums; returns the entries appended.
     QList<QueueItem> appendBatch(LibraryImporter::Batch batch);
+    // The composed track paths of the queue's entries.
+    QSet<QString> queuedPaths() const;
     // Rows for the items whose paths the library lacks, appended as one change.
     void appendImportedTracks(const QList<QueueItem>& items);
-    void appendToQueue(const QList<QueueItem>& entries);
     // Assigns the albums and keeps selectedAlbumID only while it names one of them.
     void applyAlbums(QList<Album> albums);
     // The running import job is done; the next one starts, or the progress ends.

@@ -109,7 +109,7 @@ std::optional<QString> LibraryViewModel::signalPathDescription() const
     const std::optional<qsizetype> index = playingIndex();
     if (!m_audio->hasLoadedFile() || !index)
         return std::nullopt;
-    const QueueItem& entry = m_playlist[*index];
+    const QueueItem& entry = m_queue.at(*index);
 
     QStringList pieces;
     const QStringList words = entry.quality.split(u' ', Qt::SkipEmptyParts);

@@ -45,7 +45,7 @@ void LibraryViewModel::importWalkedFiles(const QList<QUrl>& roots, const QList<Q
         return;
     }
 
-    QSet<QString> queued = LibraryImporter::pathsOf(m_playlist);
+    QSet<QString> queued = queuedPaths();
     QList<QUrl> newFiles;
     for (const QUrl& file : files) {
         const QString path = canonicalText(trackPath(file));
@@ -58,13 +58,8 @@ void LibraryViewModel::importWalkedFiles(const QList<QUrl>& roots, const QList<Q
 
     if (newFiles.isEmpty()) {
         showStatus(L10n::importResult(0, skipped, language), false);
-        const QString first = canonicalText(trackPath(files.first()));
-        for (const QueueItem& entry : std::as_const(m_playlist)) {
-            if (entry.sourceURL() && canonicalText(trackPath(*entry.sourceURL())) == first) {
-                playItem(entry.id(), true); // a pause when it is the entry playing
-                break;
-            }
-        }
+        if (const std::optional<qsizetype> first = m_queue.indexOfPath(trackPath(files.first())))
+            playItem(m_queue.at(*first).id(), true); // a pause when it is the entry playing
         finishImportJob();
         return;
     }
@@ -120,17 +115,18 @@ QList<QueueItem> LibraryViewModel::appendBatch(LibraryImporter::Batch batch)
 {
     // A batch holds each path once; only entries already queued are left out.
     QList<QueueItem> kept;
-    if (m_playlist.isEmpty()) {
+    if (m_queue.isEmpty()) {
         kept = batch.items;
     } else {
-        const QSet<QString> queued = LibraryImporter::pathsOf(m_playlist);
+        const QSet<QString> queued = queuedPaths();
         kept.reserve(batch.items.size());
         for (qsizetype i = 0; i < batch.items.size(); ++i) {
             if (!queued.contains(batch.itemPaths[i]))
                 kept.append(batch.items[i]);
         }
     }
-    appendToQueue(kept);
+    if (!kept.isEmpty())
+        appendToQueue(kept);
 
     // The rows and albums were made from the library as it was when the
     // reading began; when it changed since, they are made again here.
@@ -160,10 +156,15 @@ void LibraryViewModel::appendImportedTracks(const QList<QueueItem>& items)
         setTracks(m_tracks + rows);
 }
 
-void LibraryViewModel::appendToQueue(const QList<QueueItem>& entries)
+QSet<QString> LibraryViewModel::queuedPaths() const
 {
-    if (!entries.isEmpty())
-        setPlaylist(m_playlist + entries);
+    QSet<QString> paths;
+    paths.reserve(m_queue.size());
+    for (qsizetype i = 0; i < m_queue.size(); ++i) {
+        if (const QString& path = m_queue.pathAt(i); !path.isEmpty())
+            paths.insert(canonicalText(path));
+    }
+    return paths;
 }
 
 bool LibraryViewModel::importDroppedProviders(const QList<QUrl>& droppedURLs)
