@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,10 @@ namespace quillmere::bench {
 namespace {
 
 constexpr char kSink[] = "bench_sink";
+constexpr int kMonitorRate = 48000;
+// Loud samples closer together than this belong to one run of sound (a tone peaks every period).
+constexpr std::int64_t kLoudRunGapNs = 5'000'000;
+constexpr std::int64_t kGapFrames = kMonitorRate / 500;
 
 std::int64_t nanoseconds(BenchPulseServer::Clock::time_point time)
 {
@@ -54,7 +60,7 @@ bool BenchPulseServer::pactl(const QStringList& arguments)
     return process.waitForFinished(3000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool BenchPulseServer::start()
+bool BenchPulseServer::start(bool monitor)
 {
     m_folder = scratchPath(QStringLiteral("pulse/config.pa")).section(QLatin1Char('/'), 0, -2);
     m_server = QStringLiteral("unix:") + m_folder + QStringLiteral("/native");
@@ -62,7 +68,8 @@ bool BenchPulseServer::start()
     if (!config.open(QIODevice::WriteOnly))
         return false;
     config.write(QStringLiteral(".fail\n"
-                                "load-module module-null-sink sink_name=%1 format=float32le rate=48000 channels=2\n"
+                                "load-module module-null-sink sink_name=%1 format=float32le rate=48000 channels=2 "
+                                "norewinds=1\n"
                                 "load-module module-native-protocol-unix socket=%2/native auth-anonymous=1\n"
                                 "set-default-sink %1\n")
                      .arg(QLatin1String(kSink), m_folder)
@@ -75,12 +82,15 @@ bool BenchPulseServer::start()
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=%1/no-bus").arg(m_folder));
     environment.remove(QStringLiteral("PULSE_SERVER"));
     m_daemon.setProcessEnvironment(environment);
+    // A session of its own, as the test server has: the benchmark's busy processes load the machine,
+    // not the server's own share of it.
+    m_daemon.setChildProcessModifier([] { setsid(); });
     m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_daemon.setStandardOutputFile(QProcess::nullDevice());
     m_daemon.start(QStringLiteral("pulseaudio"),
         { QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--system=false"),
             QStringLiteral("-n"), QStringLiteral("-F"), config.fileName(), QStringLiteral("--use-pid-file=no"),
-            QStringLiteral("--log-target=file:%1/pulse.log").arg(m_folder) });
+            QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=file:%1/pulse.log").arg(m_folder) });
     if (!m_daemon.waitForStarted(5000)) {
         std::fprintf(stderr, "pulseaudio did not start: %s\n", qPrintable(m_daemon.errorString()));
         return false;
@@ -94,6 +104,8 @@ bool BenchPulseServer::start()
         QThread::msleep(20);
     }
 
+    if (!monitor)
+        return true;
     // The reader keeps the sink at 10 ms; a suspend and resume makes it take that at once.
     if (!startMonitor())
         return false;
@@ -143,6 +155,8 @@ void BenchPulseServer::readMonitor(int fd)
 {
     std::vector<char> buffer(1 << 16);
     std::size_t carried = 0; // bytes of an incomplete sample left from the last read
+    bool soundSeen = false; // since the last reset of the gap count
+    std::int64_t zeroRun = 0; // frames of exact zeros up to now
     while (!m_quit) {
         const ssize_t got = read(fd, buffer.data() + carried, buffer.size() - carried);
         if (got <= 0)
@@ -158,6 +172,40 @@ void BenchPulseServer::readMonitor(int fd)
                 break;
             }
         }
+        // The last frame of the piece arrived now; each earlier one a frame's time before.
+        const std::size_t frameBytes = 2 * sizeof(float);
+        const std::size_t frames = bytes / frameBytes;
+        const float threshold = m_loudThreshold.load();
+        std::int64_t lastLoud = m_lastLoudNs.load();
+        std::int64_t loudSince = m_loudSinceNs.load();
+        if (m_gapsReset.exchange(false)) {
+            soundSeen = false;
+            zeroRun = 0;
+            m_gaps = 0;
+            m_longestGapFrames = 0;
+        }
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            float left = 0;
+            std::memcpy(&left, buffer.data() + frame * frameBytes, sizeof(float));
+            if (left == 0.0f) {
+                ++zeroRun;
+                continue;
+            }
+            if (soundSeen && zeroRun >= kGapFrames) {
+                ++m_gaps;
+                m_longestGapFrames = std::max(m_longestGapFrames.load(), zeroRun);
+            }
+            soundSeen = true;
+            zeroRun = 0;
+            if (std::fabs(left) <= threshold)
+                continue;
+            const std::int64_t at = now - static_cast<std::int64_t>(frames - 1 - frame) * 1'000'000'000 / kMonitorRate;
+            if (at - lastLoud > kLoudRunGapNs)
+                loudSince = at;
+            lastLoud = at;
+        }
+        m_loudSinceNs = loudSince;
+        m_lastLoudNs = lastLoud;
         carried = bytes - whole;
         std::memmove(buffer.data(), buffer.data() + whole, carried);
         m_lastReadNs = now;
@@ -185,6 +233,36 @@ std::optional<BenchPulseServer::Clock::time_point> BenchPulseServer::waitForSoun
         if (heard > nanoseconds(since))
             return Clock::time_point(std::chrono::nanoseconds(heard));
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return std::nullopt;
+}
+
+} // namespace quillmere::bench
+
+namespace quillmere::bench {
+
+std::optional<BenchPulseServer::Clock::time_point> BenchPulseServer::waitForLoudStart(
+    Clock::time_point since, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        const std::int64_t start = m_loudSinceNs.load();
+        if (start > nanoseconds(since))
+            return Clock::time_point(std::chrono::nanoseconds(start));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return std::nullopt;
+}
+
+std::optional<BenchPulseServer::Clock::time_point> BenchPulseServer::waitForLoudEnd(
+    std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        const std::int64_t last = m_lastLoudNs.load();
+        if (m_lastReadNs.load() - last > std::chrono::nanoseconds(quiet).count())
+            return Clock::time_point(std::chrono::nanoseconds(last));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return std::nullopt;
 }

@@ -8,13 +8,15 @@ services_pulse_pid=""
 services_dbus_pid=""
 services_pulse_armers=()
 
-# Writes the PulseAudio script for a server listening on $1/native.
+# Writes the PulseAudio script for a server listening on $1/native. The null
+# sinks never rewind: an ordinary null sink's monitor loses the first
+# milliseconds of every stream, which it rewrites after having passed them on.
 write_pulse_config() {
     local dir=$1
     cat > "$dir/quillmere.pa" <<PA
 .fail
-load-module module-null-sink sink_name=speakers_a format=float32le rate=48000 channels=2 sink_properties=device.description="Speakers\ A"
-load-module module-null-sink sink_name=headphones_b format=float32le rate=48000 channels=2 sink_properties=device.description="Headphones\ B"
+load-module module-null-sink sink_name=speakers_a format=float32le rate=48000 channels=2 norewinds=1 sink_properties=device.description="Speakers\ A"
+load-module module-null-sink sink_name=headphones_b format=float32le rate=48000 channels=2 norewinds=1 sink_properties=device.description="Headphones\ B"
 load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1
 set-default-sink speakers_a
 PA
@@ -53,8 +55,10 @@ services_start() {
     export QT_QPA_PLATFORM=offscreen
 
     write_pulse_config "$services_tmp/pulse"
+    # Without shared memory: PulseAudio 16 once aborted on a shared-memory assertion
+    # as a stream ended while its monitor was recorded.
     setsid pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
-        -F "$services_tmp/pulse/quillmere.pa" --use-pid-file=no \
+        -F "$services_tmp/pulse/quillmere.pa" --use-pid-file=no --disable-shm=yes \
         --log-target="file:$services_tmp/pulse/pulse.log" </dev/null >/dev/null 2>&1 &
     services_pulse_pid=$!
     export PULSE_SERVER="unix:$services_tmp/pulse/native"

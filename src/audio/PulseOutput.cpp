@@ -1,6 +1,7 @@
 #include "audio/PulseOutput.h"
 
 #include "audio/SpscRing.h"
+#include "audio/ThreadPriority.h"
 #include "platform/Logging.h"
 #include "platform/PulseConnection.h"
 #include "platform/PulseError.h"
@@ -8,6 +9,7 @@
 
 #include <pulse/error.h>
 #include <pulse/proplist.h>
+#include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 
 #include <algorithm>
@@ -16,11 +18,20 @@ namespace quillmere {
 namespace {
 
 constexpr int kOutputChannels = 2;
+// Underflows are logged at most this often; the line says how many there were since the last one.
+constexpr std::int64_t kUnderflowLogIntervalMs = 10000;
 
 void unrefOperation(pa_operation* operation)
 {
     if (operation)
         pa_operation_unref(operation);
+}
+
+// Runs once on the PulseAudio thread, which hands the output's audio to the server.
+void raisePulseThread(pa_mainloop_api* api, pa_defer_event* event, void*)
+{
+    api->defer_free(event);
+    raiseThreadPriority();
 }
 
 } // namespace
@@ -77,6 +88,7 @@ void PulseOutput::closeLocked()
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_suspended_callback(m_stream, nullptr, nullptr);
     pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -180,6 +192,7 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     pa_stream_set_write_callback(m_stream, onWriteRequest, this);
     pa_stream_set_suspended_callback(m_stream, onSuspended, this);
     pa_stream_set_moved_callback(m_stream, onMoved, this);
+    pa_stream_set_underflow_callback(m_stream, onUnderflow, this);
     const auto bytesFor = [&spec](int ms) {
         return static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC, &spec));
     };
@@ -214,6 +227,11 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
         return EngineStatus::failure(text);
     }
     m_reportFaults = true;
+    if (!m_pulseThreadRaised) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_connection.mainloop());
+        api->defer_new(api, raisePulseThread, nullptr);
+        m_pulseThreadRaised = true;
+    }
     qCDebug(lcAudio, "playing on %s at %d Hz%s", pa_stream_get_device_name(m_stream), m_format.sampleRate,
         pinned ? " (chosen)" : "");
     return EngineStatus::success();
@@ -353,6 +371,29 @@ void PulseOutput::onSuspended(pa_stream* stream, void* self)
         if (output->onFault)
             output->onFault();
     }
+}
+
+void PulseOutput::onUnderflow(pa_stream* stream, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    // A flushed stream runs dry where the flush left it, before the new audio arrives: no dropout. A real
+    // one happens after some of the audio written since the flush was played. The flush point is the
+    // write index less what was written since; it is unknown only in the moments right after a flush.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    const std::int64_t underflowAt = pa_stream_get_underflow_index(stream);
+    if (!timing || timing->write_index_corrupt || underflowAt < 0)
+        return;
+    const auto frameBytes = static_cast<std::int64_t>(sizeof(float)) * output->m_format.channelCount;
+    if (underflowAt <= timing->write_index - output->m_written * frameBytes)
+        return;
+    const int count = output->m_underflows.fetch_add(1, std::memory_order_relaxed) + 1;
+    const std::int64_t nowMs = static_cast<std::int64_t>(pa_rtclock_now() / PA_USEC_PER_MSEC);
+    if (output->m_underflowLoggedAtMs >= 0 && nowMs - output->m_underflowLoggedAtMs < kUnderflowLogIntervalMs)
+        return;
+    qCWarning(lcAudio, "the sound server ran out of audio: %d dropout(s) since the last report, %d in all",
+        count - output->m_underflowsLogged, count);
+    output->m_underflowLoggedAtMs = nowMs;
+    output->m_underflowsLogged = count;
 }
 
 void PulseOutput::onMoved(pa_stream* stream, void*)

@@ -21,6 +21,10 @@
 // ring runs short it raises an atomic flag; the render thread, having added
 // frames, takes the lock and writes what the server still asks for. The
 // state and suspend callbacks only call onFault, which posts.
+//
+// The PulseAudio thread is lifted to the render thread's priority (see
+// ThreadPriority) once the stream first connects: the write callback is its
+// bounded, frequent work, and a busy machine must not hold it back.
 
 #include "audio/AudioSink.h"
 
@@ -58,6 +62,11 @@ public:
     void producerWrote() override;
     EngineStatus selectDevice(quint32 deviceId) override;
 
+    // Times the server ran out of audio while playing (a dropout the listener
+    // heard), since this output was made. A stop or seek that empties the
+    // stream on purpose does not count. Any thread.
+    int underflowCount() const { return m_underflows.load(std::memory_order_relaxed); }
+
     // The sink the stream plays on ("" until open).
     QString sinkName() const;
     // The sink the stream is pinned to; none while it follows the default.
@@ -73,6 +82,7 @@ private:
     static void onStreamState(pa_stream* stream, void* self);
     static void onSuspended(pa_stream* stream, void* self);
     static void onMoved(pa_stream* stream, void* self);
+    static void onUnderflow(pa_stream* stream, void* self);
     // The sink open() connects to: the pinned one while it exists, else the default.
     std::optional<PulseSinkInfo> targetSink();
     EngineStatus connectLocked(const PulseSinkInfo& sink, bool pinned);
@@ -93,6 +103,10 @@ private:
     bool m_reportFaults = false; // the stream got ready: from now on its failure is news
     std::optional<QString> m_pinnedSink; // main thread
     std::atomic<bool> m_starved { false };
+    std::atomic<int> m_underflows { 0 };
+    bool m_pulseThreadRaised = false; // main thread
+    std::int64_t m_underflowLoggedAtMs = -1; // mainloop lock
+    int m_underflowsLogged = 0; // mainloop lock
 };
 
 } // namespace quillmere

@@ -1,6 +1,7 @@
 #include "audio/RenderThread.h"
 
 #include "audio/SpscRing.h"
+#include "audio/ThreadPriority.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -97,6 +98,8 @@ double RenderThread::cpuSeconds() const
 void RenderThread::loop()
 {
     pthread_setname_np(pthread_self(), "quillmere-rend");
+    // Its work per wake is bounded: it may outrank the programs that merely compute.
+    raiseThreadPriority();
 #if defined(__SSE__)
     // Filter memories decaying towards zero must not fall into slow denormal arithmetic.
     _mm_setcsr(_mm_getcsr() | 0x8040);

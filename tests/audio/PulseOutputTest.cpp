@@ -7,6 +7,7 @@
 #include "audio/AudioOutput.h"
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutput.h"
+#include "audio/SpscRing.h"
 #include "platform/PulseConnection.h"
 #include "support/PrivatePulse.h"
 #include "support/TestSupport.h"
@@ -341,6 +342,39 @@ TEST(PulseOutputTest, AServerThatStopsInterruptsPlaybackAndPlayingAgainWorksOnce
     ASSERT_TRUE(waitUntil([&] { return trackEnds == 1; }, 5000));
     EXPECT_DOUBLE_EQ(engine.elapsedSeconds(), 1.5);
     EXPECT_EQ(interruptions.size(), 1);
+}
+
+// A dropout is counted once, when the audio really runs out; the stream emptied by a stop or a seek is none.
+TEST(PulseOutputTest, CountsADropoutWhenTheAudioRunsOutButNotWhenItIsFlushed)
+{
+    PulseOutput output(PulseConnection::shared());
+    ASSERT_TRUE(output.open().ok());
+    const int rate = output.format().sampleRate;
+    SpscRing ring(rate * 2, 2);
+    output.attach(&ring, [] {});
+    output.flush();
+    const auto fill = [&] {
+        std::vector<float> tone(static_cast<std::size_t>(rate) * 2 * 6 / 10);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.25f * static_cast<float>(std::sin(2 * M_PI * 440.0 * static_cast<double>(i / 2) / rate));
+        ring.write(tone.data(), static_cast<int>(tone.size() / 2));
+        output.producerWrote();
+    };
+    fill();
+    output.setRunning(true);
+    for (int seek = 0; seek < 3; ++seek) {
+        ASSERT_TRUE(waitUntil([&] { return output.playedFrames().value_or(0) > rate / 10; }, 5000));
+        output.flush();
+        // The sink finds the flushed stream empty before the new audio arrives, as after a slow seek.
+        QThread::msleep(50);
+        fill();
+    }
+    EXPECT_EQ(output.underflowCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return output.underflowCount() > 0; }, 5000)) << "the end of the audio went unnoticed";
+    QThread::msleep(300);
+    EXPECT_EQ(output.underflowCount(), 1);
+    output.setRunning(false);
+    output.attach(nullptr, {});
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include <QThread>
 
 #include <csignal>
-#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quillmere::test {
 
@@ -40,10 +40,9 @@ bool PrivatePulse::start(QString* error)
     }
 
     // The same configuration scripts/test gives the shared server.
-    const ProcessResult config = runProcess(
-        QStringLiteral("bash"),
-        {QStringLiteral("-c"), QStringLiteral("source \"$1\" && write_pulse_config \"$2\""), QStringLiteral("bash"),
-         sourcePath(QStringLiteral("scripts/lib/services.sh")), m_folder.path()});
+    const ProcessResult config = runProcess(QStringLiteral("bash"),
+        { QStringLiteral("-c"), QStringLiteral("source \"$1\" && write_pulse_config \"$2\""), QStringLiteral("bash"),
+            sourcePath(QStringLiteral("scripts/lib/services.sh")), m_folder.path() });
     if (config.exitCode != 0) {
         if (error)
             *error = QString::fromUtf8(config.output);
@@ -70,8 +69,9 @@ bool PrivatePulse::start(QString* error)
     for (QByteArray& line : environment)
         envp.push_back(line.data());
     envp.push_back(nullptr);
-    const char* const argv[] = {"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
-                                "-F", script.constData(), "--use-pid-file=no", logTarget.constData(), nullptr};
+    // The daemon flags scripts/test gives the shared server.
+    const char* const argv[] = { "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n", "-F",
+        script.constData(), "--use-pid-file=no", "--disable-shm=yes", logTarget.constData(), nullptr };
 
     const pid_t pid = fork();
     if (pid < 0) {
@@ -88,7 +88,7 @@ bool PrivatePulse::start(QString* error)
 
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        if (runProcess(QStringLiteral("pactl"), {QStringLiteral("-s"), serverString(), QStringLiteral("info")}, 2000)
+        if (runProcess(QStringLiteral("pactl"), { QStringLiteral("-s"), serverString(), QStringLiteral("info") }, 2000)
                 .exitCode
             == 0)
             return !m_armSinks || arm(error);
@@ -125,22 +125,21 @@ void PrivatePulse::kill()
 
 bool PrivatePulse::arm(QString* error)
 {
-    const QString sinks[] = {QStringLiteral("speakers_a"), QStringLiteral("headphones_b")};
+    const QString sinks[] = { QStringLiteral("speakers_a"), QStringLiteral("headphones_b") };
     for (const QString& sink : sinks) {
         auto reader = std::make_unique<QProcess>();
         reader->setStandardOutputFile(QProcess::nullDevice());
         reader->setStandardErrorFile(QProcess::nullDevice());
-        reader->start(QStringLiteral("parec"), {QStringLiteral("--server=") + serverString(),
-                                                QStringLiteral("--latency-msec=10"),
-                                                QStringLiteral("--device=") + sink + QStringLiteral(".monitor")});
+        reader->start(QStringLiteral("parec"),
+            { QStringLiteral("--server=") + serverString(), QStringLiteral("--latency-msec=10"),
+                QStringLiteral("--device=") + sink + QStringLiteral(".monitor") });
         m_armers.push_back(std::move(reader));
     }
     QDeadlineTimer deadline(5000);
     for (;;) {
-        const ProcessResult outputs = runProcess(
-            QStringLiteral("pactl"),
-            {QStringLiteral("-s"), serverString(), QStringLiteral("list"), QStringLiteral("short"),
-             QStringLiteral("source-outputs")},
+        const ProcessResult outputs = runProcess(QStringLiteral("pactl"),
+            { QStringLiteral("-s"), serverString(), QStringLiteral("list"), QStringLiteral("short"),
+                QStringLiteral("source-outputs") },
             2000);
         if (outputs.output.count('\n') >= 2)
             break;
@@ -152,9 +151,10 @@ bool PrivatePulse::arm(QString* error)
         QThread::msleep(20);
     }
     for (const QString& sink : sinks) {
-        for (const char* state : {"1", "0"})
-            runProcess(QStringLiteral("pactl"), {QStringLiteral("-s"), serverString(), QStringLiteral("suspend-sink"),
-                                                 sink, QString::fromLatin1(state)});
+        for (const char* state : { "1", "0" })
+            runProcess(QStringLiteral("pactl"),
+                { QStringLiteral("-s"), serverString(), QStringLiteral("suspend-sink"), sink,
+                    QString::fromLatin1(state) });
     }
     return true;
 }

@@ -1,0 +1,228 @@
+// Playing on a busy machine, how soon the controls are heard, and what
+// playing costs.
+//
+// underflows_under_load_60s: a minute of 44.1 kHz FLAC played through a server
+// of the benchmark's own (48 kHz sink, armed as the test server is) while
+// 4 x the core count of busy processes spin at normal priority in the
+// benchmark's own session; the times the server ran out of audio (goal 0).
+// silent_gaps_under_load_60s counts the gaps the monitor heard in the same
+// minute, longest_gap_under_load_ms the longest, and load_average_1min is the
+// machine's load at the end.
+//
+// control_latency_ms: from a volume or equalizer change to the change arriving
+// from the monitor, on a 1 kHz tone: a step up (first loud sample) and a step
+// down (last loud sample), three of each, for the volume and for a deep cut of
+// the band at 1 kHz with the preamp. The larger of the two medians (goal under
+// 150 ms); the _volume and _eq figures give each, the _under_load figure the
+// same under the busy processes.
+//
+// playing_cpu_percent: processor time of the whole process, in percent of one
+// core, over a minute of 44.1 kHz FLAC played through a server whose sink runs
+// at the latency the stream asks for (no monitor), with no window (goal under 1).
+
+#include "BenchFigures.h"
+#include "BenchPulseServer.h"
+#include "BusyLoad.h"
+#include "EngineBench.h"
+
+#include "audio/AudioPlaybackEngine.h"
+#include "audio/PulseOutput.h"
+#include "platform/PulseConnection.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace quillmere::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kPlaySeconds = 60;
+
+QString flacFile()
+{
+    return musicFile(QStringLiteral("music.flac"), { QStringLiteral("-c:a"), QStringLiteral("flac") });
+}
+
+QString toneFile()
+{
+    return benchAudioFile(QStringLiteral("tone_1k_30s.wav"),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t)':s=48000:d=30"),
+            QStringLiteral("-c:a"), QStringLiteral("pcm_s16le") });
+}
+
+int busyProcessCount()
+{
+    return 4 * QThread::idealThreadCount();
+}
+
+// Runs the event loop for the time given, as the application would while playing.
+void spin(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double milliseconds(BenchPulseServer::Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+struct ControlLatency {
+    double volume = -1;
+    double equalizer = -1;
+};
+
+// Steps the control each way three times on a playing tone; the median of the six delays, or -1.
+template <typename Loud, typename Quiet> double stepLatency(BenchPulseServer& server, Loud makeLoud, Quiet makeQuiet)
+{
+    std::vector<double> delays;
+    for (int step = 0; step < 3; ++step) {
+        makeQuiet();
+        if (!server.waitForLoudEnd(300ms, 3s))
+            return -1;
+        const auto up = BenchPulseServer::Clock::now();
+        makeLoud();
+        const auto heardUp = server.waitForLoudStart(up, 3s);
+        if (!heardUp)
+            return -1;
+        delays.push_back(milliseconds(*heardUp - up));
+        spin(300ms);
+        const auto down = BenchPulseServer::Clock::now();
+        makeQuiet();
+        const auto heardDown = server.waitForLoudEnd(300ms, 3s);
+        if (!heardDown || *heardDown < down - 50ms)
+            return -1;
+        delays.push_back(std::max(0.0, milliseconds(*heardDown - down)));
+    }
+    return median(delays);
+}
+
+ControlLatency measureControlLatency()
+{
+    const QString path = toneFile();
+    BenchPulseServer server;
+    if (path.isEmpty() || !server.start())
+        return {};
+    server.setLoudThreshold(0.25f);
+    PulseConnection connection(server.serverString());
+    AudioPlaybackEngine engine(std::make_unique<PulseOutput>(connection));
+    engine.setVolume(1.0);
+    if (!engine.load(QUrl::fromLocalFile(path)).ok() || !engine.scheduleSegment(0, true).ok())
+        return {};
+    spin(500ms);
+
+    ControlLatency latency;
+    // 0.5 at full volume is loud; at 0.1 it is 0.05.
+    latency.volume = stepLatency(
+        server, [&] { engine.setVolume(1.0); }, [&] { engine.setVolume(0.1); });
+    // 12 dB off the band at 1 kHz and 12 dB of preamp leave the tone near 0.03.
+    engine.setVolume(1.0);
+    const QList<double> flat(10, 0.0);
+    QList<double> cut = flat;
+    cut[5] = -12;
+    latency.equalizer = stepLatency(
+        server, [&] { engine.setEQ(false, flat, 0); }, [&] { engine.setEQ(true, cut, -12); });
+    engine.unload();
+    return latency;
+}
+
+} // namespace
+
+QUILLMERE_FIGURE(underflowsUnderLoad)
+{
+    const QString path = flacFile();
+    BenchPulseServer server;
+    if (path.isEmpty() || !server.start())
+        return;
+    PulseConnection connection(server.serverString());
+    auto output = std::make_unique<PulseOutput>(connection);
+    PulseOutput* pulse = output.get();
+    AudioPlaybackEngine engine(std::move(output));
+    engine.setVolume(1.0);
+    if (!engine.load(QUrl::fromLocalFile(path)).ok())
+        return;
+
+    BusyLoad load(busyProcessCount(), kPlaySeconds + 60);
+    spin(2s); // the busy processes take the machine before the music starts
+    if (!engine.scheduleSegment(0, true).ok())
+        return;
+    spin(500ms);
+    server.resetGaps();
+    spin(std::chrono::seconds(kPlaySeconds) - 1s);
+    const double loadAverage = BusyLoad::loadAverage();
+    const int underflows = pulse->underflowCount();
+    const int gaps = server.gaps();
+    const double longestGap = server.longestGapMs();
+    engine.unload();
+
+    report("underflows_under_load_60s", underflows, "underflows");
+    report("silent_gaps_under_load_60s", gaps, "gaps");
+    report("longest_gap_under_load_ms", longestGap, "ms");
+    report("load_average_1min", loadAverage, "");
+}
+
+QUILLMERE_FIGURE(controlLatency)
+{
+    const ControlLatency idle = measureControlLatency();
+    report("control_latency_ms", std::max(idle.volume, idle.equalizer), "ms");
+    report("control_latency_ms_volume", idle.volume, "ms");
+    report("control_latency_ms_eq", idle.equalizer, "ms");
+    BusyLoad load(busyProcessCount(), 120);
+    spin(2s);
+    const ControlLatency loaded = measureControlLatency();
+    report("control_latency_ms_under_load", std::max(loaded.volume, loaded.equalizer), "ms");
+}
+
+QUILLMERE_FIGURE(playingCpu)
+{
+    const QString path = flacFile();
+    BenchPulseServer server;
+    if (path.isEmpty() || !server.start(false))
+        return;
+    PulseConnection connection(server.serverString());
+    AudioPlaybackEngine engine(std::make_unique<PulseOutput>(connection));
+    engine.setVolume(0.8);
+    if (!engine.load(QUrl::fromLocalFile(path)).ok() || !engine.scheduleSegment(0, true).ok())
+        return;
+    spin(1s); // past the start, when the lead is decoded
+    const double before = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    spin(std::chrono::seconds(kPlaySeconds - 2));
+    const double cpu = processCpuSeconds() - before;
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
+    engine.unload();
+    report("playing_cpu_percent", 100.0 * cpu / seconds, "%");
+}
+
+} // namespace quillmere::bench
