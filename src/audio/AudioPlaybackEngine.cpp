@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace quillmere {
 namespace {
@@ -46,13 +47,12 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
     m_controls.setVolume(static_cast<float>(clampFinite(m_volume, 0.0, 1.0)));
     m_controls.setTrackGain(1.0f);
     m_controls.setEqualizer(m_equalizer);
-    AudioSink* sink = m_output.get();
     m_render = std::make_unique<RenderThread>(
         m_controls,
         [this](std::uint64_t generation, std::int64_t position, std::int64_t fileFrame) {
             onSegmentEnded(generation, position, fileFrame);
         },
-        [sink] { sink->producerWrote(); });
+        *m_output);
     m_output->onPlayed = [this] { checkEndMarks(); };
     m_output->onFault = [this] { onOutputFault(); };
 
@@ -61,6 +61,11 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(kIdleSuspendMs);
     connect(&m_idleTimer, &QTimer::timeout, this, &AudioPlaybackEngine::suspendIdleOutput);
+    m_replaceTimer.setSingleShot(true);
+    connect(&m_replaceTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_replacePending, false))
+            replaceQueuedSoon();
+    });
     m_recoveryTimer.setSingleShot(true);
     connect(&m_recoveryTimer, &QTimer::timeout, this, [this] {
         // Only while nothing newer was scheduled since the failed attempt.
@@ -124,18 +129,37 @@ void AudioPlaybackEngine::setEQ(bool enabled, const QList<double>& gains, double
     for (qsizetype band = 0; band < count; ++band)
         m_equalizer.gainsDb[band] = clampDecibels(gains[band], -kBandLimitDb, kBandLimitDb);
     m_controls.setEqualizer(m_equalizer);
+    replaceQueuedSoon();
 }
 
 void AudioPlaybackEngine::setVolume(double volume)
 {
     m_volume = volume;
     m_controls.setVolume(static_cast<float>(clampFinite(volume, 0.0, 1.0)));
+    replaceQueuedSoon();
 }
 
 void AudioPlaybackEngine::setTrackGain(double decibels)
 {
     m_trackGainDb = clampDecibels(decibels, kTrackGainMinDb, kTrackGainMaxDb);
     m_controls.setTrackGain(static_cast<float>(std::pow(10.0, m_trackGainDb / 20.0)));
+    replaceQueuedSoon();
+}
+
+void AudioPlaybackEngine::replaceQueuedSoon()
+{
+    // Only an output that queues audio ahead of the listener needs it.
+    if (!m_output->hasClock() || !m_engineRunning || m_outputSuspended)
+        return;
+    // The first change of a burst is replayed at once, the rest once the burst is over.
+    if (m_lastReplace.isValid() && m_lastReplace.elapsed() < kReplaceCoalesceMs) {
+        m_replacePending = true;
+        if (!m_replaceTimer.isActive())
+            m_replaceTimer.start(kReplaceCoalesceMs - static_cast<int>(m_lastReplace.elapsed()));
+        return;
+    }
+    m_render->run([this] { m_render->replaceQueued(); });
+    m_lastReplace.start();
 }
 
 void AudioPlaybackEngine::setOutputTap(AudioTap* tap)
@@ -204,12 +228,14 @@ void AudioPlaybackEngine::configureGraph()
     }
     m_output->flush();
     SpscRing* ring = m_ring.get();
-    // The tap follows what is heard: the ring's and the output's worth behind the renderer.
+    // The tap follows what is heard: the ring's and the output's worth behind the renderer. The history
+    // reaches back over the same, and over the equalizer's settling time before it.
     const int tapDelay = m_output->hasClock() ? fillFrames + m_output->latencyFrames() : 0;
+    const int historyFrames = m_output->hasClock() ? tapDelay + output.sampleRate * kHistorySlackMs / 1000 : 0;
     m_render->run([&] {
         m_render->graph().configure(graph, output);
         m_render->graph().setTapDelay(tapDelay);
-        m_render->setRing(ring, fillFrames);
+        m_render->setRing(ring, fillFrames, historyFrames);
         if (!wasHalted)
             m_render->resume();
     });

@@ -22,6 +22,7 @@
 #include "audio/PlaybackEngine.h"
 #include "audio/RenderControls.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -97,6 +98,11 @@ public:
     void setIdleSuspendDelay(int milliseconds) { m_idleTimer.setInterval(milliseconds); }
     // How far ahead of the output the render thread works.
     static constexpr int kRingFillMs = 50;
+    // A change of the volume, the track gain or the equalizer is heard without waiting for the audio the
+    // output has queued: that is played again through the new settings, once per burst of changes
+    // this long (the first at once), from a history that reaches this much further back than the queue.
+    static constexpr int kReplaceCoalesceMs = 20;
+    static constexpr int kHistorySlackMs = 250;
 
     // After the output failed, playing on is tried again this many times,
     // first after kRecoveryFirstDelayMs and then twice as long each time
@@ -123,6 +129,7 @@ private:
     void startOutput();
     void stopOutput();
     void suspendIdleOutput();
+    void replaceQueuedSoon();
 
     // Scheduling and the clock (AudioPlaybackEngine_Schedule.cpp).
     void stopPlayer(std::uint64_t generation);
@@ -169,6 +176,9 @@ private:
     std::vector<EndMark> m_endMarks;
     QTimer m_endMarkTimer;
     QTimer m_idleTimer;
+    QTimer m_replaceTimer;
+    QElapsedTimer m_lastReplace;
+    bool m_replacePending = false;
 
     std::atomic<bool> m_faultPosted { false };
     QTimer m_recoveryTimer;

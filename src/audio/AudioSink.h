@@ -58,6 +58,18 @@ public:
     // Render thread: frames were added to the ring.
     virtual void producerWrote() { }
 
+    // Render thread: the first ring frame of the audio queued towards the listener that can still be
+    // replaced (the sound server's own device buffer lies before it); none when nothing can be.
+    virtual std::optional<std::int64_t> replaceableFrom() { return std::nullopt; }
+    // Render thread: replaces the queued audio from the ring frame from on (at or after what
+    // replaceableFrom() gave) up to the ring's write position with frames (count interleaved frames).
+    virtual void replace(std::int64_t from, const float* frames, int count)
+    {
+        (void)from;
+        (void)frames;
+        (void)count;
+    }
+
     // Routes the output to a device: 0 follows the system default as it
     // changes; any other id (see AudioOutput) pins that device. An open output
     // is reconnected there and stays paused; a closed one goes there when it

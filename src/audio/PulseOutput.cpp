@@ -13,6 +13,7 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillmere {
 namespace {
@@ -198,11 +199,12 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     };
     pa_buffer_attr attributes {};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = bytesFor(kTargetLatencyMs);
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.tlength = bytesFor(kQueueMs);
+    // Playing starts (and starts again after running dry) as soon as two requests' worth is there.
+    attributes.prebuf = bytesFor(2 * kRequestMs);
     attributes.minreq = bytesFor(kRequestMs);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS
         | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pinned)
         flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
@@ -239,7 +241,7 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
 
 int PulseOutput::latencyFrames() const
 {
-    return m_format.sampleRate * kTargetLatencyMs / 1000;
+    return m_format.sampleRate * (kQueueMs + kRequestMs) / 1000;
 }
 
 void PulseOutput::attach(SpscRing* ring, std::function<void()> consumed)
@@ -302,6 +304,56 @@ void PulseOutput::producerWrote()
     const size_t writable = pa_stream_writable_size(m_stream);
     if (writable > 0 && writable != static_cast<size_t>(-1))
         writeFromRing(writable);
+}
+
+std::optional<std::int64_t> PulseOutput::replaceableFrom()
+{
+    PulseConnection::Locker locker(m_connection);
+    if (!isReadyLocked() || !m_running)
+        return std::nullopt;
+    const std::optional<std::int64_t> played = playedFramesLocked();
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (!played || !timing)
+        return std::nullopt;
+    const auto aheadUsec = static_cast<std::int64_t>(timing->sink_usec) + kReplaceMarginMs * 1000;
+    return *played + aheadUsec * m_format.sampleRate / 1'000'000;
+}
+
+void PulseOutput::replace(std::int64_t from, const float* frames, int count)
+{
+    PulseConnection::Locker locker(m_connection);
+    if (!isReadyLocked() || !m_ring || count <= 0)
+        return;
+    // What already went to the server is written over in its queue; the rest replaces the ring's frames.
+    const std::int64_t sent = std::clamp<std::int64_t>(m_written - from, 0, count);
+    if (sent > 0)
+        writeLocked(frames, sent, -sent);
+    const int channels = m_format.channelCount;
+    m_ring->rewindWrite(from + sent);
+    m_ring->write(frames + static_cast<std::size_t>(sent) * channels, count - static_cast<int>(sent));
+}
+
+void PulseOutput::writeLocked(const float* frames, std::int64_t count, std::int64_t offsetFrames)
+{
+    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(m_format.channelCount);
+    auto offset = static_cast<std::int64_t>(frameBytes) * offsetFrames;
+    // PulseAudio hands out at most 64 KiB per begin_write.
+    while (count > 0) {
+        void* data = nullptr;
+        size_t size = static_cast<size_t>(count) * frameBytes;
+        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data)
+            return;
+        const auto piece = static_cast<std::int64_t>(std::min(static_cast<size_t>(count), size / frameBytes));
+        if (piece == 0) {
+            pa_stream_cancel_write(m_stream);
+            return;
+        }
+        std::memcpy(data, frames, static_cast<size_t>(piece) * frameBytes);
+        pa_stream_write(m_stream, data, static_cast<size_t>(piece) * frameBytes, nullptr, offset, PA_SEEK_RELATIVE);
+        offset = 0;
+        frames += static_cast<std::size_t>(piece) * m_format.channelCount;
+        count -= piece;
+    }
 }
 
 void PulseOutput::onWriteRequest(pa_stream*, size_t bytes, void* self)

@@ -22,6 +22,14 @@
 // frames, takes the lock and writes what the server still asks for. The
 // state and suspend callbacks only call onFault, which posts.
 //
+// Buffering: the server keeps a deep queue for the stream (kQueueMs) in front
+// of a short device buffer (early requests: kRequestMs), so that neither a
+// late render thread nor a late server main thread runs the device dry. A
+// control change does not wait for the queue to play out: the render thread
+// replays the history through the new controls and replace() writes it over
+// the queue from just beyond the device buffer (a seek back in the stream),
+// and over what the ring still holds, with the consumer held off by the lock.
+//
 // The PulseAudio thread is lifted to the render thread's priority (see
 // ThreadPriority) once the stream first connects: the write callback is its
 // bounded, frequent work, and a busy machine must not hold it back.
@@ -42,10 +50,16 @@ struct PulseSinkInfo;
 
 class PulseOutput final : public AudioSink {
 public:
-    // What PulseAudio buffers, sink included: enough to ride out a busy
-    // machine delaying our threads; the tap is delayed to match.
-    static constexpr int kTargetLatencyMs = 100;
-    static constexpr int kRequestMs = 20;
+    // What the server queues for the stream: enough to ride out a busy
+    // machine holding back the server's own main thread (which relays every
+    // request and every write) for a third of a second. Controls do not wait
+    // for it: a change replays what is queued (replace()).
+    static constexpr int kQueueMs = 500;
+    // How much the server asks for at a time, and (early requests) the
+    // device buffer it keeps for the stream ahead of the queue.
+    static constexpr int kRequestMs = 50;
+    // Replaced audio starts this much beyond the device buffer, for the time the write takes to arrive.
+    static constexpr int kReplaceMarginMs = 20;
 
     explicit PulseOutput(PulseConnection& connection);
     ~PulseOutput() override;
@@ -60,6 +74,8 @@ public:
     bool hasClock() const override { return true; }
     int latencyFrames() const override;
     void producerWrote() override;
+    std::optional<std::int64_t> replaceableFrom() override;
+    void replace(std::int64_t from, const float* frames, int count) override;
     EngineStatus selectDevice(quint32 deviceId) override;
 
     // Times the server ran out of audio while playing (a dropout the listener
@@ -87,6 +103,8 @@ private:
     std::optional<PulseSinkInfo> targetSink();
     EngineStatus connectLocked(const PulseSinkInfo& sink, bool pinned);
     void writeFromRing(size_t bytes); // mainloop lock held
+    // Writes frames to the stream at offsetFrames from its write position (negative: over what was written).
+    void writeLocked(const float* frames, std::int64_t count, std::int64_t offsetFrames);
     std::optional<std::int64_t> playedFramesLocked();
     void closeLocked();
     bool isReadyLocked() const;

@@ -17,10 +17,11 @@ void RenderGraph::configure(const AudioFormat& graphFormat, const AudioFormat& o
     m_graphFormat = graphFormat;
     m_outputFormat = outputFormat;
     m_player.setFormat(graphFormat);
-    m_equalizer.prepare(graphFormat);
     m_mixer.prepare(graphFormat, outputFormat, kBlockFrames);
+    m_equalizer.prepare(outputFormat);
     m_input.assign(static_cast<std::size_t>(kBlockFrames) * graphFormat.channelCount, 0.0f);
-    m_output.assign(static_cast<std::size_t>(m_mixer.maxOutputFrames()) * outputFormat.channelCount, 0.0f);
+    m_mixed.assign(static_cast<std::size_t>(m_mixer.maxOutputFrames()) * outputFormat.channelCount, 0.0f);
+    m_output.assign(m_mixed.size(), 0.0f);
     m_tapOutput.assign(m_output.size(), 0.0f);
     setTapDelay(m_tapDelayFrames);
     m_trackGain.reset(m_controls.trackGain());
@@ -52,6 +53,7 @@ RenderGraph::Block RenderGraph::render()
 {
     Block block;
     block.output = m_output.data();
+    block.mixed = m_mixed.data();
 
     SegmentPlayer::Block played;
     for (;;) {
@@ -68,16 +70,9 @@ RenderGraph::Block RenderGraph::render()
         block.playerStartOffset = m_mixer.delayFrames();
     }
 
-    EqualizerSettings settings;
-    if (m_controls.takeEqualizer(&settings))
-        m_equalizer.setSettings(settings);
-    m_equalizer.process(m_input.data(), played.frames);
-    m_trackGain.setTarget(m_controls.trackGain());
-    m_trackGain.process(m_input.data(), played.frames, m_graphFormat.channelCount);
-
-    block.frames = m_mixer.process(m_input.data(), played.frames, m_output.data());
-    m_volume.setTarget(m_controls.volume());
-    m_volume.process(m_output.data(), block.frames, m_outputFormat.channelCount);
+    block.frames = m_mixer.process(m_input.data(), played.frames, m_mixed.data());
+    std::copy_n(m_mixed.data(), static_cast<std::size_t>(block.frames) * m_outputFormat.channelCount, m_output.data());
+    applyControls(m_output.data(), block.frames);
 
     if (played.segmentEnded && block.endCount < kMaxEndsPerBlock)
         block.ends[block.endCount++]
@@ -85,6 +80,42 @@ RenderGraph::Block RenderGraph::render()
 
     feedTap(block.frames);
     return block;
+}
+
+void RenderGraph::applyControls(float* frames, int count)
+{
+    EqualizerSettings settings;
+    if (m_controls.takeEqualizer(&settings))
+        m_equalizer.setSettings(settings);
+    m_equalizer.process(frames, count);
+    m_trackGain.setTarget(m_controls.trackGain());
+    m_trackGain.process(frames, count, m_outputFormat.channelCount);
+    m_volume.setTarget(m_controls.volume());
+    m_volume.process(frames, count, m_outputFormat.channelCount);
+}
+
+void RenderGraph::beginReplay()
+{
+    EqualizerSettings settings;
+    if (m_controls.takeEqualizer(&settings))
+        m_equalizer.setSettings(settings);
+    m_equalizer.reset();
+}
+
+void RenderGraph::replay(const float* mixed, int frames, float* out, bool warmUp)
+{
+    const int channels = m_outputFormat.channelCount;
+    for (int done = 0; done < frames;) {
+        const int count = std::min(frames - done, m_mixer.maxOutputFrames());
+        float* piece = out + static_cast<std::size_t>(warmUp ? 0 : done) * channels;
+        std::copy_n(
+            mixed + static_cast<std::size_t>(done) * channels, static_cast<std::size_t>(count) * channels, piece);
+        if (warmUp)
+            m_equalizer.process(piece, count);
+        else
+            applyControls(piece, count);
+        done += count;
+    }
 }
 
 void RenderGraph::feedTap(int frames)

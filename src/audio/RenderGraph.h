@@ -1,11 +1,16 @@
 #pragma once
 
-// The chain that turns scheduled segments into output: player → equalizer
-// (with its preamp) → track gain → mixer (format conversion and volume) → the
-// output tap, one block at a time. The tap gets the output delayed by what
-// lies between rendering and hearing, so that it follows what is heard. Each block reports where segments ended
-// and where the player's first frame lies, in frames from the block's start
-// in the output.
+// The chain that turns scheduled segments into output: player → mixer (format
+// conversion) → equalizer (with its preamp) → track gain → volume → the output
+// tap, one block at a time. The tap gets the output delayed by what lies
+// between rendering and hearing, so that it follows what is heard. Each block
+// reports where segments ended and where the player's first frame lies, in
+// frames from the block's start in the output.
+//
+// Everything behind the mixer works on output frames, one for one: what the
+// mixer gave can be played again through the controls as they are now
+// (replay()), so that audio already queued towards the listener can be
+// replaced when a control changes.
 //
 // Thread: the render thread only; the settings come through RenderControls.
 
@@ -52,6 +57,7 @@ public:
     };
     struct Block {
         const float* output = nullptr; // interleaved output frames
+        const float* mixed = nullptr; // the same frames as the mixer gave them, before the controls
         int frames = 0;
         std::array<SegmentEnd, kMaxEndsPerBlock> ends {};
         int endCount = 0;
@@ -61,7 +67,15 @@ public:
 
     Block render();
 
+    // Takes the controls as they are now and forgets the equalizer's memory, for a replay().
+    void beginReplay();
+    // Runs mixed frames (as render() gave them) through the controls into out. warmUp only settles the
+    // equalizer's memory on frames before those to replace; out may then be scratch.
+    void replay(const float* mixed, int frames, float* out, bool warmUp);
+
 private:
+    // Equalizer, track gain and volume, in place on output frames.
+    void applyControls(float* frames, int count);
     void feedTap(int frames);
 
     RenderControls& m_controls;
@@ -73,6 +87,7 @@ private:
     OutputMixer m_mixer;
     GainStage m_volume;
     std::vector<float> m_input;
+    std::vector<float> m_mixed;
     std::vector<float> m_output;
     std::vector<float> m_tapDelayLine; // output frames not yet handed to the tap
     int m_tapDelayFrames = 0;

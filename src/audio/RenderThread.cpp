@@ -1,5 +1,6 @@
 #include "audio/RenderThread.h"
 
+#include "audio/AudioSink.h"
 #include "audio/SpscRing.h"
 #include "audio/ThreadPriority.h"
 
@@ -9,15 +10,22 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 namespace quillmere {
+namespace {
 
-RenderThread::RenderThread(RenderControls& controls, SegmentEndListener segmentEnded, WriteListener wrote)
+// The equalizer's memory is settled on this much of the history before the audio it replays.
+constexpr std::int64_t kReplayWarmUpMs = 100;
+
+} // namespace
+
+RenderThread::RenderThread(RenderControls& controls, SegmentEndListener segmentEnded, AudioSink& sink)
     : m_graph(controls)
     , m_segmentEnded(std::move(segmentEnded))
-    , m_wrote(std::move(wrote))
+    , m_sink(sink)
 {
     sem_init(&m_wake, 0, 0);
     m_thread = std::thread([this] { loop(); });
@@ -52,10 +60,65 @@ void RenderThread::runPendingFunction()
     m_done.notify_all();
 }
 
-void RenderThread::setRing(SpscRing* ring, int fillFrames)
+void RenderThread::setRing(SpscRing* ring, int fillFrames, int historyFrames)
 {
     m_ring = ring;
     m_fillFrames = fillFrames;
+    const std::size_t samples
+        = static_cast<std::size_t>(std::max(0, historyFrames)) * std::max(1, m_graph.outputFormat().channelCount);
+    m_history.assign(samples, 0.0f);
+    m_replayed.assign(samples, 0.0f);
+    m_historyCapacity = std::max(0, historyFrames);
+    m_historyStart = m_historyEnd = ring ? ring->writePosition() : 0;
+}
+
+void RenderThread::remember(std::int64_t position, const float* mixed, int frames)
+{
+    if (m_historyCapacity == 0)
+        return;
+    // The ring was emptied (a stop, a new output): the history starts again with it.
+    if (position != m_historyEnd)
+        m_historyStart = m_historyEnd = position;
+    const int channels = m_graph.outputFormat().channelCount;
+    for (int done = 0; done < frames;) {
+        const auto index = static_cast<int>(m_historyEnd % m_historyCapacity);
+        const int count = std::min(frames - done, m_historyCapacity - index);
+        std::copy_n(mixed + static_cast<std::size_t>(done) * channels, static_cast<std::size_t>(count) * channels,
+            m_history.data() + static_cast<std::size_t>(index) * channels);
+        done += count;
+        m_historyEnd += count;
+    }
+    m_historyStart = std::max(m_historyStart, m_historyEnd - m_historyCapacity);
+}
+
+void RenderThread::replaceQueued()
+{
+    if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
+        return;
+    const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
+    if (!replaceable)
+        return;
+    const std::int64_t end = m_historyEnd;
+    const std::int64_t from = std::max(*replaceable, m_historyStart);
+    if (from >= end)
+        return;
+    const AudioFormat& format = m_graph.outputFormat();
+    const std::int64_t warmFrom = std::max(m_historyStart, from - format.sampleRate * kReplayWarmUpMs / 1000);
+    m_graph.beginReplay();
+    // The history is a circle: a stretch of it may lie in two pieces.
+    const auto replayRange = [&](std::int64_t first, std::int64_t last, float* out, bool warmUp) {
+        for (std::int64_t position = first; position < last;) {
+            const auto index = static_cast<int>(position % m_historyCapacity);
+            const auto count = static_cast<int>(std::min<std::int64_t>(last - position, m_historyCapacity - index));
+            m_graph.replay(m_history.data() + static_cast<std::size_t>(index) * format.channelCount, count,
+                warmUp ? m_replayed.data() : out + static_cast<std::size_t>(position - first) * format.channelCount,
+                warmUp);
+            position += count;
+        }
+    };
+    replayRange(warmFrom, from, nullptr, true);
+    replayRange(from, end, m_replayed.data(), false);
+    m_sink.replace(from, m_replayed.data(), static_cast<int>(end - from));
 }
 
 void RenderThread::beginGeneration(std::uint64_t generation)
@@ -128,10 +191,10 @@ void RenderThread::renderBlock()
         m_startGeneration.store(m_generation, std::memory_order_release);
     }
     m_ring->write(block.output, block.frames);
+    remember(before, block.mixed, block.frames);
     for (int i = 0; i < block.endCount; ++i)
         m_segmentEnded(block.ends[i].generation, before + block.ends[i].offset, block.ends[i].fileFrame);
-    if (m_wrote)
-        m_wrote();
+    m_sink.producerWrote();
 }
 
 } // namespace quillmere

@@ -3,7 +3,10 @@
 // The render thread: keeps the output ring filled from the render graph, a
 // block at a time, while the output runs. It owns the graph; the main thread
 // changes it only through run(), which carries a function over and waits
-// until the thread has executed it between two blocks.
+// until the thread has executed it between two blocks. It keeps the mixer's
+// output of the last second (the history), so that the audio queued towards
+// the listener can be played again through changed controls
+// (replaceQueued()).
 //
 // Thread: the public functions on the main thread (wake() from any thread,
 // including the PulseAudio callback: it only posts a semaphore). The
@@ -21,9 +24,11 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace quillmere {
 
+class AudioSink;
 class RenderControls;
 class SpscRing;
 
@@ -33,10 +38,8 @@ public:
     // fileFrame the frame of its file where it stopped.
     using SegmentEndListener
         = std::function<void(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame)>;
-    // Runs on the render thread after each block was written to the ring.
-    using WriteListener = std::function<void()>;
-
-    RenderThread(RenderControls& controls, SegmentEndListener segmentEnded, WriteListener wrote);
+    // sink: told after each block was written to the ring, and asked to replace queued audio.
+    RenderThread(RenderControls& controls, SegmentEndListener segmentEnded, AudioSink& sink);
     ~RenderThread();
     RenderThread(const RenderThread&) = delete;
     RenderThread& operator=(const RenderThread&) = delete;
@@ -47,8 +50,12 @@ public:
 
     // Render thread (inside run()).
     RenderGraph& graph() { return m_graph; }
-    // The ring to fill; fillFrames is how far ahead of the output it is filled.
-    void setRing(SpscRing* ring, int fillFrames);
+    // The ring to fill; fillFrames is how far ahead of the output it is filled. Allocates the history
+    // (for historyFrames of the graph's output format): only after the graph was configured.
+    void setRing(SpscRing* ring, int fillFrames, int historyFrames);
+    // Plays the audio queued towards the listener again, from as early as the sink can replace it,
+    // through the controls as they are now, and hands it to the sink in place of what it queued.
+    void replaceQueued();
     // Stops producing until resume(); the ring may then be reset by its consumer's side.
     void halt() { m_halted = true; }
     void resume() { m_halted = false; }
@@ -70,15 +77,23 @@ public:
 private:
     void loop();
     void renderBlock();
+    void remember(std::int64_t position, const float* mixed, int frames);
     void runPendingFunction();
 
     RenderGraph m_graph;
     SegmentEndListener m_segmentEnded;
-    WriteListener m_wrote;
+    AudioSink& m_sink;
 
     // Render-thread state.
     SpscRing* m_ring = nullptr;
     int m_fillFrames = 0;
+    // The history: the mixer's output for ring frames [m_historyStart, m_historyEnd), kept at
+    // m_history[(position % capacity) * channels].
+    std::vector<float> m_history;
+    std::vector<float> m_replayed;
+    int m_historyCapacity = 0;
+    std::int64_t m_historyStart = 0;
+    std::int64_t m_historyEnd = 0;
     bool m_halted = false;
     std::uint64_t m_generation = 0;
 

@@ -54,6 +54,13 @@ int SpscRing::read(float* interleaved, int frames)
     return count;
 }
 
+void SpscRing::rewindWrite(std::int64_t position)
+{
+    const auto target = static_cast<std::uint64_t>(position);
+    if (target >= m_read.load(std::memory_order_acquire) && target <= m_write.load(std::memory_order_relaxed))
+        m_write.store(target, std::memory_order_release);
+}
+
 void SpscRing::reset()
 {
     m_write.store(0, std::memory_order_relaxed);

@@ -36,6 +36,10 @@ public:
 
     void reset();
 
+    // Producer side, while the consumer is known not to read (its owner holds it off): forgets the
+    // frames written from position on (between the read and the write position), to write them anew.
+    void rewindWrite(std::int64_t position);
+
 private:
     std::unique_ptr<float[]> m_samples;
     int m_channels;

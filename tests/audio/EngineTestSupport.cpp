@@ -3,6 +3,9 @@
 #include "audio/AudioDecoder.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -112,6 +115,25 @@ bool MonitorRecorder::start(QString* error)
     if (!recording && error)
         *error = QString::fromUtf8(m_process.readAllStandardError());
     return recording;
+}
+
+std::vector<float> MonitorRecorder::stopOnceQuiet(int quietMs, int timeoutMs)
+{
+    const qint64 quietBytes = static_cast<qint64>(quietMs) * 48 * 2 * static_cast<qint64>(sizeof(float));
+    waitUntil(
+        [&] {
+            QFile file(m_file.fileName());
+            if (!file.open(QIODevice::ReadOnly) || file.size() < quietBytes)
+                return false;
+            const QByteArray data = file.readAll();
+            const auto* samples = reinterpret_cast<const float*>(data.constData());
+            const qint64 count = data.size() / static_cast<qint64>(sizeof(float));
+            const qint64 quietFrom = count - quietBytes / static_cast<qint64>(sizeof(float));
+            const bool sound = std::any_of(samples, samples + quietFrom, [](float s) { return s != 0.0f; });
+            return sound && std::all_of(samples + quietFrom, samples + count, [](float s) { return s == 0.0f; });
+        },
+        timeoutMs);
+    return stop();
 }
 
 std::vector<float> MonitorRecorder::stop()

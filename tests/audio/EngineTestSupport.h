@@ -57,6 +57,9 @@ public:
     bool start(QString* error = nullptr);
     // Stops recording; returns the interleaved samples.
     std::vector<float> stop();
+    // Stops once the recording holds sound followed by quietMs of silence, so that what was played
+    // has all arrived however late a busy machine passes it on (or after timeoutMs).
+    std::vector<float> stopOnceQuiet(int quietMs = 50, int timeoutMs = 5000);
 
 private:
     QString m_sinkName;

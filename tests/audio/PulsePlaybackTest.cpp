@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace quillmere {
 namespace {
@@ -76,8 +77,7 @@ TEST(PulsePlaybackTest, PlaysAOneKilohertzToneAtTheLevelVolumeAndGainPredict)
     const qint64 endedAfterMs = clock.elapsed();
     EXPECT_FALSE(engine.isPlaying());
     EXPECT_EQ(engine.elapsedSeconds(), 1.5);
-    QThread::msleep(100);
-    const std::vector<float> recorded = recorder.stop();
+    const std::vector<float> recorded = recorder.stopOnceQuiet();
     EXPECT_EQ(trackEnds, 1);
 
     const std::vector<float> left = channelOf(recorded, 2, 0);
@@ -129,8 +129,7 @@ TEST(PulsePlaybackTest, PlaysEveryAcceptedFormat)
         // The last 0.3 s of the file.
         ASSERT_TRUE(engine.scheduleSegment(engine.duration() - 0.3, true).ok()) << file;
         ASSERT_TRUE(waitUntil([&] { return trackEnds > endsBefore; }, 5000)) << file << ": no end of track";
-        QThread::msleep(50);
-        const std::vector<float> left = channelOf(recorder.stop(), 2, 0);
+        const std::vector<float> left = channelOf(recorder.stopOnceQuiet(), 2, 0);
         const auto [first, last] = soundingRange(left);
         ASSERT_LT(first + 4800, last) << file << ": not heard";
         EXPECT_LT(longestSilence(left, first, last), 4u) << file << ": a gap";
@@ -139,6 +138,59 @@ TEST(PulsePlaybackTest, PlaysEveryAcceptedFormat)
         // The fixtures' sine has an amplitude of 1/8; their stereo files carry it 3 dB lower.
         EXPECT_NEAR(sineLevelDb(steady), 20 * std::log10(0.125), 3.5) << file;
     }
+}
+
+// A volume change does not wait for the audio the server has queued: that is replaced, from just
+// ahead of the listener, by the same audio at the new volume, without a gap or a jump.
+TEST(PulsePlaybackTest, AVolumeChangeReplacesTheQueuedAudioWithoutABreak)
+{
+    MonitorRecorder recorder;
+    QString error;
+    ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+    AudioPlaybackEngine engine;
+    engine.setVolume(1.0);
+    // Every sample of the ramp tells its own time: 0.1 + 0.2 × t.
+    ASSERT_TRUE(engine.load(fixtureUrl(QStringLiteral("gapless/ramp_48k.wav"))).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(waitUntil([&] { return engine.elapsedSeconds() >= 0.8; }, 5000));
+    const double heardAtChange = engine.elapsedSeconds();
+    engine.setVolume(0.5);
+    ASSERT_TRUE(waitUntil([&] { return engine.elapsedSeconds() >= heardAtChange + 0.8; }, 5000));
+    engine.unload();
+    const std::vector<float> left = channelOf(recorder.stopOnceQuiet(), 2, 0);
+
+    // Each sample heard is the next frame of the file at full or at half volume; only the few
+    // samples of the volume's ramp are neither.
+    const auto frameAt = [](float sample, double gain) { return (sample / gain - 0.1) / 0.2 * 48000; };
+    const auto [first, last] = soundingRange(left);
+    ASSERT_LT(first, last) << "nothing was heard";
+    double expected = frameAt(left[first], 1.0);
+    std::size_t ramp = 0;
+    std::size_t jumps = 0;
+    std::optional<double> halvedFrom;
+    for (std::size_t i = first; i < last; ++i, expected += 1) {
+        const double full = frameAt(left[i], 1.0);
+        const double half = frameAt(left[i], 0.5);
+        if (!halvedFrom && std::fabs(full - expected) < 2)
+            continue;
+        if (std::fabs(half - expected) < 2) {
+            halvedFrom = halvedFrom.value_or(half);
+            continue;
+        }
+        if (!halvedFrom)
+            ++ramp;
+        else
+            ++jumps;
+        // Follow the heard audio: a jump is counted once.
+        if (halvedFrom)
+            expected = half;
+    }
+    ASSERT_TRUE(halvedFrom.has_value()) << "the volume change was not heard";
+    EXPECT_LT(ramp, 2000u);
+    EXPECT_EQ(jumps, 0u);
+    // Heard well before the queued half second had played out.
+    EXPECT_LT(*halvedFrom / 48000, heardAtChange + 0.4);
+    EXPECT_GT(*halvedFrom / 48000, heardAtChange);
 }
 
 } // namespace

@@ -97,5 +97,56 @@ TEST(RenderGraphTest, TheTapHearsTheOutputLateByTheDelay)
     controls.setTap(nullptr);
 }
 
+// What the mixer gave, played again through changed controls, is what the graph gives with those
+// controls from the start: after the equalizer settled on the frames before, and the volume's ramp.
+TEST(RenderGraphTest, AReplayThroughNewControlsMatchesRenderingWithThem)
+{
+    EqualizerSettings boost;
+    boost.enabled = true;
+    boost.gainsDb[3] = 9;
+    boost.preampDb = -3;
+
+    RenderControls before;
+    RenderGraph graph(before);
+    graph.configure({ 48000, 2 }, { 48000, 2 });
+    graph.player().append({ openFixture("engine/tone440_48k.wav"), 0, 1 });
+    graph.player().setPlaying(true);
+    std::vector<float> mixed;
+    while (mixed.size() < 6000 * 2) {
+        const RenderGraph::Block block = graph.render();
+        mixed.insert(mixed.end(), block.mixed, block.mixed + block.frames * 2);
+    }
+
+    RenderControls after;
+    after.setVolume(0.5f);
+    after.setTrackGain(0.8f);
+    after.setEqualizer(boost);
+    RenderGraph reference(after);
+    reference.configure({ 48000, 2 }, { 48000, 2 });
+    reference.player().append({ openFixture("engine/tone440_48k.wav"), 0, 1 });
+    reference.player().setPlaying(true);
+    std::vector<float> expected;
+    while (expected.size() < mixed.size()) {
+        const RenderGraph::Block block = reference.render();
+        expected.insert(expected.end(), block.output, block.output + block.frames * 2);
+    }
+
+    before.setVolume(0.5f);
+    before.setTrackGain(0.8f);
+    before.setEqualizer(boost);
+    graph.beginReplay();
+    const int settle = 2000;
+    const int frames = static_cast<int>(mixed.size() / 2);
+    std::vector<float> scratch(static_cast<std::size_t>(graph.maxOutputFrames()) * 2);
+    graph.replay(mixed.data(), settle, scratch.data(), true);
+    std::vector<float> replayed(static_cast<std::size_t>(frames - settle) * 2);
+    graph.replay(mixed.data() + settle * 2, frames - settle, replayed.data(), false);
+
+    // The gains ramp from where they stood over the first piece; from then on the same to the bit.
+    const std::size_t ramp = static_cast<std::size_t>(graph.maxOutputFrames()) * 2;
+    ASSERT_GT(replayed.size(), ramp);
+    EXPECT_TRUE(std::equal(replayed.begin() + ramp, replayed.end(), expected.begin() + settle * 2 + ramp));
+}
+
 } // namespace
 } // namespace quillmere

@@ -40,6 +40,26 @@ TEST(SpscRingTest, KeepsOrderAcrossTheWrapAndCountsPositions)
     EXPECT_EQ(ring.readableFrames(), 0);
 }
 
+TEST(SpscRingTest, RewindingTheWriteSideReplacesOnlyWhatWasNotRead)
+{
+    SpscRing ring(16, 1);
+    const std::vector<float> first { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+    ring.write(first.data(), 10);
+    std::vector<float> out(10);
+    ring.read(out.data(), 4);
+    ring.rewindWrite(2); // before the read position: refused
+    EXPECT_EQ(ring.writePosition(), 10);
+    ring.rewindWrite(12); // past the write position: refused
+    EXPECT_EQ(ring.writePosition(), 10);
+    ring.rewindWrite(6);
+    EXPECT_EQ(ring.readableFrames(), 2);
+    const std::vector<float> second { 70, 80, 90 };
+    ring.write(second.data(), 3);
+    ASSERT_EQ(ring.read(out.data(), 10), 5);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 5), (std::vector<float> { 5, 6, 70, 80, 90 }));
+    EXPECT_EQ(ring.readPosition(), 9);
+}
+
 TEST(SpscRingTest, TwoThreadsPassEveryFrameOnce)
 {
     SpscRing ring(256, 1);
