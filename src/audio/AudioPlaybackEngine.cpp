@@ -148,9 +148,14 @@ void AudioPlaybackEngine::setTrackGain(double decibels)
 
 void AudioPlaybackEngine::replaceQueuedSoon()
 {
-    // Only an output that queues audio ahead of the listener needs it.
-    if (!m_output->hasClock() || !m_engineRunning || m_outputSuspended)
+    // Only an output that queues audio ahead of the listener needs it; a paused one is replayed when it
+    // starts again, since its queue is kept.
+    if (!m_output->hasClock())
         return;
+    if (!m_engineRunning || m_outputSuspended) {
+        m_replacePending = true;
+        return;
+    }
     // The first change of a burst is replayed at once, the rest once the burst is over.
     if (m_lastReplace.isValid() && m_lastReplace.elapsed() < kReplaceCoalesceMs) {
         m_replacePending = true;
@@ -248,6 +253,8 @@ void AudioPlaybackEngine::startOutput()
     m_idleTimer.stop();
     m_render->setOutputRunning(true);
     m_output->setRunning(true);
+    if (std::exchange(m_replacePending, false))
+        replaceQueuedSoon();
     checkEndMarks();
 }
 

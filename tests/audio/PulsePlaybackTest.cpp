@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
+#include <iterator>
 
 namespace quillmere {
 namespace {
@@ -141,7 +141,8 @@ TEST(PulsePlaybackTest, PlaysEveryAcceptedFormat)
 }
 
 // A volume change does not wait for the audio the server has queued: that is replaced, from just
-// ahead of the listener, by the same audio at the new volume, without a gap or a jump.
+// ahead of the listener, by the same audio at the new volume, without a gap or a jump. A change
+// while paused is heard as soon as playing goes on.
 TEST(PulsePlaybackTest, AVolumeChangeReplacesTheQueuedAudioWithoutABreak)
 {
     MonitorRecorder recorder;
@@ -152,45 +153,51 @@ TEST(PulsePlaybackTest, AVolumeChangeReplacesTheQueuedAudioWithoutABreak)
     // Every sample of the ramp tells its own time: 0.1 + 0.2 × t.
     ASSERT_TRUE(engine.load(fixtureUrl(QStringLiteral("gapless/ramp_48k.wav"))).ok());
     ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
-    ASSERT_TRUE(waitUntil([&] { return engine.elapsedSeconds() >= 0.8; }, 5000));
-    const double heardAtChange = engine.elapsedSeconds();
+    const auto playOn = [&](double seconds) {
+        const double until = engine.elapsedSeconds() + seconds;
+        return waitUntil([&] { return engine.elapsedSeconds() >= until; }, 5000);
+    };
+    ASSERT_TRUE(playOn(0.8));
+    const double changedPlaying = engine.elapsedSeconds();
     engine.setVolume(0.5);
-    ASSERT_TRUE(waitUntil([&] { return engine.elapsedSeconds() >= heardAtChange + 0.8; }, 5000));
+    ASSERT_TRUE(playOn(0.6));
+    engine.pause();
+    QThread::msleep(200);
+    const double changedPaused = engine.elapsedSeconds();
+    engine.setVolume(0.25);
+    ASSERT_TRUE(engine.resume().ok());
+    ASSERT_TRUE(playOn(0.6));
     engine.unload();
     const std::vector<float> left = channelOf(recorder.stopOnceQuiet(), 2, 0);
 
-    // Each sample heard is the next frame of the file at full or at half volume; only the few
-    // samples of the volume's ramp are neither.
+    // Each sample heard is the next frame of the file at the volume of the moment, or at the next one;
+    // only the samples of the volume's ramps are neither. Silence is the pause.
+    const double gains[] = { 1.0, 0.5, 0.25 };
     const auto frameAt = [](float sample, double gain) { return (sample / gain - 0.1) / 0.2 * 48000; };
     const auto [first, last] = soundingRange(left);
     ASSERT_LT(first, last) << "nothing was heard";
-    double expected = frameAt(left[first], 1.0);
-    std::size_t ramp = 0;
-    std::size_t jumps = 0;
-    std::optional<double> halvedFrom;
-    for (std::size_t i = first; i < last; ++i, expected += 1) {
-        const double full = frameAt(left[i], 1.0);
-        const double half = frameAt(left[i], 0.5);
-        if (!halvedFrom && std::fabs(full - expected) < 2)
+    std::vector<double> changedAt; // the file frame from which each new volume was heard
+    std::size_t neither = 0;
+    std::size_t gain = 0;
+    double expected = frameAt(left[first], gains[0]);
+    for (std::size_t i = first; i < last; ++i) {
+        if (left[i] == 0.0f)
             continue;
-        if (std::fabs(half - expected) < 2) {
-            halvedFrom = halvedFrom.value_or(half);
-            continue;
+        if (gain + 1 < std::size(gains) && std::fabs(frameAt(left[i], gains[gain + 1]) - expected) < 2) {
+            changedAt.push_back(expected);
+            ++gain;
+        } else if (std::fabs(frameAt(left[i], gains[gain]) - expected) >= 2) {
+            ++neither;
         }
-        if (!halvedFrom)
-            ++ramp;
-        else
-            ++jumps;
-        // Follow the heard audio: a jump is counted once.
-        if (halvedFrom)
-            expected = half;
+        expected += 1;
     }
-    ASSERT_TRUE(halvedFrom.has_value()) << "the volume change was not heard";
-    EXPECT_LT(ramp, 2000u);
-    EXPECT_EQ(jumps, 0u);
+    ASSERT_EQ(changedAt.size(), 2u) << "not every volume change was heard";
+    EXPECT_LT(neither, 2 * 1000u);
     // Heard well before the queued half second had played out.
-    EXPECT_LT(*halvedFrom / 48000, heardAtChange + 0.4);
-    EXPECT_GT(*halvedFrom / 48000, heardAtChange);
+    EXPECT_GT(changedAt[0] / 48000, changedPlaying);
+    EXPECT_LT(changedAt[0] / 48000, changedPlaying + 0.4);
+    EXPECT_GT(changedAt[1] / 48000, changedPaused);
+    EXPECT_LT(changedAt[1] / 48000, changedPaused + 0.4);
 }
 
 } // namespace
