@@ -97,7 +97,7 @@ public:
     static constexpr int kIdleSuspendMs = 3000;
     void setIdleSuspendDelay(int milliseconds) { m_idleTimer.setInterval(milliseconds); }
     // How far ahead of the output the render thread works.
-    static constexpr int kRingFillMs = 50;
+    static constexpr int kRingFillMs = 150;
     // A change of the volume, the track gain or the equalizer is heard without waiting for the audio the
     // output has queued: that is played again through the new settings, once per burst of changes
     // this long (the first at once), from a history that reaches this much further back than the queue.

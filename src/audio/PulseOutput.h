@@ -57,7 +57,7 @@ public:
     static constexpr int kQueueMs = 500;
     // How much the server asks for at a time, and (early requests) the
     // device buffer it keeps for the stream ahead of the queue.
-    static constexpr int kRequestMs = 50;
+    static constexpr int kRequestMs = 100;
     // Replaced audio starts this much beyond the device buffer, for the time the write takes to arrive.
     static constexpr int kReplaceMarginMs = 20;
 
