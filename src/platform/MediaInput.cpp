@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <QFile>
@@ -28,6 +29,7 @@ namespace {
 constexpr int kProbeSizeBytes = 256 * 1024;
 constexpr int kAnalyzeDurationMicroseconds = 1'000'000;
 constexpr qint64 kHeadBytes = 16;
+constexpr std::size_t kMaxFfmpegAllocationBytes = 256 * 1024 * 1024;
 
 // Containers we accept when the content, not the extension, decides.
 constexpr std::array<const char*, 7> kAcceptedDemuxers { "mp3", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "wav", "aiff", "flac",
@@ -122,6 +124,9 @@ void installFfmpegLogRouting()
     std::call_once(once, [] {
         av_log_set_level(AV_LOG_ERROR);
         av_log_set_callback(routeFfmpegLog);
+        // A damaged header can make FFmpeg reserve what a size field claims (a 1.5 KB AIFF
+        // asked for 2 GB for its name); no audio file needs a single block this large.
+        av_max_alloc(kMaxFfmpegAllocationBytes);
     });
 }
 

@@ -63,7 +63,8 @@ QString demuxerForFile(const QString& extension, QByteArrayView head);
 // An FFmpeg error code as a sentence of ours.
 QString ffmpegErrorText(int errorCode);
 
-// Routes FFmpeg's log to our logging; idempotent, called by openMediaInput().
+// Routes FFmpeg's log to our logging and caps the size of its single allocations;
+// idempotent, called by openMediaInput().
 void installFfmpegLogRouting();
 
 } // namespace quillmere
