@@ -37,6 +37,14 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
                 m_sizeCounter->count(m_tracks);
         });
     }
+    m_playback = std::make_unique<PlaybackController>(*m_audio, m_scheduler,
+        PlaybackController::Hooks {
+            .tick = [this] { tickProgress(); },
+            .adopted = [this](const QUrl& url) { advanceUIForGaplessTrack(url); },
+            .ended = [this] { handleTrackEnd(); },
+            .graphRebuilt = [this] { attemptGaplessPreschedule(); },
+            .interrupted = [this](const QString& message) { handlePlaybackInterrupted(message); },
+        });
 
     restoreSettings();
     // Also when nothing was stored, the engine follows the setting.

@@ -24,7 +24,9 @@
 //   LibraryViewModel_Ratings.cpp       loved tracks, ratings and play counts
 //   LibraryViewModel_Playlists.cpp     playlists
 //   LibraryViewModel_Status.cpp        the status line and the log
-//   LibraryViewModel_Queue.cpp         the current entry and playing state of the queue
+//   LibraryViewModel_Playback.cpp      play and pause, next and previous, starts, stops and the engine's reports
+//   LibraryViewModel_Transport.cpp     progress, seeking, repeat, shuffle and volume steps
+//   LibraryViewModel_Queue.cpp         the current entry, collections, queue moves and navigation jumps
 //   LibraryViewModel_Counts.cpp        queue and library display texts, the library's size
 //   LibraryViewModel_Albums.cpp        album building and the playlist track map
 //   LibraryViewModel_Import.cpp        import of files and folders, restore at launch
@@ -45,6 +47,8 @@
 #include "library/OpenPanel.h"
 #include "library/PathTable.h"
 #include "library/PlayQueue.h"
+#include "library/PlaybackController.h"
+#include "library/QueueNavigator.h"
 #include "library/SettingColor.h"
 #include "model/Localization.h"
 #include "model/Models.h"
@@ -521,11 +525,28 @@ private:
     void appendToQueue(QList<QueueItem> entries);
     std::optional<Album> albumWithID(const std::optional<QString>& id) const;
 
+    // Playing (LibraryViewModel_Playback.cpp, _Transport.cpp, _Queue.cpp).
+    void playItemAt(qsizetype index, bool userInitiated);
+    // Loads and starts the file of the entry just made current; false when it did not start.
+    bool startPlayer(const QUrl& url, const QUuid& entryID);
+    void handlePlaybackFailure(const PlaybackFailure& failure);
+    void finishPlaybackAtQueueEnd();
+    void tickProgress();
+    void advanceOnce(bool manual);
+    NavigationQueue navigationQueue() const;
+    void selectAlbum(const QueueItem& item);
+    void playCollection(const QList<Track>& tracks, const Track& start, const std::optional<QString>& context);
+    // The engine's reports.
+    void handleTrackEnd();
+    void advanceUIForGaplessTrack(const QUrl& url);
+    void handlePlaybackInterrupted(const QString& message);
+
     Defaults& m_defaults;
     Scheduler& m_scheduler;
     std::unique_ptr<OutputDevices> m_outputDevices; // outlives the engine, which may ask it
     std::unique_ptr<PlaybackEngine> m_audio;
     std::unique_ptr<OpenPanel> m_openPanel;
+    std::unique_ptr<PlaybackController> m_playback; // goes before the engine, taking its reports with it
 
     SidebarItem m_selectedSidebar = SidebarItem::library;
     LibraryMode m_mode = LibraryMode::albums;
@@ -584,6 +605,8 @@ private:
     bool m_isQuitting = false;
     bool m_cloudDownloadInFlight = false;
     int m_duplicateGroupCount = 0;
+    // Grows with every change of the availability sets outside a scan, so an older scan cannot undo it.
+    int m_availabilityGeneration = 0;
 
     // Clears the status line; restarted by every message.
     std::unique_ptr<Timer> m_statusDismissTimer;

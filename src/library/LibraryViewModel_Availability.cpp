@@ -3,6 +3,9 @@
 
 #include "library/LibraryViewModel.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace quillmere {
 namespace {
 
@@ -36,6 +39,27 @@ LibraryViewModel::TrackAvailabilityState LibraryViewModel::availabilityState(con
 bool LibraryViewModel::isPlayable(const QueueItem& item) const
 {
     return availabilityState(item) == TrackAvailabilityState::available;
+}
+
+// No file here reports a cloud status of its own; a cloud drive leaves a
+// placeholder beside the file it has not downloaded: ".<name>.icloud".
+bool LibraryViewModel::isCloudEvicted(const QString& path) const
+{
+    const QFileInfo file(path);
+    return QFileInfo::exists(file.dir().filePath(QLatin1Char('.') + file.fileName() + QStringLiteral(".icloud")));
+}
+
+// Changed in place, then announced: a run of failing files would otherwise copy the growing set once per file.
+void LibraryViewModel::markUnavailable(const QString& path)
+{
+    ++m_availabilityGeneration;
+    if (isCloudEvicted(path)) {
+        m_cloudPendingPaths.insert(path);
+        Q_EMIT cloudPendingPathsChanged();
+    } else {
+        m_unavailablePaths.insert(path);
+        Q_EMIT unavailablePathsChanged();
+    }
 }
 
 } // namespace quillmere

@@ -11,28 +11,6 @@ namespace quillmere {
 // One line per member.
 // clang-format off
 
-// LibraryViewModel_Playback.cpp, with playing: play and pause, next and previous, progress and seeking.
-void LibraryViewModel::togglePlayback() { }
-void LibraryViewModel::playNext(bool) { }
-void LibraryViewModel::playPrevious() { }
-void LibraryViewModel::toggleShuffle() { }
-void LibraryViewModel::advanceRepeatMode() { }
-void LibraryViewModel::stepVolume(double) { }
-void LibraryViewModel::scrub(double) { }
-void LibraryViewModel::setScrubbing(bool) { }
-void LibraryViewModel::seek(double) { }
-void LibraryViewModel::playItem(const QUuid&, bool) { }
-QString LibraryViewModel::durationDisplay() const { return {}; }
-void LibraryViewModel::stopPlayer(bool) { }
-
-// LibraryViewModel_Queue.cpp, with playing: collections, queue moves and navigation jumps.
-void LibraryViewModel::playTrack(const QUuid&) { }
-void LibraryViewModel::playAlbum(const QString&) { }
-void LibraryViewModel::playArtist(const QString&) { }
-void LibraryViewModel::playPlaylist(const QUuid&) { }
-void LibraryViewModel::moveQueueItem(const QUuid&, const QUuid&) { }
-void LibraryViewModel::jumpToArtist(const QString&) { }
-void LibraryViewModel::jumpToAlbum(const QueueItem&) { }
 
 // LibraryViewModel_Browse.cpp, with browsing and search.
 QList<Track> LibraryViewModel::visibleTracks() const { return {}; }
@@ -44,8 +22,6 @@ void LibraryViewModel::selectBrowseMode(LibraryMode) { }
 // LibraryViewModel_Availability.cpp, with file availability and cloud downloads.
 void LibraryViewModel::refreshAvailability() { }
 void LibraryViewModel::downloadAllCloudTracks() { }
-bool LibraryViewModel::isCloudEvicted(const QString&) const { return false; }
-void LibraryViewModel::markUnavailable(const QString&) { }
 void LibraryViewModel::startCloudDownloads(const QSet<QString>&) { }
 
 // LibraryViewModel_Maintenance.cpp, with duplicates and maintenance.

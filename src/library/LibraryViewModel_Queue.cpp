@@ -1,10 +1,24 @@
-// The play queue: which entry is current and whether a file is the one playing.
+// The play queue: which entry is current, playing a collection or one library
+// track, moving entries, and the jumps from what plays to the browser.
 
 #include "library/LibraryViewModel.h"
 
 #include "model/TextCompare.h"
 
+#include <algorithm>
+
 namespace quillmere {
+namespace {
+
+// A new queue entry for a library track with a file (a fresh id, the quality from the format).
+QueueItem queueEntryFor(const Track& track)
+{
+    return QueueItem(QUuid::createUuid(), track.title, track.artist, track.album, track.duration, track.format,
+        track.genre, track.year, track.sampleRate, track.bitDepth, track.coverImageData, track.coverURL,
+        track.durationSeconds, track.sourceURL(), false);
+}
+
+} // namespace
 
 void LibraryViewModel::appendToQueue(QList<QueueItem> entries)
 {
@@ -37,6 +51,172 @@ bool LibraryViewModel::isTrackPlaying(const std::optional<QString>& path) const
     if (!path || !index || !m_queue.at(*index).sourceURL())
         return false;
     return textEquals(m_queue.pathAt(*index), *path);
+}
+
+void LibraryViewModel::playCollection(
+    const QList<Track>& tracks, const Track& start, const std::optional<QString>& context)
+{
+    QList<QueueItem> entries;
+    entries.reserve(tracks.size());
+    std::optional<qsizetype> startIndex;
+    const std::optional<QString> startPath
+        = start.sourceURL() ? std::optional(trackPath(*start.sourceURL())) : std::nullopt;
+    for (const Track& track : tracks) {
+        if (!track.sourceURL())
+            continue;
+        if (!startIndex && startPath && textEquals(trackPath(*track.sourceURL()), *startPath))
+            startIndex = entries.size();
+        entries.append(queueEntryFor(track));
+    }
+    if (entries.isEmpty()) {
+        showStatus(L10n::text(L10nKey::nothingToPlay, resolvedLanguage()), true);
+        return;
+    }
+    setQueueSourceLabel(context);
+    setPlaylist(std::move(entries));
+    m_queue.clearPlayed();
+    playItemAt(startIndex.value_or(0), true);
+}
+
+void LibraryViewModel::playAlbum(const QString& albumID)
+{
+    const ResolvedLanguage language = resolvedLanguage();
+    QList<Track> albumTracks;
+    const Track* start = nullptr;
+    for (const Track& track : m_tracks) {
+        if (!textEquals(albumGroupKey(track.album, track.artist, language).id, albumID))
+            continue;
+        albumTracks.append(track);
+        if (!start && availabilityState(track) == TrackAvailabilityState::available)
+            start = &track;
+    }
+    if (!start) {
+        showStatus(L10n::text(L10nKey::nothingToPlay, language), true);
+        return;
+    }
+    const Track startTrack = *start;
+    setSelectedAlbumID(albumID);
+    const QueueItem* current = m_queue.current();
+    if (current && current->sourceURL()
+        && textEquals(m_queue.pathAt(*m_queue.currentIndex()), trackPath(*startTrack.sourceURL()))) {
+        if (!m_isPlaying)
+            togglePlayback();
+        return;
+    }
+    const std::optional<Album> album = albumWithID(albumID);
+    playCollection(albumTracks, startTrack, album ? std::optional(album->title()) : std::nullopt);
+}
+
+void LibraryViewModel::playArtist(const QString& artist)
+{
+    QList<Track> artistTracks;
+    std::optional<Track> start;
+    for (const Track& track : m_tracks) {
+        if (!textEquals(track.artist, artist))
+            continue;
+        artistTracks.append(track);
+        if (!start && availabilityState(track) == TrackAvailabilityState::available)
+            start = track;
+    }
+    if (!start) {
+        showStatus(L10n::text(L10nKey::nothingToPlay, resolvedLanguage()), true);
+        return;
+    }
+    setFocusedArtist(artist);
+    playCollection(artistTracks, *start, artist);
+}
+
+void LibraryViewModel::playPlaylist(const QUuid& playlistID)
+{
+    const auto playlist
+        = std::find_if(m_playlists.cbegin(), m_playlists.cend(), [&](const Playlist& p) { return p.id == playlistID; });
+    if (playlist == m_playlists.cend())
+        return;
+    const Playlist chosen = *playlist;
+    const QList<Track> tracks = orderedTracks(chosen);
+    const auto start = std::find_if(tracks.cbegin(), tracks.cend(),
+        [&](const Track& track) { return availabilityState(track) == TrackAvailabilityState::available; });
+    if (start == tracks.cend()) {
+        showStatus(L10n::text(L10nKey::nothingToPlay, resolvedLanguage()), true);
+        return;
+    }
+    setSelectedPlaylistID(playlistID);
+    playCollection(tracks, *start, chosen.name);
+}
+
+void LibraryViewModel::playTrack(const QUuid& trackID)
+{
+    const auto track
+        = std::find_if(m_tracks.cbegin(), m_tracks.cend(), [&](const Track& t) { return t.id() == trackID; });
+    if (track == m_tracks.cend())
+        return;
+    if (!track->sourceURL()) {
+        showStatus(L10n::text(L10nKey::nothingToPlay, resolvedLanguage()), true);
+        return;
+    }
+    if (const std::optional<qsizetype> index = m_queue.indexOfPath(trackPath(*track->sourceURL()))) {
+        playItemAt(*index, true);
+        return;
+    }
+    appendToQueue({ queueEntryFor(*track) });
+    persistImportedAudio();
+    playItemAt(m_queue.size() - 1, true);
+}
+
+void LibraryViewModel::moveQueueItem(const QUuid& id, const QUuid& targetID)
+{
+    if (id == targetID)
+        return;
+    const std::optional<qsizetype> from = m_queue.indexOf(id);
+    const std::optional<qsizetype> to = m_queue.indexOf(targetID);
+    if (!from || !to)
+        return;
+    m_queue.move(*from, *to);
+    Q_EMIT playlistChanged();
+    refreshGaplessPreschedule(); // the entry after the current one may have changed
+}
+
+void LibraryViewModel::jumpToArtist(const QString& artist)
+{
+    setShowFullPlayer(false);
+    setSelectedPlaylistID(std::nullopt);
+    setShowLovedOnly(false);
+    setMode(LibraryMode::artists);
+    setSelectedSidebar(SidebarItem::artists);
+    setFocusedArtist(artist);
+}
+
+void LibraryViewModel::jumpToAlbum(const QueueItem& item)
+{
+    setShowFullPlayer(false);
+    setSelectedPlaylistID(std::nullopt);
+    setShowLovedOnly(false);
+    setMode(LibraryMode::albums);
+    setSelectedSidebar(SidebarItem::albums);
+    const QString id = albumGroupKey(item.album, item.artist, resolvedLanguage()).id;
+    if (albumWithID(id))
+        setSelectedAlbumID(id);
+}
+
+void LibraryViewModel::selectAlbum(const QueueItem& item)
+{
+    const ResolvedLanguage language = resolvedLanguage();
+    const QString id = albumGroupKey(item.album, item.artist, language).id;
+    if (const std::optional<Album> album = albumWithID(id)) {
+        setSelectedAlbumID(album->id());
+        return;
+    }
+    // A file without an artist tag or a usable folder name is filed under "Local File": its title decides.
+    const bool anyArtist = item.artist == L10n::text(L10nKey::localFile, language);
+    const auto sameText = [](const QString& a, const QString& b) {
+        return canonicalText(a).compare(canonicalText(b), Qt::CaseInsensitive) == 0;
+    };
+    for (const Album& album : m_albums) {
+        if (sameText(album.title(), item.album) && (anyArtist || sameText(album.artist(), item.artist))) {
+            setSelectedAlbumID(album.id());
+            return;
+        }
+    }
 }
 
 } // namespace quillmere

@@ -1,0 +1,287 @@
+// Playing: play and pause, next and previous, starting one queue entry, the
+// two ways playback stops, what follows a failure, and the engine's reports.
+//
+// Every start names a queue entry and goes through playItemAt(). A start the
+// user asked for that fails stays where it is and says so; an automatic one
+// passes over a file that cannot play to the next entry, through the
+// controller's advance loop. Only a fault of the file itself marks it missing:
+// when the sound output fails, playback stops with the failure shown and
+// nothing is skipped or marked.
+
+#include "library/LibraryViewModel.h"
+
+#include "model/TrackMetadataLoader.h"
+#include "platform/Logging.h"
+
+#include <QFileInfo>
+
+namespace quillmere {
+
+void LibraryViewModel::togglePlayback()
+{
+    if (m_isPlaying) {
+        m_audio->pause();
+        setPlaying(false);
+        m_playback->stopProgressTimer();
+        updateNowPlayingInfo();
+        return;
+    }
+    if (m_audio->hasLoadedFile()) {
+        if (const std::optional<PlaybackFailure> failure = m_playback->resume()) {
+            handlePlaybackFailure(*failure);
+            return;
+        }
+        setPlaying(true);
+        m_playback->startProgressTimer();
+        updateNowPlayingInfo();
+        attemptGaplessPreschedule();
+        return;
+    }
+
+    std::optional<qsizetype> start = m_queue.currentIndex();
+    if (start && !isPlayable(m_queue.at(*start)))
+        start.reset();
+    for (qsizetype index = 0; !start && index < m_queue.size(); ++index) {
+        if (isPlayable(m_queue.at(index)))
+            start = index;
+    }
+    if (!start) {
+        showStatus(L10n::text(L10nKey::nothingToPlay, resolvedLanguage()), true);
+        return;
+    }
+    playItemAt(*start, true);
+}
+
+void LibraryViewModel::playNext(bool manual)
+{
+    m_playback->advance(manual, [this](bool manualStep) { advanceOnce(manualStep); });
+}
+
+void LibraryViewModel::advanceOnce(bool manual)
+{
+    const std::optional<qsizetype> current = m_queue.currentIndex();
+    const NavigationStep step = QueueNavigator::next(navigationQueue(), { m_isShuffleEnabled, m_repeatMode }, manual,
+        *QRandomGenerator::global(), m_playback->knownUnplayable(current));
+    switch (step.action) {
+    case NavigationStep::Action::none:
+        return;
+    case NavigationStep::Action::finish:
+        finishPlaybackAtQueueEnd();
+        return;
+    case NavigationStep::Action::play:
+        break;
+    }
+    if (step.newShuffleCycle)
+        m_queue.clearPlayed();
+    if (!manual && m_playback->wouldRepeatEmptyRun(m_queue.at(step.index).id())) {
+        finishPlaybackAtQueueEnd(); // each empty file counted once; going round again would never end
+        return;
+    }
+    m_playback->rememberSearch(current, step.searched);
+    playItemAt(step.index, manual);
+}
+
+void LibraryViewModel::playPrevious()
+{
+    const NavigationStep step = QueueNavigator::previous(
+        navigationQueue(), { m_isShuffleEnabled, m_repeatMode }, *QRandomGenerator::global());
+    if (step.action != NavigationStep::Action::play)
+        return;
+    if (step.newShuffleCycle)
+        m_queue.clearPlayed();
+    playItemAt(step.index, true);
+}
+
+NavigationQueue LibraryViewModel::navigationQueue() const
+{
+    return {
+        .size = m_queue.size(),
+        .current = m_queue.currentIndex(),
+        .isPlayable =
+            [this](qsizetype index) {
+                if (!m_queue.at(index).sourceURL())
+                    return false;
+                const QString& path = m_queue.pathAt(index);
+                return !m_cloudPendingPaths.contains(path) && !m_unavailablePaths.contains(path);
+            },
+        .wasPlayed = [this](qsizetype index) { return m_queue.wasPlayed(m_queue.at(index).id()); },
+    };
+}
+
+void LibraryViewModel::playItem(const QUuid& id, bool userInitiated)
+{
+    if (const std::optional<qsizetype> index = m_queue.indexOf(id))
+        playItemAt(*index, userInitiated);
+}
+
+void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
+{
+    const QueueItem entry = m_queue.at(index);
+    if (userInitiated && entry.isPlaying && m_audio->hasLoadedFile()) {
+        togglePlayback();
+        return;
+    }
+    const ResolvedLanguage language = resolvedLanguage();
+    if (!entry.sourceURL()) {
+        showStatus(L10n::text(L10nKey::nothingToPlay, language), true);
+        return;
+    }
+    const QString path = m_queue.pathAt(index);
+
+    if (isCloudEvicted(path)) {
+        ++m_availabilityGeneration;
+        m_cloudPendingPaths.insert(path);
+        Q_EMIT cloudPendingPathsChanged();
+        if (userInitiated) {
+            startCloudDownloads({ path });
+            showStatus(L10n::downloadingTrack(entry.title, language), false);
+        } else {
+            playNext(false);
+        }
+        return;
+    }
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable()) {
+        markUnavailable(path);
+        showStatus(L10n::playbackFailure(entry.title, language), true);
+        if (!userInitiated)
+            playNext(false);
+        return;
+    }
+
+    // Compared first: a start must not announce availability sets it leaves as they are.
+    ++m_availabilityGeneration;
+    if (m_unavailablePaths.remove(path))
+        Q_EMIT unavailablePathsChanged();
+    if (m_cloudPendingPaths.remove(path))
+        Q_EMIT cloudPendingPathsChanged();
+    m_queue.setCurrent(index);
+    Q_EMIT playlistChanged();
+    selectAlbum(entry);
+    m_queue.markPlayed(entry.id());
+    m_playback->currentPlaybackIsUserInitiated = userInitiated;
+    if (startPlayer(*entry.sourceURL(), entry.id()))
+        notifyTrackChange(entry);
+}
+
+bool LibraryViewModel::startPlayer(const QUrl& url, const QUuid& entryID)
+{
+    m_playback->isScrubbing = false;
+    std::optional<PlaybackFailure> failure = m_playback->load(url);
+    const QString path = trackPath(url);
+    if (!failure) {
+        applySoundCheck(path);
+        failure = m_playback->playFromStart();
+    }
+    if (failure) {
+        qCCritical(lcLibrary, "engine load/play failed: %s", qUtf8Printable(failure->message));
+        handlePlaybackFailure(*failure);
+        return false;
+    }
+
+    PathTable<qint64> counts = m_playCounts;
+    counts.insert(path, counts.value(path, 0) + 1);
+    setPlayCounts(std::move(counts));
+    setPlaying(true);
+    setProgress(0);
+    setElapsedTime(QStringLiteral("0:00"));
+    m_playback->elapsedSeconds = 0;
+    m_playback->startProgressTimer();
+    m_playback->noteStarted(entryID, m_playback->currentPlaybackIsUserInitiated);
+    updateNowPlayingInfo();
+    attemptGaplessPreschedule();
+    qCInfo(lcLibrary, "startPlayer: engine playing, duration=%f", m_audio->duration());
+    return true;
+}
+
+void LibraryViewModel::handlePlaybackFailure(const PlaybackFailure& failure)
+{
+    qCCritical(lcLibrary, "playback failed: %s",
+        failure.message.isEmpty() ? "unknown error" : qUtf8Printable(failure.message));
+    const QueueItem* current = m_queue.current();
+    const QString title = current ? current->title : QString();
+    if (failure.cause == PlaybackFailure::Cause::output) {
+        // Not the file's fault: nothing is marked, nothing skipped.
+        showStatus(L10n::playbackFailure(title, resolvedLanguage()), true);
+        stopPlayer(true);
+        return;
+    }
+    if (current && current->sourceURL())
+        markUnavailable(m_queue.pathAt(*m_queue.currentIndex()));
+    showStatus(L10n::playbackFailure(title, resolvedLanguage()), true);
+    if (m_playback->currentPlaybackIsUserInitiated)
+        stopPlayer(true);
+    else
+        playNext(false);
+}
+
+void LibraryViewModel::stopPlayer(bool keepSelection)
+{
+    m_audio->unload();
+    m_playback->stopProgressTimer();
+    setPlaying(false);
+    setProgress(0);
+    setElapsedTime(QStringLiteral("0:00"));
+    m_playback->elapsedSeconds = 0;
+    if (!keepSelection && m_queue.currentIndex()) {
+        m_queue.setCurrent(std::nullopt);
+        Q_EMIT playlistChanged();
+    }
+    updateNowPlayingInfo();
+}
+
+void LibraryViewModel::finishPlaybackAtQueueEnd()
+{
+    m_audio->unload();
+    m_playback->stopProgressTimer();
+    setPlaying(false);
+    setProgress(1);
+    if (const QueueItem* current = m_queue.current())
+        setElapsedTime(current->duration);
+    updateNowPlayingInfo();
+}
+
+void LibraryViewModel::handleTrackEnd()
+{
+    setPlaying(false);
+    playNext(false);
+}
+
+void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)
+{
+    const QString path = trackPath(url);
+    const std::optional<qsizetype> index = m_queue.indexOfPath(path);
+    if (!index) {
+        playNext(false);
+        return;
+    }
+    const QueueItem entry = m_queue.at(*index);
+    m_queue.setCurrent(*index);
+    Q_EMIT playlistChanged();
+    selectAlbum(entry);
+    m_queue.markPlayed(entry.id());
+    m_playback->currentPlaybackIsUserInitiated = false;
+    m_playback->noteAdopted();
+    PathTable<qint64> counts = m_playCounts;
+    counts.insert(path, counts.value(path, 0) + 1);
+    setPlayCounts(std::move(counts));
+    applySoundCheck(path);
+    m_playback->elapsedSeconds = m_audio->elapsedSeconds();
+    setElapsedTime(TrackMetadataLoader::formatDuration(m_playback->elapsedSeconds));
+    setProgress(0);
+    updateNowPlayingInfo();
+    notifyTrackChange(entry);
+    attemptGaplessPreschedule();
+}
+
+void LibraryViewModel::handlePlaybackInterrupted(const QString& message)
+{
+    qCCritical(lcLibrary, "playback interrupted: %s", qUtf8Printable(message));
+    setPlaying(false);
+    m_playback->stopProgressTimer();
+    const QueueItem* current = m_queue.current();
+    showStatus(L10n::playbackFailure(current ? current->title : QString(), resolvedLanguage()), true);
+    updateNowPlayingInfo();
+}
+
+} // namespace quillmere

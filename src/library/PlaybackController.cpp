@@ -1,0 +1,122 @@
+#include "library/PlaybackController.h"
+
+#include "audio/PlaybackEngine.h"
+#include "platform/Scheduler.h"
+
+#include <utility>
+
+namespace quillmere {
+namespace {
+
+std::optional<PlaybackFailure> failureOf(const EngineStatus& status, PlaybackFailure::Cause cause)
+{
+    if (status.ok())
+        return std::nullopt;
+    return PlaybackFailure { cause, status.errorMessage() };
+}
+
+} // namespace
+
+PlaybackController::PlaybackController(PlaybackEngine& engine, Scheduler& scheduler, Hooks hooks)
+    : m_engine(engine)
+    , m_hooks(std::move(hooks))
+{
+    m_progressTimer = scheduler.makeTimer(TimerKind::repeating, [this] { m_hooks.tick(); });
+
+    // The engine belongs to the view model, which owns this object too: the
+    // reports reach this object while it exists and are taken away with it.
+    m_engine.onTrackEnd = [this] {
+        if (const std::optional<QUrl> next = m_engine.adoptPrescheduledTrack())
+            m_hooks.adopted(*next);
+        else
+            m_hooks.ended();
+    };
+    m_engine.onGraphRebuilt = [this] { m_hooks.graphRebuilt(); };
+    m_engine.onPlaybackInterrupted = [this](const QString& message) { m_hooks.interrupted(message); };
+}
+
+PlaybackController::~PlaybackController()
+{
+    m_engine.onTrackEnd = nullptr;
+    m_engine.onGraphRebuilt = nullptr;
+    m_engine.onPlaybackInterrupted = nullptr;
+}
+
+std::optional<PlaybackFailure> PlaybackController::load(const QUrl& url)
+{
+    return failureOf(m_engine.load(url), PlaybackFailure::Cause::file);
+}
+
+std::optional<PlaybackFailure> PlaybackController::playFromStart()
+{
+    m_startedEmpty = m_engine.duration() <= 0;
+    return failureOf(m_engine.scheduleSegment(0, true), PlaybackFailure::Cause::output);
+}
+
+std::optional<PlaybackFailure> PlaybackController::resume()
+{
+    return failureOf(m_engine.resume(), PlaybackFailure::Cause::output);
+}
+
+std::optional<PlaybackFailure> PlaybackController::seek(double seconds)
+{
+    return failureOf(m_engine.scheduleSegment(seconds, m_engine.isPlaying()), PlaybackFailure::Cause::output);
+}
+
+void PlaybackController::startProgressTimer()
+{
+    m_progressTimer->start(kProgressInterval);
+}
+
+void PlaybackController::stopProgressTimer()
+{
+    m_progressTimer->stop();
+}
+
+bool PlaybackController::isProgressTimerRunning() const
+{
+    return m_progressTimer->isActive();
+}
+
+void PlaybackController::advance(bool manual, const std::function<void(bool manual)>& step)
+{
+    if (m_advancing) {
+        m_nextRequest = m_nextRequest.value_or(false) || manual;
+        return;
+    }
+    m_advancing = true;
+    std::optional<bool> request = manual;
+    while (request) {
+        m_nextRequest.reset();
+        step(*request);
+        request = std::exchange(m_nextRequest, std::nullopt);
+    }
+    m_advancing = false;
+    m_searchHint.reset(); // valid only while nothing but the advance itself changed the queue
+}
+
+qsizetype PlaybackController::knownUnplayable(std::optional<qsizetype> current) const
+{
+    return m_searchHint && m_searchHint->current == current ? m_searchHint->searched : 0;
+}
+
+void PlaybackController::rememberSearch(std::optional<qsizetype> current, qsizetype searched)
+{
+    if (m_advancing)
+        m_searchHint = SearchHint { current, searched };
+}
+
+void PlaybackController::noteStarted(const QUuid& entryID, bool userInitiated)
+{
+    if (userInitiated || !m_startedEmpty)
+        m_emptyRun.clear();
+    if (m_startedEmpty)
+        m_emptyRun.insert(entryID);
+}
+
+void PlaybackController::noteAdopted()
+{
+    m_emptyRun.clear(); // a pre-scheduled file always has audio
+}
+
+} // namespace quillmere

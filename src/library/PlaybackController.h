@@ -1,0 +1,126 @@
+#pragma once
+
+// The view model's hand on the engine while it plays: the calls that start,
+// resume and move playback, each failure sorted by its cause; the progress
+// timer; the engine's three reports; and the automatic advance, run as a
+// loop. It assigns nothing that a view reads: the view model does, from what
+// this object tells it.
+//
+// Failures: load() fails only for the file (it cannot be opened or decoded),
+// every start, resume and playing schedule only for the sound output. Only a
+// file failure may mark the file missing.
+//
+// The automatic advance: a start that fails asks for the next entry, which may
+// fail in turn. A request made while an advance runs is queued behind it and
+// run by the same loop, so a run of thousands of unplayable entries uses no
+// more stack than one. The same loop remembers how far its in-order search got
+// from the current entry, so such a run is one pass over the queue.
+//
+// Empty files: an entry started from its beginning whose file has no audio
+// ends as soon as it starts. Such entries started one after another form a
+// run; the automatic advance must not start an entry of the run again (repeat
+// one, repeat all through empty files), or it would count plays for ever
+// without a sound. The run ends with the next start that has audio or that the
+// user asked for.
+//
+// The schedule generation lives in the engine: it drops the ends of schedules
+// that a newer schedule or an unload replaced before they reach onTrackEnd.
+//
+// Thread: main thread, every member and every hook.
+
+#include "library/QueueNavigator.h"
+
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmere {
+
+class PlaybackEngine;
+class Scheduler;
+class Timer;
+
+struct PlaybackFailure {
+    enum class Cause {
+        file, // the file cannot be opened or decoded
+        output, // the sound output failed
+    };
+    Cause cause;
+    QString message;
+};
+
+class PlaybackController {
+public:
+    // What the controller hands back to the view model.
+    struct Hooks {
+        std::function<void()> tick; // the progress timer fired
+        std::function<void(const QUrl&)> adopted; // the pre-scheduled file took over without a gap
+        std::function<void()> ended; // the scheduled audio played out with nothing pending
+        std::function<void()> graphRebuilt;
+        std::function<void(const QString&)> interrupted;
+    };
+
+    static constexpr std::chrono::milliseconds kProgressInterval { 250 };
+
+    // Installs the engine's reports; they are removed again when this goes.
+    PlaybackController(PlaybackEngine& engine, Scheduler& scheduler, Hooks hooks);
+    ~PlaybackController();
+    PlaybackController(const PlaybackController&) = delete;
+    PlaybackController& operator=(const PlaybackController&) = delete;
+
+    // --- Engine calls ---------------------------------------------------------
+    std::optional<PlaybackFailure> load(const QUrl& url);
+    // Plays the loaded file from its beginning; notes whether it has any audio.
+    std::optional<PlaybackFailure> playFromStart();
+    std::optional<PlaybackFailure> resume();
+    // Moves to the position, keeping the engine's play or pause state.
+    std::optional<PlaybackFailure> seek(double seconds);
+
+    // --- Progress timer ---------------------------------------------------------
+    void startProgressTimer(); // restarts a running one
+    void stopProgressTimer();
+    bool isProgressTimerRunning() const;
+
+    // --- State no view reads --------------------------------------------------------
+    double elapsedSeconds = 0; // seconds into the current file at the last tick, seek or start
+    bool isScrubbing = false; // a progress slider is dragged
+    bool currentPlaybackIsUserInitiated = true; // how the current entry was started
+
+    // --- The automatic advance -------------------------------------------------------
+    // Runs step(manual) now, or, inside a running advance, after its step.
+    void advance(bool manual, const std::function<void(bool manual)>& step);
+    // Places of the in-order search known unplayable for this current entry (see QueueNavigator::next).
+    qsizetype knownUnplayable(std::optional<qsizetype> current) const;
+    void rememberSearch(std::optional<qsizetype> current, qsizetype searched);
+
+    // --- Empty files ------------------------------------------------------------------
+    // An entry has started (after playFromStart() succeeded) or a pre-scheduled one took over.
+    void noteStarted(const QUuid& entryID, bool userInitiated);
+    void noteAdopted();
+    // Whether an automatic start of the entry would go round the run of empty files again.
+    bool wouldRepeatEmptyRun(const QUuid& entryID) const { return m_emptyRun.contains(entryID); }
+
+private:
+    PlaybackEngine& m_engine;
+    Hooks m_hooks;
+    std::unique_ptr<Timer> m_progressTimer;
+
+    bool m_advancing = false;
+    std::optional<bool> m_nextRequest; // manual flag of a request made while advancing
+    struct SearchHint {
+        std::optional<qsizetype> current;
+        qsizetype searched = 0;
+    };
+    std::optional<SearchHint> m_searchHint;
+
+    bool m_startedEmpty = false; // the last playFromStart() found nothing to play
+    QSet<QUuid> m_emptyRun;
+};
+
+} // namespace quillmere

@@ -1,0 +1,140 @@
+#include "library/QueueNavigator.h"
+
+#include <vector>
+
+namespace quillmere::QueueNavigator {
+namespace {
+
+// Draws tried at random before the candidates are listed: with most entries
+// fresh a pick costs a few look-ups, not a pass over a long queue.
+constexpr int kQuickDraws = 16;
+
+qsizetype uniformIndex(QRandomGenerator& random, qsizetype count)
+{
+    return static_cast<qsizetype>(random.bounded(static_cast<quint64>(count)));
+}
+
+std::optional<qsizetype> firstPlayable(const NavigationQueue& queue, qsizetype skip, qsizetype& searched)
+{
+    for (qsizetype index = skip; index < queue.size; ++index) {
+        if (queue.isPlayable(index)) {
+            searched = index + 1;
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<qsizetype> randomPick(
+    const NavigationQueue& queue, PlaybackRepeatMode repeat, bool manual, QRandomGenerator& random, bool& newCycle)
+{
+    newCycle = false;
+    if (queue.size == 0)
+        return std::nullopt;
+    const auto isFresh
+        = [&](qsizetype index) { return index != queue.current && queue.isPlayable(index) && !queue.wasPlayed(index); };
+    // A draw over the whole queue kept only when it is fresh is a uniform draw among the fresh entries.
+    for (int draw = 0; draw < kQuickDraws; ++draw) {
+        const qsizetype index = uniformIndex(random, queue.size);
+        if (isFresh(index))
+            return index;
+    }
+
+    std::vector<qsizetype> playable;
+    std::vector<qsizetype> fresh;
+    for (qsizetype index = 0; index < queue.size; ++index) {
+        if (!queue.isPlayable(index))
+            continue;
+        playable.push_back(index);
+        if (index != queue.current && !queue.wasPlayed(index))
+            fresh.push_back(index);
+    }
+    if (!fresh.empty())
+        return fresh[uniformIndex(random, static_cast<qsizetype>(fresh.size()))];
+    if (playable.empty())
+        return std::nullopt;
+    if (repeat != PlaybackRepeatMode::all && !manual)
+        return std::nullopt;
+
+    newCycle = true;
+    if (playable.size() >= 2 && queue.current)
+        std::erase(playable, *queue.current);
+    return playable[uniformIndex(random, static_cast<qsizetype>(playable.size()))];
+}
+
+NavigationStep next(const NavigationQueue& queue, const NavigationRules& rules, bool manual, QRandomGenerator& random,
+    qsizetype knownUnplayable)
+{
+    const std::optional<qsizetype> current = queue.current;
+    if (rules.repeat == PlaybackRepeatMode::one && !manual && current && queue.isPlayable(*current))
+        return NavigationStep::play(*current);
+
+    if (rules.shuffle) {
+        bool newCycle = false;
+        const std::optional<qsizetype> pick = randomPick(queue, rules.repeat, manual, random, newCycle);
+        if (!pick)
+            return NavigationStep::finish();
+        NavigationStep step = NavigationStep::play(*pick);
+        step.newShuffleCycle = newCycle;
+        return step;
+    }
+
+    qsizetype searched = 0;
+    if (!current) {
+        const std::optional<qsizetype> first = firstPlayable(queue, knownUnplayable, searched);
+        if (!first)
+            return NavigationStep::nothing();
+        NavigationStep step = NavigationStep::play(*first);
+        step.searched = searched;
+        return step;
+    }
+
+    // The places after the current entry, then, when the queue may wrap, the
+    // whole queue from the top: its entries after the current one are
+    // unplayable by then, so searching up to the current entry is enough.
+    const bool wrap = rules.repeat == PlaybackRepeatMode::all || manual;
+    const qsizetype places = wrap ? queue.size : queue.size - *current - 1;
+    for (qsizetype place = knownUnplayable; place < places; ++place) {
+        const qsizetype index = (*current + 1 + place) % queue.size;
+        if (queue.isPlayable(index)) {
+            NavigationStep step = NavigationStep::play(index);
+            step.searched = place + 1;
+            return step;
+        }
+    }
+    return NavigationStep::finish();
+}
+
+NavigationStep previous(const NavigationQueue& queue, const NavigationRules& rules, QRandomGenerator& random)
+{
+    if (rules.shuffle) {
+        bool newCycle = false;
+        const std::optional<qsizetype> pick = randomPick(queue, rules.repeat, true, random, newCycle);
+        if (!pick)
+            return NavigationStep::nothing();
+        NavigationStep step = NavigationStep::play(*pick);
+        step.newShuffleCycle = newCycle;
+        return step;
+    }
+
+    qsizetype searched = 0;
+    if (!queue.current) {
+        const std::optional<qsizetype> first = firstPlayable(queue, 0, searched);
+        return first ? NavigationStep::play(*first) : NavigationStep::nothing();
+    }
+    for (qsizetype index = *queue.current - 1; index >= 0; --index) {
+        if (queue.isPlayable(index))
+            return NavigationStep::play(index);
+    }
+    if (rules.repeat == PlaybackRepeatMode::all) {
+        for (qsizetype index = queue.size - 1; index >= 0; --index) {
+            if (queue.isPlayable(index))
+                return NavigationStep::play(index);
+        }
+    }
+    return NavigationStep::nothing();
+}
+
+} // namespace quillmere::QueueNavigator
