@@ -61,7 +61,7 @@ void LibraryViewModel::advanceOnce(bool manual)
 {
     const std::optional<qsizetype> current = m_queue.currentIndex();
     const NavigationStep step = QueueNavigator::next(navigationQueue(), { m_isShuffleEnabled, m_repeatMode }, manual,
-        *QRandomGenerator::global(), m_playback->knownUnplayable(current));
+        *QRandomGenerator::global(), m_playback->knownUnplayable(current), m_playback->shuffleDeck(current));
     switch (step.action) {
     case NavigationStep::Action::none:
         return;
@@ -71,8 +71,10 @@ void LibraryViewModel::advanceOnce(bool manual)
     case NavigationStep::Action::play:
         break;
     }
-    if (step.newShuffleCycle)
+    if (step.newShuffleCycle) {
         m_queue.clearPlayed();
+        m_playback->forgetShuffleDeck();
+    }
     if (!manual && m_playback->wouldRepeatEmptyRun(m_queue.at(step.index).id())) {
         finishPlaybackAtQueueEnd(); // each empty file counted once; going round again would never end
         return;
@@ -151,10 +153,14 @@ void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
 
     // Compared first: a start must not announce availability sets it leaves as they are.
     ++m_availabilityGeneration;
-    if (m_unavailablePaths.remove(path))
+    if (m_unavailablePaths.remove(path)) {
+        m_playback->forgetShuffleDeck(); // other entries of this file are playable again
         Q_EMIT unavailablePathsChanged();
-    if (m_cloudPendingPaths.remove(path))
+    }
+    if (m_cloudPendingPaths.remove(path)) {
+        m_playback->forgetShuffleDeck();
         Q_EMIT cloudPendingPathsChanged();
+    }
     m_queue.setCurrent(index);
     Q_EMIT playlistChanged();
     selectAlbum(entry);

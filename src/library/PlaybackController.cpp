@@ -92,7 +92,21 @@ void PlaybackController::advance(bool manual, const std::function<void(bool manu
         request = std::exchange(m_nextRequest, std::nullopt);
     }
     m_advancing = false;
-    m_searchHint.reset(); // valid only while nothing but the advance itself changed the queue
+    // Valid only while nothing but the advance itself changed the queue.
+    m_searchHint.reset();
+    m_deck = {};
+    m_deckCurrent.reset();
+}
+
+ShuffleDeck* PlaybackController::shuffleDeck(std::optional<qsizetype> current)
+{
+    if (!m_advancing)
+        return nullptr;
+    // An entry that stops being current may be fresh again; the deck may hold more than the fresh ones.
+    if (m_deck.valid && m_deckCurrent && m_deckCurrent != current)
+        m_deck.entries.push_back(*m_deckCurrent);
+    m_deckCurrent = current;
+    return &m_deck;
 }
 
 qsizetype PlaybackController::knownUnplayable(std::optional<qsizetype> current) const

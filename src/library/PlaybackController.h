@@ -14,7 +14,8 @@
 // fail in turn. A request made while an advance runs is queued behind it and
 // run by the same loop, so a run of thousands of unplayable entries uses no
 // more stack than one. The same loop remembers how far its in-order search got
-// from the current entry, so such a run is one pass over the queue.
+// from the current entry, and the fresh entries its shuffle picks draw from,
+// so such a run is one pass over the queue.
 //
 // Empty files: an entry started from its beginning whose file has no audio
 // ends as soon as it starts. Such entries started one after another form a
@@ -98,6 +99,10 @@ public:
     // Places of the in-order search known unplayable for this current entry (see QueueNavigator::next).
     qsizetype knownUnplayable(std::optional<qsizetype> current) const;
     void rememberSearch(std::optional<qsizetype> current, qsizetype searched);
+    // The shuffle picks' deck for this current entry while an advance runs; none otherwise.
+    ShuffleDeck* shuffleDeck(std::optional<qsizetype> current);
+    // Something other than a pick made entries fresh again (the history emptied, a file found again).
+    void forgetShuffleDeck() { m_deck.valid = false; }
 
     // --- Empty files ------------------------------------------------------------------
     // An entry has started (after playFromStart() succeeded) or a pre-scheduled one took over.
@@ -118,6 +123,8 @@ private:
         qsizetype searched = 0;
     };
     std::optional<SearchHint> m_searchHint;
+    ShuffleDeck m_deck;
+    std::optional<qsizetype> m_deckCurrent;
 
     bool m_startedEmpty = false; // the last playFromStart() found nothing to play
     QSet<QUuid> m_emptyRun;

@@ -27,19 +27,31 @@ std::optional<qsizetype> firstPlayable(const NavigationQueue& queue, qsizetype s
 
 } // namespace
 
-std::optional<qsizetype> randomPick(
-    const NavigationQueue& queue, PlaybackRepeatMode repeat, bool manual, QRandomGenerator& random, bool& newCycle)
+std::optional<qsizetype> randomPick(const NavigationQueue& queue, PlaybackRepeatMode repeat, bool manual,
+    QRandomGenerator& random, bool& newCycle, ShuffleDeck* deck)
 {
     newCycle = false;
     if (queue.size == 0)
         return std::nullopt;
     const auto isFresh
         = [&](qsizetype index) { return index != queue.current && queue.isPlayable(index) && !queue.wasPlayed(index); };
-    // A draw over the whole queue kept only when it is fresh is a uniform draw among the fresh entries.
-    for (int draw = 0; draw < kQuickDraws; ++draw) {
-        const qsizetype index = uniformIndex(random, queue.size);
-        if (isFresh(index))
-            return index;
+    // A draw kept only when it is fresh, from the whole queue or from a deck
+    // that holds every fresh entry, is a uniform draw among the fresh entries.
+    if (deck && deck->valid) {
+        std::vector<qsizetype>& entries = deck->entries;
+        while (!entries.empty()) {
+            const auto drawn = static_cast<std::size_t>(uniformIndex(random, static_cast<qsizetype>(entries.size())));
+            if (isFresh(entries[drawn]))
+                return entries[drawn];
+            entries[drawn] = entries.back();
+            entries.pop_back();
+        }
+    } else {
+        for (int draw = 0; draw < kQuickDraws; ++draw) {
+            const qsizetype index = uniformIndex(random, queue.size);
+            if (isFresh(index))
+                return index;
+        }
     }
 
     std::vector<qsizetype> playable;
@@ -51,6 +63,8 @@ std::optional<qsizetype> randomPick(
         if (index != queue.current && !queue.wasPlayed(index))
             fresh.push_back(index);
     }
+    if (deck)
+        *deck = { fresh, true };
     if (!fresh.empty())
         return fresh[uniformIndex(random, static_cast<qsizetype>(fresh.size()))];
     if (playable.empty())
@@ -65,7 +79,7 @@ std::optional<qsizetype> randomPick(
 }
 
 NavigationStep next(const NavigationQueue& queue, const NavigationRules& rules, bool manual, QRandomGenerator& random,
-    qsizetype knownUnplayable)
+    qsizetype knownUnplayable, ShuffleDeck* deck)
 {
     const std::optional<qsizetype> current = queue.current;
     if (rules.repeat == PlaybackRepeatMode::one && !manual && current && queue.isPlayable(*current))
@@ -73,7 +87,7 @@ NavigationStep next(const NavigationQueue& queue, const NavigationRules& rules, 
 
     if (rules.shuffle) {
         bool newCycle = false;
-        const std::optional<qsizetype> pick = randomPick(queue, rules.repeat, manual, random, newCycle);
+        const std::optional<qsizetype> pick = randomPick(queue, rules.repeat, manual, random, newCycle, deck);
         if (!pick)
             return NavigationStep::finish();
         NavigationStep step = NavigationStep::play(*pick);

@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quillmere {
 
@@ -40,6 +41,15 @@ struct NavigationQueue {
     std::optional<qsizetype> current;
     std::function<bool(qsizetype)> isPlayable;
     std::function<bool(qsizetype)> wasPlayed; // in the shuffle history
+};
+
+// The fresh entries of a shuffle cycle, kept from one pick to the next while
+// only picks change what is fresh (a run of failing entries): then each pick
+// costs a few draws instead of a pass over the queue. It may hold entries that
+// are no longer fresh (they are dropped when drawn), never miss a fresh one.
+struct ShuffleDeck {
+    std::vector<qsizetype> entries;
+    bool valid = false;
 };
 
 struct NavigationRules {
@@ -73,11 +83,12 @@ namespace QueueNavigator {
 // found unplayable by an earlier search from the same current entry (a run of
 // failing entries then costs one pass over the queue, not one per entry).
 NavigationStep next(const NavigationQueue& queue, const NavigationRules& rules, bool manual, QRandomGenerator& random,
-    qsizetype knownUnplayable = 0);
+    qsizetype knownUnplayable = 0, ShuffleDeck* deck = nullptr);
 NavigationStep previous(const NavigationQueue& queue, const NavigationRules& rules, QRandomGenerator& random);
 // The random pick; newCycle tells whether the history must be emptied.
-std::optional<qsizetype> randomPick(
-    const NavigationQueue& queue, PlaybackRepeatMode repeat, bool manual, QRandomGenerator& random, bool& newCycle);
+// With a deck, picks from it while it is valid, and fills it when the fresh entries are listed.
+std::optional<qsizetype> randomPick(const NavigationQueue& queue, PlaybackRepeatMode repeat, bool manual,
+    QRandomGenerator& random, bool& newCycle, ShuffleDeck* deck = nullptr);
 
 } // namespace QueueNavigator
 

@@ -1,12 +1,18 @@
+#include "../audio/EngineTestSupport.h"
+
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutputDevices.h"
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace quillmere {
 namespace {
@@ -43,6 +49,62 @@ TEST(LibraryViewModelEngineTest, RestoredSettingsReachTheRealEngine)
     QFile file(Defaults::standardFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("\"Quillmere.Volume\":0.4"));
+}
+
+// Two short files played through the real engine on the sound server, the
+// second started by the end of the first: the monitor hears both tones in
+// order, each counts one play, and the queue ends on the second.
+TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue)
+{
+    test::MonitorRecorder recorder;
+    QString error;
+    ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+
+    QtScheduler scheduler;
+    LibraryViewModel viewModel({ .defaults = Defaults::standard(),
+        .scheduler = scheduler,
+        .engine = std::make_unique<AudioPlaybackEngine>(),
+        .outputDevices = std::make_unique<PulseOutputDevices>() });
+    viewModel.setPlayCounts({});
+    viewModel.setVolume(1);
+    const QUrl first = test::fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")); // 1.5 s
+    const QUrl second = test::fixtureUrl(QStringLiteral("engine/tone440_48k.wav")); // 1 s
+    const auto entry = [](const QUrl& url, const QString& title) {
+        return QueueItem(QUuid::createUuid(), title, {}, {}, {}, {}, {}, 0, {}, {}, std::nullopt, std::nullopt,
+            std::nullopt, url, false);
+    };
+    viewModel.setPlaylist({ entry(first, QStringLiteral("one")), entry(second, QStringLiteral("two")) });
+    QSignalSpy starts(&viewModel, &LibraryViewModel::playCountsChanged);
+
+    viewModel.playItem(viewModel.playlist()[0].id(), true);
+    ASSERT_TRUE(viewModel.isPlaying()) << viewModel.lastImportMessage().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return starts.count() == 2; }, 5000)) << "the second file never started";
+    ASSERT_TRUE(test::waitUntil([&] { return !viewModel.isPlaying(); }, 5000)) << "the queue never ended";
+    const std::vector<float> heard = recorder.stop();
+
+    EXPECT_EQ(viewModel.playCounts().value(trackPath(first), 0), 1);
+    EXPECT_EQ(viewModel.playCounts().value(trackPath(second), 0), 1);
+    EXPECT_TRUE(viewModel.playlist()[1].isPlaying) << "the entry played last stays current";
+    EXPECT_FALSE(viewModel.playlist()[0].isPlaying);
+    EXPECT_EQ(viewModel.progress(), 1);
+    EXPECT_EQ(viewModel.lastImportMessage(), QString());
+
+    // The monitor heard the 1 kHz tone and then the 440 Hz one.
+    const std::vector<float> left = test::channelOf(heard, 2, 0);
+    std::size_t begin = 0;
+    while (begin < left.size() && std::fabs(left[begin]) < 1e-3f)
+        ++begin;
+    std::size_t end = left.size();
+    while (end > begin && std::fabs(left[end - 1]) < 1e-3f)
+        --end;
+    constexpr std::size_t kRate = 48000;
+    ASSERT_GT(end - begin, 2 * kRate) << "less than the two files' 2.5 s was heard";
+    const auto stretch = [&](std::size_t from) {
+        return std::vector<float>(left.begin() + static_cast<std::ptrdiff_t>(from),
+            left.begin() + static_cast<std::ptrdiff_t>(from + kRate / 4));
+    };
+    EXPECT_NEAR(test::toneFrequency(stretch(begin + kRate / 2), kRate), 1000, 5);
+    EXPECT_NEAR(test::toneFrequency(stretch(end - kRate / 2), kRate), 440, 5);
 }
 
 } // namespace

@@ -245,5 +245,25 @@ TEST(QueueNavigatorTest, TheRandomPickIsUniformAmongFreshEntries)
     }
 }
 
+// A run of failing picks, as the automatic advance makes them: each pick is
+// fresh, every entry is tried once, and the end of the cycle is found.
+TEST(QueueNavigatorTest, ADeckKeptAcrossFailingPicksTriesEachEntryOnce)
+{
+    Queue queue("P" + std::string(599, 'p'));
+    QRandomGenerator random(5);
+    ShuffleDeck deck;
+    std::set<qsizetype> tried;
+    for (;;) {
+        const NavigationStep step = QueueNavigator::next(queue.view(), { true, off }, false, random, 0, &deck);
+        if (step.action != Action::play)
+            break;
+        EXPECT_EQ(queue.entries[step.index], 'p') << "not fresh: " << step.index;
+        tried.insert(step.index);
+        queue.entries[step.index] = '-'; // the file fails and is marked
+    }
+    EXPECT_EQ(tried.size(), 599u);
+    EXPECT_TRUE(deck.valid);
+}
+
 } // namespace
 } // namespace quillmere
