@@ -125,6 +125,25 @@ TEST_F(LibraryViewModelCollectionsTest, AnArtistRestartsEvenWhenItsFirstTrackIsP
     EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Can't play \"k1\""));
 }
 
+TEST_F(LibraryViewModelCollectionsTest, APlaylistQueuesItsTracksInItsOrderRepeatsIncluded)
+{
+    LibraryViewModel& vm = launchLibrary();
+    const QUuid id = *vm.createPlaylist(QStringLiteral("Late Night"));
+    Playlist playlist = vm.playlists().first();
+    playlist.trackPaths = { m_files.filePath(QStringLiteral("missing-t1")), m_files.filePath(QStringLiteral("t3")),
+        QStringLiteral("/no/longer/here.flac"), m_files.filePath(QStringLiteral("k1")),
+        m_files.filePath(QStringLiteral("t3")) };
+    vm.setPlaylists({ playlist });
+
+    vm.playPlaylist(id);
+    EXPECT_EQ(titles(), QStringList({ "missing-t1", "t3", "k1", "t3" }));
+    EXPECT_NE(vm.playlist()[1].id(), vm.playlist()[3].id());
+    EXPECT_EQ(currentTitle(), QStringLiteral("t3"));
+    EXPECT_EQ(currentIndex(), 1);
+    EXPECT_EQ(vm.queueSourceLabel(), QStringLiteral("Late Night"));
+    EXPECT_EQ(vm.selectedPlaylistID(), id);
+}
+
 TEST_F(LibraryViewModelCollectionsTest, ALibraryTrackPlaysItsQueueEntryOrJoinsTheEnd)
 {
     LibraryViewModel& vm = launchLibrary();
