@@ -83,7 +83,7 @@ TEST_F(LibraryViewModelImportTest, ImportsAFolderTreeWithFolderNamesAndArtwork)
     const QStringList expected { sine, dawn, noon }; // by path: "Tagged" before "The Examples"
     EXPECT_EQ(paths(vm.playlist()), expected);
     EXPECT_EQ(paths(vm.tracks()), expected);
-    EXPECT_EQ(queueChanges.count(), 1) << "the new entries arrive as one change";
+    EXPECT_EQ(queueChanges.count(), 2) << "the new entries arrive as one change, the start of the first as another";
     EXPECT_EQ(libraryChanges.count(), 1);
     EXPECT_GE(progress.count(), 2);
 
