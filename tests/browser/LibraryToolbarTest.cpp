@@ -147,6 +147,14 @@ TEST_F(LibraryToolbarTest, EveryKeystrokeWritesTheSearchText)
 
     viewModel().setSearchText(QStringLiteral("train"));
     EXPECT_EQ(toolbar().searchField()->text(), QStringLiteral("train"));
+
+    // Browsing elsewhere leaves the search as it is.
+    viewModel().setMode(LibraryMode::artists);
+    viewModel().setSelectedSidebar(SidebarItem::loved);
+    viewModel().setSelectedPlaylistID(viewModel().createPlaylist(QStringLiteral("Mix")));
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(toolbar().searchField()->text(), QStringLiteral("train"));
+    EXPECT_EQ(viewModel().searchText(), QStringLiteral("train"));
 }
 
 TEST_F(LibraryToolbarTest, ClearButtonShowsForAnyTextAndClearsOnlyTheText)
