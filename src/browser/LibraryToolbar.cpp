@@ -180,7 +180,7 @@ LibraryToolbar::LibraryToolbar(LibraryViewModel& library, QWidget* parent)
     connect(&library, &VM::searchTextChanged, this, &LibraryToolbar::searchTextChanged);
     connect(&library, &VM::searchFocusRequestChanged, this, [this] { m_field->setFocus(Qt::ShortcutFocusReason); });
     connect(&library, &VM::languageSettingChanged, this, &LibraryToolbar::retranslate);
-    for (auto signal : { &VM::tracksChanged, &VM::albumsChanged })
+    for (auto signal : { &VM::tracksChanged, &VM::albumsChanged, &VM::totalLibrarySizeChanged })
         connect(&library, signal, this, &LibraryToolbar::updateSummary);
     for (auto signal : { &VM::unavailablePathsChanged, &VM::cloudPendingPathsChanged, &VM::duplicateGroupCountChanged })
         connect(&library, signal, this, &LibraryToolbar::updateBadge);

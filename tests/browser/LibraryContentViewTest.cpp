@@ -179,6 +179,19 @@ TEST_F(LibraryContentViewTest, EmptyLibraryOffersTheImportInBothLanguages)
     EXPECT_EQ(card->importButton()->text(), QStringLiteral("导入音乐文件夹"));
 }
 
+TEST_F(LibraryContentViewTest, CancellingTheEmptyLibrarysChooserLeavesTheCard)
+{
+    auto view = makeView();
+    view->emptyLibraryView()->importButton()->click();
+    ASSERT_TRUE(openPanel().shown.has_value());
+    EXPECT_TRUE(openPanel().shown->canChooseFiles);
+    EXPECT_TRUE(openPanel().shown->canChooseDirectories);
+    openPanel().cancel();
+    settle();
+    EXPECT_TRUE(view->emptyLibraryView()->isVisible());
+    EXPECT_FALSE(view->statusView()->isVisible());
+}
+
 // Pictures of each state for a person to look at, beside the layout they should have.
 TEST_F(LibraryContentViewTest, RendersEachStateInBothLanguages)
 {

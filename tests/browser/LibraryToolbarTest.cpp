@@ -206,6 +206,25 @@ TEST_F(LibraryToolbarTest, ClosingTheWindowGivesTheFocusUp)
     EXPECT_FALSE(viewModel().isSearchFieldFocused());
 }
 
+TEST_F(LibraryToolbarTest, ImportOpensTheChooserForFilesAndFoldersTogether)
+{
+    toolbar().importButton()->click();
+    ASSERT_TRUE(openPanel().shown.has_value());
+    EXPECT_TRUE(openPanel().shown->canChooseFiles);
+    EXPECT_TRUE(openPanel().shown->canChooseDirectories);
+    EXPECT_EQ(openPanel().shown->title, QStringLiteral("Import Music Folder"));
+    openPanel().cancel();
+}
+
+TEST_F(LibraryToolbarTest, SummaryFollowsTheLibrary)
+{
+    viewModel().setTracks(fixtureLibrary());
+    EXPECT_EQ(toolbar().summary(), viewModel().librarySummary());
+    EXPECT_TRUE(toolbar().summary().startsWith(QStringLiteral("6 tracks")));
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(toolbar().summary(), viewModel().librarySummary());
+}
+
 TEST_F(LibraryToolbarTest, LongHeadingStaysOnOneLine)
 {
     toolbar().setTitle(QStringLiteral("Library"));
