@@ -150,7 +150,7 @@ MainShellView::WashStops MainShellView::washStops(qreal boost)
 void MainShellView::openURLs(const QList<QUrl>& urls)
 {
     for (const QUrl& url : urls)
-        m_library.importDroppedURLs({ url });
+        m_import({ url });
 }
 
 void MainShellView::finishTransitions()

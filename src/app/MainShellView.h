@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 class QVariantAnimation;
 
 namespace quillmere {
@@ -62,6 +64,10 @@ public:
 
     // Files opened with the application: each URL is imported on its own.
     void openURLs(const QList<QUrl>& urls);
+    // Where openURLs() hands each file: the view model's import unless a test
+    // records the calls.
+    using Import = std::function<void(const QList<QUrl>&)>;
+    void setImport(Import import) { m_import = std::move(import); }
 
     // The wash's three stops for a background boost (0.22 with the ambient style, else 0).
     struct WashStops {
@@ -104,6 +110,7 @@ private:
     bool m_isDropTargeted = false;
     QVariantAnimation* m_panelSlide;
     QVariantAnimation* m_fullPlayerFade;
+    Import m_import;
     ColorFade* m_wash;
 };
 

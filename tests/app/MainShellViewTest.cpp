@@ -208,6 +208,30 @@ TEST_F(MainShellViewTest, TheBezelGlowsInTheSpectrumTintAndFollowsIt)
     EXPECT_GT(image.pixelColor(0, 150).red(), image.pixelColor(3, 150).red() / 2);
 }
 
+TEST_F(MainShellViewTest, EachFileOpenedWithTheApplicationIsImportedOnItsOwn)
+{
+    // The import is recorded where the shell hands files to the view model.
+    QList<QList<QUrl>> imports;
+    shell()->setImport([&imports](const QList<QUrl>& urls) { imports << urls; });
+    const QUrl a = QUrl::fromLocalFile(QStringLiteral("/music/a.flac"));
+    const QUrl b = QUrl::fromLocalFile(QStringLiteral("/music/b.mp3"));
+    app().openFiles({ a, b }, WindowTable::Origin::outside);
+    EXPECT_EQ(imports, (QList<QList<QUrl>> { { a }, { b } }));
+    EXPECT_TRUE(windows().isOpen(Scene::main));
+}
+
+TEST_F(MainShellViewTest, ADropEndsTheInvitation)
+{
+    showMain();
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(QStringLiteral("/music/a.flac")) });
+    ASSERT_TRUE(dragEnter(files));
+    QDropEvent drop(QPointF(600, 300), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shell(), &drop);
+    EXPECT_FALSE(shell()->isDropTargeted());
+    EXPECT_FALSE(shell()->dropOverlay()->isVisible());
+}
+
 TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)
 {
     showMain();

@@ -4,6 +4,7 @@
 
 #include "AppFixture.h"
 
+#include "app/MainShellView.h"
 #include "app/SingleInstance.h"
 #include "support/PrivateSessionBus.h"
 
@@ -81,11 +82,11 @@ TEST_F(HandOverTest, ASecondLaunchHandsItsFileToTheRunningOneAndExitsZero)
     ASSERT_TRUE(bus.start(&error)) << error.toStdString();
     SingleInstance running(bus.connect(QStringLiteral("running")));
     ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
-    QList<QUrl> received;
-    QObject::connect(&running, &SingleInstance::openRequested, &app(), [this, &received](const QList<QUrl>& urls) {
-        received = urls;
-        app().openFiles(urls, WindowTable::Origin::outside);
-    });
+    QObject::connect(&running, &SingleInstance::openRequested, &app(),
+        [this](const QList<QUrl>& urls) { app().openFiles(urls, WindowTable::Origin::outside); });
+    // The import is recorded where the shell hands the files to the view model.
+    QList<QList<QUrl>> imports;
+    app().mainShell()->setImport([&imports](const QList<QUrl>& urls) { imports << urls; });
     ASSERT_FALSE(windows().isOpen(Scene::main));
 
     QProcess second;
@@ -102,7 +103,7 @@ TEST_F(HandOverTest, ASecondLaunchHandsItsFileToTheRunningOneAndExitsZero)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
 
-    EXPECT_EQ(received, (QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/tmp/handed-over.flac")) }));
+    EXPECT_EQ(imports, (QList<QList<QUrl>> { { QUrl::fromLocalFile(QStringLiteral("/tmp/handed-over.flac")) } }));
     EXPECT_TRUE(windows().isOpen(Scene::main));
 }
 
