@@ -12,7 +12,7 @@
 #include "platform/Scheduler.h"
 #include "theme/DarkStyle.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLayout>
 #include <QMenuBar>
 #include <QThread>
@@ -57,6 +57,8 @@ QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
     : m_scheduler(services.scheduler)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    // Closing the last window hides it; the run goes on (tray icon, menus, playback) until Quit.
+    QApplication::setQuitOnLastWindowClosed(false);
     m_viewModel = std::make_unique<LibraryViewModel>(withFileChooser(std::move(services)));
     applyDarkStyle();
     for (auto signal : { &LibraryViewModel::themeAccentModeChanged, &LibraryViewModel::customThemeAccentChanged,

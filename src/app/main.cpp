@@ -15,7 +15,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setOrganizationDomain(QStringLiteral("quillmere.org"));
     QApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
-    QApplication::setQuitOnLastWindowClosed(false);
 
     using namespace quillmere;
     const QStringList paths = SingleInstance::pathsFromArguments(QApplication::arguments().mid(1), QDir::currentPath());

@@ -11,6 +11,7 @@
 #include "theme/SymbolButton.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace quillmere {
 namespace {
@@ -116,6 +117,21 @@ TEST_F(WindowTableTest, ClosingTheMiniWindowWhileQuittingLeavesTheMainWindowClos
     viewModel().setQuitting(true);
     windows().dismiss(Scene::mini);
     EXPECT_FALSE(viewModel().isMiniPlayerOpen());
+    EXPECT_FALSE(windows().isOpen(Scene::main));
+}
+
+TEST_F(WindowTableTest, ClosingEveryWindowKeepsTheApplicationRunning)
+{
+    showMain();
+    bool stillRunning = false;
+    QTimer::singleShot(0, [this] { app().mainWindow()->close(); });
+    QTimer::singleShot(50, [this, &stillRunning] {
+        stillRunning = !viewModel().isQuitting();
+        QCoreApplication::exit(0);
+    });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(stillRunning);
     EXPECT_FALSE(windows().isOpen(Scene::main));
 }
 
