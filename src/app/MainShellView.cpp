@@ -80,6 +80,7 @@ MainShellView::MainShellView(LibraryViewModel& library, QWidget* parent)
     , m_playerBar(new PlayerBar(library))
     , m_panelSlide(transition(kPanelSlide, this))
     , m_fullPlayerFade(transition(kFullPlayerFade, this))
+    , m_import([&library](const QList<QUrl>& urls) { library.importDroppedURLs(urls); })
     , m_wash(new ColorFade(
           library.ambientColor(), kWashFade, [this] { update(); }, this))
 {

@@ -210,6 +210,9 @@ TEST_F(MainShellViewTest, TheBezelGlowsInTheSpectrumTintAndFollowsIt)
 
 TEST_F(MainShellViewTest, EachFileOpenedWithTheApplicationIsImportedOnItsOwn)
 {
+    // Unrecorded, the files go to the view model's import.
+    app().openFiles({ QUrl::fromLocalFile(QStringLiteral("/music/none.flac")) }, WindowTable::Origin::user);
+
     // The import is recorded where the shell hands files to the view model.
     QList<QList<QUrl>> imports;
     shell()->setImport([&imports](const QList<QUrl>& urls) { imports << urls; });
