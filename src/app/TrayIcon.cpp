@@ -17,7 +17,6 @@ namespace quillmere {
 TrayIcon::TrayIcon(
     LibraryViewModel& library, WindowTable& windows, AppCommands& commands, AppMenus& menus, QObject* parent)
     : QObject(parent)
-    , m_library(library)
     , m_windows(windows)
     , m_commands(commands)
     , m_menus(menus)

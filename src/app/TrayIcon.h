@@ -45,7 +45,6 @@ public:
     void rebuildMenu();
 
 private:
-    LibraryViewModel& m_library;
     WindowTable& m_windows;
     AppCommands& m_commands;
     AppMenus& m_menus;

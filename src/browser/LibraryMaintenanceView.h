@@ -17,7 +17,7 @@ public:
     explicit LibraryMaintenanceView(LibraryViewModel& library, QWidget* parent = nullptr);
 
 private:
-    LibraryViewModel& m_library;
+    [[maybe_unused]] LibraryViewModel& m_library;
 };
 
 } // namespace quillmere

@@ -16,7 +16,7 @@ public:
     explicit FullScreenPlayerView(LibraryViewModel& library, QWidget* parent = nullptr);
 
 private:
-    LibraryViewModel& m_library;
+    [[maybe_unused]] LibraryViewModel& m_library;
 };
 
 } // namespace quillmere

@@ -17,7 +17,7 @@ public:
     explicit NowPlayingPanel(LibraryViewModel& library, QWidget* parent = nullptr);
 
 private:
-    LibraryViewModel& m_library;
+    [[maybe_unused]] LibraryViewModel& m_library;
 };
 
 } // namespace quillmere
