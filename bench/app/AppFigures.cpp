@@ -2,6 +2,8 @@
 //
 //   startup_to_first_paint_ms      from building the application object to the
 //                                  first paint of the main window
+//   startup_library_restored_ms_50k  from building the application object to
+//                                  the view model holding the restored library
 //   startup_to_first_paint_ms_50k  from building the application object to the
 //                                  first paint of the main window that shows a
 //                                  restored library of 50,000 tracks (stored
@@ -117,8 +119,15 @@ QUILLMERE_FIGURE(startupToFirstPaint)
         .engine = std::make_unique<test::FakePlaybackEngine>(),
         .outputDevices = std::make_unique<test::FakeOutputDevices>(),
     });
-    PaintWatch anyPaint(app.mainShell(), [] { return true; }, clock);
-    PaintWatch watch(app.mainShell(), [&app] { return app.viewModel().tracks().size() >= kTracks; }, clock);
+    PaintWatch anyPaint(
+        app.mainShell(), [] { return true; }, clock);
+    PaintWatch watch(
+        app.mainShell(), [&app] { return app.viewModel().tracks().size() >= kTracks; }, clock);
+    double restoredAtMs = -1;
+    QObject::connect(&app.viewModel(), &LibraryViewModel::tracksChanged, &app, [&] {
+        if (restoredAtMs < 0 && app.viewModel().tracks().size() >= kTracks)
+            restoredAtMs = clock.nsecsElapsed() / 1e6;
+    });
     app.showMainWindow();
 
     QDeadlineTimer deadline(10000);
@@ -130,9 +139,10 @@ QUILLMERE_FIGURE(startupToFirstPaint)
     }
     std::printf("restored_tracks: %lld\n", static_cast<long long>(app.viewModel().tracks().size()));
     report("startup_to_first_paint_ms", anyPaint.paintedAtMs(), "ms");
-    if (watch.paintedAtMs() >= 0)
+    if (watch.paintedAtMs() >= 0) {
+        report("startup_library_restored_ms_50k", restoredAtMs, "ms");
         report("startup_to_first_paint_ms_50k", watch.paintedAtMs(), "ms");
-    else
+    } else
         std::printf("startup_to_first_paint_ms_50k: not measured (the library was not restored within 10 s)\n");
     Motion::setEnabled(true);
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace quillmere {
 namespace {
@@ -231,6 +232,32 @@ TEST_F(AppCommandsTest, FindOpensTheMainWindowBesideAnOpenMiniWindowAndAsksForTh
     EXPECT_TRUE(viewModel().isMiniPlayerOpen());
     EXPECT_EQ(action(C::miniPlayer)->text(), QStringLiteral("Back to Main Window"));
     EXPECT_EQ(viewModel().searchFocusRequest(), request + 1);
+}
+
+TEST_F(AppCommandsTest, AddAndImportShowTheFileChooserForFilesOrFoldersAndImportTheChoice)
+{
+    QTemporaryDir music;
+    const QString song = music.filePath(QStringLiteral("chosen.flac"));
+    QString error;
+    ASSERT_TRUE(test::makeAudioFile(song,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1") },
+        &error))
+        << error.toStdString();
+    SceneWindow* main = showMain();
+    ASSERT_TRUE(pressRuns(main, C::addToLibrary, Qt::Key_O, Qt::ControlModifier));
+    ASSERT_TRUE(pressRuns(main, C::importMusicFolder, Qt::Key_I, Qt::ControlModifier));
+    ASSERT_EQ(panelsShown().size(), 2u);
+    const OpenPanel::Request& files = panelsShown()[0].request;
+    EXPECT_TRUE(files.canChooseFiles);
+    EXPECT_FALSE(files.canChooseDirectories);
+    EXPECT_EQ(files.title, QStringLiteral("Import Music Folder"));
+    const OpenPanel::Request& folders = panelsShown()[1].request;
+    EXPECT_FALSE(folders.canChooseFiles);
+    EXPECT_TRUE(folders.canChooseDirectories);
+
+    // The folder chosen is imported.
+    panelsShown()[1].chosen({ QUrl::fromLocalFile(music.path()) });
+    EXPECT_TRUE(test::waitUntil([this] { return viewModel().tracks().size() == 1; }, 20000));
 }
 
 TEST_F(AppCommandsTest, FindFocusesTheSearchFieldAlsoRightAfterTheMainWindowCameBack)

@@ -21,6 +21,7 @@
 
 #include <QMimeData>
 #include <QPainter>
+#include <QTemporaryDir>
 
 namespace quillmere {
 namespace {
@@ -223,16 +224,25 @@ TEST_F(MainShellViewTest, EachFileOpenedWithTheApplicationIsImportedOnItsOwn)
     EXPECT_TRUE(windows().isOpen(Scene::main));
 }
 
-TEST_F(MainShellViewTest, ADropEndsTheInvitation)
+TEST_F(MainShellViewTest, DroppedFilesAreImportedAndTheInvitationEnds)
 {
+    QTemporaryDir music;
+    const QString song = music.filePath(QStringLiteral("dropped.flac"));
+    QString error;
+    ASSERT_TRUE(test::makeAudioFile(song,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1") },
+        &error))
+        << error.toStdString();
     showMain();
     QMimeData files;
-    files.setUrls({ QUrl::fromLocalFile(QStringLiteral("/music/a.flac")) });
+    files.setUrls({ QUrl::fromLocalFile(song) });
     ASSERT_TRUE(dragEnter(files));
     QDropEvent drop(QPointF(600, 300), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(shell(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(shell()->isDropTargeted());
     EXPECT_FALSE(shell()->dropOverlay()->isVisible());
+    EXPECT_TRUE(test::waitUntil([this] { return viewModel().tracks().size() == 1; }, 20000));
 }
 
 TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)

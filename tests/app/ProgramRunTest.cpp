@@ -1,7 +1,8 @@
 // The real program on a private X display with a window manager, driven by
-// xdotool as a user drives it: start with a folder, switch to the mini player
-// and back, open and close the help, hand a file over from a second launch,
-// quit, and start again in Chinese. Screenshots of each step are kept under
+// xdotool as a user drives it: start with a folder (imported and stored),
+// switch to the mini player and back, open and close the help, play and
+// pause, hand a file over from a second launch, quit, and start again in
+// Chinese with the library restored. Screenshots of each step are kept under
 // the build tree (test-artifacts/program). Skips where Xvfb, openbox, xdotool
 // or ImageMagick are missing.
 
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -79,9 +82,20 @@ protected:
         return *m_programs.back();
     }
 
+    // A screenshot once the window in the middle of the screen has painted
+    // (the bare root window is black).
     void shot(const QString& name)
     {
-        EXPECT_TRUE(m_x.screenshot(test::artifactPath(QStringLiteral("program/") + name + QStringLiteral(".png"))));
+        const QString path = test::artifactPath(QStringLiteral("program/") + name + QStringLiteral(".png"));
+        const bool painted = test::waitUntil(
+            [&] {
+                if (!m_x.screenshot(path))
+                    return false;
+                const QImage image(path);
+                return !image.isNull() && image.pixelColor(image.rect().center()) != QColor(Qt::black);
+            },
+            20000);
+        EXPECT_TRUE(painted) << name.toStdString();
     }
 
     static bool finished(QProcess& program, int timeoutMs = 30000) { return program.waitForFinished(timeoutMs); }
@@ -95,6 +109,15 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // The library's track paths as the program stored them.
+    QStringList storedLibrary() const
+    {
+        QStringList paths;
+        for (const QJsonValue& path : storedDefaults().value(QStringLiteral("Quillmere.ImportedAudioPaths")).toArray())
+            paths << path.toString();
+        return paths;
     }
 
     void storeDefault(const QString& key, const QJsonValue& value) const
@@ -134,10 +157,15 @@ TEST_F(ProgramRunTest, StartsSwitchesWindowsHandsOverQuitsAndStartsAgain)
             << error.toStdString();
     }
 
+    const QStringList library { music.filePath(QStringLiteral("one.flac")),
+        music.filePath(QStringLiteral("two.flac")) };
+
+    // Started with a folder: the folder is imported and the library stored.
     QProcess& first = launch({ music.path() });
     const std::optional<QString> main = m_x.waitForWindow(kMain, kStartTimeoutMs);
     ASSERT_TRUE(main) << output(first);
     EXPECT_EQ(m_x.windowSize(*main), QSize(1360, 720));
+    EXPECT_TRUE(test::waitUntil([&] { return storedLibrary() == library; }, 30000)) << output(first);
     shot(QStringLiteral("1-main-en"));
 
     // To the mini player and back.
@@ -176,9 +204,10 @@ TEST_F(ProgramRunTest, StartsSwitchesWindowsHandsOverQuitsAndStartsAgain)
     ASSERT_TRUE(finished(first)) << "the program did not quit";
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << output(first);
-    EXPECT_TRUE(QFile::exists(defaultsPath()));
+    // The file handed over was in the library already: nothing doubled.
+    EXPECT_EQ(storedLibrary(), library);
 
-    // Started again, in Chinese: the window titles stay English.
+    // Started again, in Chinese: the library is restored; the window titles stay English.
     storeDefault(QStringLiteral("Quillmere.Language"), QStringLiteral("simplifiedChinese"));
     QProcess& again = launch({});
     const std::optional<QString> mainAgain = m_x.waitForWindow(kMain, kStartTimeoutMs);
@@ -190,6 +219,7 @@ TEST_F(ProgramRunTest, StartsSwitchesWindowsHandsOverQuitsAndStartsAgain)
     ASSERT_TRUE(m_x.sendKeys(*m_x.waitForWindow(kMini), { QStringLiteral("ctrl+q") }));
     ASSERT_TRUE(finished(again));
     EXPECT_EQ(again.exitCode(), 0) << output(again);
+    EXPECT_EQ(storedLibrary(), library);
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 
 #include "AppFixture.h"
 
-#include "app/MainShellView.h"
 #include "app/SingleInstance.h"
 #include "support/PrivateSessionBus.h"
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace quillmere {
 namespace {
@@ -84,18 +84,22 @@ TEST_F(HandOverTest, ASecondLaunchHandsItsFileToTheRunningOneAndExitsZero)
     ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
     QObject::connect(&running, &SingleInstance::openRequested, &app(),
         [this](const QList<QUrl>& urls) { app().openFiles(urls, WindowTable::Origin::outside); });
-    // The import is recorded where the shell hands the files to the view model.
-    QList<QList<QUrl>> imports;
-    app().mainShell()->setImport([&imports](const QList<QUrl>& urls) { imports << urls; });
     ASSERT_FALSE(windows().isOpen(Scene::main));
+    QTemporaryDir music;
+    const QString song = music.filePath(QStringLiteral("handed over.flac"));
+    ASSERT_TRUE(test::makeAudioFile(song,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1"),
+            QStringLiteral("-metadata"), QStringLiteral("title=Handed Over") },
+        &error))
+        << error.toStdString();
 
     QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     second.setProcessEnvironment(environment);
-    second.setWorkingDirectory(QStringLiteral("/tmp"));
+    second.setWorkingDirectory(music.path());
     second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(QStringLiteral(QUILLMERE_APP_PATH), { QStringLiteral("handed-over.flac") });
+    second.start(QStringLiteral(QUILLMERE_APP_PATH), { QStringLiteral("handed over.flac") });
     ASSERT_TRUE(second.waitForStarted(10000));
     // The running instance answers from this event loop.
     EXPECT_TRUE(test::waitUntil([&second] { return second.state() == QProcess::NotRunning; }, 30000))
@@ -103,8 +107,11 @@ TEST_F(HandOverTest, ASecondLaunchHandsItsFileToTheRunningOneAndExitsZero)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
 
-    EXPECT_EQ(imports, (QList<QList<QUrl>> { { QUrl::fromLocalFile(QStringLiteral("/tmp/handed-over.flac")) } }));
     EXPECT_TRUE(windows().isOpen(Scene::main));
+    // The running instance imports the file.
+    ASSERT_TRUE(test::waitUntil([this] { return viewModel().tracks().size() == 1; }, 20000));
+    EXPECT_EQ(viewModel().tracks().constFirst().sourceURL(), QUrl::fromLocalFile(song));
+    EXPECT_EQ(viewModel().tracks().constFirst().title, QStringLiteral("Handed Over"));
 }
 
 } // namespace
