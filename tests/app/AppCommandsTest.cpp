@@ -4,6 +4,8 @@
 
 #include "AppFixture.h"
 
+#include "library/ViewModelRecords.h"
+
 #include "app/AppCommands.h"
 #include "app/AppMenus.h"
 #include "app/MainShellView.h"
@@ -13,6 +15,7 @@
 #include "platform/DefaultsKeys.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -137,6 +140,66 @@ TEST_F(AppCommandsTest, KeysWorkFromTheMiniAndTheHelpWindowToo)
     action(C::fullScreenPlayer)->trigger();
     EXPECT_FALSE(viewModel().showFullPlayer());
     EXPECT_TRUE(windows().isOpen(Scene::main));
+}
+
+TEST_F(AppCommandsTest, ThePlaybackKeysPlayPauseSkipShuffleRepeatAndStepTheVolume)
+{
+    QTemporaryDir music;
+    QList<QueueItem> queue;
+    for (const char* name : { "a.flac", "b.flac", "c.flac" }) {
+        const QString path = music.filePath(QString::fromLatin1(name));
+        QFile(path).open(QIODevice::WriteOnly); // the fake engine plays whatever file is there
+        queue << test::queueEntry(path, QString::fromLatin1(name));
+    }
+    viewModel().setPlaylist(queue);
+    SceneWindow* main = showMain();
+    const auto current = [this] {
+        const std::optional<QueueItem> entry = viewModel().currentTrack();
+        return entry ? entry->title : QString();
+    };
+
+    // Space plays the first entry and pauses it again.
+    EXPECT_TRUE(pressRuns(main, C::playPause, Qt::Key_Space, Qt::NoModifier));
+    EXPECT_TRUE(viewModel().isPlaying());
+    EXPECT_EQ(current(), QStringLiteral("a.flac"));
+    EXPECT_TRUE(pressRuns(main, C::playPause, Qt::Key_Space, Qt::NoModifier));
+    EXPECT_FALSE(viewModel().isPlaying());
+
+    // Next, and from the last entry round to the first (a user's request wraps); previous goes back.
+    EXPECT_TRUE(pressRuns(main, C::nextTrack, Qt::Key_Right, Qt::ControlModifier));
+    EXPECT_EQ(current(), QStringLiteral("b.flac"));
+    EXPECT_TRUE(viewModel().isPlaying());
+    EXPECT_TRUE(pressRuns(main, C::nextTrack, Qt::Key_Right, Qt::ControlModifier));
+    EXPECT_TRUE(pressRuns(main, C::nextTrack, Qt::Key_Right, Qt::ControlModifier));
+    EXPECT_EQ(current(), QStringLiteral("a.flac"));
+    EXPECT_TRUE(pressRuns(main, C::nextTrack, Qt::Key_Right, Qt::ControlModifier));
+    EXPECT_TRUE(pressRuns(main, C::previousTrack, Qt::Key_Left, Qt::ControlModifier));
+    EXPECT_EQ(current(), QStringLiteral("a.flac"));
+
+    // Shuffle: the title names the change it makes.
+    EXPECT_TRUE(pressRuns(main, C::shuffle, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(viewModel().isShuffleEnabled());
+    EXPECT_EQ(action(C::shuffle)->text(), QStringLiteral("Shuffle off"));
+    action(C::shuffle)->trigger();
+    EXPECT_FALSE(viewModel().isShuffleEnabled());
+
+    // Three presses of repeat go round: playlist, one, off.
+    QStringList repeats;
+    for (int press = 0; press < 3; ++press) {
+        EXPECT_TRUE(pressRuns(main, C::repeat, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier));
+        repeats << action(C::repeat)->text();
+    }
+    EXPECT_EQ(repeats, (QStringList { "Repeat playlist", "Repeat one", "Repeat off" }));
+
+    // The volume moves by sixteenths and stays within 0...1.
+    viewModel().setVolume(0.97);
+    EXPECT_TRUE(pressRuns(main, C::increaseVolume, Qt::Key_Up, Qt::ControlModifier));
+    EXPECT_DOUBLE_EQ(viewModel().volume(), 1.0);
+    for (int press = 0; press < 16; ++press)
+        action(C::decreaseVolume)->trigger();
+    EXPECT_NEAR(viewModel().volume(), 0.0, 1e-12);
+    EXPECT_TRUE(pressRuns(main, C::decreaseVolume, Qt::Key_Down, Qt::ControlModifier));
+    EXPECT_DOUBLE_EQ(viewModel().volume(), 0.0);
 }
 
 TEST_F(AppCommandsTest, StateDependentTitlesFollowTheViewModelAtOnce)
