@@ -26,6 +26,7 @@
 #include "model/MetadataCache.h"
 #include "platform/Defaults.h"
 #include "platform/DefaultsKeys.h"
+#include "platform/FileStatus.h"
 #include "platform/Scheduler.h"
 #include "theme/Motion.h"
 
@@ -90,6 +91,8 @@ QStringList prepareLibrary(Defaults& defaults)
             QStringLiteral("Artist %1").arg(i / 200), QStringLiteral("Album %1").arg(i / 12), QStringLiteral("3:41"),
             QStringLiteral("FLAC 44.1 kHz"), QStringLiteral("Rock"), 2001 + i % 20, QStringLiteral("44.1 kHz"),
             QStringLiteral("16-bit"), std::nullopt, std::nullopt, 221.0, QUrl::fromLocalFile(path), false);
+        // The cache answers for a file only while its modification date is the one it read.
+        records.last().sourceModificationDate = fileStatus(path).modificationDate;
     }
     paths.sort();
     defaults.set(DefaultsKeys::importedAudioPaths, DefaultsValue::textList(paths));

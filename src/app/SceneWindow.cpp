@@ -39,6 +39,9 @@ SceneWindow::SceneWindow(const QString& identifier, const QString& title, QWidge
         resize(options.size);
     } else {
         setFixedSize(options.size);
+        // A window that cannot change its size offers no maximise button in the manager's frame.
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     }
 
     if (options.hiddenTitleBar && drawsOwnChrome()) {

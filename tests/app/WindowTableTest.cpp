@@ -82,6 +82,7 @@ TEST_F(WindowTableTest, OnlyTheMainWindowResizesAndNotBelowItsMinimum)
     for (const Scene scene : { Scene::mini, Scene::help, Scene::settings }) {
         SceneWindow* window = windows().window(scene);
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << window->objectName().toStdString();
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << window->objectName().toStdString();
     }
 }
 
