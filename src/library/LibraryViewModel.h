@@ -54,6 +54,7 @@
 #include "model/Models.h"
 #include "model/SettingEnums.h"
 #include "platform/Scheduler.h"
+#include "theme/ResolvedTheme.h"
 
 #include <QColor>
 #include <QList>
@@ -224,11 +225,14 @@ public:
     void setSpectrumTintMode(SpectrumTintMode mode);
     const QColor& customSpectrumColor() const { return m_customSpectrumColor; }
     void setCustomSpectrumColor(const QColor& color);
-    // The colour of the current or selected artwork (not persisted).
+    // The colour of the current or selected artwork (not persisted). While the
+    // accent follows the artwork, an assignment re-applies the theme.
     const QColor& ambientColor() const { return m_ambientColor; }
     void setAmbientColor(const QColor& color);
 
-    // Derived on every read.
+    // The seven choices above as the theme rules take them.
+    ThemeChoices themeChoices() const;
+    // Derived on every read, by the theme rules.
     QColor resolvedThemeAccent() const;
     QColor spectrumTint() const;
     double ambientBackgroundBoost() const;

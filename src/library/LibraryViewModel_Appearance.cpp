@@ -5,31 +5,12 @@
 
 #include "library/LibraryViewModel.h"
 
-#include "model/ArtworkColor.h"
 #include "platform/Defaults.h"
 #include "theme/AppTheme.h"
+#include "theme/ResolvedTheme.h"
 
 namespace quillmere {
 namespace {
-
-struct Radii {
-    qreal large;
-    qreal medium;
-    qreal small;
-};
-
-Radii radiiFor(CornerStyle style)
-{
-    switch (style) {
-    case CornerStyle::sharp:
-        return { 7, 5, 3 };
-    case CornerStyle::round:
-        return { 18, 14, 11 };
-    case CornerStyle::standard:
-        break;
-    }
-    return { 12, 9, 7 };
-}
 
 // Nothing is written for a colour that has no sRGB form; the key keeps its previous value.
 void writeColor(Defaults& defaults, DefaultsKey key, const std::optional<ColorComponents>& components)
@@ -111,57 +92,43 @@ void LibraryViewModel::assignCustomSpectrumColor(const QColor& color, std::optio
 
 void LibraryViewModel::setAmbientColor(const QColor& color)
 {
-    assign(m_ambientColor, color, &LibraryViewModel::ambientColorChanged);
+    m_ambientColor = color;
+    if (m_themeAccentMode == SpectrumTintMode::ambient)
+        applyTheme(); // the accent follows the artwork
+    Q_EMIT ambientColorChanged();
+}
+
+ThemeChoices LibraryViewModel::themeChoices() const
+{
+    ThemeChoices choices;
+    choices.accentMode = m_themeAccentMode;
+    choices.customAccent = m_customThemeAccent;
+    choices.ambientColor = m_ambientColor;
+    choices.cornerStyle = m_themeCornerStyle;
+    choices.backgroundStyle = m_themeBackgroundStyle;
+    choices.spectrumTintMode = m_spectrumTintMode;
+    choices.customSpectrumColor = m_customSpectrumColor;
+    return choices;
 }
 
 QColor LibraryViewModel::resolvedThemeAccent() const
 {
-    switch (m_themeAccentMode) {
-    case SpectrumTintMode::ambient:
-        return ArtworkColor::vivid(m_ambientColor);
-    case SpectrumTintMode::mint:
-        return AppTheme::defaultAccent();
-    case SpectrumTintMode::gold:
-        return AppTheme::gold();
-    case SpectrumTintMode::sunset:
-        return AppTheme::warmAccent();
-    case SpectrumTintMode::custom:
-        break;
-    }
-    return m_customThemeAccent;
+    return resolveTheme(themeChoices()).accent;
 }
 
 QColor LibraryViewModel::spectrumTint() const
 {
-    switch (m_spectrumTintMode) {
-    case SpectrumTintMode::ambient:
-        return ArtworkColor::vivid(m_ambientColor);
-    case SpectrumTintMode::mint:
-        return AppTheme::accent(); // whatever accent the theme has now
-    case SpectrumTintMode::gold:
-        return AppTheme::gold();
-    case SpectrumTintMode::sunset:
-        return AppTheme::warmAccent();
-    case SpectrumTintMode::custom:
-        break;
-    }
-    return m_customSpectrumColor;
+    return resolveTheme(themeChoices()).spectrumTint;
 }
 
 double LibraryViewModel::ambientBackgroundBoost() const
 {
-    return m_themeBackgroundStyle == BackgroundStyle::ambient ? 0.22 : 0.0;
+    return resolveTheme(themeChoices()).ambientBackgroundBoost;
 }
 
 void LibraryViewModel::applyTheme()
 {
-    AppTheme::setAccent(resolvedThemeAccent());
-    const Radii radii = radiiFor(m_themeCornerStyle);
-    AppTheme::setRadiusLarge(radii.large);
-    AppTheme::setRadiusMedium(radii.medium);
-    AppTheme::setRadiusSmall(radii.small);
-    AppTheme::setWindowBackground(
-        m_themeBackgroundStyle == BackgroundStyle::oled ? QColor(Qt::black) : AppTheme::defaultWindowBackground());
+    AppTheme::apply(resolveTheme(themeChoices()));
 }
 
 } // namespace quillmere

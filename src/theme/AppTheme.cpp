@@ -1,5 +1,7 @@
 #include "theme/AppTheme.h"
 
+#include "theme/ResolvedTheme.h"
+
 namespace quillmere::AppTheme {
 
 namespace {
@@ -116,6 +118,15 @@ qreal radiusMedium()
 qreal radiusSmall()
 {
     return variablePart().radiusSmall;
+}
+
+void apply(const ResolvedTheme& theme)
+{
+    setAccent(theme.accent);
+    setRadiusLarge(theme.radiusLarge);
+    setRadiusMedium(theme.radiusMedium);
+    setRadiusSmall(theme.radiusSmall);
+    setWindowBackground(theme.windowBackground);
 }
 
 void setAccent(const QColor& color)

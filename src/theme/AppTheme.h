@@ -12,6 +12,10 @@
 
 #include <QColor>
 
+namespace quillmere {
+struct ResolvedTheme;
+}
+
 namespace quillmere::AppTheme {
 
 // Fixed palette: opaque sRGB colours, made once on first use.
@@ -40,7 +44,9 @@ qreal radiusLarge();
 qreal radiusMedium();
 qreal radiusSmall();
 
-// Written only by the view model when it applies the theme.
+// Written only by the view model when it applies the theme: all five values
+// of a resolved theme (accent, then the radii, then the window background).
+void apply(const ResolvedTheme& theme);
 void setAccent(const QColor& color);
 void setWindowBackground(const QColor& color);
 void setRadiusLarge(qreal radius);
