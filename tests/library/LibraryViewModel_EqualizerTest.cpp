@@ -37,19 +37,44 @@ TEST_F(LibraryViewModelEqualizerTest, BuiltInPresetReachesTheEngineThreeTimesAnd
     EXPECT_EQ(vm.eqPreamp(), 0);
 }
 
-TEST_F(LibraryViewModelEqualizerTest, BuiltInTableHoldsTenPresetsInMenuOrder)
+// The whole table, in menu order; each preset also reaches the engine with its
+// own gains and a preamp of 0 when it is applied.
+TEST_F(LibraryViewModelEqualizerTest, BuiltInTableHoldsTheTenPresetsInMenuOrder)
 {
+    const struct {
+        const char* id;
+        L10nKey labelKey;
+        QList<double> gains;
+    } expected[] = {
+        { "flat", L10nKey::presetFlat, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "bassBoost", L10nKey::presetBassBoost, { 6, 5, 4, 2, 0, 0, 0, 0, 0, 0 } },
+        { "trebleBoost", L10nKey::presetTrebleBoost, { 0, 0, 0, 0, 0, 0, 1, 3, 5, 6 } },
+        { "vocal", L10nKey::presetVocal, { -2, -1, 0, 2, 4, 4, 3, 1, 0, -1 } },
+        { "loudness", L10nKey::presetLoudness, { 5, 4, 2, 0, -1, -1, 0, 2, 4, 5 } },
+        { "rock", L10nKey::presetRock, kRock },
+        { "jazz", L10nKey::presetJazz, { 3, 2, 1, 2, -1, -1, 0, 1, 2, 3 } },
+        { "classical", L10nKey::presetClassical, { 3, 2, 1, 0, 0, 0, -1, 1, 2, 3 } },
+        { "electronic", L10nKey::presetElectronic, { 5, 4, 1, 0, -2, 1, 1, 3, 4, 5 } },
+        { "acoustic", L10nKey::presetAcoustic, { 3, 3, 2, 1, 1, 1, 2, 2, 3, 2 } },
+    };
     const QList<LibraryViewModel::EQPreset>& presets = LibraryViewModel::builtInEQPresets();
-    QStringList ids;
-    for (const auto& preset : presets) {
-        ids.append(preset.id);
-        EXPECT_EQ(preset.gains.size(), 10) << preset.id.toStdString();
+    ASSERT_EQ(presets.size(), std::size(expected));
+
+    LibraryViewModel& vm = launch();
+    vm.setEqEnabled(true);
+    vm.setEqPreamp(-3);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& row = expected[i];
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(presets[qsizetype(i)].id, QLatin1String(row.id));
+        EXPECT_EQ(presets[qsizetype(i)].labelKey, row.labelKey);
+        EXPECT_EQ(presets[qsizetype(i)].gains, row.gains);
+
+        vm.applyBuiltInEQPreset(QLatin1String(row.id));
+        EXPECT_EQ(vm.eqGains(), row.gains);
+        EXPECT_EQ(engine().eqCalls.last(), (EQCall { true, row.gains, 0 }));
+        EXPECT_EQ(vm.currentEQPresetID(), QStringLiteral("builtin:") + QLatin1String(row.id));
     }
-    EXPECT_EQ(ids,
-        (QStringList { "flat", "bassBoost", "trebleBoost", "vocal", "loudness", "rock", "jazz", "classical",
-            "electronic", "acoustic" }));
-    EXPECT_EQ(presets.at(9).gains, (QList<double> { 3, 3, 2, 1, 1, 1, 2, 2, 3, 2 }));
-    EXPECT_EQ(presets.at(9).labelKey, L10nKey::presetAcoustic);
 }
 
 TEST_F(LibraryViewModelEqualizerTest, MovingAFaderAfterAPresetClearsThePresetID)
