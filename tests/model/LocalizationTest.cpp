@@ -52,7 +52,11 @@ TEST(LocalizationTest, LooksUpExactTexts)
         {L10nKey::newPlaylist, en, u"New Playlist..."},
         {L10nKey::newPlaylist, zh, u"新建播放列表…"},
         {L10nKey::helpImportBody, zh,
-         u"把音频文件或文件夹拖进窗口，按 ⌘I，或在 Finder 中用 Quillmere 打开文件。文件保留在原位——不会复制或移动。"},
+         u"把音频文件或文件夹拖进窗口，按 Ctrl+I，或在文件管理器中用 Quillmere 打开文件。文件保留在原位——不会复制或移动。"},
+        {L10nKey::helpImportBody, en,
+         u"Drag audio files or folders into the window, press Ctrl+I, or open files with Quillmere from your file "
+         u"manager. Your files stay where they are — nothing is copied or moved."},
+        {L10nKey::helpModesBody, zh, u"四种尺寸：系统托盘中波形图标的快捷控制、迷你播放器、主窗口、全屏黑胶视图。"},
         {L10nKey::deviceSwitchFailed, en, u"Couldn't switch output device - continuing on the previous one"},
         {L10nKey::bgOLED, en, u"Pure Black"},
         {L10nKey::playlist, en, u"Up Next"},
@@ -61,6 +65,22 @@ TEST(LocalizationTest, LooksUpExactTexts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(L10n::text(c.key, c.language), QString::fromUtf16(c.expected));
+}
+
+// The texts tell a user of this system what it has: no other desktop's
+// programs, keys or menu bar. The iCloud texts stay: they show only where a
+// cloud placeholder is found.
+TEST(LocalizationTest, NoTextNamesAnotherDesktopsProgramsOrKeys)
+{
+    const QStringList foreign { "Cmd", "⌘", "Command", "Option", "Finder", "AirPods", "Control Center", "menu bar",
+        "Dock", "访达", "控制中心", "菜单栏", "程序坞", "Mac" };
+    for (const L10nKey key : allL10nKeys()) {
+        for (const ResolvedLanguage language : { en, zh }) {
+            const QString text = L10n::text(key, language);
+            for (const QString& name : foreign)
+                EXPECT_FALSE(text.contains(name)) << "key " << static_cast<int>(key) << ": " << text.toStdString();
+        }
+    }
 }
 
 TEST(LocalizationTest, SystemLanguageFollowsTheFirstPreferredLanguageOnEveryCall)
