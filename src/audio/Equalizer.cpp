@@ -3,6 +3,21 @@
 #include <cmath>
 #include <numbers>
 
+// Processors with fused multiply-add (x86-64-v3) get their own build of the
+// filter loops. Not under ThreadSanitizer: the loader runs the function that
+// picks a build before the sanitizer is set up, and its instrumentation
+// crashes there.
+#if defined(__SANITIZE_THREAD__)
+#define QUILLMERE_FMA_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUILLMERE_FMA_CLONES
+#endif
+#endif
+#ifndef QUILLMERE_FMA_CLONES
+#define QUILLMERE_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+
 namespace quillmere {
 namespace {
 
@@ -76,11 +91,9 @@ void Equalizer::updateCoefficients()
 // Each sample runs through all bands before the next one: the bands' recursions
 // are independent of each other, so the processor overlaps them. Transposed
 // direct form II in double precision stays stable at 31.5 Hz and 96 kHz alike.
-// Processors with fused multiply-add (x86-64-v3) get their own build of the loop.
 // Both loops stand before process(), their caller: clang accepts several builds
 // of a function only where it has not been used yet.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void Equalizer::processStereo(
-    float* interleaved, int frames)
+QUILLMERE_FMA_CLONES void Equalizer::processStereo(float* interleaved, int frames)
 {
     const int count = m_activeCount;
     std::array<BiquadCoefficients, kEqualizerBandCount> c;
@@ -112,8 +125,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void Equalizer::proc
     }
 }
 
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void Equalizer::processChannel(
-    float* interleaved, int frames, int channel)
+QUILLMERE_FMA_CLONES void Equalizer::processChannel(float* interleaved, int frames, int channel)
 {
     const int channels = m_format.channelCount;
     const int count = m_activeCount;

@@ -63,9 +63,9 @@ void SpscRing::rewindWrite(std::int64_t position)
 
 void SpscRing::reset()
 {
-    m_write.store(0, std::memory_order_relaxed);
-    m_read.store(0, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Sequentially consistent stores rather than a fence, which ThreadSanitizer cannot follow.
+    m_write.store(0);
+    m_read.store(0);
 }
 
 } // namespace quillmere

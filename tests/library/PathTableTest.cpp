@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace quillmere {
 namespace {
 
@@ -54,6 +56,36 @@ TEST(PathTableTest, EqualTablesCompareEqualWhateverTheirHistory)
     b.insert(QStringLiteral("/x"), { 1, 2 });
     EXPECT_TRUE(a == b);
     EXPECT_EQ(PathTable<QList<double>>::fromHash(a.toHash()), a);
+}
+
+// The view model hands a snapshot to the defaults writer and keeps changing its
+// own copy while the writer reads the snapshot on its thread.
+TEST(PathTableTest, SnapshotReadOnAnotherThreadKeepsItsValuesWhileTheOriginalChanges)
+{
+    constexpr int kEntries = 4000;
+    PathTable<qint64> table;
+    for (int i = 0; i < kEntries; ++i)
+        table.insert(QStringLiteral("/m/%1.flac").arg(i), i);
+
+    auto sumOf = [](const PathTable<qint64>& t) {
+        qint64 sum = 0;
+        t.forEach([&](const QString&, qint64 value) { sum += value; });
+        return sum;
+    };
+    for (qint64 round = 0; round < 8; ++round) {
+        const PathTable<qint64> snapshot = table;
+        const qint64 expected = sumOf(snapshot);
+        qint64 seen = 0;
+        std::thread writer([&] { seen = sumOf(snapshot); });
+        for (int i = 0; i < kEntries; i += 3)
+            table.insert(QStringLiteral("/m/%1.flac").arg(i), i + round + 1);
+        table.remove(QStringLiteral("/m/%1.flac").arg(round));
+        writer.join();
+
+        EXPECT_EQ(seen, expected) << "round " << round;
+        EXPECT_EQ(sumOf(snapshot), expected) << "round " << round;
+        EXPECT_NE(sumOf(table), expected) << "round " << round;
+    }
 }
 
 } // namespace
