@@ -37,8 +37,10 @@
 //   LibraryViewModel_Pending.cpp       operations still to be built, each doing nothing
 //
 // Thread: main thread only, every member. Work done elsewhere (the defaults
-// writer, the import and restore (LibraryImporter), the size count, later the
-// availability tasks) gets copies and hands results back to the main thread.
+// writer, the import and restore (LibraryImporter), the size count; on the
+// task runner the artwork colour; later the availability tasks) gets copies
+// and hands results back to the main thread with a queued call, guarded by a
+// QPointer and its generation counter.
 
 #include "audio/AudioOutput.h"
 #include "audio/OutputDevices.h"
@@ -54,6 +56,7 @@
 #include "model/Models.h"
 #include "model/SettingEnums.h"
 #include "platform/Scheduler.h"
+#include "platform/TaskRunner.h"
 #include "theme/ResolvedTheme.h"
 
 #include <QColor>
@@ -96,6 +99,10 @@ public:
         std::unique_ptr<OutputDevices> outputDevices;
         // The import's file chooser; none where there are no windows.
         std::unique_ptr<OpenPanel> openPanel = {};
+        // Where work off the main thread runs; outlives the view model. None
+        // (the application's choice): a low-priority thread pool of the view
+        // model's own, which its destruction waits for.
+        TaskRunner* tasks = nullptr;
     };
 
     // A file's availability, as the lists dim it.
@@ -480,6 +487,15 @@ private:
     void assignCustomThemeAccent(const QColor& color, std::optional<ColorComponents> components);
     void assignCustomSpectrumColor(const QColor& color, std::optional<ColorComponents> components);
     void applyTheme();
+    // Derives the ambient colour from artwork off the main thread; the newest
+    // request wins, and without a colour from the artwork the fallback, else
+    // the default accent, is taken.
+    void updateAmbientColor(const std::optional<QByteArray>& artworkData, const std::optional<QUrl>& coverURL,
+        const std::optional<QColor>& fallback);
+    void finishAmbientColor(
+        quint64 generation, const std::optional<QColor>& color, const std::optional<QColor>& fallback);
+    // The selected album's artwork gives the ambient colour while no file is loaded.
+    void followSelectedAlbumArtwork();
 
     void persistPlaylists();
 
@@ -551,6 +567,8 @@ private:
     std::unique_ptr<PlaybackEngine> m_audio;
     std::unique_ptr<OpenPanel> m_openPanel;
     std::unique_ptr<PlaybackController> m_playback; // goes before the engine, taking its reports with it
+    std::unique_ptr<TaskRunner> m_ownTasks; // when none was handed in
+    TaskRunner& m_tasks;
 
     SidebarItem m_selectedSidebar = SidebarItem::library;
     LibraryMode m_mode = LibraryMode::albums;
@@ -623,6 +641,8 @@ private:
     qint64 m_totalLibrarySize = 0;
     std::optional<ImportProgress> m_importProgress;
     std::unique_ptr<Timer> m_importProgressTimer; // runs only while an import or restore does
+    // Grows with every ambient-colour request; a result of an older one is dropped.
+    quint64 m_ambientGeneration = 0;
 };
 
 } // namespace quillmere

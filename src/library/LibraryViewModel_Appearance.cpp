@@ -1,13 +1,18 @@
 // Appearance settings: the language, the theme (accent, corners, background)
 // and the spectrum colour. The four theme settings re-apply the theme before
 // they announce the change, so the redraw the change causes reads the new
-// AppTheme values.
+// AppTheme values. Also the ambient colour, taken from the artwork of what
+// plays or, while nothing is loaded, of the selected album.
 
 #include "library/LibraryViewModel.h"
 
+#include "model/ArtworkColor.h"
 #include "platform/Defaults.h"
 #include "theme/AppTheme.h"
 #include "theme/ResolvedTheme.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace quillmere {
 namespace {
@@ -96,6 +101,44 @@ void LibraryViewModel::setAmbientColor(const QColor& color)
     if (m_themeAccentMode == SpectrumTintMode::ambient)
         applyTheme(); // the accent follows the artwork
     Q_EMIT ambientColorChanged();
+}
+
+void LibraryViewModel::updateAmbientColor(const std::optional<QByteArray>& artworkData,
+    const std::optional<QUrl>& coverURL, const std::optional<QColor>& fallback)
+{
+    const quint64 generation = ++m_ambientGeneration;
+    m_tasks.start([viewModel = QPointer(this), generation, artworkData, coverURL, fallback]() mutable {
+        // Decoding the artwork is the slow part; it touches only the copies it was given.
+        const std::optional<QColor> color = ArtworkColor::ambientColor(artworkData, coverURL);
+        // The guard is read on the main thread only, where the view model lives and dies.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [viewModel = std::move(viewModel), generation, color, fallback] {
+                if (viewModel)
+                    viewModel->finishAmbientColor(generation, color, fallback);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewModel::finishAmbientColor(
+    quint64 generation, const std::optional<QColor>& color, const std::optional<QColor>& fallback)
+{
+    if (generation != m_ambientGeneration)
+        return; // a newer request was made meanwhile
+    setAmbientColor(color.value_or(fallback.value_or(AppTheme::defaultAccent())));
+}
+
+void LibraryViewModel::followSelectedAlbumArtwork()
+{
+    if (m_audio->hasLoadedFile())
+        return; // the ambient colour follows the loaded track
+    const std::optional<Album> album = selectedAlbum();
+    if (!album)
+        return;
+    const QList<QColor>& colors = album->colors();
+    updateAmbientColor(album->coverImageData(), album->coverURL(),
+        colors.isEmpty() ? std::nullopt : std::optional<QColor>(colors.first()));
 }
 
 ThemeChoices LibraryViewModel::themeChoices() const

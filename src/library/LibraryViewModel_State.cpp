@@ -50,7 +50,9 @@ void LibraryViewModel::setFocusedArtist(const std::optional<QString>& artist)
 
 void LibraryViewModel::setSelectedAlbumID(const std::optional<QString>& albumID)
 {
-    assign(m_selectedAlbumID, albumID, &LibraryViewModel::selectedAlbumIDChanged);
+    m_selectedAlbumID = albumID;
+    followSelectedAlbumArtwork();
+    Q_EMIT selectedAlbumIDChanged();
 }
 
 void LibraryViewModel::setPlaying(bool playing)

@@ -1,7 +1,11 @@
 #include "ViewModelFixture.h"
+#include "ViewModelRecords.h"
 
 #include "model/ArtworkColor.h"
+#include "support/TestSupport.h"
 #include "theme/AppTheme.h"
+
+#include <QImage>
 
 namespace quillmere::test {
 namespace {
@@ -9,6 +13,25 @@ namespace {
 namespace Keys = DefaultsKeys;
 
 class LibraryViewModelAppearanceTest : public ViewModelFixture { };
+
+QByteArray coverOf(const QColor& color)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(color);
+    return encodedImage(image);
+}
+
+Album albumWithArtwork(const QString& title, const std::optional<QByteArray>& cover, const QList<QColor>& colors = {},
+    const std::optional<QUrl>& coverURL = std::nullopt)
+{
+    return Album(Album::makeID(title, QStringLiteral("Artist"), QStringLiteral("local")), title,
+        QStringLiteral("Artist"), 0, {}, 1, {}, 0, {}, colors, cover, coverURL);
+}
+
+QColor ambientOf(const QByteArray& cover)
+{
+    return ArtworkColor::ambientColor(cover, std::nullopt).value();
+}
 
 TEST_F(LibraryViewModelAppearanceTest, CornerAndBackgroundStylesRewriteTheTheme)
 {
@@ -158,6 +181,139 @@ TEST_F(LibraryViewModelAppearanceTest, LanguageAndTintWriteOnlyTheirKeys)
     EXPECT_EQ(defaults().value(Keys::spectrumTintMode).toText(), QStringLiteral("custom"));
     EXPECT_EQ(defaults().value(Keys::customSpectrumColor).toNumberList(), (QList<double> { 0, 0, 1 }));
     AppTheme::setRadiusSmall(7);
+}
+
+// While nothing is loaded, selecting an album takes the ambient colour from its
+// artwork (bytes first, else the file), else from its first album colour,
+// else the default accent.
+TEST_F(LibraryViewModelAppearanceTest, SelectedAlbumGivesTheAmbientColourWhileNothingIsLoaded)
+{
+    QTemporaryDir folder;
+    const QString coverFile = folder.filePath(QStringLiteral("cover.png"));
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(coverFile));
+
+    const QByteArray red = coverOf(Qt::red);
+    const QColor green = QColor::fromRgbF(0.1f, 0.7f, 0.2f);
+    const QColor orange = QColor::fromRgbF(0.9f, 0.5f, 0.1f);
+    const Album fromBytes = albumWithArtwork(QStringLiteral("Bytes"), red, { green });
+    const Album fromFile
+        = albumWithArtwork(QStringLiteral("File"), std::nullopt, { green }, QUrl::fromLocalFile(coverFile));
+    const Album notAnImage = albumWithArtwork(QStringLiteral("Broken"), QByteArray("not an image"), { green });
+    const Album noArtwork = albumWithArtwork(QStringLiteral("Plain"), std::nullopt, { orange, green });
+    const Album nothing = albumWithArtwork(QStringLiteral("Nothing"), std::nullopt);
+
+    LibraryViewModel& vm = launch();
+    vm.setAlbums({ fromBytes, fromFile, notAnImage, noArtwork, nothing });
+    const struct {
+        const char* what;
+        std::optional<QString> selection;
+        QColor expected;
+    } cases[] = {
+        { "artwork bytes", fromBytes.id(), ambientOf(red) },
+        { "artwork file", fromFile.id(),
+            ArtworkColor::ambientColor(std::nullopt, QUrl::fromLocalFile(coverFile)).value() },
+        { "bytes that are no image", notAnImage.id(), green },
+        { "no artwork", noArtwork.id(), orange },
+        { "no artwork, no colours", nothing.id(), AppTheme::defaultAccent() },
+        { "an id of no album: the first album", QStringLiteral("local|nobody|nothing"), ambientOf(red) },
+        { "no selection: the first album", std::nullopt, ambientOf(red) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vm.setSelectedAlbumID(c.selection);
+        EXPECT_EQ(tasks().pendingCount(), 1) << "the artwork is read off the main thread";
+        tasks().runAll();
+        EXPECT_EQ(vm.ambientColor(), c.expected);
+    }
+}
+
+TEST_F(LibraryViewModelAppearanceTest, OnlyTheNewestArtworkRequestSetsTheColour)
+{
+    const Album red = albumWithArtwork(QStringLiteral("Red"), coverOf(Qt::red));
+    const Album blue = albumWithArtwork(QStringLiteral("Blue"), coverOf(Qt::blue));
+    LibraryViewModel& vm = launch();
+    vm.setAlbums({ red, blue });
+    QSignalSpy changed(&vm, &LibraryViewModel::ambientColorChanged);
+
+    vm.setSelectedAlbumID(red.id());
+    vm.setSelectedAlbumID(blue.id());
+    ASSERT_EQ(tasks().pendingCount(), 2);
+    tasks().run(1); // the newer request finishes first...
+    tasks().run(0); // ...and the older one after it
+    EXPECT_EQ(vm.ambientColor(), ambientOf(coverOf(Qt::blue)));
+    EXPECT_EQ(changed.size(), 1) << "the stale result is dropped, not applied and replaced";
+}
+
+TEST_F(LibraryViewModelAppearanceTest, ALoadedFileOrAnEmptyLibraryStartsNoArtworkRequest)
+{
+    LibraryViewModel& vm = launch();
+    vm.setSelectedAlbumID(QStringLiteral("local|a|b"));
+    EXPECT_EQ(tasks().pendingCount(), 0) << "no album to take a colour from";
+
+    const Album red = albumWithArtwork(QStringLiteral("Red"), coverOf(Qt::red));
+    vm.setAlbums({ red });
+    ASSERT_TRUE(vm.audio().load(QUrl::fromLocalFile(QStringLiteral("/music/playing.flac"))).ok());
+    const QColor before = vm.ambientColor();
+    vm.setSelectedAlbumID(red.id());
+    EXPECT_EQ(tasks().pendingCount(), 0) << "the colour follows the loaded track";
+    EXPECT_EQ(vm.ambientColor(), before);
+}
+
+TEST_F(LibraryViewModelAppearanceTest, AccentFollowsTheArtworkOnlyWhileItsModeIsAmbient)
+{
+    const Album red = albumWithArtwork(QStringLiteral("Red"), coverOf(Qt::red));
+    const Album blue = albumWithArtwork(QStringLiteral("Blue"), coverOf(Qt::blue));
+    LibraryViewModel& vm = launch();
+    vm.setAlbums({ red, blue });
+    vm.setThemeAccentMode(SpectrumTintMode::ambient);
+    vm.setSpectrumTintMode(SpectrumTintMode::mint);
+
+    vm.setSelectedAlbumID(red.id());
+    tasks().runAll();
+    const QColor vividRed = ArtworkColor::vivid(ambientOf(coverOf(Qt::red)));
+    EXPECT_EQ(AppTheme::accent(), vividRed) << "the theme is applied when the colour arrives";
+    EXPECT_EQ(vm.spectrumTint(), vividRed) << "the spectrum's mint shows the accent";
+
+    vm.setThemeAccentMode(SpectrumTintMode::gold);
+    vm.setSpectrumTintMode(SpectrumTintMode::ambient);
+    vm.setSelectedAlbumID(blue.id());
+    tasks().runAll();
+    EXPECT_EQ(vm.ambientColor(), ambientOf(coverOf(Qt::blue)));
+    EXPECT_EQ(AppTheme::accent(), AppTheme::gold());
+    EXPECT_EQ(vm.spectrumTint(), ArtworkColor::vivid(ambientOf(coverOf(Qt::blue))));
+}
+
+// The same road on the thread pool the application uses.
+TEST_F(LibraryViewModelAppearanceTest, ArtworkColourArrivesFromTheBackgroundThreads)
+{
+    const Album red = albumWithArtwork(QStringLiteral("Red"), coverOf(Qt::red));
+    const Album blue = albumWithArtwork(QStringLiteral("Blue"), coverOf(Qt::blue));
+    LibraryViewModel vm(LibraryViewModel::Services {
+        .defaults = defaults(),
+        .scheduler = scheduler(),
+        .engine = std::make_unique<FakePlaybackEngine>(),
+        .outputDevices = std::make_unique<FakeOutputDevices>(),
+    });
+    vm.setAlbums({ red, blue });
+    vm.setSelectedAlbumID(red.id());
+    vm.setSelectedAlbumID(blue.id());
+    EXPECT_TRUE(waitUntil([&] { return vm.ambientColor() == ambientOf(coverOf(Qt::blue)); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vm.ambientColor(), ambientOf(coverOf(Qt::blue)));
+}
+
+TEST_F(LibraryViewModelAppearanceTest, ArtworkColourForAViewModelThatQuitIsDropped)
+{
+    const Album red = albumWithArtwork(QStringLiteral("Red"), coverOf(Qt::red));
+    launch().setAlbums({ red });
+    viewModel().setSelectedAlbumID(red.id());
+    LibraryViewModel& next = relaunch();
+    const QColor before = next.ambientColor();
+    ASSERT_EQ(tasks().pendingCount(), 1);
+    tasks().runAll();
+    EXPECT_EQ(next.ambientColor(), before);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 
 // A view model over a private defaults file, a fake engine, fake output
-// devices and a scheduler whose clock the test advances; remade as often as a
-// test needs to see what a next launch restores.
+// devices, a scheduler whose clock the test advances and a task runner whose
+// tasks the test runs; remade as often as a test needs to see what a next
+// launch restores.
 //
 // engine() and devices() are those of the running view model; before the
 // first launch (or between a quit and a launch) they are the ones the next
@@ -15,6 +16,7 @@
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
 #include "support/ManualScheduler.h"
+#include "support/ManualTaskRunner.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -50,6 +52,7 @@ protected:
             .engine = std::move(m_nextEngine),
             .outputDevices = std::move(m_nextDevices),
             .openPanel = std::move(m_nextOpenPanel),
+            .tasks = &m_tasks,
         });
         return *m_viewModel;
     }
@@ -88,6 +91,8 @@ protected:
         return *m_openPanel;
     }
     ManualScheduler& scheduler() { return m_scheduler; }
+    // Outlives every view model, so a task may still run after its view model quit.
+    ManualTaskRunner& tasks() { return m_tasks; }
 
     // Processes events until no import (or restore at launch) is in progress; false on timeout.
     bool waitForImports(int timeoutMs = 30000)
@@ -126,6 +131,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<Defaults> m_defaults;
     ManualScheduler m_scheduler; // outlives every view model's timers
+    ManualTaskRunner m_tasks;
     std::unique_ptr<FakePlaybackEngine> m_nextEngine;
     std::unique_ptr<FakeOutputDevices> m_nextDevices;
     std::unique_ptr<FakeOpenPanel> m_nextOpenPanel;
