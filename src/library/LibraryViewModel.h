@@ -496,6 +496,8 @@ private:
         quint64 generation, const std::optional<QColor>& color, const std::optional<QColor>& fallback);
     // The selected album's artwork gives the ambient colour while no file is loaded.
     void followSelectedAlbumArtwork();
+    // A starting entry's artwork gives the ambient colour, else its album colour.
+    void followEntryArtwork(const QueueItem& entry);
 
     void persistPlaylists();
 

@@ -141,6 +141,13 @@ void LibraryViewModel::followSelectedAlbumArtwork()
         colors.isEmpty() ? std::nullopt : std::optional<QColor>(colors.first()));
 }
 
+void LibraryViewModel::followEntryArtwork(const QueueItem& entry)
+{
+    const QList<QColor> colors = albumColors(entry.album, entry.artist);
+    updateAmbientColor(
+        entry.coverImageData, entry.coverURL, colors.isEmpty() ? std::nullopt : std::optional<QColor>(colors.first()));
+}
+
 ThemeChoices LibraryViewModel::themeChoices() const
 {
     ThemeChoices choices;

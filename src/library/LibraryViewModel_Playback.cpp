@@ -166,6 +166,7 @@ void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
     selectAlbum(entry);
     m_queue.markPlayed(entry.id());
     m_playback->currentPlaybackIsUserInitiated = userInitiated;
+    followEntryArtwork(entry);
     if (startPlayer(*entry.sourceURL(), entry.id()))
         notifyTrackChange(entry);
 }
@@ -267,6 +268,7 @@ void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)
     selectAlbum(entry);
     m_queue.markPlayed(entry.id());
     m_playback->currentPlaybackIsUserInitiated = false;
+    followEntryArtwork(entry);
     m_playback->noteAdopted();
     PathTable<qint64> counts = m_playCounts;
     counts.insert(path, counts.value(path, 0) + 1);

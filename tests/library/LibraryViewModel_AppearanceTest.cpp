@@ -1,5 +1,4 @@
-#include "ViewModelFixture.h"
-#include "ViewModelRecords.h"
+#include "PlaybackFixture.h"
 
 #include "model/ArtworkColor.h"
 #include "support/TestSupport.h"
@@ -12,7 +11,7 @@ namespace {
 
 namespace Keys = DefaultsKeys;
 
-class LibraryViewModelAppearanceTest : public ViewModelFixture { };
+class LibraryViewModelAppearanceTest : public PlaybackFixture { };
 
 QByteArray coverOf(const QColor& color)
 {
@@ -283,6 +282,30 @@ TEST_F(LibraryViewModelAppearanceTest, AccentFollowsTheArtworkOnlyWhileItsModeIs
     EXPECT_EQ(vm.ambientColor(), ambientOf(coverOf(Qt::blue)));
     EXPECT_EQ(AppTheme::accent(), AppTheme::gold());
     EXPECT_EQ(vm.spectrumTint(), ArtworkColor::vivid(ambientOf(coverOf(Qt::blue))));
+}
+
+// Playing an entry takes its artwork, else its album colour; so does the entry
+// that a pre-scheduled file makes current.
+TEST_F(LibraryViewModelAppearanceTest, ThePlayingEntrysArtworkGivesTheAmbientColour)
+{
+    LibraryViewModel& vm = launch();
+    QList<QueueItem> queue = queueOf({ QStringLiteral("a.flac"), QStringLiteral("b.flac") });
+    queue[0].coverImageData = coverOf(Qt::red);
+    queue[1].album = QStringLiteral("Blue Album");
+    queue[1].artist = QStringLiteral("Someone");
+    vm.setPlaylist(queue);
+
+    vm.playItem(queue[0].id(), true);
+    tasks().runAll();
+    EXPECT_EQ(vm.ambientColor(), ambientOf(coverOf(Qt::red)));
+
+    engine().acceptPreschedules(true);
+    ASSERT_TRUE(engine().prescheduleNextIfCompatible(url(QStringLiteral("b.flac"))));
+    engine().endTrack();
+    ASSERT_EQ(currentTitle(), QStringLiteral("b.flac"));
+    tasks().runAll();
+    EXPECT_EQ(vm.ambientColor(),
+        LibraryViewModel::albumColors(QStringLiteral("Blue Album"), QStringLiteral("Someone")).first());
 }
 
 // The same road on the thread pool the application uses.
