@@ -557,6 +557,8 @@ private:
     void advanceOnce(bool manual);
     NavigationQueue navigationQueue() const;
     void selectAlbum(const QueueItem& item);
+    // Leaves the full-screen player for the browser in this mode, without a playlist or the loved filter.
+    void showInBrowser(LibraryMode mode, SidebarItem sidebar);
     void playCollection(const QList<Track>& tracks, const Track& start, const std::optional<QString>& context);
     // The engine's reports.
     void handleTrackEnd();

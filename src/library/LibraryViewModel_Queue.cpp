@@ -178,24 +178,25 @@ void LibraryViewModel::moveQueueItem(const QUuid& id, const QUuid& targetID)
 
 void LibraryViewModel::jumpToArtist(const QString& artist)
 {
-    setShowFullPlayer(false);
-    setSelectedPlaylistID(std::nullopt);
-    setShowLovedOnly(false);
-    setMode(LibraryMode::artists);
-    setSelectedSidebar(SidebarItem::artists);
+    showInBrowser(LibraryMode::artists, SidebarItem::artists);
     setFocusedArtist(artist);
 }
 
 void LibraryViewModel::jumpToAlbum(const QueueItem& item)
 {
-    setShowFullPlayer(false);
-    setSelectedPlaylistID(std::nullopt);
-    setShowLovedOnly(false);
-    setMode(LibraryMode::albums);
-    setSelectedSidebar(SidebarItem::albums);
+    showInBrowser(LibraryMode::albums, SidebarItem::albums);
     const QString id = albumGroupKey(item.album, item.artist, resolvedLanguage()).id;
     if (albumWithID(id))
         setSelectedAlbumID(id);
+}
+
+void LibraryViewModel::showInBrowser(LibraryMode mode, SidebarItem sidebar)
+{
+    setShowFullPlayer(false);
+    setSelectedPlaylistID(std::nullopt);
+    setShowLovedOnly(false);
+    setMode(mode);
+    setSelectedSidebar(sidebar);
 }
 
 void LibraryViewModel::selectAlbum(const QueueItem& item)

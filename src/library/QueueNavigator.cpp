@@ -27,6 +27,23 @@ std::optional<qsizetype> firstPlayable(const NavigationQueue& queue, qsizetype s
 
 } // namespace
 
+namespace {
+
+// A random pick made a step; none: `otherwise`.
+NavigationStep shuffleStep(const NavigationQueue& queue, PlaybackRepeatMode repeat, bool manual,
+    QRandomGenerator& random, ShuffleDeck* deck, NavigationStep otherwise)
+{
+    bool newCycle = false;
+    const std::optional<qsizetype> pick = randomPick(queue, repeat, manual, random, newCycle, deck);
+    if (!pick)
+        return otherwise;
+    NavigationStep step = NavigationStep::play(*pick);
+    step.newShuffleCycle = newCycle;
+    return step;
+}
+
+} // namespace
+
 std::optional<qsizetype> randomPick(const NavigationQueue& queue, PlaybackRepeatMode repeat, bool manual,
     QRandomGenerator& random, bool& newCycle, ShuffleDeck* deck)
 {
@@ -85,15 +102,8 @@ NavigationStep next(const NavigationQueue& queue, const NavigationRules& rules, 
     if (rules.repeat == PlaybackRepeatMode::one && !manual && current && queue.isPlayable(*current))
         return NavigationStep::play(*current);
 
-    if (rules.shuffle) {
-        bool newCycle = false;
-        const std::optional<qsizetype> pick = randomPick(queue, rules.repeat, manual, random, newCycle, deck);
-        if (!pick)
-            return NavigationStep::finish();
-        NavigationStep step = NavigationStep::play(*pick);
-        step.newShuffleCycle = newCycle;
-        return step;
-    }
+    if (rules.shuffle)
+        return shuffleStep(queue, rules.repeat, manual, random, deck, NavigationStep::finish());
 
     qsizetype searched = 0;
     if (!current) {
@@ -123,15 +133,8 @@ NavigationStep next(const NavigationQueue& queue, const NavigationRules& rules, 
 
 NavigationStep previous(const NavigationQueue& queue, const NavigationRules& rules, QRandomGenerator& random)
 {
-    if (rules.shuffle) {
-        bool newCycle = false;
-        const std::optional<qsizetype> pick = randomPick(queue, rules.repeat, true, random, newCycle);
-        if (!pick)
-            return NavigationStep::nothing();
-        NavigationStep step = NavigationStep::play(*pick);
-        step.newShuffleCycle = newCycle;
-        return step;
-    }
+    if (rules.shuffle) // a new random pick, as for a manual next
+        return shuffleStep(queue, rules.repeat, true, random, nullptr, NavigationStep::nothing());
 
     qsizetype searched = 0;
     if (!queue.current) {
