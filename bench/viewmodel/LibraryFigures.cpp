@@ -15,6 +15,7 @@
 #include "library/AlbumBuilder.h"
 #include "library/FakeOutputDevices.h"
 #include "library/FakePlaybackEngine.h"
+#include "library/LibraryPersistence.h"
 #include "library/LibraryViewModel.h"
 #include "model/MetadataCache.h"
 #include "platform/Defaults.h"
@@ -182,7 +183,7 @@ QUILLMERE_FIGURE(restoreLibrary)
         blocks.push_back(std::max(block, 0.0));
         if (viewModel->tracks().size() != kTracks || viewModel->albums().size() != kArtists * kAlbumsPerArtist)
             std::exit(EXIT_FAILURE);
-        MetadataCache::waitForBackgroundSaves();
+        LibraryPersistence::waitForCacheSaves();
     }
     report("restore_50k_s", median(seconds), "s");
     report("restore_50k_main_block_ms", *std::max_element(blocks.begin(), blocks.end()), "ms");
@@ -201,7 +202,7 @@ QUILLMERE_FIGURE(memoryPerTrack)
     const double before = residentKilobytes();
     const auto viewModel = makeViewModel(defaults);
     waitForImports(*viewModel);
-    MetadataCache::waitForBackgroundSaves();
+    LibraryPersistence::waitForCacheSaves();
     QCoreApplication::processEvents();
     malloc_trim(0);
     const double after = residentKilobytes();
@@ -216,7 +217,7 @@ QUILLMERE_FIGURE(importIntoLibrary)
     defaults.setSaveDelay(std::chrono::hours(1));
     const auto viewModel = makeViewModel(defaults);
     waitForImports(*viewModel);
-    MetadataCache::waitForBackgroundSaves();
+    LibraryPersistence::waitForCacheSaves();
 
     const QString folder = scratchPath(QStringLiteral("new/.keep")).chopped(6);
     for (int i = 0; i < kNewFiles; ++i) {
@@ -241,7 +242,7 @@ QUILLMERE_FIGURE(importIntoLibrary)
             std::exit(EXIT_FAILURE);
     }
     report("album_rebuild_50k_ms", median(runs), "ms");
-    MetadataCache::waitForBackgroundSaves();
+    LibraryPersistence::waitForCacheSaves();
 }
 
 } // namespace

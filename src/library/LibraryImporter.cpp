@@ -120,13 +120,14 @@ void LibraryImporter::walk(QList<QUrl> roots, std::function<void(QList<QUrl>)> w
         this, [roots = std::move(roots)] { return TrackMetadataLoader::audioFileURLs(roots); }, std::move(walked));
 }
 
-void LibraryImporter::read(QList<QUrl> files, ResolvedLanguage language, bool keepUnserved, QList<Track> library,
-    quint64 libraryRevision, std::function<void(Batch)> done)
+void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLanguage language, bool keepUnserved,
+    QList<Track> library, quint64 libraryRevision, std::function<void(Batch)> done)
 {
     m_done->store(0);
-    m_total->store(files.size());
-    auto work = [files = std::move(files), language, keepUnserved, library = std::move(library), libraryRevision,
-                    counter = m_done]() mutable {
+    auto work = [fileList = std::move(fileList), language, keepUnserved, library = std::move(library), libraryRevision,
+                    counter = m_done, total = m_total]() mutable {
+        const QList<QUrl> files = fileList();
+        total->store(files.size());
         Batch batch;
         batch.language = language;
         batch.libraryRevision = libraryRevision;

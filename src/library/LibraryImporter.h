@@ -66,7 +66,8 @@ public:
     // cache cannot serve (gone, and not cached) still gets an item of fall-back
     // texts. Rows are made for the items whose path `library` lacks, once per
     // path, and the albums of the whole are built; `done` gets it all.
-    void read(QList<QUrl> files, ResolvedLanguage language, bool keepUnserved, QList<Track> library,
+    // `files` runs on the worker first (turning stored paths into URLs is slow for a large library).
+    void read(std::function<QList<QUrl>()> files, ResolvedLanguage language, bool keepUnserved, QList<Track> library,
         quint64 libraryRevision, std::function<void(Batch)> done);
 
     // The reading of the running job.

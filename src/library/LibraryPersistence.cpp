@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <mutex>
@@ -35,6 +36,18 @@ private:
     mutable QStringList m_paths;
 };
 
+// One thread makes the cache snapshots, so they reach the cache's saver in the order they were asked for.
+QThreadPool& snapshotPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("LibraryCacheSnapshot"));
+        return made;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 LibraryPersistence::LibraryPersistence(Defaults& defaults)
@@ -42,9 +55,13 @@ LibraryPersistence::LibraryPersistence(Defaults& defaults)
 {
 }
 
-QList<QUrl> LibraryPersistence::storedAudioURLs() const
+DefaultsValue LibraryPersistence::storedImportedPaths() const
 {
-    const DefaultsValue stored = m_defaults.value(DefaultsKeys::importedAudioPaths);
+    return m_defaults.value(DefaultsKeys::importedAudioPaths);
+}
+
+QList<QUrl> LibraryPersistence::audioURLs(const DefaultsValue& stored)
+{
     if (stored.type() != DefaultsValue::Type::List) {
         if (!stored.isNull())
             qCWarning(lcLibrary, "library restore: the stored track paths are not a list; nothing to restore");
@@ -129,7 +146,12 @@ QList<QueueItem> LibraryPersistence::cacheSnapshot(const QList<Track>& library)
 
 void LibraryPersistence::saveMetadataCache(const QList<Track>& library)
 {
-    MetadataCache::saveInBackground(cacheSnapshot(library));
+    snapshotPool().start([library] { MetadataCache::saveInBackground(cacheSnapshot(library)); });
+}
+
+bool LibraryPersistence::waitForCacheSaves(int timeoutMs)
+{
+    return snapshotPool().waitForDone(timeoutMs) && MetadataCache::waitForBackgroundSaves(timeoutMs);
 }
 
 std::optional<QList<QByteArray>> LibraryPersistence::storedBookmarks() const

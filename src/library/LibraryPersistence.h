@@ -14,6 +14,7 @@
 // the cache's own background saver.
 
 #include "model/Models.h"
+#include "platform/DefaultsValue.h"
 
 #include <QList>
 #include <QUrl>
@@ -26,11 +27,15 @@ class LibraryPersistence {
 public:
     explicit LibraryPersistence(Defaults& defaults);
 
+    // The stored track paths as they are stored: when this is no list, or an
+    // empty one, there is nothing to restore.
+    DefaultsValue storedImportedPaths() const;
     // The stored track paths as file URLs, in stored order. A value that is
     // not a list counts as none. Within a list, what cannot be a track path
     // (not a text, not an absolute path) and repeats of a path are left out,
     // and logged; every other path is kept, whether its file is there or not.
-    QList<QUrl> storedAudioURLs() const;
+    // Any thread: 50,000 paths are turned into URLs off the main thread.
+    static QList<QUrl> audioURLs(const DefaultsValue& stored);
 
     // Stores the paths of the rows that have a file: unique under canonical
     // equivalence, ascending in code-point order of the composed form.
@@ -39,8 +44,11 @@ public:
     // The cache's records for the rows that have a file, in library order:
     // each row's metadata with the modification date it was read at.
     static QList<QueueItem> cacheSnapshot(const QList<Track>& library);
-    // Hands the snapshot of the library to the cache's background save and returns at once.
+    // Hands a copy of the library to the cache's background save and returns
+    // at once; the snapshot is made and saved off the main thread, in the order asked.
     static void saveMetadataCache(const QList<Track>& library);
+    // Waits until every save asked for so far is written (tests, the benchmark); false on timeout.
+    static bool waitForCacheSaves(int timeoutMs = -1);
 
     // Starts access to the roots not yet accessed in this run and appends
     // their bookmarks to the stored list (a value that is not a list of blobs

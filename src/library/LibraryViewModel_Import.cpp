@@ -63,7 +63,7 @@ void LibraryViewModel::importWalkedFiles(const QList<QUrl>& roots, const QList<Q
         finishImportJob();
         return;
     }
-    m_importer->read(newFiles, language, false, m_tracks, m_tracksRevision,
+    m_importer->read([newFiles] { return newFiles; }, language, false, m_tracks, m_tracksRevision,
         [this, skipped](LibraryImporter::Batch batch) { finishImport(std::move(batch), skipped); });
 }
 
@@ -88,16 +88,18 @@ void LibraryViewModel::finishImport(LibraryImporter::Batch batch, qsizetype skip
 
 void LibraryViewModel::restoreImportedAudio()
 {
-    const QList<QUrl> urls = m_persistence->storedAudioURLs();
-    if (urls.isEmpty())
+    const DefaultsValue stored = m_persistence->storedImportedPaths();
+    if (stored.type() != DefaultsValue::Type::List || stored.toList().isEmpty()) {
+        LibraryPersistence::audioURLs(stored); // logs a value that is no list
         return;
+    }
     const ResolvedLanguage language = resolvedLanguage();
-    setImportProgress(ImportProgress { 0, urls.size() });
+    setImportProgress(ImportProgress { 0, stored.toList().size() });
     m_importProgressTimer->start(kImportProgressInterval);
-    m_importer->enqueue([this, urls, language] {
+    m_importer->enqueue([this, stored, language] {
         // Every stored path keeps its row, also when its drive is not there and the cache cannot serve it.
-        m_importer->read(urls, language, true, m_tracks, m_tracksRevision,
-            [this](LibraryImporter::Batch batch) { finishRestore(std::move(batch)); });
+        m_importer->read([stored] { return LibraryPersistence::audioURLs(stored); }, language, true, m_tracks,
+            m_tracksRevision, [this](LibraryImporter::Batch batch) { finishRestore(std::move(batch)); });
     });
 }
 

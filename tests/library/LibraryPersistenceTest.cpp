@@ -51,9 +51,9 @@ protected:
 TEST_F(LibraryPersistenceTest, StoredPathsKeepEveryUsablePathOnce)
 {
     LibraryPersistence persistence(m_defaults);
-    EXPECT_TRUE(persistence.storedAudioURLs().isEmpty());
+    EXPECT_TRUE(LibraryPersistence::audioURLs(persistence.storedImportedPaths()).isEmpty());
     m_defaults.set(DefaultsKeys::importedAudioPaths, DefaultsValue::text(QStringLiteral("/m/a.mp3")));
-    EXPECT_TRUE(persistence.storedAudioURLs().isEmpty()) << "not a list";
+    EXPECT_TRUE(LibraryPersistence::audioURLs(persistence.storedImportedPaths()).isEmpty()) << "not a list";
 
     m_defaults.set(DefaultsKeys::importedAudioPaths,
         DefaultsValue::list({ DefaultsValue::text("/m/b.mp3"), DefaultsValue::number(3),
@@ -61,7 +61,7 @@ TEST_F(LibraryPersistenceTest, StoredPathsKeepEveryUsablePathOnce)
             DefaultsValue::text("/m/./b.mp3"), DefaultsValue::text(QStringLiteral("/m/Caf\u00e9.mp3")),
             DefaultsValue::text(QStringLiteral("/m/Cafe\u0301.mp3")) }));
     QStringList paths;
-    for (const QUrl& url : persistence.storedAudioURLs())
+    for (const QUrl& url : LibraryPersistence::audioURLs(persistence.storedImportedPaths()))
         paths.append(url.toLocalFile());
     EXPECT_EQ(paths, QStringList({ "/m/b.mp3", "/m/a.mp3", QStringLiteral("/m/Caf\u00e9.mp3") }))
         << "stored order; garbage and repeats (also as other spellings) left out";

@@ -3,6 +3,7 @@
 
 #include "ViewModelFixture.h"
 
+#include "library/LibraryPersistence.h"
 #include "model/MetadataCache.h"
 #include "platform/Bookmark.h"
 
@@ -214,7 +215,7 @@ TEST_F(LibraryViewModelImportTest, LibraryComesBackAfterARestartInOrderWithNothi
     }
     const QList<Track> before = viewModel().tracks();
     const QList<Album> albumsBefore = viewModel().albums();
-    ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(10000));
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(10000));
 
     LibraryViewModel& vm = relaunch();
     ASSERT_TRUE(waitForImports());
@@ -244,7 +245,7 @@ TEST_F(LibraryViewModelImportTest, AnOfflineFileKeepsItsPlaceAfterARestart)
     LibraryViewModel& first = launch();
     ASSERT_TRUE(waitForImports());
     import(first, { url(music("Album")) });
-    ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(10000));
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(10000));
 
     // The drive of b is gone at the next launch, and the cache cannot serve it either.
     QFile::remove(b);
@@ -274,7 +275,7 @@ TEST_F(LibraryViewModelImportTest, TheCacheKeepsTheDateAFileWasReadAt)
     ASSERT_EQ(::utimes(QFile::encodeName(a).constData(), nullptr), 0);
     ASSERT_NE(MetadataCache::modificationDate(a), readAt);
     import(vm, { url(putUntagged("Album/b.wav")) });
-    ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(10000));
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(10000));
     const MetadataCache::Index index = MetadataCache::loadIndex();
     ASSERT_NE(index.find(a), nullptr);
     EXPECT_EQ(index.find(a)->modificationDate, readAt) << "the changed file must be read again at the next launch";
