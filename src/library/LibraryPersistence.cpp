@@ -55,6 +55,11 @@ LibraryPersistence::LibraryPersistence(Defaults& defaults)
 {
 }
 
+LibraryPersistence::~LibraryPersistence()
+{
+    snapshotPool().waitForDone();
+}
+
 DefaultsValue LibraryPersistence::storedImportedPaths() const
 {
     return m_defaults.value(DefaultsKeys::importedAudioPaths);

@@ -26,6 +26,9 @@ class Defaults;
 class LibraryPersistence {
 public:
     explicit LibraryPersistence(Defaults& defaults);
+    // Waits for the cache snapshots asked for so far: each reaches the cache's
+    // saver, which writes it before the program ends.
+    ~LibraryPersistence();
 
     // The stored track paths as they are stored: when this is no list, or an
     // empty one, there is nothing to restore.
