@@ -7,12 +7,15 @@
 #include "platform/Scheduler.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace quillmere {
 namespace {
@@ -105,6 +108,65 @@ TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue
     };
     EXPECT_NEAR(test::toneFrequency(stretch(begin + kRate / 2), kRate), 1000, 5);
     EXPECT_NEAR(test::toneFrequency(stretch(end - kRate / 2), kRate), 440, 5);
+}
+
+// The end of a file with a thousand missing files and a damaged one behind it,
+// on the real engine pulling into memory: the run is passed over in one go to
+// the file that plays, each bad file marked once, and that file's end ends the queue.
+TEST(LibraryViewModelEngineTest, ARunOfAThousandUnplayableFilesIsPassedOverOnTheRealEngine)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString damaged = folder.filePath(QStringLiteral("damaged.flac"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("This is no audio file.\n").repeated(2000));
+    }
+    auto output = std::make_unique<OfflineSink>(AudioFormat { 48000, 2 });
+    OfflineSink* sink = output.get();
+    QtScheduler scheduler;
+    LibraryViewModel viewModel({ .defaults = Defaults::standard(),
+        .scheduler = scheduler,
+        .engine = std::make_unique<AudioPlaybackEngine>(std::move(output)),
+        .outputDevices = std::make_unique<PulseOutputDevices>() });
+    viewModel.setPlayCounts({});
+    const auto entry = [](const QUrl& url, const QString& title) {
+        return QueueItem(QUuid::createUuid(), title, {}, {}, {}, {}, {}, 0, {}, {}, std::nullopt, std::nullopt,
+            std::nullopt, url, false);
+    };
+    const QUrl first = test::fixtureUrl(QStringLiteral("engine/tone440_48k.wav")); // 1 s
+    const QUrl last = test::fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")); // 1.5 s
+    QList<QueueItem> queue { entry(first, QStringLiteral("first")) };
+    for (int i = 0; i < 1000; ++i)
+        queue << entry(QUrl::fromLocalFile(folder.filePath(QStringLiteral("gone/%1.flac").arg(i))), {});
+    queue << entry(QUrl::fromLocalFile(damaged), QStringLiteral("damaged")) << entry(last, QStringLiteral("last"));
+    viewModel.setPlaylist(queue);
+
+    // Pulls the output until `done`, letting the engine's reports reach the view model.
+    const auto playUntil = [&](const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired()) {
+            sink->render(4800);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    };
+    viewModel.playItem(viewModel.playlist()[0].id(), true);
+    ASSERT_TRUE(viewModel.isPlaying()) << viewModel.lastImportMessage().toStdString();
+    ASSERT_TRUE(playUntil([&] { return viewModel.playCounts().value(trackPath(last), 0) == 1; }));
+    EXPECT_TRUE(viewModel.playlist().last().isPlaying);
+    EXPECT_TRUE(viewModel.isPlaying());
+    EXPECT_EQ(viewModel.unavailablePaths().size(), 1001);
+    EXPECT_TRUE(viewModel.unavailablePaths().contains(damaged));
+    EXPECT_EQ(viewModel.lastImportMessage(), QStringLiteral("Can't play \"damaged\""));
+
+    ASSERT_TRUE(playUntil([&] { return !viewModel.isPlaying(); })) << "the last file never ended";
+    EXPECT_EQ(viewModel.progress(), 1);
+    EXPECT_TRUE(viewModel.playlist().last().isPlaying) << "the entry played last stays current";
+    EXPECT_EQ(viewModel.playCounts().value(trackPath(first), 0), 1);
+    EXPECT_EQ(viewModel.playCounts().value(trackPath(last), 0), 1);
+    EXPECT_FALSE(viewModel.audio().hasLoadedFile());
 }
 
 } // namespace
