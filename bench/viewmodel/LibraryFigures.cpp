@@ -45,6 +45,8 @@ constexpr int kAlbumsPerArtist = 20;
 constexpr int kTracksPerAlbum = 10;
 constexpr int kTracks = kArtists * kAlbumsPerArtist * kTracksPerAlbum;
 constexpr int kNewFiles = 1000;
+// Set in the process that measures memory: the defaults file that holds the library.
+constexpr const char* kMemoryChildVariable = "QUILLMERE_BENCH_MEMORY_CHILD";
 
 test::ManualScheduler scheduler;
 
@@ -189,23 +191,47 @@ QUILLMERE_FIGURE(restoreLibrary)
     report("restore_50k_main_block_ms", *std::max_element(blocks.begin(), blocks.end()), "ms");
 }
 
+// Memory is measured in a fresh process of this program, so that neither
+// making the library on disk nor the figures before count in it.
 QUILLMERE_FIGURE(memoryPerTrack)
 {
+    if (!qEnvironmentVariableIsEmpty(kMemoryChildVariable))
+        return;
     library();
     storeLibrary();
-    Defaults defaults(defaultsPath());
-    defaults.setSaveDelay(std::chrono::hours(1));
-    auto empty = makeViewModel(defaults);
-    QCoreApplication::processEvents();
-    empty.reset();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(); // with the library's XDG_DATA_HOME
+    environment.insert(QString::fromLatin1(kMemoryChildVariable), defaultsPath());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("memoryPerTrackInFreshProcess") });
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        std::exit(EXIT_FAILURE);
+}
+
+QUILLMERE_FIGURE(memoryPerTrackInFreshProcess)
+{
+    const QString storedDefaults = qEnvironmentVariable(kMemoryChildVariable);
+    if (storedDefaults.isEmpty())
+        return;
+    {
+        // An empty library first: what any view model costs is not the library's.
+        Defaults none(scratchPath(QStringLiteral("empty/defaults.json")));
+        const auto empty = makeViewModel(none);
+        QCoreApplication::processEvents();
+    }
     malloc_trim(0);
     const double before = residentKilobytes();
+    Defaults defaults(storedDefaults);
+    defaults.setSaveDelay(std::chrono::hours(1));
     const auto viewModel = makeViewModel(defaults);
     waitForImports(*viewModel);
     LibraryPersistence::waitForCacheSaves();
     QCoreApplication::processEvents();
     malloc_trim(0);
     const double after = residentKilobytes();
+    if (viewModel->tracks().size() != kTracks)
+        std::exit(EXIT_FAILURE);
     report("rss_kb_per_track_50k", (after - before) / kTracks, "KB");
 }
 
