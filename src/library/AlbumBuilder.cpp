@@ -1,5 +1,7 @@
 #include "library/AlbumBuilder.h"
 
+#include "library/LibraryWorkPool.h"
+#include "model/OrderedBatch.h"
 #include "model/TextCompare.h"
 
 #include <QHash>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace quillmere::AlbumBuilder {
@@ -16,6 +19,15 @@ namespace {
 struct Group {
     GroupKey key;
     std::vector<qsizetype> tracks;
+};
+
+// Albums are made in chunks of groups spread over the cores.
+constexpr qsizetype kAlbumChunk = 128;
+
+struct Sorted {
+    Album album;
+    LocalizedCollation::Key artist;
+    LocalizedCollation::Key title;
 };
 
 // A track's file name in its composed form, the key of album order.
@@ -178,17 +190,30 @@ QList<Album> buildAlbums(const QList<Track>& tracks, ResolvedLanguage language)
         groups[static_cast<std::size_t>(*found)].tracks.push_back(index);
     }
 
-    struct Sorted {
-        Album album;
-        LocalizedCollation::Key artist;
-        LocalizedCollation::Key title;
+    const auto makeChunk = [&](qsizetype start) {
+        const LocalizedCollation collation; // one each: a collator is not shared between threads
+        const qsizetype end = std::min(start + kAlbumChunk, static_cast<qsizetype>(groups.size()));
+        std::vector<Sorted> made;
+        made.reserve(static_cast<std::size_t>(end - start));
+        for (qsizetype i = start; i < end; ++i) {
+            const Group& group = groups[static_cast<std::size_t>(i)];
+            made.push_back({ makeAlbum(group, tracks, language), collation.key(group.key.artist),
+                collation.key(group.key.title) });
+        }
+        return made;
     };
-    const LocalizedCollation collation;
+    QList<qsizetype> chunkStarts;
+    for (qsizetype start = 0; start < static_cast<qsizetype>(groups.size()); start += kAlbumChunk)
+        chunkStarts.append(start);
     std::vector<Sorted> sorted;
     sorted.reserve(groups.size());
-    for (const Group& group : groups)
-        sorted.push_back(
-            { makeAlbum(group, tracks, language), collation.key(group.key.artist), collation.key(group.key.title) });
+    if (chunkStarts.size() == 1) {
+        sorted = makeChunk(0);
+    } else {
+        for (std::vector<Sorted>& chunk : mapInOrder(libraryWorkPool(), chunkStarts, makeChunk))
+            std::move(chunk.begin(), chunk.end(), std::back_inserter(sorted));
+    }
+    const LocalizedCollation collation;
     std::stable_sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
         const int byArtist = collation.compare(a.artist, b.artist);
         return byArtist != 0 ? byArtist < 0 : collation.compare(a.title, b.title) < 0;

@@ -2,6 +2,7 @@
 
 #include "library/AlbumBuilder.h"
 #include "library/BackgroundTask.h"
+#include "library/LibraryWorkPool.h"
 #include "model/MetadataCache.h"
 #include "model/OrderedBatch.h"
 #include "model/TextCompare.h"
@@ -17,18 +18,7 @@ namespace quillmere {
 namespace {
 
 // Making a row draws a random id and reads the file's size: for a library of
-// tens of thousands, spread over the cores. Its own pool, so that a step on
-// the global pool never waits for work queued behind itself.
-QThreadPool& rowPool()
-{
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setObjectName(QStringLiteral("LibraryRows"));
-        return made;
-    }();
-    return *pool;
-}
-
+// tens of thousands, spread over the cores.
 constexpr qsizetype kRowChunk = 1024;
 
 // Random version-4 ids from a generator seeded once from the system: the
@@ -59,6 +49,27 @@ private:
 QString composedPath(const QUrl& url)
 {
     return canonicalText(trackPath(url));
+}
+
+// Each item's composed track path, in item order.
+QStringList composedPaths(const QList<QueueItem>& items)
+{
+    QList<qsizetype> chunkStarts;
+    for (qsizetype start = 0; start < items.size(); start += kRowChunk)
+        chunkStarts.append(start);
+    const QList<QStringList> chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
+        QStringList paths;
+        const qsizetype end = std::min(start + kRowChunk, items.size());
+        paths.reserve(end - start);
+        for (qsizetype k = start; k < end; ++k)
+            paths.append(composedPath(*items[k].sourceURL()));
+        return paths;
+    });
+    QStringList paths;
+    paths.reserve(items.size());
+    for (const QStringList& chunk : chunks)
+        paths.append(chunk);
+    return paths;
 }
 
 // The cache's items with an item of fall-backs for every file it dropped.
@@ -134,9 +145,7 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
         batch.items = MetadataCache::queueItems(files, language, [counter](qsizetype done) { *counter += done; });
         if (keepUnserved)
             batch.items = withUnserved(files, std::move(batch.items), language);
-        batch.itemPaths.reserve(batch.items.size());
-        for (const QueueItem& item : std::as_const(batch.items))
-            batch.itemPaths.append(composedPath(*item.sourceURL()));
+        batch.itemPaths = composedPaths(batch.items);
 
         QSet<QString> libraryPaths = pathsOf(library);
         const QList<Track> rows = rowsFor(batch.items, batch.itemPaths, libraryPaths, language);
@@ -177,7 +186,7 @@ QList<Track> LibraryImporter::rowsFor(
     QList<qsizetype> chunkStarts;
     for (qsizetype start = 0; start < fresh.size(); start += kRowChunk)
         chunkStarts.append(start);
-    const QList<QList<Track>> chunks = mapInOrder(rowPool(), chunkStarts, [&](qsizetype start) {
+    const QList<QList<Track>> chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
         QList<Track> rows;
         IdSource ids;
         const qsizetype end = std::min(start + kRowChunk, fresh.size());

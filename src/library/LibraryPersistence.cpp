@@ -1,6 +1,8 @@
 #include "library/LibraryPersistence.h"
 
+#include "library/LibraryWorkPool.h"
 #include "model/MetadataCache.h"
+#include "model/OrderedBatch.h"
 #include "model/TextCompare.h"
 #include "platform/Bookmark.h"
 #include "platform/Defaults.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace quillmere {
 namespace {
@@ -73,25 +76,47 @@ QList<QUrl> LibraryPersistence::audioURLs(const DefaultsValue& stored)
         return {};
     }
     const DefaultsValue::List elements = stored.toList();
+    // Cleaning, composing and parsing 50,000 paths is spread over the cores;
+    // the repeats are found in stored order afterwards.
+    struct Converted {
+        QString key; // empty: no usable path
+        QUrl url;
+    };
+    constexpr qsizetype kChunk = 2048;
+    QList<qsizetype> chunkStarts;
+    for (qsizetype start = 0; start < elements.size(); start += kChunk)
+        chunkStarts.append(start);
+    const QList<std::vector<Converted>> chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
+        std::vector<Converted> converted;
+        const qsizetype end = std::min(start + kChunk, elements.size());
+        converted.reserve(static_cast<std::size_t>(end - start));
+        for (qsizetype i = start; i < end; ++i) {
+            const std::optional<QString> text = elements[i].toText();
+            if (!text || !QDir::isAbsolutePath(*text))
+                converted.push_back({});
+            else
+                converted.push_back({ canonicalText(QDir::cleanPath(*text)), QUrl::fromLocalFile(*text) });
+        }
+        return converted;
+    });
+
     QList<QUrl> urls;
     urls.reserve(elements.size());
     QSet<QString> seen;
     seen.reserve(elements.size());
     qsizetype unusable = 0;
     qsizetype repeated = 0;
-    for (const DefaultsValue& element : elements) {
-        const std::optional<QString> text = element.toText();
-        if (!text || !QDir::isAbsolutePath(*text)) {
-            ++unusable;
-            continue;
+    for (const std::vector<Converted>& chunk : chunks) {
+        for (const Converted& element : chunk) {
+            if (element.key.isEmpty()) {
+                ++unusable;
+            } else if (seen.contains(element.key)) {
+                ++repeated;
+            } else {
+                seen.insert(element.key);
+                urls.append(element.url);
+            }
         }
-        const QString path = canonicalText(QDir::cleanPath(*text));
-        if (seen.contains(path)) {
-            ++repeated;
-            continue;
-        }
-        seen.insert(path);
-        urls.append(QUrl::fromLocalFile(*text));
     }
     if (unusable > 0 || repeated > 0)
         qCWarning(lcLibrary, "library restore: left out %lld stored entries that are no absolute path and %lld repeats",
