@@ -159,6 +159,31 @@ TEST_F(AlbumBuilderTest, AlbumsSortByArtistThenTitleWithoutCase)
     EXPECT_EQ(order, QStringList({ "Abba/Solo", "ua/A", "ua/b", "Unknown Artist/Nameless", "Uz/Zed" }));
 }
 
+// A library large enough to be built in several chunks comes out whole: every
+// album once, in order, each with its own tracks in file-name order.
+TEST_F(AlbumBuilderTest, AManyAlbumLibraryComesOutWholeAndInOrder)
+{
+    constexpr int kAlbums = 700;
+    QList<Track> tracks;
+    for (int track = 2; track >= 0; --track) {
+        for (int album = kAlbums - 1; album >= 0; --album) {
+            const QString name = QStringLiteral("%1").arg(album, 3, 10, QLatin1Char('0'));
+            tracks << row(QStringLiteral("/m/%1/%2.flac").arg(name).arg(track), QStringLiteral("Album ") + name,
+                QStringLiteral("Artist ") + name, 60.0, QStringLiteral("FLAC"), {}, 2000 + track);
+        }
+    }
+    const QList<Album> albums = buildAlbums(tracks, ResolvedLanguage::english);
+    ASSERT_EQ(albums.size(), kAlbums);
+    for (int album = 0; album < kAlbums; ++album) {
+        const QString name = QStringLiteral("%1").arg(album, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(albums[album].artist(), QStringLiteral("Artist ") + name);
+        EXPECT_EQ(albums[album].title(), QStringLiteral("Album ") + name);
+        EXPECT_EQ(albums[album].trackCount(), 3);
+        EXPECT_EQ(albums[album].year(), 2000) << "the year of 0.flac, first in file-name order";
+        EXPECT_EQ(albums[album].duration(), QStringLiteral("3 min"));
+    }
+}
+
 TEST_F(AlbumBuilderTest, TitlesDifferingOnlyInCaseMakeOneAlbum)
 {
     // Both groups have the id local|x|album a: two tiles would select and play as one.

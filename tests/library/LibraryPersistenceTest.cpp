@@ -65,6 +65,24 @@ TEST_F(LibraryPersistenceTest, StoredPathsKeepEveryUsablePathOnce)
         paths.append(url.toLocalFile());
     EXPECT_EQ(paths, QStringList({ "/m/b.mp3", "/m/a.mp3", QStringLiteral("/m/Caf\u00e9.mp3") }))
         << "stored order; garbage and repeats (also as other spellings) left out";
+
+    // A long list is worked on in parts: a repeat is found however far from the first, and the order holds.
+    DefaultsValue::List many;
+    QStringList expected;
+    for (int i = 0; i < 5000; ++i) {
+        const QString path = QStringLiteral("/m/%1.mp3").arg(i);
+        many.append(DefaultsValue::text(path));
+        expected.append(path);
+        if (i % 1000 == 999) {
+            many.append(DefaultsValue::text(QStringLiteral("/m/./%1.mp3").arg(i - 998)));
+            many.append(DefaultsValue::number(i));
+        }
+    }
+    m_defaults.set(DefaultsKeys::importedAudioPaths, DefaultsValue::list(many));
+    paths.clear();
+    for (const QUrl& url : LibraryPersistence::audioURLs(persistence.storedImportedPaths()))
+        paths.append(url.toLocalFile());
+    EXPECT_EQ(paths, expected);
 }
 
 TEST_F(LibraryPersistenceTest, PathListIsUniqueAndInCodePointOrder)
