@@ -42,12 +42,10 @@ void PlayQueue::move(qsizetype from, qsizetype to)
         return;
     m_entries.move(from, to);
     if (std::cmp_less(std::max(from, to), m_paths.size())) {
-        std::optional<QString> moved = std::move(m_paths[from]);
         if (from < to)
-            std::move(m_paths.begin() + from + 1, m_paths.begin() + to + 1, m_paths.begin() + from);
+            std::rotate(m_paths.begin() + from, m_paths.begin() + from + 1, m_paths.begin() + to + 1);
         else
-            std::move_backward(m_paths.begin() + to, m_paths.begin() + from, m_paths.begin() + from + 1);
-        m_paths[to] = std::move(moved);
+            std::rotate(m_paths.begin() + to, m_paths.begin() + from, m_paths.begin() + from + 1);
     } else {
         m_paths.clear(); // rarely worth repairing: the paths come back on demand
     }
