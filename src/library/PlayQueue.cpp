@@ -18,7 +18,10 @@ void PlayQueue::replace(QList<QueueItem> entries)
 void PlayQueue::append(QList<QueueItem> entries)
 {
     const qsizetype first = m_entries.size();
-    m_entries.append(std::move(entries));
+    if (m_entries.isEmpty())
+        m_entries = std::move(entries); // taken as it is: a restored library is not copied entry by entry
+    else
+        m_entries.append(std::move(entries));
     normalizeFlags(first);
 }
 
