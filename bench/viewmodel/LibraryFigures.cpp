@@ -3,8 +3,8 @@
 // memory. The files are hard links to one short WAV made by ffmpeg; the cache
 // is written beforehand, as a previous run would have left it.
 //
-//   restore_50k_s                 launch to library and albums announced
-//   restore_50k_main_block_ms     the longest the main thread was busy at once meanwhile
+//   restore_50k_s                 launch (reading the stored settings) to library and albums announced
+//   restore_50k_main_block_ms     the longest the main thread was busy at once meanwhile, the start included
 //   import_1000_into_50k_s        a folder of 1,000 new files dropped on that library, to its result
 //   import_1000_main_block_ms     the longest main-thread turn meanwhile
 //   album_rebuild_50k_ms          building the album list of the 50,000 tracks
@@ -175,14 +175,16 @@ QUILLMERE_FIGURE(restoreLibrary)
     std::vector<double> seconds;
     std::vector<double> blocks;
     for (int run = 0; run < 3; ++run) {
-        Defaults defaults(defaultsPath());
-        defaults.setSaveDelay(std::chrono::hours(1));
+        // From reading the stored settings on: the launch reads them too, on the main thread.
         QElapsedTimer timer;
         timer.start();
+        Defaults defaults(defaultsPath());
+        defaults.setSaveDelay(std::chrono::hours(1));
         const auto viewModel = makeViewModel(defaults);
-        const double block = waitForImports(*viewModel);
+        const double starting = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double block = std::max(starting, waitForImports(*viewModel));
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        blocks.push_back(std::max(block, 0.0));
+        blocks.push_back(block);
         if (viewModel->tracks().size() != kTracks || viewModel->albums().size() != kArtists * kAlbumsPerArtist)
             std::exit(EXIT_FAILURE);
         LibraryPersistence::waitForCacheSaves();
