@@ -67,7 +67,7 @@ QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
 
     m_windows = std::make_unique<WindowTable>(*m_viewModel);
     m_commands = std::make_unique<AppCommands>(*m_viewModel, *m_windows, m_scheduler);
-    m_windows->setSharedActions(m_commands->actions());
+    m_windows->setCommands(*m_commands);
     m_menus = std::make_unique<AppMenus>(*m_commands);
 
     SceneWindow* main = m_windows->window(Scene::main);

@@ -1,5 +1,6 @@
 #include "app/WindowTable.h"
 
+#include "app/AppCommands.h"
 #include "app/AppDelegate.h"
 #include "app/HelpView.h"
 #include "app/MainShellView.h"
@@ -133,7 +134,7 @@ SceneWindow* WindowTable::make(Scene scene)
         SceneWindow::Options options;
         options.size = kHelpSize;
         options.escapeDismisses = true;
-        window = new SceneWindow(identifier(scene), title(scene), new HelpView(m_library), options);
+        window = new SceneWindow(identifier(scene), title(scene), new HelpView(m_library, m_commands), options);
         break;
     }
     case Scene::settings: {
@@ -166,6 +167,12 @@ bool WindowTable::isOpen(Scene scene) const
 {
     const SceneWindow* target = existingWindow(scene);
     return target && target->isVisible();
+}
+
+void WindowTable::setCommands(const AppCommands& commands)
+{
+    m_commands = &commands;
+    setSharedActions(commands.actions());
 }
 
 void WindowTable::setSharedActions(const QList<QAction*>& actions)

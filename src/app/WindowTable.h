@@ -32,6 +32,7 @@ class QAction;
 
 namespace quillmere {
 
+class AppCommands;
 class LibraryViewModel;
 class SceneWindow;
 
@@ -61,6 +62,8 @@ public:
 
     // Actions whose shortcuts work from every window: each window made carries them.
     void setSharedActions(const QList<QAction*>& actions);
+    // The commands: every window carries their actions, and the help window shows their keys.
+    void setCommands(const AppCommands& commands);
 
 Q_SIGNALS:
     void windowMade(SceneWindow* window);
@@ -70,6 +73,7 @@ private:
 
     LibraryViewModel& m_library;
     QList<QAction*> m_sharedActions;
+    const AppCommands* m_commands = nullptr;
     std::array<std::unique_ptr<SceneWindow>, 4> m_windows;
 };
 
