@@ -168,6 +168,36 @@ TEST_F(PlaylistsSectionTest, ClickingARowShowsItsTracksAndKeepsTheSidebarItem)
     keep(QStringLiteral("sidebar-playlist-selected-en"));
 }
 
+TEST_F(PlaylistsSectionTest, PlayAllSelectsThePlaylistOrReportsThatNothingCanPlay)
+{
+    fillLibrary();
+    const QUuid playable = *viewModel().createPlaylist(QStringLiteral("Playable"));
+    const QUuid gone = *viewModel().createPlaylist(QStringLiteral("Gone"));
+    QList<Playlist> stored = viewModel().playlists();
+    stored[0].trackPaths = { QStringLiteral("/no/longer/here.flac"), QStringLiteral("/music/b/1.flac") };
+    stored[1].trackPaths = { QStringLiteral("/no/longer/here.flac") };
+    viewModel().setPlaylists(stored);
+    viewModel().setSelectedSidebar(SidebarItem::loved);
+    viewModel().setShowLovedOnly(true);
+    viewModel().setMode(LibraryMode::albums);
+
+    chooseFromMenu(playlistNamed(QStringLiteral("Gone")), 0);
+    EXPECT_EQ(viewModel().lastImportMessage(), QStringLiteral("No playable tracks in the library yet"));
+    EXPECT_TRUE(viewModel().playlist().isEmpty());
+    EXPECT_EQ(viewModel().selectedPlaylistID(), std::nullopt);
+    EXPECT_FALSE(playlists().row(gone)->isSelected());
+
+    chooseFromMenu(playlistNamed(QStringLiteral("Playable")), 0);
+    ASSERT_EQ(viewModel().playlist().size(), 1);
+    EXPECT_EQ(viewModel().queueSourceLabel(), QStringLiteral("Playable"));
+    EXPECT_EQ(viewModel().selectedPlaylistID(), playable);
+    EXPECT_TRUE(playlists().row(playable)->isSelected());
+    // Only the playlist selection moves: the browser stays where it was.
+    EXPECT_EQ(viewModel().mode(), LibraryMode::albums);
+    EXPECT_TRUE(viewModel().showLovedOnly());
+    EXPECT_EQ(viewModel().selectedSidebar(), SidebarItem::loved);
+}
+
 TEST_F(PlaylistsSectionTest, RenameStartsFromTheNameAndIgnoresBlankOrCancelled)
 {
     viewModel().createPlaylist(QStringLiteral("Old Name"));
