@@ -195,6 +195,11 @@ void AppCommands::miniPlayer()
         m_windows.dismiss(Scene::mini);
         return;
     }
+    switchToMiniPlayer();
+}
+
+void AppCommands::switchToMiniPlayer()
+{
     // Placed from the main window's frame while that window still stands.
     MiniWindowPlacement::centerOnMainWindow(m_scheduler);
     m_windows.open(Scene::mini);

@@ -68,6 +68,10 @@ public:
     QAction* action(Command command) const { return m_actions[size_t(command)]; }
     QList<QAction*> actions() const;
 
+    // From the main window to the mini player: the mini window centred on the
+    // main window, opened, then the main window dismissed.
+    void switchToMiniPlayer();
+
     // Whether a widget takes typed text (line edits, text editors, spin boxes, editable combo boxes).
     static bool isTextInput(const QWidget* widget);
 

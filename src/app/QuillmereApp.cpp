@@ -8,6 +8,7 @@
 #include "app/TrayIcon.h"
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutputDevices.h"
+#include "player/PlayerBar.h"
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
 #include "theme/DarkStyle.h"
@@ -71,6 +72,9 @@ QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
     m_menus = std::make_unique<AppMenus>(*m_commands);
 
     SceneWindow* main = m_windows->window(Scene::main);
+    if (auto* shell = qobject_cast<MainShellView*>(main->content()))
+        connect(shell->playerBar(), &PlayerBar::miniPlayerRequested, m_commands.get(),
+            &AppCommands::switchToMiniPlayer);
     m_menuBar = new QMenuBar(main);
     m_menus->fill(m_menuBar);
     main->layout()->setMenuBar(m_menuBar);

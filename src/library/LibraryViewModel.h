@@ -320,6 +320,9 @@ public:
     void seek(double toProgress);
     // Plays the queue entry with this id; userInitiated for a user's click, false for automatic advances.
     void playItem(const QUuid& id, bool userInitiated);
+    // The engine forgets a pre-scheduled next file and the next entry is pre-scheduled anew where it can be
+    // (after the queue was reordered).
+    void refreshGaplessPreschedule();
     // "--:--" without a current entry; the length, or "-" and the time left while showRemainingTime.
     QString durationDisplay() const;
     // Format, bit depth and sample rates of what plays ("FLAC · 24-bit · 96 kHz → 48 kHz"); none while nothing is
@@ -518,7 +521,6 @@ private:
     void applySoundCheck(const QString& path);
     void scanLoudnessIfNeeded();
     void attemptGaplessPreschedule();
-    void refreshGaplessPreschedule();
 
     // Import and restore (LibraryViewModel_Import.cpp, _Persistence.cpp, _Albums.cpp, _Counts.cpp).
     void restoreBookmarkAccess();

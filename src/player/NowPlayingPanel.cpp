@@ -1,11 +1,141 @@
 #include "player/NowPlayingPanel.h"
 
+#include "library/LibraryViewModel.h"
+#include "player/NowPlayingCard.h"
+#include "player/PlayerText.h"
+#include "player/QueueView.h"
+#include "player/StatusToast.h"
+#include "theme/FittedLabel.h"
+#include "theme/Motion.h"
+#include "theme/ThemeFonts.h"
+#include "theme/VisualEffectView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
 namespace quillmere {
+
+namespace {
+
+constexpr qreal kBackdropOpacity = 0.72;
+constexpr std::chrono::milliseconds kToastFade(200);
+
+} // namespace
 
 NowPlayingPanel::NowPlayingPanel(LibraryViewModel& library, QWidget* parent)
     : QWidget(parent)
     , m_library(library)
 {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(kPadding);
+    m_title = new FittedLabel({}, ThemeFonts::font(18, FontWeight::bold), AppTheme::primaryText());
+    m_card = new NowPlayingCard(library);
+    m_queue = new QueueView(library);
+    column->addWidget(m_title);
+    column->addWidget(m_card);
+    column->addWidget(m_queue);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+
+    m_toast = new StatusToast(this);
+    m_toast->hide();
+    m_toastOpacity = new QGraphicsOpacityEffect(m_toast);
+    m_toastOpacity->setOpacity(0);
+    m_toast->setGraphicsEffect(m_toastOpacity);
+    m_toastFade = new QVariantAnimation(this);
+    m_toastFade->setEasingCurve(Motion::easeInOut());
+    connect(m_toastFade, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& opacity) { m_toastOpacity->setOpacity(opacity.toReal()); });
+    connect(m_toastFade, &QVariantAnimation::finished, this, [this] {
+        m_toastOpacity->setOpacity(m_toastFade->endValue().toReal());
+        if (m_toastFade->endValue().toReal() == 0)
+            m_toast->hide();
+    });
+
+    connect(&library, &LibraryViewModel::languageSettingChanged, this, &NowPlayingPanel::updateTitle);
+    connect(&library, &LibraryViewModel::lastImportMessageChanged, this, &NowPlayingPanel::followStatus);
+    connect(&library, &LibraryViewModel::statusIsErrorChanged, this, &NowPlayingPanel::followStatus);
+    updateTitle();
+    followStatus();
+}
+
+bool NowPlayingPanel::isToastShown() const
+{
+    return !m_toast->isHidden() && m_toastFade->endValue().toReal() > 0;
+}
+
+void NowPlayingPanel::updateTitle()
+{
+    m_title->setText(playerText(m_library, L10nKey::nowPlaying));
+}
+
+void NowPlayingPanel::followStatus()
+{
+    const QString& message = m_library.lastImportMessage();
+    const bool show = !message.isEmpty();
+    if (show) {
+        m_toast->setMessage(message, m_library.statusIsError());
+        placeToast();
+    }
+    const qreal target = show ? 1.0 : 0.0;
+    if (m_toastFade->endValue().isValid() && m_toastFade->endValue().toReal() == target)
+        return; // already showing (a replaced message changes in place) or already going
+    m_toastFade->stop();
+    m_toastFade->setStartValue(m_toastOpacity->opacity());
+    m_toastFade->setEndValue(target);
+    m_toastFade->setDuration(int(Motion::duration(kToastFade).count()));
+    if (show) {
+        m_toast->show();
+        m_toast->raise();
+    } else if (m_toast->isHidden()) {
+        return;
+    }
+    m_toastFade->start();
+}
+
+void NowPlayingPanel::placeToast()
+{
+    const QMargins margins = StatusToast::shadowMargins();
+    const QSize size = m_toast->sizeForWidth(std::max(0, width() - 2 * kToastInset));
+    const int bodyWidth = size.width() - margins.left() - margins.right();
+    const int bodyHeight = size.height() - margins.top() - margins.bottom();
+    const QPoint bodyTopLeft((width() - bodyWidth) / 2, height() - kToastInset - bodyHeight);
+    m_toast->setGeometry(QRect(bodyTopLeft - QPoint(margins.left(), margins.top()), size));
+}
+
+void NowPlayingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+void NowPlayingPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    VisualEffectView::paint(painter, QRectF(rect()), VisualEffectView::Material::hudWindow);
+    QColor tint = AppTheme::sidebarBackground();
+    tint.setAlphaF(float(kBackdropOpacity));
+    painter.fillRect(rect(), tint);
 }
 
 } // namespace quillmere

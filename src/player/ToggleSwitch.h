@@ -1,0 +1,28 @@
+#pragma once
+
+// An on/off switch: a capsule (accent while on, a faint light fill while off)
+// with a round white knob at the end of the state. It is a checkable button:
+// clicking flips it and emits toggled().
+//
+// Thread: main thread.
+
+#include <QAbstractButton>
+
+namespace quillmere {
+
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr);
+
+    static constexpr int kWidth = 32;
+    static constexpr int kHeight = 18;
+
+    QSize sizeHint() const override { return { kWidth, kHeight }; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace quillmere

@@ -1,0 +1,306 @@
+// The player bar: the current entry it shows, each control's look, help text
+// and effect on the view model in both languages, the output menu's checks,
+// the equalizer button and popover, and that the position tick repaints only
+// the position.
+
+#include "PlayerTestSupport.h"
+
+#include "player/EQPopover.h"
+#include "player/OutputMenuButton.h"
+#include "player/PlayerBar.h"
+#include "player/PlayerSlider.h"
+#include "player/SpectrumStrip.h"
+#include "player/TransportButton.h"
+#include "theme/AlbumArtwork.h"
+#include "theme/ArtworkPlaceholder.h"
+#include "theme/CapsuleLabel.h"
+#include "theme/FittedLabel.h"
+#include "theme/LinkText.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace quillmere::test {
+namespace {
+
+class PlayerBarTest : public ViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        launch();
+        applyDarkStyle();
+        m_bar = std::make_unique<PlayerBar>(viewModel());
+        m_bar->resize(1360, 100);
+        m_bar->show();
+        settle();
+    }
+    void TearDown() override { m_bar.reset(); }
+
+    PlayerBar& bar() { return *m_bar; }
+
+    void fillQueue()
+    {
+        QList<QueueItem> queue { queueEntry(QStringLiteral("/music/kob/01.flac"), QStringLiteral("So What"),
+                                     QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis")),
+            queueEntry(QStringLiteral("/music/kob/02.flac"), QStringLiteral("Freddie Freeloader"),
+                QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis")) };
+        queue[0].quality = QStringLiteral("FLAC 24-bit / 96 kHz");
+        viewModel().setPlaylist(queue);
+        settle();
+    }
+
+    QImage picture(const QString& name)
+    {
+        settle();
+        const QImage image = renderView(bar());
+        keepPlayerImage(image, QStringLiteral("bar-") + name);
+        return image;
+    }
+
+private:
+    std::unique_ptr<PlayerBar> m_bar;
+};
+
+TEST_F(PlayerBarTest, EmptyQueueSaysNotPlayingWithoutLinkOrLovedButton)
+{
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        picture(QStringLiteral("empty-") + languageName(language));
+        EXPECT_EQ(bar().titleLabel()->text(), language == AppLanguage::english ? QStringLiteral("Not Playing")
+                                                                                : L10n::text(L10nKey::notPlaying,
+                                                                                    ResolvedLanguage::simplifiedChinese));
+    }
+    EXPECT_FALSE(bar().artistLink()->isVisible());
+    EXPECT_FALSE(bar().lovedButton()->isVisible());
+    EXPECT_FALSE(bar().signalCapsule()->isVisible());
+    EXPECT_TRUE(bar().placeholder()->isVisible());
+    EXPECT_FALSE(bar().artwork()->isVisible());
+    EXPECT_EQ(bar().playButton()->symbol(), QStringLiteral("play.fill"));
+    // Every control stays usable; the view model answers an empty queue itself.
+    for (QWidget* control : std::initializer_list<QWidget*> { bar().shuffleButton(), bar().previousButton(),
+             bar().playButton(), bar().nextButton(), bar().repeatButton(), bar().progressSlider() })
+        EXPECT_TRUE(control->isEnabled());
+}
+
+TEST_F(PlayerBarTest, ShowsTheFirstEntryBeforeAnythingPlays)
+{
+    viewModel().setAlbums({ albumTile(QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis")) });
+    fillQueue();
+    picture(QStringLiteral("first-entry-en"));
+    EXPECT_EQ(bar().titleLabel()->text(), QStringLiteral("So What"));
+    EXPECT_TRUE(bar().artistLink()->isVisible());
+    EXPECT_EQ(bar().artistLink()->text(), QStringLiteral("Miles Davis"));
+    EXPECT_EQ(bar().artistLink()->toolTip(), QStringLiteral("Go to artist"));
+    EXPECT_TRUE(bar().artwork()->isVisible());
+    EXPECT_EQ(bar().artwork()->album().title(), QStringLiteral("Kind of Blue"));
+    EXPECT_EQ(bar().playButton()->symbol(), QStringLiteral("play.fill"));
+    EXPECT_EQ(bar().playButton()->toolTip(), QStringLiteral("Play"));
+    // No signal path while nothing is loaded: the entry's quality stands in.
+    EXPECT_TRUE(bar().signalCapsule()->isVisible());
+    EXPECT_EQ(bar().signalCapsule()->text(), QStringLiteral("FLAC 24-bit / 96 kHz"));
+}
+
+TEST_F(PlayerBarTest, TransportLooksFollowTheStateInBothLanguages)
+{
+    struct Case {
+        PlaybackRepeatMode repeat;
+        bool shuffle, playing;
+        QString repeatSymbol;
+        L10nKey repeatHelp, shuffleHelp, playHelp;
+    } const cases[] = {
+        { PlaybackRepeatMode::off, false, false, QStringLiteral("repeat"), L10nKey::repeatOff, L10nKey::shuffleOff,
+            L10nKey::play },
+        { PlaybackRepeatMode::all, true, true, QStringLiteral("repeat"), L10nKey::repeatAll, L10nKey::shuffleOn,
+            L10nKey::pause },
+        { PlaybackRepeatMode::one, false, true, QStringLiteral("repeat.1"), L10nKey::repeatOne, L10nKey::shuffleOff,
+            L10nKey::pause },
+    };
+    fillQueue();
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        const ResolvedLanguage resolved = viewModel().resolvedLanguage();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(int(c.repeat));
+            viewModel().setRepeatMode(c.repeat);
+            viewModel().setShuffleEnabled(c.shuffle);
+            viewModel().setPlaying(c.playing);
+            EXPECT_EQ(bar().repeatButton()->symbol(), c.repeatSymbol);
+            EXPECT_EQ(bar().repeatButton()->isActive(), c.repeat != PlaybackRepeatMode::off);
+            EXPECT_EQ(bar().repeatButton()->toolTip(), L10n::text(c.repeatHelp, resolved));
+            EXPECT_EQ(bar().shuffleButton()->isActive(), c.shuffle);
+            EXPECT_EQ(bar().shuffleButton()->toolTip(), L10n::text(c.shuffleHelp, resolved));
+            EXPECT_EQ(bar().playButton()->symbol(), c.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+            EXPECT_EQ(bar().playButton()->toolTip(), L10n::text(c.playHelp, resolved));
+            EXPECT_EQ(bar().spectrumStrip()->isPlaying(), c.playing);
+            EXPECT_FALSE(bar().previousButton()->isActive());
+            EXPECT_FALSE(bar().nextButton()->isActive());
+            EXPECT_EQ(bar().previousButton()->toolTip(), L10n::text(L10nKey::previousTrack, resolved));
+            EXPECT_EQ(bar().nextButton()->toolTip(), L10n::text(L10nKey::nextTrack, resolved));
+        }
+        picture(QStringLiteral("playing-repeat-one-") + languageName(language));
+    }
+}
+
+TEST_F(PlayerBarTest, LovedButtonShowsAndFlipsTheCurrentEntrysMark)
+{
+    fillQueue();
+    const QString path = trackPath(*viewModel().playlist().at(0).sourceURL());
+    viewModel().toggleLoved(path);
+    ASSERT_TRUE(bar().lovedButton()->isVisible());
+    EXPECT_EQ(bar().lovedButton()->symbol(), QStringLiteral("heart.fill"));
+    EXPECT_EQ(bar().lovedButton()->color().value(), AppTheme::warmAccent());
+    EXPECT_EQ(bar().lovedButton()->toolTip(), QStringLiteral("Loved"));
+
+    QTest::mouseClick(bar().lovedButton(), Qt::LeftButton);
+    EXPECT_FALSE(viewModel().lovedPaths().contains(path));
+    EXPECT_EQ(bar().lovedButton()->symbol(), QStringLiteral("heart"));
+    EXPECT_EQ(bar().lovedButton()->color().value(), AppTheme::secondaryText());
+    EXPECT_EQ(bar().lovedButton()->toolTip(), QStringLiteral("Loved"));
+
+    // An entry without a file has no loved button.
+    viewModel().setPlaylist({ queueEntry({}, QStringLiteral("Nowhere")) });
+    EXPECT_FALSE(bar().lovedButton()->isVisible());
+    EXPECT_TRUE(bar().artistLink()->isVisible());
+}
+
+TEST_F(PlayerBarTest, ButtonsWriteTheirSettings)
+{
+    fillQueue();
+    QTest::mouseClick(bar().durationButton(), Qt::LeftButton);
+    EXPECT_TRUE(viewModel().showRemainingTime());
+    QTest::mouseClick(bar().durationButton(), Qt::LeftButton);
+    EXPECT_FALSE(viewModel().showRemainingTime());
+    EXPECT_EQ(bar().durationButton()->toolTip(), QStringLiteral("Switch between total and remaining time"));
+
+    QTest::mouseClick(bar().fullScreenButton(), Qt::LeftButton);
+    EXPECT_TRUE(viewModel().showFullPlayer());
+    QTest::mouseClick(bar().fullScreenButton(), Qt::LeftButton);
+    EXPECT_TRUE(viewModel().showFullPlayer()) << "the bar never closes the full-screen player";
+
+    QSignalSpy mini(&bar(), &PlayerBar::miniPlayerRequested);
+    QTest::mouseClick(bar().miniPlayerButton(), Qt::LeftButton);
+    EXPECT_EQ(mini.size(), 1);
+    EXPECT_EQ(bar().miniPlayerButton()->toolTip(), QStringLiteral("Mini Player"));
+    EXPECT_EQ(bar().fullScreenButton()->toolTip(), QStringLiteral("Full-Screen Player"));
+}
+
+TEST_F(PlayerBarTest, VolumeSliderFollowsAndWritesTheVolume)
+{
+    EXPECT_NEAR(bar().volumeSlider()->fraction(), 0.72, 0.001);
+    viewModel().setVolume(0.25);
+    EXPECT_NEAR(bar().volumeSlider()->fraction(), 0.25, 0.001);
+
+    PlayerSlider& slider = *bar().volumeSlider();
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(slider.width() - 2, slider.height() / 2));
+    EXPECT_GT(viewModel().volume(), 0.9);
+    ASSERT_FALSE(engine().volumes.isEmpty());
+    EXPECT_DOUBLE_EQ(engine().volumes.last(), viewModel().volume()) << "each move reaches the engine at once";
+}
+
+TEST_F(PlayerBarTest, OutputMenuChecksTheChosenNameOnly)
+{
+    const QList<AudioOutput::OutputDevice> devices { { 1, QStringLiteral("Speakers") },
+        { 2, QStringLiteral("USB DAC") }, { 3, QStringLiteral("USB DAC") } };
+    viewModel().setAvailableOutputDevices(devices);
+    viewModel().setOutputDeviceName(QStringLiteral("Speakers"));
+    struct Case {
+        std::optional<QString> chosen;
+        std::vector<bool> checks; // System Default, then each device
+        bool accentSymbol;
+    } const cases[] = {
+        { std::nullopt, { true, false, false, false }, false },
+        { QStringLiteral("USB DAC"), { false, false, true, true }, true },
+        { QStringLiteral("Gone"), { false, false, false, false }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.value_or(QStringLiteral("none")).toStdString());
+        viewModel().setSelectedOutputDeviceName(c.chosen);
+        std::unique_ptr<QMenu> menu(bar().outputButton()->buildMenu());
+        QList<QAction*> items;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items.append(action);
+        ASSERT_EQ(items.size(), 4);
+        EXPECT_EQ(items[0]->text(), QStringLiteral("System Default"));
+        EXPECT_EQ(items[2]->text(), QStringLiteral("USB DAC"));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(!items[i]->icon().isNull(), c.checks[size_t(i)]) << "entry " << i;
+    }
+    EXPECT_EQ(bar().outputButton()->toolTip(), QStringLiteral("Output"));
+    picture(QStringLiteral("output-chosen-en"));
+}
+
+TEST_F(PlayerBarTest, EqualizerButtonShowsTheSwitchAndOpensThePopover)
+{
+    EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::fixed);
+    viewModel().setEqEnabled(true);
+    EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::accent);
+    EXPECT_EQ(bar().equalizerButton()->toolTip(), QStringLiteral("Equalizer"));
+
+    QTest::mouseClick(bar().equalizerButton(), Qt::LeftButton);
+    ASSERT_TRUE(bar().isEqualizerShown());
+    EQPopover* popover = bar().equalizerPopover();
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->windowFlags().testFlag(Qt::Popup));
+    EXPECT_EQ(popover->width(), EQPopover::kWidth);
+    EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::accent) << "shown or not";
+
+    QTest::keyClick(popover, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(bar().isEqualizerShown()) << "Esc closes it";
+
+    QTest::mouseClick(bar().equalizerButton(), Qt::LeftButton);
+    ASSERT_TRUE(bar().isEqualizerShown());
+    EXPECT_NE(bar().equalizerPopover(), popover) << "each opening is a new popover";
+    bar().setEqualizerShown(false);
+    settle();
+    EXPECT_FALSE(bar().isEqualizerShown());
+    viewModel().setEqEnabled(false);
+    EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::fixed);
+}
+
+TEST_F(PlayerBarTest, PositionTickRepaintsOnlyThePosition)
+{
+    fillQueue();
+    viewModel().setPlaying(true);
+    settle();
+    PaintCounter title(bar().titleLabel());
+    PaintCounter strip(bar().spectrumStrip());
+    PaintCounter play(bar().playButton());
+    PaintCounter whole(&bar());
+    PaintCounter slider(bar().progressSlider());
+    PaintCounter elapsed(bar().elapsedLabel());
+    viewModel().setProgress(0.4);
+    viewModel().setElapsedTime(QStringLiteral("1:12"));
+    settle();
+    EXPECT_GE(slider.count, 1);
+    EXPECT_GE(elapsed.count, 1);
+    EXPECT_EQ(title.count, 0);
+    EXPECT_EQ(strip.count, 0);
+    EXPECT_EQ(play.count, 0);
+    // The backdrop is painted again only behind the position's widgets.
+    QRegion position;
+    for (QWidget* widget : std::initializer_list<QWidget*> { bar().progressSlider(), bar().elapsedLabel(),
+             bar().durationButton() })
+        position += QRect(widget->mapTo(&bar(), QPoint()), widget->size());
+    EXPECT_TRUE((whole.region - position).isEmpty()) << "painted beyond the position";
+    EXPECT_EQ(bar().elapsedLabel()->text(), QStringLiteral("1:12"));
+    EXPECT_NEAR(bar().progressSlider()->fraction(), 0.4, 0.001);
+}
+
+TEST_F(PlayerBarTest, TagTextsAreNeverMarkup)
+{
+    QueueItem entry = queueEntry(QStringLiteral("/music/x.flac"), QStringLiteral("<b>Bold</b>"), {},
+        QStringLiteral("<i>Artist</i>"));
+    entry.quality = QStringLiteral("<font color=red>FLAC</font>");
+    viewModel().setPlaylist({ entry });
+    EXPECT_EQ(bar().titleLabel()->text(), QStringLiteral("<b>Bold</b>"));
+    EXPECT_EQ(bar().artistLink()->text(), QStringLiteral("<i>Artist</i>"));
+    // The capsule's tool tip shows the text as written, not as markup.
+    EXPECT_TRUE(bar().signalCapsule()->toolTip().contains(QStringLiteral("&lt;font color=red&gt;FLAC&lt;/font&gt;")));
+    picture(QStringLiteral("markup-en"));
+}
+
+} // namespace
+} // namespace quillmere::test

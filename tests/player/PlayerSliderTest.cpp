@@ -1,0 +1,89 @@
+// The player slider's edits: a press, the moves and the release come out as
+// one editing span; a step without a press is an edit of its own; following
+// the model never looks like an edit.
+
+#include "PlayerTestSupport.h"
+
+#include "player/PlayerSlider.h"
+
+#include <QStyleOptionSlider>
+#include <QTest>
+
+namespace quillmere::test {
+namespace {
+
+class PlayerSliderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        slider.resize(400, 22);
+        slider.show();
+        settle();
+    }
+
+    QPoint at(double fraction) const
+    {
+        return QPoint(int(slider.width() * fraction), slider.height() / 2);
+    }
+
+    PlayerSlider slider { Qt::Horizontal, 1000 };
+    // What was announced, in order: "begin", "end" and the edited fractions rounded to tenths.
+    QStringList events;
+    QMetaObject::Connection a = QObject::connect(&slider, &PlayerSlider::editingChanged,
+        [this](bool editing) { events.append(editing ? QStringLiteral("begin") : QStringLiteral("end")); });
+    QMetaObject::Connection b = QObject::connect(&slider, &PlayerSlider::edited,
+        [this](double fraction) { events.append(QString::number(std::round(fraction * 10) / 10)); });
+};
+
+TEST_F(PlayerSliderTest, DragIsOneEditingSpanEndingWhereItWasLetGo)
+{
+    slider.setFraction(0.2);
+    const QRect handle = [this] {
+        QStyleOptionSlider option;
+        option.initFrom(&slider);
+        option.orientation = Qt::Horizontal;
+        option.minimum = slider.minimum();
+        option.maximum = slider.maximum();
+        option.sliderPosition = slider.sliderPosition();
+        option.sliderValue = slider.value();
+        return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+    }();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, handle.center());
+    QTest::mouseMove(&slider, handle.center() + QPoint(60, 0));
+    QTest::mouseMove(&slider, at(0.7));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(0.7));
+    ASSERT_GE(events.size(), 3);
+    EXPECT_EQ(events.first(), QStringLiteral("begin"));
+    EXPECT_EQ(events.last(), QStringLiteral("end"));
+    EXPECT_EQ(events.count(QStringLiteral("begin")), 1);
+    EXPECT_EQ(events.at(events.size() - 2), QStringLiteral("0.7"));
+    EXPECT_NEAR(slider.fraction(), 0.7, 0.02);
+}
+
+TEST_F(PlayerSliderTest, ClickJumpsToThePointWithinOneSpan)
+{
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, at(0.9));
+    EXPECT_EQ(events, (QStringList { QStringLiteral("begin"), QStringLiteral("0.9"), QStringLiteral("end") }));
+}
+
+TEST_F(PlayerSliderTest, FollowingTheModelIsNoEditAndWaitsForTheUsersHand)
+{
+    slider.setFraction(0.5);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_DOUBLE_EQ(slider.fraction(), 0.5);
+
+    QTest::mousePress(&slider, Qt::LeftButton, {}, at(0.3));
+    slider.setFraction(0.8); // a tick while the thumb is held
+    EXPECT_NEAR(slider.fraction(), 0.3, 0.02);
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(0.3));
+    slider.setFraction(0.8);
+    EXPECT_DOUBLE_EQ(slider.fraction(), 0.8);
+
+    events.clear();
+    slider.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(events, (QStringList { QStringLiteral("begin"), QStringLiteral("0.8"), QStringLiteral("end") }))
+        << "a step without a press is an edit of its own";
+}
+
+} // namespace
+} // namespace quillmere::test
