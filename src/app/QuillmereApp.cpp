@@ -8,9 +8,9 @@
 #include "app/TrayIcon.h"
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutputDevices.h"
-#include "player/PlayerBar.h"
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
+#include "player/PlayerBar.h"
 #include "theme/DarkStyle.h"
 
 #include <QApplication>
@@ -73,8 +73,8 @@ QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
 
     SceneWindow* main = m_windows->window(Scene::main);
     if (auto* shell = qobject_cast<MainShellView*>(main->content()))
-        connect(shell->playerBar(), &PlayerBar::miniPlayerRequested, m_commands.get(),
-            &AppCommands::switchToMiniPlayer);
+        connect(
+            shell->playerBar(), &PlayerBar::miniPlayerRequested, m_commands.get(), &AppCommands::switchToMiniPlayer);
     m_menuBar = new QMenuBar(main);
     m_menus->fill(m_menuBar);
     main->layout()->setMenuBar(m_menuBar);

@@ -46,16 +46,10 @@ const QString kUserPrefix = QStringLiteral("user:");
 // A hairline standing between the preamp and the bands.
 class VerticalDivider : public QWidget {
 public:
-    VerticalDivider()
-    {
-        setFixedSize(1, kDividerHeight);
-    }
+    VerticalDivider() { setFixedSize(1, kDividerHeight); }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), AppTheme::line());
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::line()); }
 };
 
 // The save prompt's layer: it darkens the popover beneath its card.
@@ -64,10 +58,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), QColor(0, 0, 0, 140));
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 140)); }
 };
 
 PlayerSlider* makeFader()
@@ -207,16 +198,16 @@ QWidget* EQPopover::makeFaderRow()
     column->addWidget(m_preampCaption, 0, Qt::AlignHCenter);
     row->addWidget(preamp, 0, Qt::AlignBottom);
     row->addWidget(new VerticalDivider, 0, Qt::AlignBottom);
-    connect(m_preamp, &PlayerSlider::edited, this,
-        [this](double fraction) { m_library.setEqPreamp(gainAt(fraction)); });
+    connect(
+        m_preamp, &PlayerSlider::edited, this, [this](double fraction) { m_library.setEqPreamp(gainAt(fraction)); });
 
     for (int band = 0; band < kBandCount; ++band) {
         auto* bandColumn = new QWidget;
         auto* layout = faderColumn(bandColumn);
         m_bandValues[size_t(band)] = valueLabel();
         m_bands[size_t(band)] = makeFader();
-        auto* caption
-            = new FittedLabel(bandLabels()[size_t(band)], ThemeFonts::font(9, FontWeight::bold), AppTheme::tertiaryText());
+        auto* caption = new FittedLabel(
+            bandLabels()[size_t(band)], ThemeFonts::font(9, FontWeight::bold), AppTheme::tertiaryText());
         caption->setAlignment(Qt::AlignCenter);
         layout->addWidget(m_bandValues[size_t(band)], 0, Qt::AlignHCenter);
         layout->addWidget(m_bands[size_t(band)], 0, Qt::AlignHCenter);

@@ -66,8 +66,8 @@ NowPlayingCard::NowPlayingCard(LibraryViewModel& library, QWidget* parent)
     outer->addWidget(subtlePanel(content, CornerRadius::medium()));
 
     using VM = LibraryViewModel;
-    for (auto signal : { &VM::playlistChanged, &VM::albumsChanged, &VM::selectedAlbumIDChanged,
-             &VM::languageSettingChanged })
+    for (auto signal :
+        { &VM::playlistChanged, &VM::albumsChanged, &VM::selectedAlbumIDChanged, &VM::languageSettingChanged })
         connect(&library, signal, this, &NowPlayingCard::updateContent);
     updateContent();
 }

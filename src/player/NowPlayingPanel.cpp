@@ -65,9 +65,9 @@ NowPlayingPanel::NowPlayingPanel(LibraryViewModel& library, QWidget* parent)
     m_toastFade = new QVariantAnimation(this);
     m_toastFade->setEasingCurve(Motion::easeInOut());
     connect(m_toastFade, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant& opacity) { m_toastOpacity->setOpacity(opacity.toReal()); });
+        [this](const QVariant& opacity) { setToastOpacity(opacity.toReal()); });
     connect(m_toastFade, &QVariantAnimation::finished, this, [this] {
-        m_toastOpacity->setOpacity(m_toastFade->endValue().toReal());
+        setToastOpacity(m_toastFade->endValue().toReal());
         if (m_toastFade->endValue().toReal() == 0)
             m_toast->hide();
     });
@@ -103,14 +103,27 @@ void NowPlayingPanel::followStatus()
     m_toastFade->stop();
     m_toastFade->setStartValue(m_toastOpacity->opacity());
     m_toastFade->setEndValue(target);
-    m_toastFade->setDuration(int(Motion::duration(kToastFade).count()));
+    const std::chrono::milliseconds duration = Motion::duration(kToastFade);
     if (show) {
         m_toast->show();
         m_toast->raise();
-    } else if (m_toast->isHidden()) {
+    }
+    if (duration.count() == 0) { // transitions off: the end state at once
+        setToastOpacity(target);
+        m_toast->setVisible(show);
         return;
     }
+    if (!show && m_toast->isHidden())
+        return;
+    m_toastFade->setDuration(int(duration.count()));
     m_toastFade->start();
+}
+
+// The effect works only while the toast is partly transparent; fully shown, it is drawn directly.
+void NowPlayingPanel::setToastOpacity(qreal opacity)
+{
+    m_toastOpacity->setOpacity(opacity);
+    m_toastOpacity->setEnabled(opacity < 1);
 }
 
 void NowPlayingPanel::placeToast()

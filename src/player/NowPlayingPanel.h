@@ -51,6 +51,7 @@ private:
     void updateTitle();
     void followStatus();
     void placeToast();
+    void setToastOpacity(qreal opacity);
 
     LibraryViewModel& m_library;
     QScrollArea* m_scroll = nullptr;

@@ -158,9 +158,11 @@ void QueueListView::startRowDrag(int row)
     m_enteredItemID.reset();
 }
 
+// Only one drag runs at a time, and the id is recorded only while this view's own drag runs: a drag that
+// carries the recorded id as its text is that drag.
 bool QueueListView::isOwnDrag(const QDropEvent& event) const
 {
-    if (!m_draggedItemID || event.source() != this)
+    if (!m_draggedItemID)
         return false;
     const QMimeData* payload = event.mimeData();
     return payload && payload->hasText() && QUuid::fromString(payload->text().trimmed()) == *m_draggedItemID;

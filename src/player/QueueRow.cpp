@@ -67,8 +67,8 @@ void drawTwoLines(QPainter& painter, const QRectF& rect, const QString& title, c
     const qreal second = TextFit::linesHeight(fonts().artist, 1);
     const qreal top = rect.top() + (rect.height() - first - kLineSpacing - second) / 2;
     const TextFit::Rules middle { .truncation = Qt::ElideMiddle };
-    drawLine(painter, QRectF(rect.left(), top, rect.width(), first), title, fonts().title, AppTheme::primaryText(),
-        middle);
+    drawLine(
+        painter, QRectF(rect.left(), top, rect.width(), first), title, fonts().title, AppTheme::primaryText(), middle);
     drawLine(painter, QRectF(rect.left(), top + first + kLineSpacing, rect.width(), second), subtitle, fonts().artist,
         AppTheme::secondaryText(), middle);
 }
@@ -141,8 +141,8 @@ void paint(QPainter& painter, const QRectF& row, const QueueItem& item, bool isP
         stateSymbol(item, isPlaying, availability), kSymbolSize, symbolColor(item, availability));
 
     const QRectF duration(content.right() - kDurationWidth, content.top(), kDurationWidth, content.height());
-    drawLine(painter, duration, item.duration, fonts().duration, AppTheme::secondaryText(),
-        { .tabularDigits = true }, Qt::AlignRight);
+    drawLine(painter, duration, item.duration, fonts().duration, AppTheme::secondaryText(), { .tabularDigits = true },
+        Qt::AlignRight);
 
     const qreal textLeft = content.left() + kSymbolFrame + kSpacing;
     const QRectF text(textLeft, content.top(), duration.left() - kDurationSpacing - textLeft, content.height());
@@ -166,8 +166,8 @@ void paintHint(QPainter& painter, const QRectF& rect, const QString& title, cons
     const QRectF text(textLeft, content.top(), content.right() - textLeft, content.height());
     const qreal first = TextFit::linesHeight(fonts().hintTitle, 1);
     const qreal top = text.top() + (text.height() - textBlockHeight(fonts().hintTitle, fonts().artist)) / 2;
-    drawLine(painter, QRectF(text.left(), top, text.width(), first), title, fonts().hintTitle,
-        AppTheme::primaryText(), {});
+    drawLine(
+        painter, QRectF(text.left(), top, text.width(), first), title, fonts().hintTitle, AppTheme::primaryText(), {});
     drawLine(painter,
         QRectF(text.left(), top + first + kLineSpacing, text.width(), TextFit::linesHeight(fonts().artist, 1)),
         subtitle, fonts().artist, AppTheme::secondaryText(), { .truncation = Qt::ElideMiddle });

@@ -45,8 +45,8 @@ QMenu* makeQueueRowMenu(LibraryViewModel& library, const QueueItem& item, QWidge
     }
 
     menu->addSeparator();
-    QAction* remove = menu->addAction(
-        menuIcon(u"trash", AppTheme::warmAccent()), playerText(library, L10nKey::removeFromLibrary));
+    QAction* remove
+        = menu->addAction(menuIcon(u"trash", AppTheme::warmAccent()), playerText(library, L10nKey::removeFromLibrary));
     QObject::connect(remove, &QAction::triggered, menu, [model, path] {
         if (model && path)
             model->removeTracks({ *path });

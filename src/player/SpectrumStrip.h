@@ -58,8 +58,8 @@ public:
     // The open curve through the midpoints between neighbouring points, bent towards the points.
     static QPainterPath curve(const std::vector<QPointF>& points);
     // Fill and both strokes of the strip in `rect`.
-    static void paint(QPainter& painter, const QRectF& rect, std::span<const float> bands, bool isPlaying,
-        const QColor& tint);
+    static void paint(
+        QPainter& painter, const QRectF& rect, std::span<const float> bands, bool isPlaying, const QColor& tint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -54,8 +54,8 @@ TEST(EQPopoverTextTest, GainsShowSignedWholeDecibelsRoundingHalvesToEven)
 
 TEST(EQPopoverTextTest, FaderPositionsLieOnTheHalfDecibelGrid)
 {
-    const std::pair<double, double> cases[] = { { 0, -12 }, { 1, 12 }, { 0.5, 0 }, { 0.52, 0.5 }, { 0.51, 0 }, { -1, -12 },
-        { 3, 12 }, { 13.0 / 48, -5.5 } };
+    const std::pair<double, double> cases[] = { { 0, -12 }, { 1, 12 }, { 0.5, 0 }, { 0.52, 0.5 }, { 0.51, 0 },
+        { -1, -12 }, { 3, 12 }, { 13.0 / 48, -5.5 } };
     for (const auto& [fraction, gain] : cases)
         EXPECT_DOUBLE_EQ(EQPopover::gainAt(fraction), gain) << fraction;
 }
@@ -112,8 +112,8 @@ TEST_F(EQPopoverTest, PresetMenuListsBuiltInsThenUserPresetsInOrdinalOrder)
     EXPECT_EQ(texts(plain.get()), builtIn) << "no separators and no delete submenu without user presets";
 
     const QList<double> curve(11, 1.0);
-    viewModel().setUserEQPresets({ { QStringLiteral("b"), curve }, { QStringLiteral("a"), curve },
-        { QStringLiteral("B"), curve } });
+    viewModel().setUserEQPresets(
+        { { QStringLiteral("b"), curve }, { QStringLiteral("a"), curve }, { QStringLiteral("B"), curve } });
     std::unique_ptr<QMenu> full(popover().buildPresetMenu());
     QStringList expected = builtIn;
     expected << QStringLiteral("|") << QStringLiteral("B") << QStringLiteral("a") << QStringLiteral("b")

@@ -67,9 +67,9 @@ TEST_F(PlayerBarTest, EmptyQueueSaysNotPlayingWithoutLinkOrLovedButton)
     for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
         viewModel().setLanguageSetting(language);
         picture(QStringLiteral("empty-") + languageName(language));
-        EXPECT_EQ(bar().titleLabel()->text(), language == AppLanguage::english ? QStringLiteral("Not Playing")
-                                                                                : L10n::text(L10nKey::notPlaying,
-                                                                                    ResolvedLanguage::simplifiedChinese));
+        EXPECT_EQ(bar().titleLabel()->text(),
+            language == AppLanguage::english ? QStringLiteral("Not Playing")
+                                             : L10n::text(L10nKey::notPlaying, ResolvedLanguage::simplifiedChinese));
     }
     EXPECT_FALSE(bar().artistLink()->isVisible());
     EXPECT_FALSE(bar().lovedButton()->isVisible());
@@ -130,7 +130,8 @@ TEST_F(PlayerBarTest, TransportLooksFollowTheStateInBothLanguages)
             EXPECT_EQ(bar().repeatButton()->toolTip(), L10n::text(c.repeatHelp, resolved));
             EXPECT_EQ(bar().shuffleButton()->isActive(), c.shuffle);
             EXPECT_EQ(bar().shuffleButton()->toolTip(), L10n::text(c.shuffleHelp, resolved));
-            EXPECT_EQ(bar().playButton()->symbol(), c.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+            EXPECT_EQ(
+                bar().playButton()->symbol(), c.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
             EXPECT_EQ(bar().playButton()->toolTip(), L10n::text(c.playHelp, resolved));
             EXPECT_EQ(bar().spectrumStrip()->isPlaying(), c.playing);
             EXPECT_FALSE(bar().previousButton()->isActive());
@@ -281,8 +282,8 @@ TEST_F(PlayerBarTest, PositionTickRepaintsOnlyThePosition)
     EXPECT_EQ(play.count, 0);
     // The backdrop is painted again only behind the position's widgets.
     QRegion position;
-    for (QWidget* widget : std::initializer_list<QWidget*> { bar().progressSlider(), bar().elapsedLabel(),
-             bar().durationButton() })
+    for (QWidget* widget :
+        std::initializer_list<QWidget*> { bar().progressSlider(), bar().elapsedLabel(), bar().durationButton() })
         position += QRect(widget->mapTo(&bar(), QPoint()), widget->size());
     EXPECT_TRUE((whole.region - position).isEmpty()) << "painted beyond the position";
     EXPECT_EQ(bar().elapsedLabel()->text(), QStringLiteral("1:12"));
@@ -291,8 +292,8 @@ TEST_F(PlayerBarTest, PositionTickRepaintsOnlyThePosition)
 
 TEST_F(PlayerBarTest, TagTextsAreNeverMarkup)
 {
-    QueueItem entry = queueEntry(QStringLiteral("/music/x.flac"), QStringLiteral("<b>Bold</b>"), {},
-        QStringLiteral("<i>Artist</i>"));
+    QueueItem entry = queueEntry(
+        QStringLiteral("/music/x.flac"), QStringLiteral("<b>Bold</b>"), {}, QStringLiteral("<i>Artist</i>"));
     entry.quality = QStringLiteral("<font color=red>FLAC</font>");
     viewModel().setPlaylist({ entry });
     EXPECT_EQ(bar().titleLabel()->text(), QStringLiteral("<b>Bold</b>"));

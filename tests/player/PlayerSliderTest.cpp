@@ -21,10 +21,7 @@ protected:
         settle();
     }
 
-    QPoint at(double fraction) const
-    {
-        return QPoint(int(slider.width() * fraction), slider.height() / 2);
-    }
+    QPoint at(double fraction) const { return QPoint(int(slider.width() * fraction), slider.height() / 2); }
 
     PlayerSlider slider { Qt::Horizontal, 1000 };
     // What was announced, in order: "begin", "end" and the edited fractions rounded to tenths.

@@ -23,10 +23,7 @@ inline void keepPlayerImage(const QImage& image, const QString& name)
 // Counts the paint events a widget receives and gathers the area they paint.
 class PaintCounter : public QObject {
 public:
-    explicit PaintCounter(QObject* watched)
-    {
-        watched->installEventFilter(this);
-    }
+    explicit PaintCounter(QObject* watched) { watched->installEventFilter(this); }
     int count = 0;
     QRegion region;
 

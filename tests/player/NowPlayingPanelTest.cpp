@@ -1,0 +1,136 @@
+// The now-playing panel: the card's states, the status toast's looks, its
+// two-line limit and its fading, and pictures of the panel empty and full in
+// both languages.
+
+#include "PlayerTestSupport.h"
+
+#include "player/NowPlayingCard.h"
+#include "player/NowPlayingPanel.h"
+#include "player/QueueView.h"
+#include "player/StatusToast.h"
+#include "theme/AlbumArtwork.h"
+#include "theme/ArtworkPlaceholder.h"
+#include "theme/FittedLabel.h"
+#include "theme/LinkText.h"
+#include "theme/Motion.h"
+
+namespace quillmere::test {
+namespace {
+
+class NowPlayingPanelTest : public ViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        Motion::setEnabled(false);
+        launch();
+        applyDarkStyle();
+        m_panel = std::make_unique<NowPlayingPanel>(viewModel());
+        m_panel->resize(330, 720);
+        m_panel->show();
+        settle();
+    }
+    void TearDown() override
+    {
+        m_panel.reset();
+        Motion::setEnabled(true);
+    }
+
+    NowPlayingPanel& panel() { return *m_panel; }
+    NowPlayingCard& card() { return *m_panel->card(); }
+
+    void picture(const QString& name)
+    {
+        settle();
+        keepPlayerImage(renderView(panel()), QStringLiteral("panel-") + name);
+    }
+
+private:
+    std::unique_ptr<NowPlayingPanel> m_panel;
+};
+
+TEST_F(NowPlayingPanelTest, EmptyQueueCardSaysNotPlayingWithoutLinks)
+{
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        picture(QStringLiteral("empty-") + languageName(language));
+        EXPECT_EQ(card().titleLabel()->text(), L10n::text(L10nKey::notPlaying, viewModel().resolvedLanguage()));
+        EXPECT_EQ(panel().titleLabel()->text(), L10n::text(L10nKey::nowPlaying, viewModel().resolvedLanguage()));
+    }
+    EXPECT_FALSE(card().artistLink()->isVisible());
+    EXPECT_FALSE(card().albumLink()->isVisible());
+    EXPECT_TRUE(card().placeholder()->isVisible());
+
+    // The selected album still lends its artwork.
+    viewModel().setAlbums({ albumTile(QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis")) });
+    EXPECT_TRUE(card().artwork()->isVisible());
+    EXPECT_FALSE(card().placeholder()->isVisible());
+}
+
+TEST_F(NowPlayingPanelTest, CardShowsTheFirstEntryBeforeAnythingPlaysThenTheCurrentOne)
+{
+    QList<QueueItem> queue = fixtureQueue(12);
+    queue[0].album = QStringLiteral("Kind of Blue");
+    viewModel().setAlbums({ albumTile(QStringLiteral("Blue Train"), QStringLiteral("John Coltrane")) });
+    viewModel().setPlaylist(queue);
+    EXPECT_EQ(card().titleLabel()->text(), QStringLiteral("Song 0"));
+    EXPECT_EQ(card().artistLink()->text(), QStringLiteral("Artist 0"));
+    EXPECT_EQ(card().albumLink()->text(), QStringLiteral("Kind of Blue"));
+    EXPECT_EQ(card().artistLink()->toolTip(), QStringLiteral("Go to artist"));
+    EXPECT_EQ(card().albumLink()->toolTip(), QStringLiteral("Go to album"));
+
+    queue[4].isPlaying = true;
+    queue[4].title = QStringLiteral("A Title Long Enough That The Card Has To Break It Over Two Lines And Then Some");
+    viewModel().setPlaylist(queue);
+    viewModel().setPlaying(true);
+    EXPECT_EQ(card().titleLabel()->text(), queue[4].title);
+    EXPECT_EQ(card().artistLink()->text(), QStringLiteral("Artist 1"));
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        picture(QStringLiteral("playing-") + languageName(language));
+    }
+}
+
+TEST_F(NowPlayingPanelTest, ToastShowsTheStatusInItsStyleAndFadesWithIt)
+{
+    EXPECT_FALSE(panel().isToastShown());
+    viewModel().showStatus(QStringLiteral("Imported 12 tracks"), false);
+    settle();
+    ASSERT_TRUE(panel().isToastShown());
+    EXPECT_FALSE(panel().toast()->isError());
+    EXPECT_EQ(panel().toast()->text(), QStringLiteral("Imported 12 tracks"));
+    // 14 px above the bottom edge, centred.
+    const QRect body = panel().toast()->bodyRect().translated(panel().toast()->pos());
+    EXPECT_EQ(panel().height() - 1 - body.bottom(), NowPlayingPanel::kToastInset);
+    EXPECT_LE(std::abs(body.center().x() - panel().width() / 2), 1);
+    picture(QStringLiteral("toast-info-en"));
+
+    viewModel().showStatus(QStringLiteral("No supported audio files found"), true);
+    settle();
+    EXPECT_TRUE(panel().isToastShown());
+    EXPECT_TRUE(panel().toast()->isError());
+    EXPECT_EQ(panel().toast()->text(), QStringLiteral("No supported audio files found"));
+    picture(QStringLiteral("toast-error-en"));
+
+    scheduler().advance(LibraryViewModel::kStatusClearDelay);
+    settle();
+    EXPECT_EQ(viewModel().lastImportMessage(), QString());
+    EXPECT_FALSE(panel().isToastShown());
+    EXPECT_FALSE(panel().toast()->isVisible());
+}
+
+TEST_F(NowPlayingPanelTest, LongMessagesKeepTwoLinesLosingTheirMiddle)
+{
+    const QString message = QStringLiteral("Beginning ") + QString(QStringLiteral("middle words ")).repeated(30)
+        + QStringLiteral("the end");
+    viewModel().showStatus(message, true);
+    settle();
+    const QStringList lines = panel().toast()->lines(330 - 2 * NowPlayingPanel::kToastInset);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Beginning")));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("the end")));
+    EXPECT_TRUE(lines.join(QString()).contains(QChar(0x2026)));
+    picture(QStringLiteral("toast-long-en"));
+}
+
+} // namespace
+} // namespace quillmere::test
