@@ -47,6 +47,7 @@ QueueView::QueueView(LibraryViewModel& library, QWidget* parent)
 
     m_list = new QueueListView(library);
     column->addWidget(subtlePanel(m_list, CornerRadius::medium()));
+    column->addStretch(1); // given more height, the panel keeps to its rows
 
     using VM = LibraryViewModel;
     for (auto signal : { &VM::playlistChanged, &VM::queueSourceLabelChanged, &VM::languageSettingChanged })
