@@ -1,9 +1,12 @@
 // The player bar: the current entry it shows, each control's look, help text
-// and effect on the view model in both languages, the output menu's checks,
-// the equalizer button and popover, and that the position tick repaints only
-// the position.
+// and effect on the view model in both languages, the transport driving
+// playback, the position drag seeking once on release, the output menu's
+// checks, the equalizer button and popover, and that the position tick
+// repaints only the position.
 
 #include "PlayerTestSupport.h"
+
+#include "library/PlaybackFixture.h"
 
 #include "player/EQPopover.h"
 #include "player/OutputMenuButton.h"
@@ -19,12 +22,13 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace quillmere::test {
 namespace {
 
-class PlayerBarTest : public ViewModelFixture {
+class PlayerBarTest : public PlaybackFixture {
 protected:
     void SetUp() override
     {
@@ -38,6 +42,13 @@ protected:
     void TearDown() override { m_bar.reset(); }
 
     PlayerBar& bar() { return *m_bar; }
+
+    // The seconds of a time text such as "2:06"; -1 for anything else.
+    static double seconds(const QString& text)
+    {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toInt() : -1;
+    }
 
     void fillQueue()
     {
@@ -141,6 +152,79 @@ TEST_F(PlayerBarTest, TransportLooksFollowTheStateInBothLanguages)
         }
         picture(QStringLiteral("playing-repeat-one-") + languageName(language));
     }
+}
+
+TEST_F(PlayerBarTest, TransportButtonsDrivePlayback)
+{
+    QTest::mouseClick(bar().playButton(), Qt::LeftButton);
+    EXPECT_FALSE(viewModel().isPlaying());
+    EXPECT_FALSE(viewModel().lastImportMessage().isEmpty()) << "an empty queue is reported, not ignored";
+
+    viewModel().setPlaylist(queueOf({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }));
+    QTest::mouseClick(bar().playButton(), Qt::LeftButton);
+    EXPECT_TRUE(viewModel().isPlaying());
+    EXPECT_EQ(currentTitle(), QStringLiteral("one"));
+    EXPECT_TRUE(engine().calls.contains(QStringLiteral("load ") + file(QStringLiteral("one"))));
+    EXPECT_EQ(bar().playButton()->symbol(), QStringLiteral("pause.fill"));
+    EXPECT_EQ(bar().playButton()->toolTip(), QStringLiteral("Pause"));
+
+    QTest::mouseClick(bar().nextButton(), Qt::LeftButton);
+    EXPECT_EQ(currentTitle(), QStringLiteral("two"));
+    EXPECT_EQ(bar().titleLabel()->text(), QStringLiteral("two"));
+    QTest::mouseClick(bar().nextButton(), Qt::LeftButton);
+    QTest::mouseClick(bar().previousButton(), Qt::LeftButton);
+    EXPECT_EQ(currentTitle(), QStringLiteral("two"));
+
+    QTest::mouseClick(bar().playButton(), Qt::LeftButton);
+    EXPECT_FALSE(viewModel().isPlaying());
+    EXPECT_EQ(engine().calls.last(), QStringLiteral("pause"));
+    EXPECT_EQ(bar().playButton()->symbol(), QStringLiteral("play.fill"));
+
+    QTest::mouseClick(bar().shuffleButton(), Qt::LeftButton);
+    EXPECT_TRUE(viewModel().isShuffleEnabled());
+    EXPECT_TRUE(bar().shuffleButton()->isActive());
+    QTest::mouseClick(bar().shuffleButton(), Qt::LeftButton);
+    EXPECT_FALSE(viewModel().isShuffleEnabled());
+
+    const PlaybackRepeatMode cycle[] = { PlaybackRepeatMode::all, PlaybackRepeatMode::one, PlaybackRepeatMode::off };
+    for (PlaybackRepeatMode expected : cycle) {
+        QTest::mouseClick(bar().repeatButton(), Qt::LeftButton);
+        EXPECT_EQ(viewModel().repeatMode(), expected);
+    }
+}
+
+TEST_F(PlayerBarTest, DraggingThePositionShowsTheThumbAndSeeksOnceOnRelease)
+{
+    viewModel().setPlaylist(queueOf({ QStringLiteral("one") }));
+    viewModel().playItem(viewModel().playlist().at(0).id(), true);
+    viewModel().seek(0.2);
+    settle();
+    PlayerSlider& slider = *bar().progressSlider();
+    const auto at = [&](double fraction) {
+        QStyleOptionSlider option;
+        option.initFrom(&slider);
+        const QRect groove
+            = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, &slider);
+        return QPoint(groove.left() + int(std::lround(groove.width() * fraction)), slider.height() / 2);
+    };
+    engine().calls.clear();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, at(0.2));
+    QTest::mouseMove(&slider, at(0.45));
+    QTest::mouseMove(&slider, at(0.7));
+    EXPECT_NEAR(seconds(bar().elapsedLabel()->text()), 0.7 * FakePlaybackEngine::kDefaultDuration, 2)
+        << "the elapsed text follows the thumb";
+    EXPECT_EQ(engine().calls, QStringList()) << "no seek while the thumb is held";
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(0.7));
+
+    ASSERT_EQ(engine().calls.size(), 1);
+    const QStringList seek = engine().calls.at(0).split(QLatin1Char(' '));
+    ASSERT_EQ(seek.value(0), QStringLiteral("schedule"));
+    EXPECT_NEAR(seek.value(1).toDouble(), 0.7 * FakePlaybackEngine::kDefaultDuration, 2);
+    EXPECT_EQ(seek.value(2), QStringLiteral("play"));
+    EXPECT_NEAR(viewModel().progress(), 0.7, 0.01);
+    EXPECT_NEAR(slider.fraction(), 0.7, 0.01);
+    EXPECT_NEAR(seconds(bar().elapsedLabel()->text()), seek.value(1).toDouble(), 1);
+    picture(QStringLiteral("seeked-en"));
 }
 
 TEST_F(PlayerBarTest, LovedButtonShowsAndFlipsTheCurrentEntrysMark)

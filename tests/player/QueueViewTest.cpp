@@ -1,10 +1,13 @@
 // The play queue view: its header in every state and both languages, the
-// rows' looks and help texts by state and availability, the row menu, and
-// drag reordering: only the queue's own drag with the id it recorded
-// reorders, the record goes when the drag ends, and dropped files go on to
-// the main window's import.
+// rows' looks and help texts by state and availability, a click playing a
+// row, the row menu, and drag reordering: the queue follows the pointer row
+// by row, only the queue's own drag with the id it recorded reorders, the
+// record goes when the drag ends, and dropped files go on to the main
+// window's import.
 
 #include "PlayerTestSupport.h"
+
+#include "library/PlaybackFixture.h"
 
 #include "app/DropOverlay.h"
 #include "app/MainShellView.h"
@@ -20,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolTip>
 
 namespace quillmere::test {
@@ -27,7 +31,7 @@ namespace {
 
 using Availability = LibraryViewModel::TrackAvailabilityState;
 
-class QueueViewTest : public ViewModelFixture {
+class QueueViewTest : public PlaybackFixture {
 protected:
     void SetUp() override
     {
@@ -62,6 +66,21 @@ protected:
         for (const QueueItem& item : viewModel().playlist())
             result.append(item.title);
         return result;
+    }
+
+    // Sends a drag event of `type` with the payload at the centre of a row; whether the queue took it.
+    bool sendDrag(QEvent::Type type, const QMimeData* payload, int row)
+    {
+        const QPoint point = rowCentre(row);
+        std::unique_ptr<QDropEvent> event;
+        if (type == QEvent::DragEnter)
+            event = std::make_unique<QDragEnterEvent>(point, Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
+        else if (type == QEvent::DragMove)
+            event = std::make_unique<QDragMoveEvent>(point, Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
+        else
+            event = std::make_unique<QDropEvent>(point, Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&list(), event.get());
+        return event->isAccepted();
     }
 
 private:
@@ -169,6 +188,69 @@ TEST_F(QueueViewTest, RowsLookAndHelpByPlayStateAndAvailability)
         0);
 }
 
+TEST_F(QueueViewTest, ClickPlaysTheRowAndAgainPausesIt)
+{
+    viewModel().setPlaylist(queueOf({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("missing c") }));
+    settle();
+    QTest::mouseClick(&list(), Qt::LeftButton, {}, rowCentre(1));
+    EXPECT_EQ(currentTitle(), QStringLiteral("b"));
+    EXPECT_TRUE(viewModel().isPlaying());
+    EXPECT_TRUE(engine().calls.contains(QStringLiteral("load ") + file(QStringLiteral("b"))));
+    EXPECT_EQ(view().positionLabel()->text(), QStringLiteral("2 / 3"));
+    keepPlayerImage(renderView(view()), QStringLiteral("queue-playing-en"));
+
+    QTest::mouseClick(&list(), Qt::LeftButton, {}, rowCentre(1));
+    EXPECT_FALSE(viewModel().isPlaying()) << "the current row pauses";
+    EXPECT_EQ(currentTitle(), QStringLiteral("b"));
+
+    // Pressed on one row and let go on another is no click.
+    QTest::mousePress(&list(), Qt::LeftButton, {}, rowCentre(0));
+    QTest::mouseRelease(&list(), Qt::LeftButton, {}, rowCentre(2));
+    EXPECT_EQ(currentTitle(), QStringLiteral("b"));
+
+    // A missing file's row still asks to play; the view model reports the file.
+    QTest::mouseClick(&list(), Qt::LeftButton, {}, rowCentre(2));
+    EXPECT_FALSE(viewModel().isPlaying());
+    EXPECT_FALSE(viewModel().lastImportMessage().isEmpty());
+}
+
+TEST_F(QueueViewTest, OwnDragMovesTheEntryRowByRowAsItPasses)
+{
+    struct Case {
+        const char* name;
+        int dragged;
+        std::vector<int> passes; // rows entered, in order; the drop lands on the last
+        QStringList order;
+    };
+    const Case cases[] = {
+        { "over its own row", 1, { 1 }, { "Song 0", "Song 1", "Song 2", "Song 3" } },
+        { "onto the next row", 1, { 1, 2 }, { "Song 0", "Song 2", "Song 1", "Song 3" } },
+        { "down two rows", 0, { 0, 1, 2 }, { "Song 1", "Song 2", "Song 0", "Song 3" } },
+        { "up to the top", 3, { 3, 2, 1, 0 }, { "Song 3", "Song 0", "Song 1", "Song 2" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewModel().setPlaylist(fixtureQueue(4));
+        settle();
+        const QUuid dragged = entry(c.dragged).id();
+        bool allTaken = true;
+        std::optional<QUuid> recordedAfterDrop = dragged;
+        list().setDragRunner([&](QDrag& drag) {
+            allTaken = sendDrag(QEvent::DragEnter, drag.mimeData(), c.passes.front());
+            for (int row : c.passes)
+                allTaken = sendDrag(QEvent::DragMove, drag.mimeData(), row) && allTaken;
+            allTaken = sendDrag(QEvent::Drop, drag.mimeData(), c.passes.back()) && allTaken;
+            recordedAfterDrop = list().draggedItemID();
+            return Qt::MoveAction;
+        });
+        list().startRowDrag(c.dragged);
+        EXPECT_TRUE(allTaken);
+        EXPECT_EQ(titles(), c.order);
+        EXPECT_EQ(recordedAfterDrop, std::nullopt) << "the drop clears the record";
+        EXPECT_EQ(list().draggedItemID(), std::nullopt);
+    }
+}
+
 TEST_F(QueueViewTest, RowMenuLovesAddsToPlaylistsAndStaysHarmlessWithoutAFile)
 {
     QList<QueueItem> queue = fixtureQueue(1);
@@ -229,6 +311,8 @@ TEST_F(QueueViewTest, DragRecordsTheEntryOnlyWhileItRuns)
     EXPECT_EQ(payload, dragged.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(payload.size(), 36);
     EXPECT_EQ(list().draggedItemID(), std::nullopt) << "a drag that ends anywhere is forgotten";
+    const QStringList afterDrag = titles();
+    EXPECT_EQ(afterDrag.at(1), QStringLiteral("Song 0")) << "entering the next row moved it there";
 
     // The same payload arriving afterwards (another window, another program) reorders nothing.
     std::unique_ptr<QMimeData> stale(QueueListView::dragPayload(dragged));
@@ -238,9 +322,7 @@ TEST_F(QueueViewTest, DragRecordsTheEntryOnlyWhileItRuns)
     QDropEvent drop(rowCentre(2), Qt::MoveAction, stale.get(), Qt::LeftButton, {});
     QCoreApplication::sendEvent(&list(), &drop);
     EXPECT_FALSE(drop.isAccepted());
-    EXPECT_EQ(titles(),
-        (QStringList {
-            QStringLiteral("Song 0"), QStringLiteral("Song 1"), QStringLiteral("Song 2"), QStringLiteral("Song 3") }));
+    EXPECT_EQ(titles(), afterDrag);
 }
 
 TEST_F(QueueViewTest, FilesDroppedOnTheQueueGoToTheWindowsImport)
