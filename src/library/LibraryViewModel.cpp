@@ -29,6 +29,15 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
     Q_ASSERT(m_audio && m_outputDevices);
     m_statusDismissTimer = m_scheduler.makeTimer(TimerKind::singleShot, [this] { setLastImportMessage(QString()); });
     m_persistence = std::make_unique<LibraryPersistence>(m_defaults);
+    std::shared_ptr<const FileProbes> probes = services.fileProbes;
+    if (!probes)
+        probes = std::make_shared<SystemFileProbes>();
+    m_availability = std::make_unique<AvailabilityMonitor>(this, m_scheduler, std::move(probes),
+        AvailabilityMonitor::Hooks {
+            .apply = [this](AvailabilityMonitor::Scan scan) { applyAvailabilityScan(std::move(scan)); },
+            .rescan = [this] { refreshAvailability(); },
+            .pollCheck = [this](bool last) { return checkCloudDownloads(last); },
+        });
     m_importer = new LibraryImporter(this);
     m_sizeCounter = new LibrarySizeCounter([this](qint64 bytes) { setTotalLibrarySize(bytes); }, this);
     m_importProgressTimer = m_scheduler.makeTimer(TimerKind::repeating, [this] { updateImportProgress(); });

@@ -31,9 +31,11 @@
 //   LibraryViewModel_Albums.cpp        album building and the playlist track map
 //   LibraryViewModel_Import.cpp        import of files and folders, restore at launch
 //   LibraryViewModel_Persistence.cpp   stored paths, bookmarks and the metadata cache
-//   LibraryViewModel_Browse.cpp        selected and focused album
-//   LibraryViewModel_Availability.cpp  availability of tracks and queue entries
-//   LibraryViewModel_Maintenance.cpp   duplicates and missing files
+//   LibraryViewModel_Browse.cpp        browsing: selections, the search and the lists the browser shows
+//   LibraryViewModel_Availability.cpp  availability of files, the scan and cloud downloads
+//   LibraryViewModel_Repair.cpp        reading again the files whose metadata was incomplete
+//   LibraryViewModel_Removal.cpp       removing tracks from the library
+//   LibraryViewModel_Maintenance.cpp   duplicates and the maintenance actions
 //   LibraryViewModel_Pending.cpp       operations still to be built, each doing nothing
 //
 // Thread: main thread only, every member. Work done elsewhere (the defaults
@@ -45,7 +47,9 @@
 #include "audio/AudioOutput.h"
 #include "audio/OutputDevices.h"
 #include "audio/PlaybackEngine.h"
+#include "library/AvailabilityMonitor.h"
 #include "library/LibraryImporter.h"
+#include "library/LibraryIndex.h"
 #include "library/OpenPanel.h"
 #include "library/PathTable.h"
 #include "library/PlayQueue.h"
@@ -72,6 +76,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace quillmere {
 
@@ -103,6 +108,8 @@ public:
         // (the application's choice): a low-priority thread pool of the view
         // model's own, which its destruction waits for.
         TaskRunner* tasks = nullptr;
+        // What the availability checks ask of files; none means this computer's file system.
+        std::shared_ptr<const FileProbes> fileProbes = {};
     };
 
     // A file's availability, as the lists dim it.
@@ -373,15 +380,22 @@ public:
     // In the albums mode only: the album named by selectedAlbumID.
     std::optional<Album> focusedAlbum() const;
     std::optional<Playlist> selectedPlaylist() const;
-    // What the browser lists under the selection and the search text. Views
-    // read these often: they may become cached values returned by reference.
+    // What the browser lists under the selection and the search text. The
+    // texts they search are folded once per change of the library, so each
+    // read costs one scan of them.
     QList<Track> visibleTracks() const;
     QList<Album> visibleAlbums() const;
+    // The distinct artists of the library in plain text order (upper case first), narrowed by the search.
     QStringList visibleArtists() const;
+    // The whole library's tracks and distinct albums of one artist (exact text), counted once per change.
+    LibraryIndex::ArtistCounts artistCounts(const QString& artist) const;
     // A playlist's library tracks in playlist order.
     QList<Track> orderedTracks(const Playlist& playlist) const;
+    // The sidebar's rows and the browse tabs; the library row goes home.
     void selectSidebarItem(SidebarItem item);
     void selectBrowseMode(LibraryMode mode);
+    // Back to the library's albums: no selected album, artist, playlist or loved filter.
+    void goHome();
 
     // --- Availability, downloads and maintenance --------------------------------------
     TrackAvailabilityState availabilityState(const QueueItem& item) const;
@@ -567,6 +581,20 @@ private:
     void advanceUIForGaplessTrack(const QUrl& url);
     void handlePlaybackInterrupted(const QString& message);
 
+    // Availability and repair (LibraryViewModel_Availability.cpp, _Repair.cpp).
+    void applyAvailabilityScan(AvailabilityMonitor::Scan scan);
+    // A change of the availability sets made outside a scan: a scan under way must not undo it.
+    void invalidateAvailabilityScan();
+    bool checkCloudDownloads(bool last);
+    void healIncompleteMetadata();
+    void applyHealedMetadata(const QList<QueueItem>& items);
+
+    // Browsing (LibraryViewModel_Browse.cpp).
+    // The index of the library as it is now, made again after each change of it.
+    const LibraryIndex& libraryIndex() const;
+    // The rows visibleTracks() shows before the search narrows them; none means every row.
+    std::optional<QList<qsizetype>> browsedRows() const;
+
     Defaults& m_defaults;
     Scheduler& m_scheduler;
     std::unique_ptr<OutputDevices> m_outputDevices; // outlives the engine, which may ask it
@@ -633,17 +661,24 @@ private:
     bool m_isQuitting = false;
     bool m_cloudDownloadInFlight = false;
     int m_duplicateGroupCount = 0;
-    // Grows with every change of the availability sets outside a scan, so an older scan cannot undo it.
-    int m_availabilityGeneration = 0;
 
     // Clears the status line; restarted by every message.
     std::unique_ptr<Timer> m_statusDismissTimer;
 
     std::unique_ptr<LibraryPersistence> m_persistence;
+    std::unique_ptr<AvailabilityMonitor> m_availability;
+    QSet<QString> m_metadataHealAttempts; // canonical track paths taken up by a repair in this run
     LibraryImporter* m_importer = nullptr; // a child; results of its work never outlive this object
     LibrarySizeCounter* m_sizeCounter = nullptr; // a child
     // Grows with every assignment of the library, so that work made from a copy of it can tell whether it still fits.
     quint64 m_tracksRevision = 0;
+    mutable std::unique_ptr<LibraryIndex> m_libraryIndex; // of m_tracksRevision once read
+    quint64 m_albumsRevision = 0;
+    mutable std::optional<SearchTexts> m_albumSearchTexts; // of m_albumSearchRevision
+    mutable quint64 m_albumSearchRevision = 0;
+    quint64 m_lovedRevision = 0;
+    // The sidebar's loved count, with the library and loved revisions it was counted for.
+    mutable std::optional<std::tuple<quint64, quint64, qsizetype>> m_lovedCount;
     qint64 m_totalLibrarySize = 0;
     std::optional<ImportProgress> m_importProgress;
     std::unique_ptr<Timer> m_importProgressTimer; // runs only while an import or restore does

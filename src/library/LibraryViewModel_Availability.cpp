@@ -1,10 +1,17 @@
 // Availability of the library's files: what can play, what waits for a
-// download, what is missing.
+// download, what is missing. The two sets describe the files of the play
+// queue only; a background scan (AvailabilityMonitor) replaces them as a
+// whole, single changes between scans (a failed playback, a start, a removal)
+// invalidate the scan under way so that it cannot undo them.
+//
+// Cloud drives: a file whose placeholder (".<name>.icloud") lies beside it
+// counts as not downloaded. This system has no cloud drive service, so a
+// download request is refused; the poll then watches until the placeholder
+// goes or the poll gives up.
 
 #include "library/LibraryViewModel.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "model/Localization.h"
 
 namespace quillmere {
 namespace {
@@ -16,6 +23,8 @@ LibraryViewModel::TrackAvailabilityState stateOf(
     using State = LibraryViewModel::TrackAvailabilityState;
     if (!url)
         return State::missing;
+    if (cloudPending.isEmpty() && unavailable.isEmpty())
+        return State::available; // rows ask on every repaint; most libraries have nothing missing
     const QString path = trackPath(*url);
     if (cloudPending.contains(path))
         return State::cloudPending;
@@ -41,18 +50,52 @@ bool LibraryViewModel::isPlayable(const QueueItem& item) const
     return availabilityState(item) == TrackAvailabilityState::available;
 }
 
-// No file here reports a cloud status of its own; a cloud drive leaves a
-// placeholder beside the file it has not downloaded: ".<name>.icloud".
+void LibraryViewModel::refreshAvailability()
+{
+    QStringList paths;
+    paths.reserve(m_queue.size());
+    for (qsizetype index = 0; index < m_queue.size(); ++index) {
+        if (m_queue.at(index).sourceURL())
+            paths.append(m_queue.pathAt(index));
+    }
+    if (paths.isEmpty()) {
+        m_availability->cancel();
+        if (!m_unavailablePaths.isEmpty())
+            setUnavailablePaths({});
+        if (!m_cloudPendingPaths.isEmpty())
+            setCloudPendingPaths({});
+        return;
+    }
+    m_availability->scan(std::move(paths));
+}
+
+void LibraryViewModel::applyAvailabilityScan(AvailabilityMonitor::Scan scan)
+{
+    // Assigned only when changed: an unchanged library redraws nothing.
+    if (scan.unavailable != m_unavailablePaths)
+        setUnavailablePaths(std::move(scan.unavailable));
+    const bool nothingPending = scan.cloudPending.isEmpty();
+    if (scan.cloudPending != m_cloudPendingPaths)
+        setCloudPendingPaths(std::move(scan.cloudPending));
+    if (nothingPending)
+        setCloudDownloadInFlight(false);
+    healIncompleteMetadata();
+}
+
+void LibraryViewModel::invalidateAvailabilityScan()
+{
+    m_availability->invalidate();
+}
+
 bool LibraryViewModel::isCloudEvicted(const QString& path) const
 {
-    const QFileInfo file(path);
-    return QFileInfo::exists(file.dir().filePath(QLatin1Char('.') + file.fileName() + QStringLiteral(".icloud")));
+    return quillmere::isCloudEvicted(m_availability->probes(), path);
 }
 
 // Changed in place, then announced: a run of failing files would otherwise copy the growing set once per file.
 void LibraryViewModel::markUnavailable(const QString& path)
 {
-    ++m_availabilityGeneration;
+    invalidateAvailabilityScan();
     if (isCloudEvicted(path)) {
         m_cloudPendingPaths.insert(path);
         Q_EMIT cloudPendingPathsChanged();
@@ -60,6 +103,35 @@ void LibraryViewModel::markUnavailable(const QString& path)
         m_unavailablePaths.insert(path);
         Q_EMIT unavailablePathsChanged();
     }
+}
+
+void LibraryViewModel::startCloudDownloads(const QSet<QString>& paths)
+{
+    // A refused request (here: every one) is dropped without a word; the poll watches all the same.
+    for (const QString& path : paths)
+        m_availability->probes().requestDownload(path);
+    setCloudDownloadInFlight(true);
+    m_availability->startPoll();
+}
+
+bool LibraryViewModel::checkCloudDownloads(bool last)
+{
+    refreshAvailability();
+    // The outcome of the scans applied so far; the one just asked for reports at a later check.
+    if (m_cloudPendingPaths.isEmpty() || last) {
+        setCloudDownloadInFlight(false);
+        return false;
+    }
+    return true;
+}
+
+void LibraryViewModel::downloadAllCloudTracks()
+{
+    if (m_cloudPendingPaths.isEmpty())
+        return;
+    const qsizetype count = m_cloudPendingPaths.size();
+    startCloudDownloads(m_cloudPendingPaths);
+    showStatus(L10n::cloudDownloadStarted(count, resolvedLanguage()), false);
 }
 
 } // namespace quillmere

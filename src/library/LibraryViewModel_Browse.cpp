@@ -1,4 +1,10 @@
-// Browsing: the selected and the focused album.
+// Browsing: the sidebar rows and browse tabs, the selected and the focused
+// album, and the lists the browser shows under the selection and the search.
+//
+// The lists are worked out on every read, from an index of the library made
+// once per change of it (LibraryIndex): the folded search texts, the track
+// paths, the album ids and the artists. A keystroke in the search field costs
+// one scan of the folded texts.
 
 #include "library/LibraryViewModel.h"
 
@@ -31,6 +37,165 @@ std::optional<Album> LibraryViewModel::focusedAlbum() const
     if (m_mode != LibraryMode::albums)
         return std::nullopt;
     return albumWithID(m_selectedAlbumID);
+}
+
+void LibraryViewModel::selectBrowseMode(LibraryMode mode)
+{
+    setSelectedPlaylistID(std::nullopt);
+    setShowLovedOnly(false);
+    setMode(mode);
+    switch (mode) {
+    case LibraryMode::albums:
+        setSelectedSidebar(SidebarItem::albums);
+        break;
+    case LibraryMode::songs:
+        setSelectedSidebar(SidebarItem::tracks);
+        break;
+    case LibraryMode::artists:
+        setSelectedSidebar(SidebarItem::artists);
+        break;
+    }
+}
+
+void LibraryViewModel::selectSidebarItem(SidebarItem item)
+{
+    setSelectedPlaylistID(std::nullopt);
+    switch (item) {
+    case SidebarItem::library:
+        goHome();
+        return;
+    case SidebarItem::albums:
+        setMode(LibraryMode::albums);
+        break;
+    case SidebarItem::artists:
+        setMode(LibraryMode::artists);
+        break;
+    case SidebarItem::tracks:
+    case SidebarItem::loved:
+        setMode(LibraryMode::songs);
+        break;
+    }
+    setShowLovedOnly(item == SidebarItem::loved);
+    setSelectedSidebar(item);
+}
+
+void LibraryViewModel::goHome()
+{
+    setSelectedSidebar(SidebarItem::library);
+    setMode(LibraryMode::albums);
+    setSelectedAlbumID(std::nullopt);
+    setFocusedArtist(std::nullopt);
+    setShowLovedOnly(false);
+    setSelectedPlaylistID(std::nullopt);
+}
+
+const LibraryIndex& LibraryViewModel::libraryIndex() const
+{
+    if (!m_libraryIndex || m_libraryIndex->revision() != m_tracksRevision)
+        m_libraryIndex = std::make_unique<LibraryIndex>(m_tracks, m_tracksRevision);
+    return *m_libraryIndex;
+}
+
+std::optional<QList<qsizetype>> LibraryViewModel::browsedRows() const
+{
+    const LibraryIndex& index = libraryIndex();
+    QList<qsizetype> rows;
+    if (const std::optional<Playlist> playlist = selectedPlaylist()) {
+        rows.reserve(playlist->trackPaths.size());
+        for (const QString& path : playlist->trackPaths) {
+            if (const std::optional<qsizetype> row = index.rowOfPath(path))
+                rows.append(*row);
+        }
+        return rows;
+    }
+    if (m_showLovedOnly) {
+        const QStringList& paths = index.paths();
+        for (qsizetype row = 0; row < paths.size(); ++row) {
+            if (!paths[row].isEmpty() && m_lovedPaths.contains(paths[row]))
+                rows.append(row);
+        }
+        return rows;
+    }
+    if (const std::optional<Album> album = focusedAlbum()) {
+        const QStringList& ids = index.albumIDs(resolvedLanguage());
+        for (qsizetype row = 0; row < ids.size(); ++row) {
+            if (textEquals(ids[row], album->id()))
+                rows.append(row);
+        }
+        return rows;
+    }
+    if (m_mode == LibraryMode::artists && m_focusedArtist) {
+        for (qsizetype row = 0; row < m_tracks.size(); ++row) {
+            if (textEquals(m_tracks[row].artist, *m_focusedArtist))
+                rows.append(row);
+        }
+        return rows;
+    }
+    return std::nullopt;
+}
+
+QList<Track> LibraryViewModel::visibleTracks() const
+{
+    const std::optional<QList<qsizetype>> rows = browsedRows();
+    const bool searching = isSearchActive(m_searchText);
+    if (!rows && !searching)
+        return m_tracks;
+    std::vector<bool> passed;
+    if (searching)
+        passed = libraryIndex().searchTexts().matches(m_searchText);
+    QList<Track> visible;
+    const auto keep = [&](qsizetype row) {
+        if (!searching || passed[static_cast<std::size_t>(row)])
+            visible.append(m_tracks[row]);
+    };
+    if (rows) {
+        for (const qsizetype row : *rows)
+            keep(row);
+    } else {
+        for (qsizetype row = 0; row < m_tracks.size(); ++row)
+            keep(row);
+    }
+    return visible;
+}
+
+QList<Album> LibraryViewModel::visibleAlbums() const
+{
+    if (!isSearchActive(m_searchText))
+        return m_albums;
+    if (!m_albumSearchTexts || m_albumSearchRevision != m_albumsRevision) {
+        SearchTexts texts;
+        texts.reserve(m_albums.size(), m_albums.size() * 40);
+        for (const Album& album : m_albums)
+            texts.append({ album.title(), album.artist(), album.genre() });
+        m_albumSearchTexts = std::move(texts);
+        m_albumSearchRevision = m_albumsRevision;
+    }
+    const std::vector<bool> passed = m_albumSearchTexts->matches(m_searchText);
+    QList<Album> visible;
+    for (qsizetype i = 0; i < m_albums.size(); ++i) {
+        if (passed[static_cast<std::size_t>(i)])
+            visible.append(m_albums[i]);
+    }
+    return visible;
+}
+
+QStringList LibraryViewModel::visibleArtists() const
+{
+    const LibraryIndex& index = libraryIndex();
+    if (!isSearchActive(m_searchText))
+        return index.artists();
+    const std::vector<bool> passed = index.artistSearchTexts().matches(m_searchText);
+    QStringList visible;
+    for (qsizetype i = 0; i < index.artists().size(); ++i) {
+        if (passed[static_cast<std::size_t>(i)])
+            visible.append(index.artists()[i]);
+    }
+    return visible;
+}
+
+LibraryIndex::ArtistCounts LibraryViewModel::artistCounts(const QString& artist) const
+{
+    return libraryIndex().artistCounts(artist);
 }
 
 } // namespace quillmere

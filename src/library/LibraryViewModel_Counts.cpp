@@ -7,7 +7,6 @@
 #include "model/TrackMetadataLoader.h"
 
 #include <QLocale>
-#include <QSet>
 
 #include <cmath>
 
@@ -84,18 +83,20 @@ std::optional<QString> LibraryViewModel::sidebarBadge(SidebarItem item) const
         return decimal(m_tracks.size());
     case SidebarItem::albums:
         return decimal(m_albums.size());
-    case SidebarItem::artists: {
-        QSet<QString> artists;
-        for (const Track& track : m_tracks)
-            artists.insert(track.artist);
-        return decimal(artists.size());
-    }
+    case SidebarItem::artists:
+        return decimal(libraryIndex().artists().size());
     case SidebarItem::loved: {
-        qsizetype loved = 0;
-        for (const Track& track : m_tracks) {
-            if (track.sourceURL() && m_lovedPaths.contains(trackPath(*track.sourceURL())))
-                ++loved;
+        // Counted once per change of the library or of the loved set: the sidebar asks on every repaint.
+        if (!m_lovedCount || std::get<0>(*m_lovedCount) != m_tracksRevision
+            || std::get<1>(*m_lovedCount) != m_lovedRevision) {
+            qsizetype loved = 0;
+            for (const QString& path : libraryIndex().paths()) {
+                if (!path.isEmpty() && m_lovedPaths.contains(path))
+                    ++loved;
+            }
+            m_lovedCount = std::tuple(m_tracksRevision, m_lovedRevision, loved);
         }
+        const qsizetype loved = std::get<2>(*m_lovedCount);
         if (loved == 0)
             return std::nullopt;
         return decimal(loved);

@@ -1,12 +1,55 @@
-// Maintenance: duplicates and files that cannot play.
+// Maintenance: duplicate groups, the count behind the maintenance badge, and
+// the sheet's clean-up of duplicates. (Downloading cloud files lives with the
+// availability; removing missing files is a plain removal.)
 
 #include "library/LibraryViewModel.h"
 
+#include <algorithm>
+
 namespace quillmere {
+
+QList<QList<Track>> LibraryViewModel::duplicateTrackGroups() const
+{
+    // Grouped once per change of the library (LibraryIndex); here only the rows are picked.
+    const LibraryIndex& index = libraryIndex();
+    QList<QList<Track>> groups;
+    groups.reserve(index.duplicateGroups().size());
+    for (const QList<qsizetype>& rows : index.duplicateGroups()) {
+        QList<Track> group;
+        group.reserve(rows.size());
+        for (const qsizetype row : rows)
+            group.append(m_tracks[row]);
+        groups.append(std::move(group));
+    }
+    return groups;
+}
 
 int LibraryViewModel::maintenanceActionCount() const
 {
     return static_cast<int>(m_unavailablePaths.size() + m_cloudPendingPaths.size()) + m_duplicateGroupCount;
+}
+
+void LibraryViewModel::removeDuplicateTracks()
+{
+    QSet<QString> removing;
+    for (const QList<Track>& group : duplicateTrackGroups()) {
+        // The first playable copy, else the first still in the cloud, else the first.
+        const Track* keep = &group.first();
+        for (const TrackAvailabilityState wanted :
+            { TrackAvailabilityState::available, TrackAvailabilityState::cloudPending }) {
+            const auto found = std::find_if(
+                group.cbegin(), group.cend(), [&](const Track& track) { return availabilityState(track) == wanted; });
+            if (found != group.cend()) {
+                keep = &*found;
+                break;
+            }
+        }
+        for (const Track& track : group) {
+            if (track.id() != keep->id() && track.sourceURL())
+                removing.insert(trackPath(*track.sourceURL()));
+        }
+    }
+    removeTracks(removing);
 }
 
 } // namespace quillmere

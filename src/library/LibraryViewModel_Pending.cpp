@@ -12,25 +12,6 @@ namespace quillmere {
 // clang-format off
 
 
-// LibraryViewModel_Browse.cpp, with browsing and search.
-QList<Track> LibraryViewModel::visibleTracks() const { return {}; }
-QList<Album> LibraryViewModel::visibleAlbums() const { return {}; }
-QStringList LibraryViewModel::visibleArtists() const { return {}; }
-void LibraryViewModel::selectSidebarItem(SidebarItem) { }
-void LibraryViewModel::selectBrowseMode(LibraryMode) { }
-
-// LibraryViewModel_Availability.cpp, with file availability and cloud downloads.
-void LibraryViewModel::refreshAvailability() { }
-void LibraryViewModel::downloadAllCloudTracks() { }
-void LibraryViewModel::startCloudDownloads(const QSet<QString>&) { }
-
-// LibraryViewModel_Maintenance.cpp, with duplicates and maintenance.
-QList<QList<Track>> LibraryViewModel::duplicateTrackGroups() const { return {}; }
-void LibraryViewModel::removeDuplicateTracks() { }
-
-// LibraryViewModel_Removal.cpp, with removing tracks.
-void LibraryViewModel::removeTracks(const QSet<QString>&) { }
-
 // LibraryViewModel_OutputDevice.cpp, with output-device selection.
 void LibraryViewModel::selectOutputDevice(const std::optional<AudioOutput::OutputDevice>&) { }
 

@@ -13,8 +13,6 @@
 #include "model/TrackMetadataLoader.h"
 #include "platform/Logging.h"
 
-#include <QFileInfo>
-
 namespace quillmere {
 
 void LibraryViewModel::togglePlayback()
@@ -131,7 +129,7 @@ void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
     const QString path = m_queue.pathAt(index);
 
     if (isCloudEvicted(path)) {
-        ++m_availabilityGeneration;
+        invalidateAvailabilityScan();
         m_cloudPendingPaths.insert(path);
         Q_EMIT cloudPendingPathsChanged();
         if (userInitiated) {
@@ -142,8 +140,7 @@ void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
         }
         return;
     }
-    const QFileInfo file(path);
-    if (!file.isFile() || !file.isReadable()) {
+    if (!m_availability->probes().isReadable(path)) {
         markUnavailable(path);
         showStatus(L10n::playbackFailure(entry.title, language), true);
         if (!userInitiated)
@@ -152,7 +149,7 @@ void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
     }
 
     // Compared first: a start must not announce availability sets it leaves as they are.
-    ++m_availabilityGeneration;
+    invalidateAvailabilityScan();
     if (m_unavailablePaths.remove(path)) {
         m_playback->forgetShuffleDeck(); // other entries of this file are playable again
         Q_EMIT unavailablePathsChanged();

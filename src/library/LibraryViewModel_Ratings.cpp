@@ -15,6 +15,7 @@ namespace quillmere {
 void LibraryViewModel::setLovedPaths(PathSet paths)
 {
     m_lovedPaths = std::move(paths);
+    ++m_lovedRevision;
     m_defaults.set(DefaultsKeys::lovedPaths, PathSetSource::deferred(m_lovedPaths));
     Q_EMIT lovedPathsChanged();
 }

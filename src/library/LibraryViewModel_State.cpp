@@ -95,6 +95,7 @@ void LibraryViewModel::setTracks(QList<Track> tracks)
 
 void LibraryViewModel::setAlbums(QList<Album> albums)
 {
+    ++m_albumsRevision;
     assign(m_albums, std::move(albums), &LibraryViewModel::albumsChanged);
 }
 

@@ -3,6 +3,13 @@
 #include "ViewModelFixture.h"
 #include "ViewModelRecords.h"
 
+#include "model/Localization.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+
 namespace quillmere::test {
 namespace {
 
@@ -42,6 +49,214 @@ TEST_F(LibraryViewModelAvailabilityTest, MaintenanceCountsMissingCloudAndDuplica
     vm.setCloudPendingPaths({ QStringLiteral("/c") });
     vm.setDuplicateGroupCount(4);
     EXPECT_EQ(vm.maintenanceActionCount(), 7);
+}
+
+// Real files in a folder: they vanish, come back and get cloud placeholders beside them.
+class LibraryViewModelScanTest : public ViewModelFixture {
+protected:
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    void put(const QString& name) const
+    {
+        QFile made(file(name));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("audio");
+    }
+    void remove(const QString& name) const { ASSERT_TRUE(QFile::remove(file(name))); }
+    void placeholder(const QString& name) const { put(QLatin1Char('.') + name + QStringLiteral(".icloud")); }
+    void noPlaceholder(const QString& name) const { remove(QLatin1Char('.') + name + QStringLiteral(".icloud")); }
+
+    // A queue of the named files.
+    LibraryViewModel& launchWithQueue(const QStringList& names)
+    {
+        LibraryViewModel& vm = launch();
+        QList<QueueItem> queue;
+        for (const QString& name : names)
+            queue.append(queueEntry(file(name), name));
+        vm.setPlaylist(queue);
+        return vm;
+    }
+
+    // Every scan started so far has reported and its result reached the main thread.
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QSet<QString> paths(const QStringList& names) const
+    {
+        QSet<QString> all;
+        for (const QString& name : names)
+            all.insert(file(name));
+        return all;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LibraryViewModelScanTest, FilesThatVanishComeBackTurnUnreadableOrWaitInTheCloud)
+{
+    for (const char* name : { "here.flac", "gone.flac", "locked.flac", "cloud.flac" })
+        put(QString::fromLatin1(name));
+    LibraryViewModel& vm = launchWithQueue({ "here.flac", "gone.flac", "locked.flac", "cloud.flac", "gone.flac" });
+    vm.setPlaylist(vm.playlist() + QList<QueueItem> { queueEntry(QString(), QStringLiteral("no file")) });
+    vm.setTracks({ libraryTrack(file("library-only.flac")) }); // not queued: never examined
+    remove("gone.flac");
+    fileProbes().setUnreadable(file("locked.flac"), true);
+    placeholder("cloud.flac");
+    vm.setCloudDownloadInFlight(true);
+
+    vm.refreshAvailability();
+    settle();
+    EXPECT_EQ(vm.unavailablePaths(), paths({ "gone.flac", "locked.flac" })) << "a queued file twice is one path";
+    EXPECT_EQ(vm.cloudPendingPaths(), paths({ "cloud.flac" })) << "in the cloud, not missing";
+    EXPECT_TRUE(vm.cloudDownloadInFlight()) << "something is still pending";
+    EXPECT_EQ(vm.availabilityState(vm.tracks().first()), LibraryViewModel::TrackAvailabilityState::available);
+
+    put("gone.flac");
+    fileProbes().setUnreadable(file("locked.flac"), false);
+    noPlaceholder("cloud.flac");
+    vm.refreshAvailability();
+    settle();
+    EXPECT_TRUE(vm.unavailablePaths().isEmpty());
+    EXPECT_TRUE(vm.cloudPendingPaths().isEmpty());
+    EXPECT_FALSE(vm.cloudDownloadInFlight()) << "the last pending file arrived";
+
+    // Nothing changed: the sets are not assigned again.
+    QSignalSpy unavailableChanges(&vm, &LibraryViewModel::unavailablePathsChanged);
+    QSignalSpy cloudChanges(&vm, &LibraryViewModel::cloudPendingPathsChanged);
+    vm.refreshAvailability();
+    settle();
+    EXPECT_EQ(unavailableChanges.size(), 0);
+    EXPECT_EQ(cloudChanges.size(), 0);
+}
+
+TEST_F(LibraryViewModelScanTest, AQueueWithoutFilesEmptiesTheSetsAtOnce)
+{
+    LibraryViewModel& vm = launchWithQueue({});
+    vm.setPlaylist({ queueEntry(QString(), QStringLiteral("no file")) });
+    vm.setUnavailablePaths({ file("a.flac") });
+    vm.setCloudPendingPaths({ file("b.flac") });
+    vm.setCloudDownloadInFlight(true);
+    fileProbes().closeGate(); // a scan would wait here
+    vm.refreshAvailability();
+    EXPECT_TRUE(vm.unavailablePaths().isEmpty());
+    EXPECT_TRUE(vm.cloudPendingPaths().isEmpty());
+    EXPECT_TRUE(vm.cloudDownloadInFlight()) << "only an applied scan clears the flag";
+    fileProbes().openGate();
+}
+
+TEST_F(LibraryViewModelScanTest, ARemovalDropsTheScanUnderWay)
+{
+    put("kept.flac");
+    LibraryViewModel& vm = launchWithQueue({ "kept.flac", "gone.flac", "removed.flac" });
+    fileProbes().closeGate();
+    vm.refreshAvailability();
+    ASSERT_TRUE(waitUntil([&] { return fileProbes().waiting() > 0; }));
+    vm.removeTracks({ file("removed.flac") });
+    fileProbes().openGate();
+    settle();
+    EXPECT_TRUE(vm.unavailablePaths().isEmpty()) << "the scan started before the removal is dropped whole";
+
+    vm.refreshAvailability();
+    settle();
+    EXPECT_EQ(vm.unavailablePaths(), paths({ "gone.flac" }));
+}
+
+TEST_F(LibraryViewModelScanTest, RefreshesDuringAScanMakeOneRescanAndTheScanStillApplies)
+{
+    put("a.flac");
+    LibraryViewModel& vm = launchWithQueue({ "a.flac", "b.flac" });
+    fileProbes().closeGate();
+    vm.refreshAvailability();
+    ASSERT_TRUE(waitUntil([&] { return fileProbes().waiting() > 0; }));
+    // Each value the set takes: the rescan may follow the first result within one turn of the event loop.
+    QList<QSet<QString>> taken;
+    QObject::connect(
+        &vm, &LibraryViewModel::unavailablePathsChanged, &vm, [&] { taken.append(vm.unavailablePaths()); });
+    for (int i = 0; i < 3; ++i)
+        vm.refreshAvailability(); // as the poll does while a long scan runs
+    vm.setPlaylist(vm.playlist() + QList<QueueItem> { queueEntry(file("c.flac"), QStringLiteral("c")) });
+
+    fileProbes().openGate();
+    ASSERT_TRUE(waitUntil([&] { return taken.size() >= 2; }));
+    settle();
+    ASSERT_EQ(taken.size(), 2) << "exactly one rescan";
+    EXPECT_EQ(taken[0], paths({ "b.flac" })) << "the first scan applies";
+    EXPECT_EQ(taken[1], paths({ "b.flac", "c.flac" })) << "one rescan, of the queue as it is now";
+}
+
+TEST_F(LibraryViewModelScanTest, DownloadAllPollsUntilNothingIsPending)
+{
+    for (const char* name : { "a.flac", "b.flac", "c.flac" }) {
+        put(QString::fromLatin1(name));
+        placeholder(QString::fromLatin1(name));
+    }
+    LibraryViewModel& vm = launchWithQueue({ "a.flac", "b.flac", "c.flac" });
+    vm.downloadAllCloudTracks();
+    EXPECT_FALSE(vm.cloudDownloadInFlight()) << "nothing pending: nothing happens";
+    EXPECT_TRUE(vm.lastImportMessage().isEmpty());
+
+    vm.refreshAvailability();
+    settle();
+    ASSERT_EQ(vm.cloudPendingPaths().size(), 3);
+    vm.downloadAllCloudTracks();
+    EXPECT_EQ(fileProbes().downloadRequests(), 3) << "each asked for, each refused here";
+    EXPECT_TRUE(vm.cloudDownloadInFlight());
+    EXPECT_EQ(vm.lastImportMessage(), L10n::cloudDownloadStarted(3, ResolvedLanguage::english));
+    EXPECT_FALSE(vm.statusIsError());
+    EXPECT_EQ(vm.cloudPendingPaths().size(), 3) << "unchanged until a check sees them arrive";
+
+    for (const char* name : { "a.flac", "b.flac", "c.flac" })
+        noPlaceholder(QString::fromLatin1(name));
+    scheduler().advance(std::chrono::seconds(2)); // first check: still pending, its scan empties the set
+    EXPECT_TRUE(vm.cloudDownloadInFlight());
+    settle();
+    EXPECT_TRUE(vm.cloudPendingPaths().isEmpty());
+    EXPECT_FALSE(vm.cloudDownloadInFlight()) << "the applied scan clears the flag";
+
+    // The second check finds nothing pending and ends the poll: no check follows.
+    scheduler().advance(std::chrono::seconds(2));
+    settle();
+    placeholder("a.flac");
+    const int probed = fileProbes().existsCalls();
+    scheduler().advance(std::chrono::minutes(5));
+    settle();
+    EXPECT_EQ(fileProbes().existsCalls(), probed);
+    EXPECT_TRUE(vm.cloudPendingPaths().isEmpty());
+}
+
+TEST_F(LibraryViewModelScanTest, APollThatNeverSeesTheFilesGivesUpAfter210Checks)
+{
+    put("a.flac");
+    placeholder("a.flac");
+    LibraryViewModel& vm = launchWithQueue({ "a.flac" });
+    vm.refreshAvailability();
+    settle();
+    vm.downloadAllCloudTracks();
+
+    int checks = 0;
+    std::chrono::seconds elapsed { 0 };
+    std::chrono::seconds lastCheck { 0 };
+    while (elapsed < std::chrono::seconds(2000)) {
+        const int before = fileProbes().existsCalls();
+        scheduler().advance(std::chrono::seconds(1));
+        elapsed += std::chrono::seconds(1);
+        settle();
+        if (fileProbes().existsCalls() != before) {
+            ++checks;
+            lastCheck = elapsed;
+            if (checks == 30) {
+                EXPECT_EQ(elapsed, std::chrono::seconds(60));
+            }
+        }
+    }
+    EXPECT_EQ(checks, 210);
+    EXPECT_EQ(lastCheck, std::chrono::seconds(1860));
+    EXPECT_FALSE(vm.cloudDownloadInFlight());
+    EXPECT_EQ(vm.cloudPendingPaths(), paths({ "a.flac" })) << "the file stays pending";
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "ViewModelFixture.h"
 #include "ViewModelRecords.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 namespace quillmere::test {
 namespace {
 
@@ -91,6 +94,193 @@ TEST_F(LibraryViewModelBrowseTest, TheSelectedPlaylistIsLookedUpByID)
     EXPECT_EQ(vm.selectedPlaylist()->name, QStringLiteral("Mix"));
     vm.setSelectedPlaylistID(QUuid::createUuid());
     EXPECT_EQ(vm.selectedPlaylist(), std::nullopt);
+}
+
+// A small library for the lists: two albums, three artists (alpha, Alpha, Zulu), one track without a file.
+class LibraryViewModelListsTest : public ViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        LibraryViewModel& vm = launch();
+        vm.setTracks({
+            taggedTrack(QStringLiteral("/m/1.flac"), QStringLiteral("Blue Sky"), QStringLiteral("Alpha"),
+                QStringLiteral("Skies"), QStringLiteral("Hard rock")),
+            taggedTrack(QStringLiteral("/m/2.mp3"), QStringLiteral("Red Sun"), QStringLiteral("Zulu"),
+                QStringLiteral("Suns"), QStringLiteral("Rock"), QStringLiteral("MP3 320 kbps")),
+            taggedTrack(QStringLiteral("/m/3.flac"), QStringLiteral("\u5929\u7a7a"), QStringLiteral("alpha"),
+                QStringLiteral("\u738b\u83f2"), QStringLiteral("Pop")),
+            taggedTrack(QString(), QStringLiteral("Caf\u00e9"), QStringLiteral("Alpha"), QStringLiteral("Skies")),
+            taggedTrack(QStringLiteral("/m/5.flac"), QStringLiteral("Cafe"), QStringLiteral("Alpha"),
+                QStringLiteral("Skies"), QStringLiteral("Jazz")),
+        });
+        vm.setAlbums({ albumTile(QStringLiteral("Skies"), QStringLiteral("Alpha")),
+            albumTile(QStringLiteral("Suns"), QStringLiteral("Zulu")) });
+    }
+
+    QStringList visibleTitles()
+    {
+        QStringList titles;
+        for (const Track& track : viewModel().visibleTracks())
+            titles.append(track.title);
+        return titles;
+    }
+};
+
+TEST_F(LibraryViewModelListsTest, TracksByModeSelectionAndSearch)
+{
+    LibraryViewModel& vm = viewModel();
+    const QString skies = albumTile(QStringLiteral("Skies"), QStringLiteral("Alpha")).id();
+    const QString all = QStringLiteral("Blue Sky,Red Sun,\u5929\u7a7a,Caf\u00e9,Cafe");
+    const struct {
+        const char* name;
+        LibraryMode mode;
+        std::optional<QString> album;
+        std::optional<QString> artist;
+        QString search;
+        QString expected;
+    } cases[] = {
+        { "everything", LibraryMode::songs, std::nullopt, std::nullopt, {}, all },
+        { "only spaces", LibraryMode::songs, std::nullopt, std::nullopt, QStringLiteral("  "), all },
+        { "genre, any case", LibraryMode::songs, std::nullopt, std::nullopt, QStringLiteral("ROCK"),
+            QStringLiteral("Blue Sky,Red Sun") },
+        { "a space typed before", LibraryMode::songs, std::nullopt, std::nullopt, QStringLiteral(" rock"),
+            QStringLiteral("Blue Sky") },
+        { "accents count", LibraryMode::songs, std::nullopt, std::nullopt, QStringLiteral("cafe"),
+            QStringLiteral("Cafe") },
+        { "accented", LibraryMode::songs, std::nullopt, std::nullopt, QStringLiteral("CAF\u00c9"),
+            QStringLiteral("Caf\u00e9") },
+        { "Chinese album", LibraryMode::songs, std::nullopt, std::nullopt, QStringLiteral("\u83f2"),
+            QStringLiteral("\u5929\u7a7a") },
+        { "format", LibraryMode::songs, std::nullopt, std::nullopt, QStringLiteral("320 kbps"),
+            QStringLiteral("Red Sun") },
+        { "focused album, also rows without a file", LibraryMode::albums, skies, std::nullopt, {},
+            QStringLiteral("Blue Sky,Caf\u00e9,Cafe") },
+        { "focused album and search", LibraryMode::albums, skies, std::nullopt, QStringLiteral("caf"),
+            QStringLiteral("Caf\u00e9,Cafe") },
+        { "album gone: the whole library", LibraryMode::albums, QStringLiteral("local|gone|gone"), std::nullopt, {},
+            all },
+        { "album outside the albums tab", LibraryMode::songs, skies, std::nullopt, {}, all },
+        { "artists tab without focus", LibraryMode::artists, std::nullopt, std::nullopt, {}, all },
+        { "focused artist, exact case", LibraryMode::artists, std::nullopt, QStringLiteral("Alpha"), {},
+            QStringLiteral("Blue Sky,Caf\u00e9,Cafe") },
+        { "artist outside the artists tab", LibraryMode::songs, std::nullopt, QStringLiteral("Alpha"), {}, all },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vm.setMode(c.mode);
+        vm.setSelectedAlbumID(c.album);
+        vm.setFocusedArtist(c.artist);
+        vm.setSearchText(c.search);
+        EXPECT_EQ(visibleTitles().join(u','), c.expected);
+    }
+}
+
+TEST_F(LibraryViewModelListsTest, PlaylistThenLovedThenAlbumTakePrecedence)
+{
+    LibraryViewModel& vm = viewModel();
+    vm.setMode(LibraryMode::albums);
+    vm.setSelectedAlbumID(albumTile(QStringLiteral("Skies"), QStringLiteral("Alpha")).id());
+    vm.setLovedPaths(PathSet::fromList({ QStringLiteral("/m/2.mp3"), QStringLiteral("/m/5.flac") }));
+    vm.setShowLovedOnly(true);
+    EXPECT_EQ(visibleTitles().join(u','), QStringLiteral("Red Sun,Cafe")) << "loved beats the album";
+
+    const QUuid mix = *vm.createPlaylist(QStringLiteral("Mix"));
+    vm.addTrackPaths({ QStringLiteral("/m/3.flac"), QStringLiteral("/gone.flac"), QStringLiteral("/m/1.flac") }, mix);
+    vm.setSelectedPlaylistID(mix);
+    EXPECT_EQ(visibleTitles().join(u','), QStringLiteral("\u5929\u7a7a,Blue Sky")) << "playlist order";
+    vm.setSearchText(QStringLiteral("blue"));
+    EXPECT_EQ(visibleTitles().join(u','), QStringLiteral("Blue Sky"));
+}
+
+TEST_F(LibraryViewModelListsTest, ArtistsAndAlbumsUnderTheSearch)
+{
+    LibraryViewModel& vm = viewModel();
+    EXPECT_EQ(vm.visibleArtists(), (QStringList { "Alpha", "Zulu", "alpha" })) << "plain order, upper case first";
+    EXPECT_EQ(vm.visibleAlbums().size(), 2);
+    vm.setSearchText(QStringLiteral("ALP"));
+    EXPECT_EQ(vm.visibleArtists(), (QStringList { "Alpha", "alpha" }));
+    EXPECT_EQ(vm.visibleAlbums(), QList<Album> { vm.albums().first() }) << "by its artist";
+    vm.setSearchText(QStringLiteral("suns"));
+    EXPECT_EQ(vm.visibleAlbums(), QList<Album> { vm.albums().last() });
+    EXPECT_TRUE(vm.visibleArtists().isEmpty());
+
+    // The lists follow a change of the library.
+    vm.setTracks(vm.tracks()
+        + QList<Track> { taggedTrack(QStringLiteral("/m/6.flac"), QStringLiteral("X"), QStringLiteral("Suns Again")) });
+    EXPECT_EQ(vm.visibleArtists(), QStringList { "Suns Again" });
+    EXPECT_EQ(vm.artistCounts(QStringLiteral("Alpha")).tracks, 3) << "also a row without a file";
+    EXPECT_EQ(vm.artistCounts(QStringLiteral("Alpha")).albums, 1);
+    EXPECT_EQ(vm.artistCounts(QStringLiteral("alpha")).albums, 1) << "exact text";
+    EXPECT_EQ(vm.artistCounts(QStringLiteral("nobody")).tracks, 0);
+}
+
+TEST_F(LibraryViewModelListsTest, NavigationMovesTabsSidebarAndFilterTogether)
+{
+    LibraryViewModel& vm = viewModel();
+    const QUuid mix = *vm.createPlaylist(QStringLiteral("Mix"));
+    const QString skies = vm.albums().first().id();
+    vm.setSelectedAlbumID(skies);
+    vm.setFocusedArtist(QStringLiteral("Zulu"));
+    vm.setSearchText(QStringLiteral("sky"));
+
+    const struct {
+        SidebarItem item;
+        LibraryMode mode;
+        bool lovedOnly;
+    } rows[] = {
+        { SidebarItem::albums, LibraryMode::albums, false },
+        { SidebarItem::artists, LibraryMode::artists, false },
+        { SidebarItem::tracks, LibraryMode::songs, false },
+        { SidebarItem::loved, LibraryMode::songs, true },
+    };
+    for (const auto& row : rows) {
+        vm.setSelectedPlaylistID(mix);
+        vm.selectSidebarItem(row.item);
+        EXPECT_EQ(vm.selectedSidebar(), row.item);
+        EXPECT_EQ(vm.mode(), row.mode);
+        EXPECT_EQ(vm.showLovedOnly(), row.lovedOnly);
+        EXPECT_EQ(vm.selectedPlaylistID(), std::nullopt);
+    }
+    const struct {
+        LibraryMode mode;
+        SidebarItem sidebar;
+    } tabs[] = {
+        { LibraryMode::albums, SidebarItem::albums },
+        { LibraryMode::songs, SidebarItem::tracks },
+        { LibraryMode::artists, SidebarItem::artists },
+    };
+    for (const auto& tab : tabs) {
+        vm.setShowLovedOnly(true);
+        vm.selectBrowseMode(tab.mode);
+        EXPECT_EQ(vm.mode(), tab.mode);
+        EXPECT_EQ(vm.selectedSidebar(), tab.sidebar);
+        EXPECT_FALSE(vm.showLovedOnly());
+    }
+    EXPECT_EQ(vm.selectedAlbumID(), skies) << "tabs and rows keep the selection";
+    EXPECT_EQ(vm.focusedArtist(), QStringLiteral("Zulu"));
+
+    vm.setSelectedPlaylistID(mix);
+    vm.setShowLovedOnly(true);
+    vm.selectSidebarItem(SidebarItem::library);
+    EXPECT_EQ(vm.selectedSidebar(), SidebarItem::library);
+    EXPECT_EQ(vm.mode(), LibraryMode::albums);
+    EXPECT_EQ(vm.selectedAlbumID(), std::nullopt);
+    EXPECT_EQ(vm.focusedArtist(), std::nullopt);
+    EXPECT_FALSE(vm.showLovedOnly());
+    EXPECT_EQ(vm.selectedPlaylistID(), std::nullopt);
+    EXPECT_EQ(vm.searchText(), QStringLiteral("sky")) << "the search stays";
+}
+
+TEST_F(LibraryViewModelListsTest, SidebarCountsFollowTheLibraryAndTheLovedSet)
+{
+    LibraryViewModel& vm = viewModel();
+    EXPECT_EQ(vm.sidebarBadge(SidebarItem::artists), QStringLiteral("3"));
+    EXPECT_EQ(vm.sidebarBadge(SidebarItem::loved), std::nullopt);
+    vm.toggleLoved(QStringLiteral("/m/1.flac"));
+    EXPECT_EQ(vm.sidebarBadge(SidebarItem::loved), QStringLiteral("1"));
+    vm.setTracks(vm.tracks().mid(1));
+    EXPECT_EQ(vm.sidebarBadge(SidebarItem::loved), std::nullopt) << "the loved row left the library";
+    EXPECT_EQ(vm.sidebarBadge(SidebarItem::artists), QStringLiteral("3"));
 }
 
 } // namespace

@@ -354,5 +354,69 @@ TEST_F(LibraryViewModelImportTest, OpenPanelAsksInTheLanguageAndImportsTheChoice
     EXPECT_EQ(paths(vm.tracks()), QStringList({ b, a })) << "one import of both folders, in the panel's order";
 }
 
+// A file imported while still in the cloud (empty, a placeholder beside it) comes in without
+// its tags; once downloaded, the next applied scan reads it again and the library, the queue
+// and the cache show its tags.
+TEST_F(LibraryViewModelImportTest, ADownloadedFileIsReadAgainAndItsTagsShown)
+{
+    const QString song = music("Downloads/song.flac");
+    QDir().mkpath(QFileInfo(song).path());
+    for (const QString& path : { song, music("Downloads/.song.flac.icloud") }) {
+        QFile made(path);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    const QString broken = put("tagged/cover.png", "Broken/noise.flac"); // never gives a duration
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+    import(vm, { url(music()) });
+    ASSERT_EQ(vm.tracks().size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return vm.cloudPendingPaths() == QSet<QString> { song }; }));
+    const auto row = [&](const QString& path) {
+        for (const Track& track : vm.tracks()) {
+            if (track.sourceURL() == url(path))
+                return track;
+        }
+        return Track();
+    };
+    EXPECT_EQ(row(song).durationSeconds, std::nullopt);
+    EXPECT_NE(row(song).title, QStringLiteral("Quillmere Sine"));
+    const QUuid rowID = row(song).id();
+
+    // Downloaded, with its tags.
+    ASSERT_TRUE(QFile::remove(song));
+    ASSERT_TRUE(QFile::copy(fixturePath("tagged/sine.flac"), song));
+    ASSERT_TRUE(QFile::remove(music("Downloads/.song.flac.icloud")));
+    vm.setSelectedAlbumID(
+        LibraryViewModel::albumGroupKey(row(song).album, row(song).artist, ResolvedLanguage::english).id);
+    QSignalSpy queueChanges(&vm, &LibraryViewModel::playlistChanged);
+    vm.refreshAvailability();
+    ASSERT_TRUE(waitUntil([&] { return row(song).durationSeconds.has_value(); }));
+    EXPECT_TRUE(vm.cloudPendingPaths().isEmpty());
+    const Track repaired = row(song);
+    EXPECT_EQ(repaired.id(), rowID) << "repaired in place";
+    EXPECT_EQ(repaired.title, QStringLiteral("Quillmere Sine"));
+    EXPECT_EQ(repaired.artist, QStringLiteral("Test Artist"));
+    EXPECT_EQ(repaired.album, QStringLiteral("Test Album"));
+    EXPECT_EQ(repaired.year, 2021);
+    EXPECT_TRUE(repaired.coverImageData.has_value());
+    EXPECT_FALSE(repaired.size.isEmpty());
+    EXPECT_NEAR(*repaired.durationSeconds, 2.0, 0.05);
+    EXPECT_FALSE(queueChanges.isEmpty());
+    const auto entry = std::find_if(vm.playlist().cbegin(), vm.playlist().cend(),
+        [&](const QueueItem& item) { return item.sourceURL() == url(song); });
+    ASSERT_NE(entry, vm.playlist().cend());
+    EXPECT_EQ(entry->title, QStringLiteral("Quillmere Sine"));
+    EXPECT_TRUE(entry->durationSeconds.has_value());
+    EXPECT_EQ(vm.selectedAlbumID(), QStringLiteral("local|test artist|test album")) << "the selection follows its row";
+    EXPECT_EQ(row(broken).durationSeconds, std::nullopt) << "a file without a length stays as it was";
+
+    ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(30000));
+    const MetadataCache::Index cache = MetadataCache::loadIndex();
+    const CachedTrackMetadata* cached = cache.find(song);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->title, QStringLiteral("Quillmere Sine"));
+    EXPECT_TRUE(cached->durationSeconds.has_value());
+}
+
 } // namespace
 } // namespace quillmere::test

@@ -9,6 +9,7 @@
 // first launch (or between a quit and a launch) they are the ones the next
 // launch hands in, so a test can script them before the view model starts.
 
+#include "FakeFileProbes.h"
 #include "FakeOpenPanel.h"
 #include "FakeOutputDevices.h"
 #include "FakePlaybackEngine.h"
@@ -53,6 +54,7 @@ protected:
             .outputDevices = std::move(m_nextDevices),
             .openPanel = std::move(m_nextOpenPanel),
             .tasks = &m_tasks,
+            .fileProbes = m_probes,
         });
         return *m_viewModel;
     }
@@ -93,6 +95,8 @@ protected:
     ManualScheduler& scheduler() { return m_scheduler; }
     // Outlives every view model, so a task may still run after its view model quit.
     ManualTaskRunner& tasks() { return m_tasks; }
+    // What every launch's view model asks of files: the real file system, with files made unreadable on demand.
+    FakeFileProbes& fileProbes() { return *m_probes; }
 
     // Processes events until no import (or restore at launch) is in progress; false on timeout.
     bool waitForImports(int timeoutMs = 30000)
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<Defaults> m_defaults;
     ManualScheduler m_scheduler; // outlives every view model's timers
     ManualTaskRunner m_tasks;
+    std::shared_ptr<FakeFileProbes> m_probes = std::make_shared<FakeFileProbes>();
     std::unique_ptr<FakePlaybackEngine> m_nextEngine;
     std::unique_ptr<FakeOutputDevices> m_nextDevices;
     std::unique_ptr<FakeOpenPanel> m_nextOpenPanel;

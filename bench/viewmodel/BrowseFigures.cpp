@@ -1,0 +1,236 @@
+// Browsing and tidying a library of 50,000 tracks.
+//
+//   search_index_50k_ms       the first search after a change of the library: the texts folded
+//   search_keystroke_ms_50k   one keystroke typed into the search field: the search text set and
+//                             the three lists the browser reads (tracks, albums, artists), median
+//   duplicate_groups_50k_ms   the duplicate groups counted after a change of the library
+//   remove_5000_of_50k_ms     removing 5,000 tracks from the library, the queue and every table
+//   availability_scan_50k_ms  one availability scan of 50,000 queued files in the page cache
+//   availability_refresh_main_ms  the main thread's part of starting that scan
+
+#include "BenchFigures.h"
+
+#include "library/AlbumBuilder.h"
+#include "library/AvailabilityMonitor.h"
+#include "library/FakeOutputDevices.h"
+#include "library/FakePlaybackEngine.h"
+#include "library/LibraryViewModel.h"
+#include "platform/Defaults.h"
+#include "support/ManualScheduler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace quillmere::bench {
+namespace {
+
+constexpr int kTracks = 50000;
+constexpr int kRemoved = 5000;
+
+test::ManualScheduler scheduler;
+
+const QStringList kGenres { "Rock", "Jazz", "Hard rock", "Électronique", "流行", "Classical", "Hip-Hop" };
+
+QString pathOf(const QString& root, int index)
+{
+    return QStringLiteral("%1/Artist %2/Album %3/%4 Track.flac").arg(root).arg(index / 200).arg(index / 10).arg(index);
+}
+
+QList<Track> makeTracks(const QString& root)
+{
+    QList<Track> tracks;
+    tracks.reserve(kTracks);
+    for (int i = 0; i < kTracks; ++i) {
+        // Every 50th track has a copy elsewhere in the library.
+        const int recording = i % 50 == 49 ? i - 1 : i;
+        tracks.append(Track(QUuid::createUuid(), QStringLiteral("Song Title %1 (Remastered)").arg(recording),
+            QStringLiteral("Artist Name %1").arg(recording / 200), QStringLiteral("Album Title %1").arg(recording / 10),
+            kGenres[recording % kGenres.size()], 2000 + recording % 25, QStringLiteral("4:01"),
+            QStringLiteral("FLAC 44.1 kHz / 16-bit"), QStringLiteral("44.1 kHz"), QStringLiteral("16-bit"),
+            QStringLiteral("30.2 MB"), 0, 0, false, QUrl::fromLocalFile(pathOf(root, i)), std::nullopt, std::nullopt,
+            241.0 + recording % 300));
+    }
+    return tracks;
+}
+
+QList<QueueItem> queueOf(const QList<Track>& tracks)
+{
+    QList<QueueItem> queue;
+    queue.reserve(tracks.size());
+    for (const Track& track : tracks)
+        queue.append(QueueItem(QUuid::createUuid(), track.title, track.artist, track.album, track.duration,
+            track.format, track.genre, track.year, track.sampleRate, track.bitDepth, std::nullopt, std::nullopt,
+            track.durationSeconds, track.sourceURL(), false));
+    return queue;
+}
+
+std::unique_ptr<LibraryViewModel> makeViewModel(Defaults& defaults)
+{
+    return std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
+        .defaults = defaults,
+        .scheduler = scheduler,
+        .engine = std::make_unique<test::FakePlaybackEngine>(),
+        .outputDevices = std::make_unique<test::FakeOutputDevices>(),
+    });
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double milliseconds(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+QUILLMERE_FIGURE(searchKeystroke)
+{
+    Defaults defaults(scratchPath(QStringLiteral("search/defaults.json")));
+    defaults.setSaveDelay(std::chrono::hours(1));
+    const auto viewModel = makeViewModel(defaults);
+    const QList<Track> tracks = makeTracks(QStringLiteral("/music"));
+    viewModel->setTracks(tracks);
+    viewModel->setAlbums(AlbumBuilder::buildAlbums(tracks, ResolvedLanguage::english));
+    viewModel->selectBrowseMode(LibraryMode::songs);
+
+    QElapsedTimer timer;
+    timer.start();
+    viewModel->setSearchText(QStringLiteral("x"));
+    viewModel->visibleTracks();
+    viewModel->visibleAlbums();
+    viewModel->visibleArtists();
+    report("search_index_50k_ms", milliseconds(timer), "ms");
+
+    // Typing, then taking it back: narrow and wide results alike.
+    std::vector<double> keystrokes;
+    qsizetype shown = 0;
+    const QString typed = QStringLiteral("title 4 (rem");
+    QStringList texts;
+    for (qsizetype length = 1; length <= typed.size(); ++length)
+        texts.append(typed.left(length));
+    for (qsizetype length = typed.size() - 1; length >= 0; --length)
+        texts.append(typed.left(length));
+    texts.append({ QStringLiteral("é"), QStringLiteral("流"), QStringLiteral("ROCK") });
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& text : std::as_const(texts)) {
+            timer.start();
+            viewModel->setSearchText(text);
+            shown += viewModel->visibleTracks().size() + viewModel->visibleAlbums().size()
+                + viewModel->visibleArtists().size();
+            keystrokes.push_back(milliseconds(timer));
+        }
+    }
+    if (shown == 0)
+        std::exit(EXIT_FAILURE);
+    report("search_keystroke_ms_50k", median(keystrokes), "ms");
+    report("search_keystroke_max_ms_50k", *std::max_element(keystrokes.begin(), keystrokes.end()), "ms");
+
+    timer.start();
+    viewModel->setTracks(tracks.mid(1));
+    const auto groups = viewModel->duplicateTrackGroups();
+    report("duplicate_groups_50k_ms", milliseconds(timer), "ms");
+    if (groups.size() != kTracks / 50 - 1)
+        std::exit(EXIT_FAILURE);
+}
+
+QUILLMERE_FIGURE(removeTracks)
+{
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        Defaults defaults(scratchPath(QStringLiteral("remove/defaults.json")));
+        defaults.setSaveDelay(std::chrono::hours(1));
+        const auto viewModel = makeViewModel(defaults);
+        const QList<Track> tracks = makeTracks(QStringLiteral("/music"));
+        viewModel->setTracks(tracks);
+        viewModel->setPlaylist(queueOf(tracks));
+        PathSet loved;
+        PathTable<qint64> counts;
+        QSet<QString> removing;
+        for (int i = 0; i < kTracks; ++i) {
+            const QString path = trackPath(*tracks[i].sourceURL());
+            if (i % 3 == 0)
+                loved.insert(path);
+            counts.insert(path, i % 17);
+            if (i % 10 == 3)
+                removing.insert(path);
+        }
+        viewModel->setLovedPaths(loved);
+        viewModel->setPlayCounts(counts);
+        const QUuid playlist = *viewModel->createPlaylist(QStringLiteral("Mix"));
+        QStringList mix;
+        for (int i = 0; i < 2000; ++i)
+            mix.append(trackPath(*tracks[i * 13].sourceURL()));
+        viewModel->addTrackPaths(mix, playlist);
+        viewModel->visibleTracks(); // the browser has shown the library
+        QCoreApplication::processEvents();
+
+        QElapsedTimer timer;
+        timer.start();
+        viewModel->removeTracks(removing);
+        runs.push_back(milliseconds(timer));
+        if (viewModel->tracks().size() != kTracks - kRemoved || viewModel->playlist().size() != kTracks - kRemoved)
+            std::exit(EXIT_FAILURE);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    report("remove_5000_of_50k_ms", median(runs), "ms");
+}
+
+QUILLMERE_FIGURE(availabilityScan)
+{
+    const QString root = scratchPath(QStringLiteral("scan/.keep")).chopped(6);
+    const QList<Track> tracks = makeTracks(root);
+    QStringList paths;
+    paths.reserve(kTracks);
+    for (const Track& track : tracks) {
+        const QString path = track.sourceURL()->toLocalFile();
+        QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            std::exit(EXIT_FAILURE);
+        paths.append(path);
+    }
+    const SystemFileProbes probes;
+    AvailabilityMonitor::check(paths, probes); // the folders and files in the page cache
+
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const AvailabilityMonitor::Scan scan = AvailabilityMonitor::check(paths, probes);
+        runs.push_back(milliseconds(timer));
+        if (!scan.unavailable.isEmpty() || !scan.cloudPending.isEmpty())
+            std::exit(EXIT_FAILURE);
+    }
+    report("availability_scan_50k_ms", median(runs), "ms");
+
+    Defaults defaults(scratchPath(QStringLiteral("scan/defaults.json")));
+    defaults.setSaveDelay(std::chrono::hours(1));
+    const auto viewModel = makeViewModel(defaults);
+    viewModel->setPlaylist(queueOf(tracks));
+    viewModel->refreshAvailability(); // the entries' paths worked out once
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    runs.clear();
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        viewModel->refreshAvailability();
+        runs.push_back(milliseconds(timer));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    report("availability_refresh_main_ms", median(runs), "ms");
+}
+
+} // namespace
+} // namespace quillmere::bench

@@ -1,0 +1,84 @@
+#include "library/AvailabilityMonitor.h"
+
+#include "library/BackgroundTask.h"
+
+namespace quillmere {
+
+AvailabilityMonitor::AvailabilityMonitor(
+    QObject* context, Scheduler& scheduler, std::shared_ptr<const FileProbes> probes, Hooks hooks)
+    : m_context(context)
+    , m_probes(std::move(probes))
+    , m_hooks(std::move(hooks))
+    , m_pollTimer(scheduler.makeTimer(TimerKind::singleShot, [this] { pollTimeout(); }))
+{
+}
+
+AvailabilityMonitor::~AvailabilityMonitor() = default;
+
+void AvailabilityMonitor::scan(QStringList paths)
+{
+    if (m_scanning) {
+        m_rescanQueued = true;
+        return;
+    }
+    m_scanning = true;
+    const quint64 generation = ++m_generation;
+    runInBackground(
+        m_context, [paths = std::move(paths), probes = m_probes] { return check(paths, *probes); },
+        [this, generation](Scan result) { scanFinished(generation, std::move(result)); });
+}
+
+void AvailabilityMonitor::invalidate()
+{
+    ++m_generation;
+}
+
+void AvailabilityMonitor::cancel()
+{
+    ++m_generation;
+    m_rescanQueued = false;
+}
+
+void AvailabilityMonitor::scanFinished(quint64 generation, Scan result)
+{
+    m_scanning = false;
+    if (generation == m_generation)
+        m_hooks.apply(std::move(result));
+    if (m_rescanQueued) {
+        m_rescanQueued = false;
+        m_hooks.rescan();
+    }
+}
+
+AvailabilityMonitor::Scan AvailabilityMonitor::check(const QStringList& paths, const FileProbes& probes)
+{
+    Scan result;
+    for (const QString& path : paths) {
+        if (isCloudEvicted(probes, path))
+            result.cloudPending.insert(path);
+        else if (!probes.isReadable(path))
+            result.unavailable.insert(path);
+    }
+    return result;
+}
+
+void AvailabilityMonitor::startPoll()
+{
+    m_pollCounter = 0;
+    m_pollTimer->start(kFastPollInterval);
+}
+
+bool AvailabilityMonitor::isPolling() const
+{
+    return m_pollTimer->isActive();
+}
+
+void AvailabilityMonitor::pollTimeout()
+{
+    if (!m_hooks.pollCheck(m_pollCounter == kPollChecks - 1))
+        return;
+    m_pollTimer->start(m_pollCounter < kFastPollChecks - 1 ? kFastPollInterval : kSlowPollInterval);
+    ++m_pollCounter;
+}
+
+} // namespace quillmere

@@ -1,0 +1,134 @@
+#include "library/LibraryIndex.h"
+
+#include "library/AlbumBuilder.h"
+#include "library/DuplicateGroups.h"
+#include "model/TextCompare.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace quillmere {
+
+LibraryIndex::LibraryIndex(QList<Track> tracks, quint64 revision)
+    : m_tracks(std::move(tracks))
+    , m_revision(revision)
+{
+}
+
+const QStringList& LibraryIndex::paths() const
+{
+    if (!m_paths) {
+        QStringList paths;
+        paths.reserve(m_tracks.size());
+        for (const Track& track : m_tracks)
+            paths.append(track.sourceURL() ? canonicalText(trackPath(*track.sourceURL())) : QString());
+        m_paths = std::move(paths);
+    }
+    return *m_paths;
+}
+
+std::optional<qsizetype> LibraryIndex::rowOfPath(const QString& path) const
+{
+    if (!m_rowOfPath) {
+        const QStringList& all = paths();
+        QHash<QString, qsizetype> rows;
+        rows.reserve(all.size());
+        for (qsizetype row = 0; row < all.size(); ++row) {
+            if (!all[row].isEmpty() && !rows.contains(all[row]))
+                rows.insert(all[row], row); // the first row of a path keeps it
+        }
+        m_rowOfPath = std::move(rows);
+    }
+    const auto found = m_rowOfPath->constFind(canonicalText(path));
+    if (found == m_rowOfPath->cend())
+        return std::nullopt;
+    return *found;
+}
+
+const SearchTexts& LibraryIndex::searchTexts() const
+{
+    if (!m_searchTexts) {
+        SearchTexts texts;
+        texts.reserve(m_tracks.size(), m_tracks.size() * 64);
+        for (const Track& track : m_tracks)
+            texts.append({ track.title, track.artist, track.album, track.genre, track.format });
+        m_searchTexts = std::move(texts);
+    }
+    return *m_searchTexts;
+}
+
+void LibraryIndex::makeArtists() const
+{
+    if (m_artists)
+        return;
+    // Per artist: its spelling met first, its track count and its distinct albums.
+    struct Seen {
+        QString spelling;
+        qsizetype tracks = 0;
+        QSet<QString> albums;
+    };
+    QHash<QString, Seen> byArtist;
+    for (const Track& track : m_tracks) {
+        Seen& seen = byArtist[canonicalText(track.artist)];
+        if (seen.tracks++ == 0)
+            seen.spelling = track.artist;
+        seen.albums.insert(canonicalText(track.album));
+    }
+    QStringList canonical = byArtist.keys();
+    std::sort(canonical.begin(), canonical.end(), codePointLess);
+    QStringList artists;
+    artists.reserve(canonical.size());
+    SearchTexts texts;
+    texts.reserve(canonical.size(), canonical.size() * 16);
+    m_artistCounts.clear();
+    m_artistCounts.reserve(canonical.size());
+    for (const QString& key : std::as_const(canonical)) {
+        const Seen& seen = byArtist[key];
+        artists.append(seen.spelling);
+        texts.append({ seen.spelling });
+        m_artistCounts.insert(key, { seen.albums.size(), seen.tracks });
+    }
+    m_artists = std::move(artists);
+    m_artistSearchTexts = std::move(texts);
+}
+
+const QStringList& LibraryIndex::artists() const
+{
+    makeArtists();
+    return *m_artists;
+}
+
+const SearchTexts& LibraryIndex::artistSearchTexts() const
+{
+    makeArtists();
+    return *m_artistSearchTexts;
+}
+
+LibraryIndex::ArtistCounts LibraryIndex::artistCounts(const QString& artist) const
+{
+    makeArtists();
+    return m_artistCounts.value(canonicalText(artist));
+}
+
+const QStringList& LibraryIndex::albumIDs(ResolvedLanguage language) const
+{
+    if (!m_albumIDs || m_albumIDLanguage != language) {
+        QStringList ids;
+        ids.reserve(m_tracks.size());
+        for (const Track& track : m_tracks)
+            ids.append(AlbumBuilder::groupKey(track.album, track.artist, language).id);
+        m_albumIDs = std::move(ids);
+        m_albumIDLanguage = language;
+    }
+    return *m_albumIDs;
+}
+
+const QList<QList<qsizetype>>& LibraryIndex::duplicateGroups() const
+{
+    if (!m_duplicateGroups)
+        m_duplicateGroups = quillmere::duplicateGroups(m_tracks);
+    return *m_duplicateGroups;
+}
+
+} // namespace quillmere

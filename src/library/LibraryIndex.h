@@ -1,0 +1,71 @@
+#pragma once
+
+// What the browser, the sidebar and the maintenance sheet derive from the
+// library, worked out once per change of the library and then read as often
+// as the views like: each row's track path, the rows' folded search texts,
+// the distinct artists in plain text order with their album and track counts,
+// each row's album id and the duplicate groups. Each part is made the first
+// time it is asked for, so a change of the library costs nothing until
+// something reads it.
+//
+// Thread: main thread (the parts are filled in on first read, without locks).
+
+#include "library/SearchFilter.h"
+#include "model/Localization.h"
+#include "model/Models.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quillmere {
+
+class LibraryIndex {
+public:
+    struct ArtistCounts {
+        qsizetype albums = 0; // distinct album texts, case-sensitive
+        qsizetype tracks = 0;
+    };
+
+    LibraryIndex(QList<Track> tracks, quint64 revision);
+
+    // The revision of the library this index was made from.
+    quint64 revision() const { return m_revision; }
+    const QList<Track>& tracks() const { return m_tracks; }
+
+    // Each row's track path in canonical form; empty for a row without a file.
+    const QStringList& paths() const;
+    // The first row whose file has the path; none when no row has it.
+    std::optional<qsizetype> rowOfPath(const QString& path) const;
+    // Title, artist, album, genre and format of every row.
+    const SearchTexts& searchTexts() const;
+    // The distinct artist texts of all rows (also rows without a file), in plain text order.
+    const QStringList& artists() const;
+    const SearchTexts& artistSearchTexts() const;
+    // Counts of the rows whose artist is exactly this text; zero for an artist no row has.
+    ArtistCounts artistCounts(const QString& artist) const;
+    // Each row's album id (AlbumBuilder::groupKey) in the language.
+    const QStringList& albumIDs(ResolvedLanguage language) const;
+    // Rows grouped by the duplicate key, groups of two or more.
+    const QList<QList<qsizetype>>& duplicateGroups() const;
+
+private:
+    void makeArtists() const;
+
+    QList<Track> m_tracks;
+    quint64 m_revision = 0;
+    mutable std::optional<QStringList> m_paths;
+    mutable std::optional<QHash<QString, qsizetype>> m_rowOfPath;
+    mutable std::optional<SearchTexts> m_searchTexts;
+    mutable std::optional<QStringList> m_artists;
+    mutable std::optional<SearchTexts> m_artistSearchTexts;
+    mutable QHash<QString, ArtistCounts> m_artistCounts; // by canonical artist text
+    mutable std::optional<QStringList> m_albumIDs;
+    mutable ResolvedLanguage m_albumIDLanguage = ResolvedLanguage::english;
+    mutable std::optional<QList<QList<qsizetype>>> m_duplicateGroups;
+};
+
+} // namespace quillmere

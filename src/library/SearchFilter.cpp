@@ -1,0 +1,78 @@
+#include "library/SearchFilter.h"
+
+#include <QStringMatcher>
+
+#include <algorithm>
+
+namespace quillmere {
+namespace {
+
+// Ends every field. Typed text never holds it; a search text that does matches nothing.
+constexpr QChar kSeparator = QChar(0);
+
+} // namespace
+
+bool isSearchActive(const QString& searchText)
+{
+    for (const QChar c : searchText) {
+        if (!c.isSpace())
+            return true;
+    }
+    return false;
+}
+
+QString foldedForSearch(QStringView text)
+{
+    // Folding may decompose ("İ" becomes "i" and a combining dot): compose afterwards.
+    return text.toString().toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+bool searchMatches(std::initializer_list<QStringView> fields, const QString& searchText)
+{
+    SearchTexts texts;
+    texts.append(fields);
+    return texts.matches(searchText).front();
+}
+
+void SearchTexts::append(std::initializer_list<QStringView> fields)
+{
+    for (const QStringView field : fields) {
+        m_folded += foldedForSearch(field);
+        m_folded += kSeparator;
+    }
+    m_recordEnds.push_back(m_folded.size());
+}
+
+void SearchTexts::reserve(qsizetype records, qsizetype characters)
+{
+    m_recordEnds.reserve(static_cast<std::size_t>(records));
+    m_folded.reserve(characters);
+}
+
+std::vector<bool> SearchTexts::matches(const QString& searchText) const
+{
+    const std::size_t count = m_recordEnds.size();
+    if (!isSearchActive(searchText))
+        return std::vector<bool>(count, true);
+    std::vector<bool> passed(count, false);
+    const QString needle = foldedForSearch(searchText);
+    if (needle.contains(kSeparator))
+        return passed;
+
+    // Each hit marks its record; the scan goes on from the end of that record.
+    const QStringMatcher matcher(needle);
+    const QStringView folded(m_folded);
+    auto record = m_recordEnds.cbegin();
+    qsizetype from = 0;
+    while (from < folded.size()) {
+        const qsizetype hit = needle.size() == 1 ? folded.indexOf(needle.front(), from) : matcher.indexIn(folded, from);
+        if (hit < 0)
+            break;
+        record = std::upper_bound(record, m_recordEnds.cend(), hit);
+        passed[static_cast<std::size_t>(record - m_recordEnds.cbegin())] = true;
+        from = *record;
+    }
+    return passed;
+}
+
+} // namespace quillmere
