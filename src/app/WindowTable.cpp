@@ -140,8 +140,12 @@ SceneWindow* WindowTable::make(Scene scene)
     case Scene::settings: {
         auto* content = new SettingsView(m_library);
         SceneWindow::Options options;
-        options.size = QSize(kSettingsWidth, std::max(kSettingsMinimumHeight, content->sizeHint().height()));
+        options.size = QSize(kSettingsWidth, std::max(kSettingsMinimumHeight, content->preferredHeight()));
         window = new SceneWindow(identifier(scene), title(scene), content, options);
+        // The height follows the form (a colour well comes or goes).
+        connect(content, &SettingsView::preferredHeightChanged, window, [window](int height) {
+            window->setFixedSize(kSettingsWidth, std::max(kSettingsMinimumHeight, height));
+        });
         break;
     }
     }

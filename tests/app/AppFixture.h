@@ -80,6 +80,15 @@ protected:
     ManualScheduler& scheduler() { return m_scheduler; }
     const std::vector<RecordingOpenPanel::Shown>& panelsShown() const { return m_panelsShown; }
 
+    // Quits the application and starts it again on the same defaults file, as a
+    // user's restart does: the store is written out and read back.
+    void restartApp()
+    {
+        m_app.reset();
+        m_defaults.reset();
+        app();
+    }
+
     // Shows the main window and waits until it is the active window.
     SceneWindow* showMain()
     {

@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 
 #include "app/AppDelegate.h"
+#include "app/SettingsView.h"
 #include "app/WindowChrome.h"
 #include "app/WindowTable.h"
 #include "model/Localization.h"
@@ -33,7 +34,7 @@ TEST_F(WindowTableTest, EveryWindowOpensDismissesAndOpensAgainAsTheSameWindow)
         { Scene::main, "main", "Quillmere", QSize(1360, 720), true },
         { Scene::mini, "mini", "Mini Player", QSize(480, 128), true },
         { Scene::help, "help", "Quillmere Help", QSize(480, 560), false },
-        { Scene::settings, "settings", "Quillmere Settings", QSize(380, 200), false },
+        { Scene::settings, "settings", "Quillmere Settings", QSize(380, 0), false }, // as tall as its form
     };
     // The titles stay English when the window contents are in Chinese.
     viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
@@ -47,7 +48,10 @@ TEST_F(WindowTableTest, EveryWindowOpensDismissesAndOpensAgainAsTheSameWindow)
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->objectName(), c.identifier);
         EXPECT_EQ(window->windowTitle(), c.title);
-        EXPECT_EQ(window->size(), c.size);
+        const int height
+            = c.size.height() > 0 ? c.size.height() : static_cast<SettingsView*>(window->content())->preferredHeight();
+        EXPECT_EQ(window->size(), QSize(c.size.width(), height));
+        EXPECT_GT(height, 0);
         EXPECT_EQ(window->hasOwnChrome(), c.ownChrome);
         EXPECT_EQ(bool(window->windowFlags() & Qt::FramelessWindowHint), c.ownChrome);
 
