@@ -32,6 +32,9 @@ TEST_F(SidebarViewTest, RowsCountsAndTheLovedBadgeThatComesAndGoes)
     EXPECT_EQ(browseRow(SidebarItem::loved).count(), std::nullopt);
     EXPECT_TRUE(browseRow(SidebarItem::loved).countRect().isNull());
     keep(QStringLiteral("sidebar-empty-en"));
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    keep(QStringLiteral("sidebar-empty-zh"));
+    viewModel().setLanguageSetting(AppLanguage::english);
 
     fillLibrary();
     const std::pair<SidebarItem, QString> counts[] = {
@@ -77,6 +80,39 @@ TEST_F(SidebarViewTest, HighlightFollowsTheItemUnlessAPlaylistIsSelected)
     const QColor backdrop = fillOf(SidebarItem::albums);
     EXPECT_LE(colorDistance(fillOf(SidebarItem::loved), over(backdrop, AppTheme::accent(), 0.16)), 4);
     EXPECT_LE(colorDistance(fillOf(SidebarItem::library), backdrop), 1);
+}
+
+TEST_F(SidebarViewTest, ClickingARowChoosesItsSectionAndClearsThePlaylist)
+{
+    struct Case {
+        SidebarItem item;
+        LibraryMode mode;
+    } const cases[] = {
+        { SidebarItem::albums, LibraryMode::albums },
+        { SidebarItem::artists, LibraryMode::artists },
+        { SidebarItem::tracks, LibraryMode::songs },
+        { SidebarItem::loved, LibraryMode::songs },
+        { SidebarItem::library, LibraryMode::albums },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.item).toStdString());
+        viewModel().setSelectedPlaylistID(QUuid::createUuid());
+        viewModel().setShowLovedOnly(c.item != SidebarItem::loved);
+        viewModel().setMode(c.mode == LibraryMode::songs ? LibraryMode::albums : LibraryMode::songs);
+        // The row's empty right end takes the click as well as its title.
+        SidebarRow& row = browseRow(c.item);
+        QTest::mouseClick(&row, Qt::LeftButton, Qt::NoModifier, QPoint(row.width() - 3, row.height() / 2));
+        EXPECT_EQ(viewModel().selectedPlaylistID(), std::nullopt);
+        EXPECT_EQ(viewModel().selectedSidebar(), c.item);
+        EXPECT_EQ(viewModel().mode(), c.mode);
+        EXPECT_EQ(viewModel().showLovedOnly(), c.item == SidebarItem::loved);
+        EXPECT_TRUE(row.isSelected());
+    }
+
+    // Library again, while an album is open: home again.
+    viewModel().setSelectedAlbumID(QStringLiteral("local|someone|something"));
+    QTest::mouseClick(&browseRow(SidebarItem::library), Qt::LeftButton);
+    EXPECT_EQ(viewModel().selectedAlbumID(), std::nullopt);
 }
 
 TEST_F(SidebarViewTest, TextsInEachLanguageWithTheFixedIdentity)
