@@ -1,18 +1,25 @@
 #pragma once
 
 // The album section of the library browser in the albums browse mode: the
-// albums that pass the search as artwork tiles in an adaptive grid.
-// Its place in the browser's column is fixed; its content is its own.
+// header, a no-results panel while no album passes the search, and the
+// albums as artwork tiles in an adaptive grid (as many columns as fit, each
+// 158 to 190 wide, 16 apart), painted only where they show.
+//
+// A click selects the album (the selection lives in the view model and is
+// never cleared here); a double click, or the tile's menu, plays it. Covers
+// are decoded once at the tile's size (CoverCache) and the finished artwork
+// kept, so scrolling decodes nothing it has shown before.
 //
 // Thread: main thread.
 
-#include <QWidget>
+#include "browser/GridSection.h"
+#include "model/Models.h"
+
+#include <functional>
 
 namespace quillmere {
 
-class LibraryViewModel;
-
-class AlbumGridView : public QWidget {
+class AlbumGridView : public GridSection {
     Q_OBJECT
 
 public:
@@ -20,15 +27,26 @@ public:
     static constexpr int kMinimumColumnWidth = 158;
     static constexpr int kMaximumColumnWidth = 190;
     static constexpr int kColumnSpacing = 16;
+    static constexpr int kRowSpacing = 18;
+    static constexpr int kTilePadding = 8;
+    static constexpr int kArtworkCornerRadius = 10;
 
-    explicit AlbumGridView(LibraryViewModel& library, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_library(library)
-    {
-    }
+    explicit AlbumGridView(LibraryViewModel& library, QWidget* parent = nullptr);
+
+    // The albums the grid shows, as last read.
+    const QList<Album>& albums() const { return m_albums; }
+    // Where the list comes from: the view model's visible albums unless set.
+    void setSource(std::function<QList<Album>()> source);
+
+    // The line under the artist: "2019 - FLAC", or the quality alone without a year.
+    static QString detailLine(const Album& album);
+
+protected:
+    void reload() override;
 
 private:
-    [[maybe_unused]] LibraryViewModel& m_library;
+    std::function<QList<Album>()> m_source;
+    QList<Album> m_albums;
 };
 
 } // namespace quillmere

@@ -1,29 +1,81 @@
 #pragma once
 
 // The now-playing card at the top of the library browser: what plays, or
-// what would play, with its artwork, links and the play/pause button.
-// Its place in the browser's column is fixed; its content is its own.
+// what would play. The artwork of the current (else the selected) album, a
+// capsule saying whether it plays, the current entry's title with links to
+// its artist and album, up to three figures of the album (year, tracks,
+// total time) and one play/pause button.
+//
+// The card and the entry are independent: the album is the view model's
+// current artwork album, the entry its current track; with no entry the
+// album's title and artist stand in, with neither "Not Playing".
+//
+// It keeps no state: it reads the view model on the turn after a change of
+// the queue, the albums, the selection, the playing flag or the language,
+// and never on the position tick. The artwork is decoded once (CoverCache).
 //
 // Thread: main thread.
 
-#include <QWidget>
+#include "model/Models.h"
+#include "theme/SubtlePanel.h"
+
+#include <optional>
 
 namespace quillmere {
 
+class AlbumArtwork;
+class ArtworkPlaceholder;
+class BorderedButton;
+class CapsuleLabel;
+class FittedLabel;
 class LibraryViewModel;
+class LinkText;
+class MetricPill;
 
-class HeroPlaybackView : public QWidget {
+class HeroPlaybackView : public SubtlePanel {
     Q_OBJECT
 
 public:
-    explicit HeroPlaybackView(LibraryViewModel& library, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_library(library)
-    {
-    }
+    static constexpr int kArtworkSide = 156;
+    static constexpr int kPadding = 18;
+
+    explicit HeroPlaybackView(LibraryViewModel& library, QWidget* parent = nullptr);
+
+    const std::optional<Album>& album() const { return m_album; }
+    const std::optional<QueueItem>& track() const { return m_track; }
+
+    CapsuleLabel* capsule() const { return m_capsule; }
+    QString titleText() const;
+    // The links as shown: the artist link alone without an entry, none with neither.
+    LinkText* artistLink() const { return m_artistLink; }
+    LinkText* albumLink() const { return m_albumLink; }
+    bool isShowingArtwork() const;
+    // The figures shown, in order.
+    QList<MetricPill*> visiblePills() const;
+    BorderedButton* playButton() const { return m_button; }
 
 private:
-    [[maybe_unused]] LibraryViewModel& m_library;
+    void scheduleRefresh();
+    void refresh();
+
+    LibraryViewModel& m_library;
+    std::optional<Album> m_album;
+    std::optional<QueueItem> m_track;
+    bool m_refreshPending = false;
+
+    AlbumArtwork* m_artwork = nullptr;
+    ArtworkPlaceholder* m_placeholder = nullptr;
+    CapsuleLabel* m_capsule = nullptr;
+    FittedLabel* m_title = nullptr;
+    QWidget* m_links = nullptr;
+    LinkText* m_artistLink = nullptr;
+    FittedLabel* m_dash = nullptr;
+    LinkText* m_albumLink = nullptr;
+    MetricPill* m_year = nullptr;
+    MetricPill* m_tracks = nullptr;
+    MetricPill* m_totalTime = nullptr;
+    QWidget* m_figures = nullptr;
+    BorderedButton* m_button = nullptr;
 };
 
 } // namespace quillmere

@@ -1,23 +1,106 @@
 #pragma once
 
-// The content of the tidy-up sheet over the main window: cloud, missing and
-// duplicate tracks.
-// Reads the shared view model and routes every action to it. Main thread.
+// The content of the tidy-up sheet over the main window: a header with
+// "Done", then either the clean-state panel or, in a scrolling area of at
+// most 380, a card for each source of work with its short list:
+//   - cloud files not downloaded yet: download them all;
+//   - missing files (no file, or unavailable and not in the cloud): remove
+//     one entry, or all unavailable entries after a confirmation;
+//   - duplicate groups: keep one copy of each, after a confirmation.
+// Removing takes entries out of the library only; no file is deleted.
+//
+// It keeps only its two confirmation flags and routes every action to the
+// view model. The duplicate groups are read once each time the sheet opens,
+// and again when the library changes while it is open; the rest follows the
+// view model's signals on the next turn.
+//
+// Thread: main thread.
+
+#include "model/Models.h"
 
 #include <QWidget>
 
+#include <functional>
+
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
 namespace quillmere {
 
+class FittedLabel;
 class LibraryViewModel;
+class MaintenanceSection;
+class SubtlePanel;
 
 class LibraryMaintenanceView : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kWidth = 470;
+    static constexpr int kPadding = 20;
+    static constexpr int kMaximumListHeight = 380;
+    static constexpr int kMissingRowLimit = 6;
+    static constexpr int kDuplicateRowLimit = 5;
+
     explicit LibraryMaintenanceView(LibraryViewModel& library, QWidget* parent = nullptr);
 
+    // Library tracks listed as missing: no file, or unavailable and not waiting in the cloud; library order.
+    QList<Track> missingTracks() const;
+    // "Song - Artist (x2)", or "Song - Artist（×2）" in Chinese.
+    static QString groupText(const QList<Track>& group, ResolvedLanguage language);
+
+    // Where the duplicate groups come from: the view model's unless set.
+    void setDuplicateGroupsSource(std::function<QList<QList<Track>>()> source);
+
+    QPushButton* doneButton() const { return m_done; }
+    bool isShowingClean() const;
+    // The cards shown, in order.
+    QList<MaintenanceSection*> sections() const;
+    // The list rows' texts shown, in order, overflow lines included.
+    QStringList missingRowTexts() const;
+    QStringList duplicateRowTexts() const;
+    // The remove buttons of the missing rows, in order.
+    QList<QWidget*> missingRemoveButtons() const;
+
+    bool isConfirmingRemoveMissing() const { return m_confirmingRemoveMissing; }
+    bool isConfirmingRemoveDuplicates() const { return m_confirmingRemoveDuplicates; }
+    // The confirmation showing now; none without one.
+    QMessageBox* confirmation() const { return m_confirmation; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
-    [[maybe_unused]] LibraryViewModel& m_library;
+    void readGroups();
+    void scheduleRefresh();
+    void refresh();
+    void confirm(bool missing);
+    QWidget* buildSections();
+    void placeContent();
+
+    LibraryViewModel& m_library;
+    std::function<QList<QList<Track>>()> m_groupsSource;
+    QList<QList<Track>> m_groups;
+    bool m_confirmingRemoveMissing = false;
+    bool m_confirmingRemoveDuplicates = false;
+    bool m_refreshPending = false;
+    QMessageBox* m_confirmation = nullptr;
+
+    FittedLabel* m_title = nullptr;
+    QPushButton* m_done = nullptr;
+    SubtlePanel* m_clean = nullptr;
+    FittedLabel* m_cleanText = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QList<MaintenanceSection*> m_sections;
+    QList<FittedLabel*> m_missingRows;
+    QList<FittedLabel*> m_duplicateRows;
+    QList<QWidget*> m_removeButtons;
 };
 
 } // namespace quillmere

@@ -10,7 +10,11 @@
 #include "theme/AppTheme.h"
 #include "theme/ThemeTestSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QWidget>
 
@@ -50,6 +54,20 @@ inline QList<Track> fixtureLibrary()
     };
 }
 
+// The fixture library with its files made (empty) under `folder`: the view
+// model hands only files that are there to the engine.
+inline QList<Track> playableLibrary(const QString& folder)
+{
+    QList<Track> tracks;
+    for (const Track& track : fixtureLibrary()) {
+        const QString path = folder + track.sourceURL()->toLocalFile();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile(path).open(QIODevice::WriteOnly);
+        tracks.append(fixtureTrack(path, track.title, track.artist, track.album, track.format, track.duration));
+    }
+    return tracks;
+}
+
 inline QString pathOf(const Track& track)
 {
     return trackPath(*track.sourceURL());
@@ -80,6 +98,31 @@ inline void keepBrowserImage(const QImage& image, const QString& name)
 inline QString languageName(AppLanguage language)
 {
     return language == AppLanguage::simplifiedChinese ? QStringLiteral("zh") : QStringLiteral("en");
+}
+
+// A cover image: two colours split top and bottom, as PNG bytes.
+inline QByteArray coverBytes(const QColor& top, const QColor& bottom, int side = 600)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(top);
+    for (int y = side / 2; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixelColor(x, y, bottom);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// An album of the grids and the hero card.
+inline Album fixtureAlbum(const QString& title, const QString& artist, qint64 year = 1959,
+    const QString& quality = QStringLiteral("FLAC 24-bit / 96 kHz"), std::optional<QByteArray> cover = std::nullopt,
+    qint64 trackCount = 5, double totalSeconds = 2742, const QString& duration = QStringLiteral("45:42"))
+{
+    return Album(Album::makeID(title, artist, QStringLiteral("local")), title, artist, year, QStringLiteral("Jazz"),
+        trackCount, duration, totalSeconds, quality, LibraryViewModel::albumColors(title, artist), std::move(cover),
+        std::nullopt);
 }
 
 } // namespace quillmere::test

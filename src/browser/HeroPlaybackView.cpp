@@ -1,0 +1,175 @@
+#include "browser/HeroPlaybackView.h"
+
+#include "browser/BrowserText.h"
+#include "browser/MetricPill.h"
+#include "theme/AlbumArtwork.h"
+#include "theme/ArtworkPlaceholder.h"
+#include "theme/BorderedButton.h"
+#include "theme/CapsuleLabel.h"
+#include "theme/FittedLabel.h"
+#include "theme/LinkText.h"
+#include "theme/ThemeFonts.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quillmere {
+namespace {
+
+constexpr int kColumnSpacing = 15;
+constexpr int kTitleSpacing = 5;
+constexpr int kLinkSpacing = 6;
+constexpr int kFigureSpacing = 12;
+constexpr qreal kTitleMinimumScale = 0.62;
+
+} // namespace
+
+HeroPlaybackView::HeroPlaybackView(LibraryViewModel& library, QWidget* parent)
+    : SubtlePanel(CornerRadius::large(), parent)
+    , m_library(library)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    row->setSpacing(kPadding);
+
+    auto* artworkBox = new QWidget;
+    artworkBox->setFixedSize(kArtworkSide, kArtworkSide);
+    m_artwork = new AlbumArtwork(Album(), CornerRadius::large(), artworkBox);
+    m_artwork->setGeometry(0, 0, kArtworkSide, kArtworkSide);
+    m_placeholder = new ArtworkPlaceholder(CornerRadius::large(), artworkBox);
+    m_placeholder->setGeometry(0, 0, kArtworkSide, kArtworkSide);
+    row->addWidget(artworkBox, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(kColumnSpacing);
+    m_capsule = new CapsuleLabel({}, {}, ThemeColor::accent());
+    column->addWidget(m_capsule, 0, Qt::AlignLeft);
+
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(kTitleSpacing);
+    m_title = new FittedLabel({}, ThemeFonts::font(28, FontWeight::bold), AppTheme::primaryText());
+    m_title->setRules({ .minimumScale = kTitleMinimumScale });
+    titleBlock->addWidget(m_title);
+    m_links = new QWidget;
+    auto* links = new QHBoxLayout(m_links);
+    links->setContentsMargins(0, 0, 0, 0);
+    links->setSpacing(kLinkSpacing);
+    m_artistLink = new LinkText({}, ThemeFonts::font(14, FontWeight::semibold), AppTheme::secondaryText(), {});
+    m_dash = new FittedLabel(QStringLiteral("—"), ThemeFonts::font(14, FontWeight::medium), AppTheme::tertiaryText());
+    m_albumLink = new LinkText({}, ThemeFonts::font(14, FontWeight::medium), AppTheme::secondaryText(), {});
+    links->addWidget(m_artistLink);
+    links->addWidget(m_dash);
+    links->addWidget(m_albumLink);
+    links->addStretch(1);
+    titleBlock->addWidget(m_links);
+    column->addLayout(titleBlock);
+
+    m_figures = new QWidget;
+    auto* figures = new QHBoxLayout(m_figures);
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setSpacing(kFigureSpacing);
+    m_year = new MetricPill;
+    m_tracks = new MetricPill;
+    m_totalTime = new MetricPill;
+    for (MetricPill* pill : { m_year, m_tracks, m_totalTime })
+        figures->addWidget(pill);
+    figures->addStretch(1);
+    column->addWidget(m_figures);
+
+    m_button = new BorderedButton({}, {}, ThemeColor::accent(), BorderedButton::Style::prominent);
+    column->addWidget(m_button, 0, Qt::AlignLeft);
+    row->addLayout(column, 1);
+
+    connect(m_button, &QAbstractButton::clicked, this, [this] { m_library.togglePlayback(); });
+    m_artistLink->setAction([this] {
+        if (m_track)
+            m_library.jumpToArtist(m_track->artist);
+        else if (m_album)
+            m_library.jumpToArtist(m_album->artist());
+    });
+    m_albumLink->setAction([this] {
+        if (m_track)
+            m_library.jumpToAlbum(*m_track);
+    });
+
+    using VM = LibraryViewModel;
+    for (auto signal : { &VM::playlistChanged, &VM::albumsChanged, &VM::selectedAlbumIDChanged, &VM::isPlayingChanged,
+             &VM::languageSettingChanged })
+        connect(&library, signal, this, &HeroPlaybackView::scheduleRefresh);
+    refresh();
+}
+
+void HeroPlaybackView::scheduleRefresh()
+{
+    if (std::exchange(m_refreshPending, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void HeroPlaybackView::refresh()
+{
+    m_album = m_library.currentArtworkAlbum();
+    m_track = m_library.currentTrack();
+    const bool playing = m_library.isPlaying();
+
+    if (m_album)
+        m_artwork->setAlbum(*m_album);
+    m_artwork->setVisible(m_album.has_value());
+    m_placeholder->setVisible(!m_album);
+
+    // The capsule shows the state, the button the action.
+    const L10nKey state = m_track && playing ? L10nKey::nowPlaying : L10nKey::notPlaying;
+    m_capsule->setText(uiText(m_library, state).toUpper());
+    m_capsule->setIcon(playing ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
+
+    m_title->setText(m_track ? m_track->title : m_album ? m_album->title() : uiText(m_library, L10nKey::notPlaying));
+    m_links->setVisible(m_track || m_album);
+    m_artistLink->setText(m_track ? m_track->artist : m_album ? m_album->artist() : QString());
+    m_artistLink->setToolTip(uiText(m_library, L10nKey::viewArtist));
+    m_dash->setVisible(m_track.has_value());
+    m_albumLink->setVisible(m_track.has_value());
+    m_albumLink->setText(m_track ? m_track->album : QString());
+    m_albumLink->setToolTip(uiText(m_library, L10nKey::viewAlbum));
+
+    m_figures->setVisible(m_album.has_value());
+    if (m_album) {
+        m_year->setVisible(m_album->year() >= 1);
+        m_year->setTexts(uiText(m_library, L10nKey::year), QString::number(m_album->year()));
+        m_tracks->setTexts(uiText(m_library, L10nKey::tracks), QString::number(m_album->trackCount()));
+        m_totalTime->setVisible(m_album->totalSeconds() > 0);
+        m_totalTime->setTexts(uiText(m_library, L10nKey::totalTime), m_album->duration());
+    }
+
+    m_button->setText(uiText(m_library, playing ? L10nKey::pause : L10nKey::play));
+    m_button->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    m_button->updateGeometry();
+}
+
+QString HeroPlaybackView::titleText() const
+{
+    return m_title->text();
+}
+
+bool HeroPlaybackView::isShowingArtwork() const
+{
+    return !m_artwork->isHidden();
+}
+
+QList<MetricPill*> HeroPlaybackView::visiblePills() const
+{
+    QList<MetricPill*> pills;
+    if (m_figures->isHidden())
+        return pills;
+    for (MetricPill* pill : { m_year, m_tracks, m_totalTime })
+        if (!pill->isHidden())
+            pills.append(pill);
+    return pills;
+}
+
+} // namespace quillmere

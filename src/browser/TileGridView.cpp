@@ -1,0 +1,157 @@
+#include "browser/TileGridView.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace quillmere {
+
+TileGridView::TileGridView(const TileGridLayout::Columns& columns, qreal rowSpacing, QWidget* parent)
+    : QWidget(parent)
+    , m_columns(columns)
+    , m_rowSpacing(rowSpacing)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+TileGridLayout TileGridView::layoutFor(int width) const
+{
+    return TileGridLayout::make(
+        m_columns, m_rowSpacing, width, m_count, [this](qreal tileWidth) { return tileHeight(tileWidth); });
+}
+
+void TileGridView::setCount(int count)
+{
+    m_count = count;
+    m_pressedTile.reset();
+    updateGeometry();
+    update();
+}
+
+std::optional<int> TileGridView::tileAt(const QPoint& point) const
+{
+    return gridLayout().tileAt(QPointF(point) + QPointF(0.5, 0.5));
+}
+
+QRect TileGridView::tileRect(int index) const
+{
+    return gridLayout().tileRect(index).toAlignedRect();
+}
+
+int TileGridView::heightForWidth(int width) const
+{
+    return int(std::ceil(layoutFor(width).height()));
+}
+
+QSize TileGridView::sizeHint() const
+{
+    return { int(std::ceil(m_columns.minimumWidth)), heightForWidth(width() > 0 ? width() : 0) };
+}
+
+QSize TileGridView::minimumSizeHint() const
+{
+    return { int(std::ceil(m_columns.minimumWidth)), 0 };
+}
+
+// A new width may change the column count and so the height the rows need.
+void TileGridView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_laidOutWidth) {
+        m_laidOutWidth = width();
+        updateGeometry();
+    }
+}
+
+void TileGridView::paintEvent(QPaintEvent* event)
+{
+    m_paintedTiles = 0;
+    if (m_count == 0)
+        return;
+    const TileGridLayout grid = gridLayout();
+    const QMarginsF overhang = tileOverhang();
+    const QRect exposed = event->rect();
+    // Tiles whose underlay reaches into the exposed band are drawn too.
+    const auto [first, last]
+        = grid.tilesBetween(exposed.top() - overhang.bottom(), exposed.bottom() + 1 + overhang.top());
+    if (first > last)
+        return;
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF exposedF(exposed);
+    auto visible = [&](const QRectF& rect) { return rect.marginsAdded(overhang).intersects(exposedF); };
+    for (int index = first; index <= last; ++index) {
+        const QRectF rect = grid.tileRect(index);
+        if (visible(rect))
+            paintTileUnderlay(painter, rect, index);
+    }
+    for (int index = first; index <= last; ++index) {
+        const QRectF rect = grid.tileRect(index);
+        if (!visible(rect))
+            continue;
+        paintTile(painter, rect, index);
+        ++m_paintedTiles;
+    }
+}
+
+void TileGridView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedTile = event->button() == Qt::LeftButton ? tileAt(event->position().toPoint()) : std::nullopt;
+    event->accept();
+}
+
+void TileGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const std::optional<int> pressed = std::exchange(m_pressedTile, std::nullopt);
+    if (event->button() != Qt::LeftButton || !pressed || tileAt(event->position().toPoint()) != pressed)
+        return;
+    tileClicked(*pressed);
+}
+
+// The first click of a double click has already acted as a click.
+void TileGridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_pressedTile.reset();
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (const std::optional<int> tile = tileAt(event->position().toPoint()))
+        tileDoubleClicked(*tile);
+}
+
+void TileGridView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::optional<int> tile = tileAt(event->pos());
+    if (!tile)
+        return;
+    if (QMenu* menu = tileMenu(*tile)) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    }
+}
+
+bool TileGridView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::optional<int> tile = tileAt(help->pos());
+    if (!tile) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), tileHelp(*tile), this, tileRect(*tile));
+    return true;
+}
+
+} // namespace quillmere

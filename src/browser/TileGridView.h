@@ -1,0 +1,79 @@
+#pragma once
+
+// The tiles of a browser grid, painted: every tile has its place in the
+// adaptive layout (TileGridLayout), but only the tiles inside the area being
+// painted are drawn, so a grid of thousands of albums costs what the screen
+// shows. The view sits in the browser's scrolling column at the height its
+// rows need for its width and does not scroll itself.
+//
+// Subclasses say how tall a tile is and paint one; the view turns presses
+// into clicks (pressed and released on the same tile), double clicks and
+// context menus on a tile, and shows the tile's help text on hover.
+//
+// Thread: main thread.
+
+#include "browser/TileGridLayout.h"
+
+#include <QMarginsF>
+#include <QWidget>
+
+#include <optional>
+
+class QMenu;
+
+namespace quillmere {
+
+class TileGridView : public QWidget {
+    Q_OBJECT
+
+public:
+    TileGridView(const TileGridLayout::Columns& columns, qreal rowSpacing, QWidget* parent = nullptr);
+
+    int count() const { return m_count; }
+    TileGridLayout gridLayout() const { return layoutFor(width()); }
+    std::optional<int> tileAt(const QPoint& point) const;
+    QRect tileRect(int index) const;
+    // How many tiles the last paint drew.
+    int paintedTileCount() const { return m_paintedTiles; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    // The number of tiles changed: relayout and repaint.
+    void setCount(int count);
+
+    virtual qreal tileHeight(qreal tileWidth) const = 0;
+    // Paints what lies beneath every tile (shadows, glows) before any tile is painted.
+    virtual void paintTileUnderlay(QPainter&, const QRectF&, int) { }
+    virtual void paintTile(QPainter& painter, const QRectF& rect, int index) = 0;
+    // How far a tile's underlay reaches beyond its rectangle.
+    virtual QMarginsF tileOverhang() const { return {}; }
+    virtual void tileClicked(int index) = 0;
+    virtual void tileDoubleClicked(int index) = 0;
+    // The tile's context menu, parented to the view; none for no menu.
+    virtual QMenu* tileMenu(int index) = 0;
+    virtual QString tileHelp(int index) const = 0;
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    TileGridLayout layoutFor(int width) const;
+
+    TileGridLayout::Columns m_columns;
+    qreal m_rowSpacing;
+    int m_count = 0;
+    int m_paintedTiles = 0;
+    int m_laidOutWidth = -1;
+    std::optional<int> m_pressedTile;
+};
+
+} // namespace quillmere

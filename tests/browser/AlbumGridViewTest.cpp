@@ -1,0 +1,180 @@
+// The album grid: tile texts, selection, playing by double click and by the
+// tile's menu, the no-results panel, and painting only the tiles that show
+// with each cover decoded once; pictures with and without covers.
+
+#include "BrowserTestSupport.h"
+
+#include "browser/AlbumGridView.h"
+#include "browser/TileGridView.h"
+#include "theme/CoverCache.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace quillmere::test {
+namespace {
+
+class AlbumGridViewTest : public ViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        launch();
+        viewModel().setTracks(playableLibrary(m_files.path()));
+        viewModel().setAlbums({
+            fixtureAlbum(QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis"), 1959,
+                QStringLiteral("FLAC 24-bit / 96 kHz"), coverBytes(QColor(30, 70, 150), QColor(220, 220, 230))),
+            fixtureAlbum(QStringLiteral("Sketches of Spain"), QStringLiteral("Miles Davis"), 0,
+                QStringLiteral("ALAC 16-bit / 44.1 kHz")),
+            fixtureAlbum(QStringLiteral("Blue Train"), QStringLiteral("John Coltrane"), 1957, QStringLiteral("MP3"),
+                coverBytes(QColor(20, 110, 160), QColor(240, 240, 240))),
+            fixtureAlbum(QStringLiteral("A Love Supreme: The Complete Masters Deluxe Edition Remastered"),
+                QStringLiteral("John Coltrane Quartet and Friends of the Van Gelder Studio"), 1965,
+                QStringLiteral("FLAC 24-bit / 192 kHz, remastered from the original analogue tapes")),
+        });
+        m_grid = std::make_unique<AlbumGridView>(viewModel());
+        // The whole album list: the search's own filtering belongs to the view model.
+        m_grid->setSource([this] { return viewModel().albums(); });
+        m_grid->resize(800, 600);
+        m_grid->show();
+        settle();
+    }
+
+    AlbumGridView& section() { return *m_grid; }
+    TileGridView& tiles() { return *m_grid->grid(); }
+    QPoint tileCentre(int index) { return tiles().tileRect(index).center(); }
+    QString albumID(int index) { return viewModel().albums().at(index).id(); }
+
+private:
+    QTemporaryDir m_files;
+    std::unique_ptr<AlbumGridView> m_grid;
+};
+
+TEST(AlbumGridDetailLineTest, ShowsTheYearBeforeTheQualityOnlyFromYearOne)
+{
+    struct Case {
+        qint64 year;
+        QString quality, line;
+    } const cases[] = {
+        { 2019, QStringLiteral("FLAC"), QStringLiteral("2019 - FLAC") },
+        { 1, QStringLiteral("MP3"), QStringLiteral("1 - MP3") },
+        { 0, QStringLiteral("FLAC"), QStringLiteral("FLAC") },
+        { -5, QStringLiteral("AAC"), QStringLiteral("AAC") },
+        { 0, QString(), QString() },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AlbumGridView::detailLine(fixtureAlbum(QStringLiteral("A"), QStringLiteral("B"), c.year, c.quality)),
+            c.line);
+}
+
+TEST_F(AlbumGridViewTest, ClickSelectsAndMovesTheSelectionWithoutEverClearingIt)
+{
+    ASSERT_EQ(tiles().gridLayout().columns, 4);
+    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, tileCentre(1));
+    EXPECT_EQ(viewModel().selectedAlbumID(), albumID(1));
+    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, tileCentre(2));
+    EXPECT_EQ(viewModel().selectedAlbumID(), albumID(2));
+    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, tileCentre(2));
+    EXPECT_EQ(viewModel().selectedAlbumID(), albumID(2));
+    // A press in the gap between tiles selects nothing.
+    const QRect first = tiles().tileRect(0);
+    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, QPoint(first.right() + 8, first.center().y()));
+    EXPECT_EQ(viewModel().selectedAlbumID(), albumID(2));
+    keepBrowserImage(renderView(section()), QStringLiteral("albums-selected-en"));
+}
+
+TEST_F(AlbumGridViewTest, DoubleClickAndTheMenuPlayTheAlbumWhetherSelectedOrNot)
+{
+    QTest::mouseDClick(&tiles(), Qt::LeftButton, {}, tileCentre(2));
+    ASSERT_EQ(viewModel().playlist().size(), 2);
+    EXPECT_EQ(viewModel().playlist().at(0).title, QStringLiteral("Blue Train"));
+    EXPECT_TRUE(viewModel().isPlaying());
+
+    QContextMenuEvent event(QContextMenuEvent::Mouse, tileCentre(0), tiles().mapToGlobal(tileCentre(0)));
+    QCoreApplication::sendEvent(&tiles(), &event);
+    auto* menu = tiles().findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Play Album"));
+    menu->actions().at(0)->trigger();
+    menu->close();
+    ASSERT_EQ(viewModel().playlist().size(), 3);
+    EXPECT_EQ(viewModel().playlist().at(0).title, QStringLiteral("So What"));
+}
+
+TEST_F(AlbumGridViewTest, NoMatchesShowsTheHeaderThePanelAndAnEmptyGridInBothLanguages)
+{
+    EXPECT_FALSE(section().isShowingNoResults());
+    section().setSource([] { return QList<Album> {}; });
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        settle();
+        EXPECT_TRUE(section().isShowingNoResults());
+        EXPECT_EQ(tiles().count(), 0);
+        EXPECT_EQ(section().headerText(),
+            language == AppLanguage::english ? QStringLiteral("Albums") : QStringLiteral("专辑"));
+        EXPECT_EQ(section().noResultsText(),
+            language == AppLanguage::english ? QStringLiteral("No matches for your search")
+                                             : QStringLiteral("没有匹配的搜索结果"));
+        keepBrowserImage(renderView(section()), QStringLiteral("albums-no-results-") + languageName(language));
+    }
+}
+
+TEST_F(AlbumGridViewTest, RendersTilesWithAndWithoutCoversInBothLanguages)
+{
+    viewModel().setSelectedAlbumID(albumID(0));
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        settle();
+        const QImage image = renderView(section());
+        EXPECT_EQ(tiles().paintedTileCount(), 4);
+        keepBrowserImage(image, QStringLiteral("albums-") + languageName(language));
+    }
+    section().resize(360, 600);
+    settle();
+    EXPECT_EQ(tiles().gridLayout().columns, 2);
+    keepBrowserImage(renderView(section()), QStringLiteral("albums-narrow-en"));
+}
+
+// Four thousand albums with covers in a scrolling column: a paint draws the
+// tiles in view, decodes each of their covers once, and scrolling back
+// decodes nothing again.
+TEST_F(AlbumGridViewTest, PaintsOnlyTheTilesInViewAndDecodesEachCoverOnce)
+{
+    QList<Album> many;
+    for (int i = 0; i < 4000; ++i)
+        many.append(fixtureAlbum(QStringLiteral("Album %1").arg(i), QStringLiteral("Artist %1").arg(i / 10), 2000,
+            QStringLiteral("FLAC"), coverBytes(QColor::fromHsv(i % 360, 150, 200), Qt::black, 64)));
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* grid = new AlbumGridView(viewModel());
+    grid->setSource([&many] { return many; });
+    scroll.setWidget(grid);
+    scroll.resize(840, 700);
+    scroll.show();
+    settle();
+    ASSERT_EQ(grid->grid()->count(), 4000);
+    ASSERT_GT(grid->grid()->height(), 100000);
+
+    const int before = CoverCache::shared().decodeCount();
+    renderView(*scroll.viewport());
+    const int painted = grid->grid()->paintedTileCount();
+    EXPECT_GT(painted, 0);
+    EXPECT_LE(painted, 32);
+    EXPECT_LE(CoverCache::shared().decodeCount() - before, painted);
+
+    const int afterFirst = CoverCache::shared().decodeCount();
+    scroll.verticalScrollBar()->setValue(50000);
+    renderView(*scroll.viewport());
+    EXPECT_LE(grid->grid()->paintedTileCount(), 32);
+    scroll.verticalScrollBar()->setValue(0);
+    const int afterScroll = CoverCache::shared().decodeCount();
+    renderView(*scroll.viewport());
+    EXPECT_GT(afterScroll, afterFirst);
+    EXPECT_EQ(CoverCache::shared().decodeCount(), afterScroll);
+}
+
+} // namespace
+} // namespace quillmere::test

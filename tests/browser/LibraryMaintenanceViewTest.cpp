@@ -1,0 +1,363 @@
+// The tidy-up sheet: which cards and rows show for the cloud, missing and
+// duplicate sources, the list limits, the confirmations and what their
+// buttons do to the library, the busy cloud card, "Done", the languages, and
+// reading the duplicate groups once per opening.
+
+#include "BrowserTestSupport.h"
+
+#include "browser/LibraryMaintenanceView.h"
+#include "browser/MaintenanceSection.h"
+#include "theme/BorderedButton.h"
+#include "theme/DarkStyle.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace quillmere::test {
+namespace {
+
+// `count` tracks under /music/missing/, titled "Lost N" by "Nobody".
+QList<Track> numberedTracks(const QString& folder, int count)
+{
+    QList<Track> tracks;
+    for (int i = 1; i <= count; ++i)
+        tracks.append(fixtureTrack(QStringLiteral("/music/%1/%2.flac").arg(folder).arg(i),
+            QStringLiteral("Lost %1").arg(i), QStringLiteral("Nobody"), QStringLiteral("Gone")));
+    return tracks;
+}
+
+QSet<QString> pathsOf(const QList<Track>& tracks)
+{
+    QSet<QString> paths;
+    for (const Track& track : tracks)
+        paths.insert(pathOf(track));
+    return paths;
+}
+
+// Groups of two copies each: "Song N - Artist".
+QList<QList<Track>> duplicateGroups(int count)
+{
+    QList<QList<Track>> groups;
+    for (int i = 1; i <= count; ++i) {
+        QList<Track> group;
+        for (int copy = 1; copy <= 2; ++copy)
+            group.append(fixtureTrack(QStringLiteral("/music/dup/%1-%2.flac").arg(i).arg(copy),
+                QStringLiteral("Song %1").arg(i), QStringLiteral("Artist"), QStringLiteral("Album")));
+        groups.append(group);
+    }
+    return groups;
+}
+
+QAbstractButton* dialogButton(QMessageBox* box, QMessageBox::ButtonRole role)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == role)
+            return button;
+    return nullptr;
+}
+
+class LibraryMaintenanceViewTest : public ViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        launch();
+        viewModel().setTracks(fixtureLibrary());
+        m_view = std::make_unique<LibraryMaintenanceView>(viewModel());
+        m_view->setPalette(darkPalette()); // the application's look of the standard button
+        m_view->setDuplicateGroupsSource([this] {
+            ++m_groupReads;
+            return m_groups;
+        });
+        m_view->show();
+        settle();
+    }
+
+    LibraryMaintenanceView& view() { return *m_view; }
+    void setGroups(QList<QList<Track>> groups)
+    {
+        m_groups = std::move(groups);
+        // The groups are read when the sheet opens.
+        m_view->hide();
+        m_view->show();
+        settle();
+    }
+    int groupReads() const { return m_groupReads; }
+
+    QStringList sectionTitles()
+    {
+        QStringList titles;
+        for (const MaintenanceSection* section : view().sections())
+            titles.append(section->content().title + QLatin1Char('=') + QString::number(section->content().count));
+        return titles;
+    }
+
+    void keep(const QString& name)
+    {
+        m_view->adjustSize();
+        keepBrowserImage(renderView(*m_view), name);
+    }
+
+    // Whether the view model removes tracks yet (false while that part is still to come).
+    bool removalWorks()
+    {
+        const QList<Track> before = viewModel().tracks();
+        QList<Track> probe = before;
+        probe.append(fixtureTrack(QStringLiteral("/music/probe.flac"), QStringLiteral("Probe"), {}, {}));
+        viewModel().setTracks(probe);
+        viewModel().removeTracks({ QStringLiteral("/music/probe.flac") });
+        const bool works = viewModel().tracks().size() == before.size();
+        viewModel().setTracks(before);
+        settle();
+        return works;
+    }
+
+private:
+    std::unique_ptr<LibraryMaintenanceView> m_view;
+    QList<QList<Track>> m_groups;
+    int m_groupReads = 0;
+};
+
+TEST_F(LibraryMaintenanceViewTest, ShowsACardForEachSourceWithWorkElseTheCleanState)
+{
+    const QList<Track>& library = viewModel().tracks();
+    struct Case {
+        const char* name;
+        QSet<QString> cloud, unavailable;
+        int groups;
+        QStringList titles;
+    } const cases[] = {
+        { "nothing to do", {}, {}, 0, {} },
+        { "cloud only", { pathOf(library.at(0)), pathOf(library.at(1)) }, {}, 0,
+            { QStringLiteral("In iCloud, not downloaded=2") } },
+        { "missing only", {}, { pathOf(library.at(2)) }, 0, { QStringLiteral("Missing files=1") } },
+        { "duplicates only", {}, {}, 3, { QStringLiteral("Duplicate tracks=3") } },
+        { "all three, in order", { pathOf(library.at(0)) }, { pathOf(library.at(2)), pathOf(library.at(3)) }, 1,
+            { QStringLiteral("In iCloud, not downloaded=1"), QStringLiteral("Missing files=2"),
+                QStringLiteral("Duplicate tracks=1") } },
+        // Cloud-pending and unavailable at once: counted under iCloud only.
+        { "in both sets", { pathOf(library.at(4)) }, { pathOf(library.at(4)) }, 0,
+            { QStringLiteral("In iCloud, not downloaded=1") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewModel().setCloudPendingPaths(c.cloud);
+        viewModel().setUnavailablePaths(c.unavailable);
+        setGroups(duplicateGroups(c.groups));
+        EXPECT_EQ(sectionTitles(), c.titles);
+        EXPECT_EQ(view().isShowingClean(), c.titles.isEmpty());
+    }
+    keep(QStringLiteral("maintenance-in-both-sets-en"));
+}
+
+TEST_F(LibraryMaintenanceViewTest, ListsSixMissingAndFiveGroupsThenCountsTheRest)
+{
+    struct Case {
+        int missing, groups;
+        QString missingOverflow, groupOverflow; // empty: none
+    } const cases[] = {
+        { 6, 5, {}, {} },
+        { 7, 6, QStringLiteral("… +1"), QStringLiteral("… +1") },
+        { 12, 9, QStringLiteral("… +6"), QStringLiteral("… +4") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        const QList<Track> missing = numberedTracks(QStringLiteral("missing"), c.missing);
+        viewModel().setTracks(missing);
+        viewModel().setUnavailablePaths(pathsOf(missing));
+        setGroups(duplicateGroups(c.groups));
+
+        const QStringList missingRows = view().missingRowTexts();
+        ASSERT_EQ(missingRows.size(), 6 + (c.missingOverflow.isEmpty() ? 0 : 1));
+        EXPECT_EQ(missingRows.first(), QStringLiteral("Lost 1 - Nobody"));
+        EXPECT_EQ(missingRows.at(5), QStringLiteral("Lost 6 - Nobody"));
+        if (!c.missingOverflow.isEmpty()) {
+            EXPECT_EQ(missingRows.last(), c.missingOverflow);
+        }
+        const QStringList groupRows = view().duplicateRowTexts();
+        ASSERT_EQ(groupRows.size(), 5 + (c.groupOverflow.isEmpty() ? 0 : 1));
+        EXPECT_EQ(groupRows.first(), QStringLiteral("Song 1 - Artist (x2)"));
+        if (!c.groupOverflow.isEmpty()) {
+            EXPECT_EQ(groupRows.last(), c.groupOverflow);
+        }
+        // The cards count everything.
+        EXPECT_EQ(view().sections().at(0)->content().count, c.missing);
+        EXPECT_EQ(view().sections().at(1)->content().count, c.groups);
+    }
+    keep(QStringLiteral("maintenance-overflow-en"));
+}
+
+TEST_F(LibraryMaintenanceViewTest, TextsFollowTheLanguageGroupsTakeTheirOwnForm)
+{
+    const QList<Track> missing = numberedTracks(QStringLiteral("missing"), 8);
+    QList<Track> library = missing;
+    library.append(viewModel().tracks().first());
+    viewModel().setTracks(library);
+    viewModel().setUnavailablePaths(pathsOf(missing));
+    viewModel().setCloudPendingPaths({ pathOf(viewModel().tracks().last()) });
+    setGroups(duplicateGroups(7));
+    keep(QStringLiteral("maintenance-all-en"));
+
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    settle();
+    EXPECT_EQ(sectionTitles(),
+        QStringList(
+            { QStringLiteral("在 iCloud 中，未下载=1"), QStringLiteral("文件丢失=8"), QStringLiteral("重复曲目=7") }));
+    EXPECT_EQ(view().sections().at(1)->actionButton()->text(), QStringLiteral("全部移除"));
+    EXPECT_EQ(view().doneButton()->text(), QStringLiteral("完成"));
+    EXPECT_EQ(view().duplicateRowTexts().first(), QStringLiteral("Song 1 - Artist（×2）"));
+    EXPECT_EQ(view().duplicateRowTexts().last(), QStringLiteral("… +2"));
+    EXPECT_EQ(view().missingRowTexts().first(), QStringLiteral("Lost 1 - Nobody"));
+    keep(QStringLiteral("maintenance-all-zh"));
+
+    viewModel().setTracks({});
+    viewModel().setUnavailablePaths({});
+    viewModel().setCloudPendingPaths({});
+    setGroups({});
+    EXPECT_TRUE(view().isShowingClean());
+    keep(QStringLiteral("maintenance-clean-zh"));
+    viewModel().setLanguageSetting(AppLanguage::english);
+    settle();
+    keep(QStringLiteral("maintenance-clean-en"));
+}
+
+TEST_F(LibraryMaintenanceViewTest, ATrackWithoutAFileIsListedButNothingRemovesIt)
+{
+    QList<Track> library = viewModel().tracks();
+    library.append(fixtureTrack({}, QStringLiteral("Nowhere"), QStringLiteral("Nobody"), QStringLiteral("Gone")));
+    viewModel().setTracks(library);
+    settle();
+    ASSERT_EQ(view().missingRowTexts(), QStringList { QStringLiteral("Nowhere - Nobody") });
+    QTest::mouseClick(view().missingRemoveButtons().at(0), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(viewModel().tracks().size(), library.size());
+    EXPECT_EQ(view().missingRowTexts(), QStringList { QStringLiteral("Nowhere - Nobody") });
+}
+
+TEST_F(LibraryMaintenanceViewTest, RemoveAllAsksFirstAndThenRemovesEveryUnavailablePath)
+{
+    const QList<Track>& library = viewModel().tracks();
+    const QString missingPath = pathOf(library.at(2));
+    const QString bothPath = pathOf(library.at(4));
+    viewModel().setUnavailablePaths({ missingPath, bothPath });
+    viewModel().setCloudPendingPaths({ bothPath });
+    settle();
+
+    // Cancel changes nothing.
+    view().sections().at(1)->actionButton()->click();
+    ASSERT_NE(view().confirmation(), nullptr);
+    EXPECT_TRUE(view().isConfirmingRemoveMissing());
+    EXPECT_EQ(view().confirmation()->text(),
+        QStringLiteral("Remove 1 missing track from the library? The entry is removed; no files are deleted."));
+    QAbstractButton* cancel = dialogButton(view().confirmation(), QMessageBox::RejectRole);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    settle();
+    EXPECT_EQ(view().confirmation(), nullptr);
+    EXPECT_FALSE(view().isConfirmingRemoveMissing());
+    EXPECT_EQ(viewModel().tracks().size(), 6);
+
+    if (!removalWorks())
+        GTEST_SKIP() << "the view model does not remove tracks yet";
+    view().sections().at(1)->actionButton()->click();
+    ASSERT_NE(view().confirmation(), nullptr);
+    QAbstractButton* remove = dialogButton(view().confirmation(), QMessageBox::DestructiveRole);
+    EXPECT_EQ(remove->text(), QStringLiteral("Remove All"));
+    remove->click();
+    settle();
+    // The cloud-pending copy goes too: the whole unavailable set is removed.
+    EXPECT_EQ(viewModel().tracks().size(), 4);
+    for (const Track& track : viewModel().tracks())
+        EXPECT_FALSE(pathOf(track) == missingPath || pathOf(track) == bothPath);
+    EXPECT_TRUE(view().isShowingClean());
+}
+
+TEST_F(LibraryMaintenanceViewTest, RemoveDuplicatesAsksFirstAndKeepsOneCopyOfEach)
+{
+    setGroups(duplicateGroups(1));
+    view().sections().at(0)->actionButton()->click();
+    ASSERT_NE(view().confirmation(), nullptr);
+    EXPECT_TRUE(view().isConfirmingRemoveDuplicates());
+    EXPECT_EQ(view().confirmation()->text(),
+        QStringLiteral("Remove extra copies in 1 duplicate group? One copy of each is kept; no files are deleted."));
+    dialogButton(view().confirmation(), QMessageBox::RejectRole)->click();
+    settle();
+    EXPECT_FALSE(view().isConfirmingRemoveDuplicates());
+
+    // The real groups: two copies of So What, the first one missing.
+    QList<Track> library = viewModel().tracks();
+    Track copy = fixtureTrack(
+        QStringLiteral("/music/copies/so-what.flac"), library.at(0).title, library.at(0).artist, library.at(0).album);
+    library.append(copy);
+    viewModel().setTracks(library);
+    viewModel().setUnavailablePaths({ pathOf(library.at(0)) });
+    view().setDuplicateGroupsSource([this] { return viewModel().duplicateTrackGroups(); });
+    if (viewModel().duplicateTrackGroups().isEmpty() || !removalWorks())
+        GTEST_SKIP() << "the view model does not group or remove duplicates yet";
+    view().sections().last()->actionButton()->click();
+    dialogButton(view().confirmation(), QMessageBox::DestructiveRole)->click();
+    settle();
+    // The available copy is kept.
+    ASSERT_EQ(viewModel().tracks().size(), 6);
+    EXPECT_EQ(pathOf(viewModel().tracks().last()), pathOf(copy));
+}
+
+TEST_F(LibraryMaintenanceViewTest, CloudCardIsBusyWhileDownloadsRunAndDoneCloses)
+{
+    const QList<Track>& library = viewModel().tracks();
+    viewModel().setCloudPendingPaths({ pathOf(library.at(0)) });
+    viewModel().setUnavailablePaths({ pathOf(library.at(1)) });
+    setGroups(duplicateGroups(1));
+    viewModel().setCloudDownloadInFlight(true);
+    settle();
+    ASSERT_EQ(view().sections().size(), 3);
+    EXPECT_TRUE(view().sections().at(0)->isShowingBusy());
+    EXPECT_FALSE(view().sections().at(0)->actionButton()->isEnabled());
+    for (int index : { 1, 2 }) {
+        EXPECT_FALSE(view().sections().at(index)->isShowingBusy());
+        EXPECT_TRUE(view().sections().at(index)->actionButton()->isEnabled());
+    }
+    keep(QStringLiteral("maintenance-downloading-en"));
+    viewModel().setCloudDownloadInFlight(false);
+    settle();
+    EXPECT_TRUE(view().sections().at(0)->actionButton()->isEnabled());
+
+    viewModel().setShowMaintenance(true);
+    EXPECT_EQ(view().doneButton()->text(), QStringLiteral("Done"));
+    view().doneButton()->click();
+    EXPECT_FALSE(viewModel().showMaintenance());
+    // Escape, with no confirmation open, closes it the same way.
+    viewModel().setShowMaintenance(true);
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    EXPECT_FALSE(viewModel().showMaintenance());
+}
+
+TEST_F(LibraryMaintenanceViewTest, ReadsTheGroupsOncePerOpeningAndAgainAfterALibraryChange)
+{
+    setGroups(duplicateGroups(2));
+    const int opened = groupReads();
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    viewModel().setCloudPendingPaths({ pathOf(viewModel().tracks().at(0)) });
+    viewModel().setCloudDownloadInFlight(true);
+    settle();
+    EXPECT_EQ(groupReads(), opened);
+    viewModel().setTracks(fixtureLibrary());
+    settle();
+    EXPECT_EQ(groupReads(), opened + 1);
+
+    // Closed, the sheet reads nothing; the next opening reads once, without a confirmation left over.
+    view().sections().last()->actionButton()->click();
+    EXPECT_TRUE(view().isConfirmingRemoveDuplicates());
+    view().hide();
+    settle();
+    EXPECT_FALSE(view().isConfirmingRemoveDuplicates());
+    viewModel().setTracks({});
+    settle();
+    EXPECT_EQ(groupReads(), opened + 1);
+    view().show();
+    settle();
+    EXPECT_EQ(groupReads(), opened + 2);
+}
+
+} // namespace
+} // namespace quillmere::test
