@@ -121,7 +121,9 @@ TEST_F(MainShellViewTest, OverlaysLieOverEverythingInTheirOrderAndTheBezelTakesN
     EXPECT_EQ(z(shell()->bezel()), children.size() - 1);
     EXPECT_TRUE(shell()->bezel()->testAttribute(Qt::WA_TransparentForMouseEvents));
     // A click in the middle reaches what lies under the bezel.
-    EXPECT_EQ(shell()->childAt(shell()->rect().center()), static_cast<QWidget*>(shell()->maintenanceSheet()->view()));
+    QWidget* sheetView = shell()->maintenanceSheet()->view();
+    QWidget* hit = shell()->childAt(shell()->rect().center());
+    EXPECT_TRUE(hit == sheetView || sheetView->isAncestorOf(hit));
 
     viewModel().setShowMaintenance(false);
     viewModel().setShowFullPlayer(false);
