@@ -18,6 +18,7 @@ QUILLMERE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libtag1-dev # the reading benchmark's yardstick only
     ffmpeg pulseaudio pulseaudio-utils dbus xvfb
+    playerctl # drives the player through its media-player interface, as desktop panels do
 )
 
 # Runs a command as root: directly when we are root, else through sudo.

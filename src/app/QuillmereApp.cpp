@@ -9,6 +9,8 @@
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutputDevices.h"
 #include "platform/Defaults.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/NowPlayingPublisher.h"
 #include "platform/Scheduler.h"
 #include "player/PlayerBar.h"
 #include "theme/DarkStyle.h"
@@ -31,12 +33,17 @@ QtScheduler& applicationScheduler()
 
 LibraryViewModel::Services realServices()
 {
+    // Media keys and panels find the player on the session bus; without a bus it plays on unseen.
+    auto nowPlaying = std::make_unique<NowPlayingPublisher>(QDBusConnection::sessionBus());
+    nowPlaying->start();
     return LibraryViewModel::Services {
         .defaults = Defaults::standard(),
         .scheduler = applicationScheduler(),
         .engine = std::make_unique<AudioPlaybackEngine>(),
         .outputDevices = std::make_unique<PulseOutputDevices>(),
         .openPanel = std::make_unique<FileDialogOpenPanel>(),
+        .nowPlaying = std::move(nowPlaying),
+        .notifications = std::make_unique<DesktopNotifications>(QDBusConnection::sessionBus()),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "library/LibraryPersistence.h"
 #include "library/LibrarySizeCounter.h"
+#include "library/OutputDeviceFollower.h"
 #include "library/StoredSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
@@ -20,6 +21,9 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
     , m_openPanel(std::move(services.openPanel))
     , m_ownTasks(services.tasks ? nullptr : std::make_unique<ThreadPoolTaskRunner>())
     , m_tasks(services.tasks ? *services.tasks : *m_ownTasks)
+    , m_nowPlaying(std::move(services.nowPlaying))
+    , m_notifications(std::move(services.notifications))
+    , m_isApplicationActive(std::move(services.isApplicationActive))
     , m_ambientColor(AppTheme::accent())
     , m_customThemeAccent(AppTheme::defaultAccent())
     , m_customThemeAccentComponents(srgbComponents(AppTheme::defaultAccent()))
@@ -41,13 +45,18 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
     m_importer = new LibraryImporter(this);
     m_sizeCounter = new LibrarySizeCounter([this](qint64 bytes) { setTotalLibrarySize(bytes); }, this);
     m_importProgressTimer = m_scheduler.makeTimer(TimerKind::repeating, [this] { updateImportProgress(); });
-    // Files can change while another application is in front: count the library's size again on return.
-    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                m_sizeCounter->count(m_tracks);
-        });
+    if (!m_isApplicationActive) {
+        m_isApplicationActive = [] {
+            const auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+            return application && application->applicationState() == Qt::ApplicationActive;
+        };
     }
+    m_outputFollower = std::make_unique<OutputDeviceFollower>(*m_outputDevices, *m_audio);
+    LoudnessScanner::Measure measure = std::move(services.measureLoudness);
+    if (!measure)
+        measure = [](const QUrl& url) { return LoudnessAnalyzer::measure(url); };
+    m_loudnessScanner = std::make_unique<LoudnessScanner>(
+        std::move(measure), [this](const QList<LoudnessScanner::Result>& results) { storeLoudness(results); });
     m_playback = std::make_unique<PlaybackController>(*m_audio, m_scheduler,
         PlaybackController::Hooks {
             .tick = [this] { tickProgress(); },
@@ -58,12 +67,14 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
         });
 
     restoreSettings();
-    // Also when nothing was stored, the engine follows the setting.
-    m_audio->setVolume(m_volume);
 
     // The bookmarks first, so that the restore can read the files they open.
     restoreBookmarkAccess();
     restoreImportedAudio();
+    observeApplication();
+    setupRemoteCommands();
+    // Also when nothing was stored, the engine follows the setting.
+    m_audio->setVolume(m_volume);
 }
 
 LibraryViewModel::~LibraryViewModel() = default;
@@ -131,11 +142,31 @@ void LibraryViewModel::restoreSettings()
     applyTheme(); // also when no theme key was stored, before any window draws
 
     setShowRemainingTime(stored.showRemainingTime);
-    if (stored.outputDeviceName)
+
+    startFollowingOutputDevices();
+    if (stored.outputDeviceName) {
         setSelectedOutputDeviceName(*stored.outputDeviceName);
+        refreshOutputDeviceList(); // switches to it when it is there
+    }
+
     setSoundCheckEnabled(stored.soundCheckEnabled);
     if (stored.trackLoudness)
         setTrackLoudness(*stored.trackLoudness);
+}
+
+void LibraryViewModel::observeApplication()
+{
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // Files can change while another application is in front: look at them again on return.
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                return;
+            refreshAvailability();
+            m_sizeCounter->count(m_tracks);
+        });
+    }
+    if (auto* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { setQuitting(true); });
 }
 
 } // namespace quillmere

@@ -36,7 +36,10 @@
 //   LibraryViewModel_Repair.cpp        reading again the files whose metadata was incomplete
 //   LibraryViewModel_Removal.cpp       removing tracks from the library
 //   LibraryViewModel_Maintenance.cpp   duplicates and the maintenance actions
-//   LibraryViewModel_Pending.cpp       operations still to be built, each doing nothing
+//   LibraryViewModel_OutputDevice.cpp  the chosen output device and the device in use
+//   LibraryViewModel_NowPlaying.cpp    the desktop's media controls, remote commands and track-change notices
+//   LibraryViewModel_SoundCheck.cpp    Sound Check gains and the loudness scan
+//   LibraryViewModel_Gapless.cpp       the file queued behind the current one and its hand-over
 //
 // Thread: main thread only, every member. Work done elsewhere (the defaults
 // writer, the import and restore (LibraryImporter), the size count; on the
@@ -50,6 +53,7 @@
 #include "library/AvailabilityMonitor.h"
 #include "library/LibraryImporter.h"
 #include "library/LibraryIndex.h"
+#include "library/LoudnessScanner.h"
 #include "library/OpenPanel.h"
 #include "library/PathTable.h"
 #include "library/PlayQueue.h"
@@ -59,6 +63,7 @@
 #include "model/Localization.h"
 #include "model/Models.h"
 #include "model/SettingEnums.h"
+#include "platform/NowPlayingCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/TaskRunner.h"
 #include "theme/ResolvedTheme.h"
@@ -74,15 +79,18 @@
 #include <QUuid>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace quillmere {
 
 class Defaults;
 class LibraryPersistence;
 class LibrarySizeCounter;
+class OutputDeviceFollower;
 class SpectrumModel;
 
 class LibraryViewModel : public QObject {
@@ -110,6 +118,14 @@ public:
         TaskRunner* tasks = nullptr;
         // What the availability checks ask of files; none means this computer's file system.
         std::shared_ptr<const FileProbes> fileProbes = {};
+        // The desktop's media controls; none publishes nothing and takes no remote command.
+        std::unique_ptr<NowPlayingCenter> nowPlaying = {};
+        // Track-change notices; none posts nothing.
+        std::unique_ptr<NotificationPoster> notifications = {};
+        // Whether the application is the one in front; empty asks QGuiApplication.
+        std::function<bool()> isApplicationActive = {};
+        // Measures a file for Sound Check, on a background thread; empty uses LoudnessAnalyzer.
+        LoudnessScanner::Measure measureLoudness = {};
     };
 
     // A file's availability, as the lists dim it.
@@ -532,9 +548,26 @@ private:
     void rebuildImportedAlbums();
     void updateNowPlayingInfo();
     void notifyTrackChange(const QueueItem& item);
+    // The empty path (no entry, or one without a file) sets 0 dB.
     void applySoundCheck(const QString& path);
+    void applySoundCheckForCurrentTrack();
     void scanLoudnessIfNeeded();
     void attemptGaplessPreschedule();
+
+    // Output devices (LibraryViewModel_OutputDevice.cpp).
+    void startFollowingOutputDevices();
+    void refreshOutputDeviceList();
+    void refreshOutputDevice();
+    void applyOutputDevice(const AudioOutput::OutputDevice& device);
+    void followDefaultOutputDevice();
+
+    // Now Playing, Sound Check (LibraryViewModel_NowPlaying.cpp, _SoundCheck.cpp).
+    void setupRemoteCommands();
+    // The cover of the entry as an image file; none without a cover.
+    std::optional<QString> nowPlayingArtwork(const QueueItem& item);
+    void storeLoudness(const QList<LoudnessScanner::Result>& results);
+    // The application's activation and quit.
+    void observeApplication();
 
     // Import and restore (LibraryViewModel_Import.cpp, _Persistence.cpp, _Albums.cpp, _Counts.cpp).
     void restoreBookmarkAccess();
@@ -603,6 +636,15 @@ private:
     std::unique_ptr<PlaybackController> m_playback; // goes before the engine, taking its reports with it
     std::unique_ptr<TaskRunner> m_ownTasks; // when none was handed in
     TaskRunner& m_tasks;
+    std::unique_ptr<OutputDeviceFollower> m_outputFollower;
+    std::unique_ptr<NowPlayingCenter> m_nowPlaying;
+    std::unique_ptr<NotificationPoster> m_notifications;
+    std::function<bool()> m_isApplicationActive;
+    std::unique_ptr<LoudnessScanner> m_loudnessScanner;
+    // The queue entry whose file the engine holds behind the current one.
+    std::optional<QUuid> m_prescheduledEntryID;
+    // The last cover handed to the media controls: (track path, image file).
+    std::optional<std::pair<QString, QString>> m_nowPlayingArtworkCache;
 
     SidebarItem m_selectedSidebar = SidebarItem::library;
     LibraryMode m_mode = LibraryMode::albums;

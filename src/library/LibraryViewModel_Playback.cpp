@@ -251,34 +251,6 @@ void LibraryViewModel::handleTrackEnd()
     playNext(false);
 }
 
-void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)
-{
-    const QString path = trackPath(url);
-    const std::optional<qsizetype> index = m_queue.indexOfPath(path);
-    if (!index) {
-        playNext(false);
-        return;
-    }
-    const QueueItem entry = m_queue.at(*index);
-    m_queue.setCurrent(*index);
-    Q_EMIT playlistChanged();
-    selectAlbum(entry);
-    m_queue.markPlayed(entry.id());
-    m_playback->currentPlaybackIsUserInitiated = false;
-    followEntryArtwork(entry);
-    m_playback->noteAdopted();
-    PathTable<qint64> counts = m_playCounts;
-    counts.insert(path, counts.value(path, 0) + 1);
-    setPlayCounts(std::move(counts));
-    applySoundCheck(path);
-    m_playback->elapsedSeconds = m_audio->elapsedSeconds();
-    setElapsedTime(TrackMetadataLoader::formatDuration(m_playback->elapsedSeconds));
-    setProgress(0);
-    updateNowPlayingInfo();
-    notifyTrackChange(entry);
-    attemptGaplessPreschedule();
-}
-
 void LibraryViewModel::handlePlaybackInterrupted(const QString& message)
 {
     qCCritical(lcLibrary, "playback interrupted: %s", qUtf8Printable(message));

@@ -59,6 +59,11 @@ void LibraryViewModel::setSoundCheckEnabled(bool enabled)
 {
     m_soundCheckEnabled = enabled;
     m_defaults.set(DefaultsKeys::soundCheckEnabled, DefaultsValue::boolean(enabled));
+    applySoundCheckForCurrentTrack();
+    if (enabled)
+        scanLoudnessIfNeeded();
+    else
+        m_loudnessScanner->cancel(); // the file being measured runs to its end; its result is dropped
     Q_EMIT soundCheckEnabledChanged();
 }
 

@@ -41,6 +41,8 @@ void LibraryViewModel::seek(double toProgress)
     m_playback->elapsedSeconds = target;
     setElapsedTime(TrackMetadataLoader::formatDuration(target));
     updateNowPlayingInfo();
+    if (m_nowPlaying)
+        m_nowPlaying->seeked(target);
     attemptGaplessPreschedule();
 }
 

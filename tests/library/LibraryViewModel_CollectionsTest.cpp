@@ -68,11 +68,12 @@ TEST_F(LibraryViewModelCollectionsTest, AnAlbumReplacesTheQueueAndStartsAtItsFir
     engine().calls.clear();
     vm.playAlbum(trainID);
     EXPECT_TRUE(vm.isPlaying());
-    EXPECT_EQ(engine().calls, QStringList({ QStringLiteral("resume") }));
+    EXPECT_EQ(transportCalls(), QStringList({ QStringLiteral("resume") }));
     EXPECT_EQ(vm.playlist(), before);
+    const QStringList resumed = engine().calls;
     vm.playAlbum(trainID);
     EXPECT_TRUE(vm.isPlaying()) << "while it plays, nothing";
-    EXPECT_EQ(engine().calls.size(), 1);
+    EXPECT_EQ(engine().calls, resumed);
 }
 
 TEST_F(LibraryViewModelCollectionsTest, ACollectionWithNothingPlayableChangesNothing)
@@ -112,7 +113,7 @@ TEST_F(LibraryViewModelCollectionsTest, AnArtistRestartsEvenWhenItsFirstTrackIsP
     vm.playArtist(QStringLiteral("Coltrane"));
     EXPECT_EQ(titles(), QStringList({ "missing-t1", "t2", "t3" }));
     EXPECT_NE(vm.playlist()[1].id(), firstID);
-    EXPECT_EQ(engine().calls.last(), QStringLiteral("schedule 0 play"));
+    EXPECT_EQ(transportCalls().last(), QStringLiteral("schedule 0 play"));
     EXPECT_EQ(plays(QStringLiteral("t2")), 2);
     EXPECT_EQ(vm.queueSourceLabel(), QStringLiteral("Coltrane"));
     EXPECT_EQ(vm.focusedArtist(), QStringLiteral("Coltrane"));

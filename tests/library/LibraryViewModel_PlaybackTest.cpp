@@ -80,7 +80,7 @@ TEST_F(LibraryViewModelPlaybackTest, PauseAndResumeKeepThePlaceAndTheEntry)
     EXPECT_EQ(scheduler().activeTimerCount(), 0) << "no tick while paused";
     vm.playItem(vm.playlist()[0].id(), true); // a click on the paused entry resumes it
     EXPECT_TRUE(vm.isPlaying());
-    EXPECT_EQ(engine().calls, QStringList({ QStringLiteral("pause"), QStringLiteral("resume") }))
+    EXPECT_EQ(transportCalls(), QStringList({ QStringLiteral("pause"), QStringLiteral("resume") }))
         << "nothing reloaded or scheduled";
     EXPECT_EQ(vm.elapsedTime(), QStringLiteral("0:42"));
     EXPECT_EQ(plays(QStringLiteral("a.flac")), 1);
@@ -367,9 +367,9 @@ TEST_F(LibraryViewModelPlaybackTest, EngineReportsOfAnOlderScheduleAreDropped)
 
 TEST_F(LibraryViewModelPlaybackTest, APreScheduledFileTakesOverWithoutAReload)
 {
-    LibraryViewModel& vm = launchPlaying({ QStringLiteral("a.flac"), QStringLiteral("b.flac") });
     engine().acceptPreschedules(true);
-    ASSERT_TRUE(engine().prescheduleNextIfCompatible(url(QStringLiteral("b.flac"))));
+    LibraryViewModel& vm = launchPlaying({ QStringLiteral("a.flac"), QStringLiteral("b.flac") });
+    ASSERT_EQ(engine().pendingURL(), url(QStringLiteral("b.flac")));
     engine().setElapsed(179);
     scheduler().advance(PlaybackController::kProgressInterval);
     engine().calls.clear();
@@ -409,7 +409,7 @@ TEST_F(LibraryViewModelPlaybackTest, AnInterruptionPausesWithTheFailureShown)
 
     vm.togglePlayback();
     EXPECT_TRUE(vm.isPlaying());
-    EXPECT_EQ(engine().calls.last(), QStringLiteral("resume"));
+    EXPECT_EQ(transportCalls().last(), QStringLiteral("resume"));
     EXPECT_EQ(plays(QStringLiteral("a.flac")), 1);
 }
 

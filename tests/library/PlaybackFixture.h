@@ -51,6 +51,13 @@ protected:
         }
         return std::nullopt;
     }
+    // What the engine was asked, without the pre-schedules of the next file that follow each start and resume.
+    QStringList transportCalls()
+    {
+        QStringList calls = engine().calls;
+        calls.removeIf([](const QString& call) { return call.startsWith(QLatin1String("preschedule ")); });
+        return calls;
+    }
     qint64 plays(const QString& name) { return viewModel().playCounts().value(m_files.filePath(name), 0); }
 
     // Launches with the queue and plays its entry at the index as a click would.

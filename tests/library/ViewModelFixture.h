@@ -47,7 +47,7 @@ protected:
         FakeOutputDevices& fakeDevices = devices();
         openPanel();
         fakeEngine.attachDevices(&fakeDevices);
-        m_viewModel = std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
+        LibraryViewModel::Services services {
             .defaults = defaults(),
             .scheduler = m_scheduler,
             .engine = std::move(m_nextEngine),
@@ -55,7 +55,9 @@ protected:
             .openPanel = std::move(m_nextOpenPanel),
             .tasks = &m_tasks,
             .fileProbes = m_probes,
-        });
+        };
+        customize(services);
+        m_viewModel = std::make_unique<LibraryViewModel>(std::move(services));
         return *m_viewModel;
     }
 
@@ -66,6 +68,9 @@ protected:
         m_defaults.reset();
         return launch();
     }
+
+    // Adds services of a test's own (media controls, notices, loudness) to each launch.
+    virtual void customize(LibraryViewModel::Services&) { }
 
     LibraryViewModel& viewModel() { return *m_viewModel; }
     FakePlaybackEngine& engine()
@@ -117,7 +122,7 @@ protected:
         return count;
     }
 
-private:
+protected:
     // The view model goes, with its engine and devices; the system's devices remain for the next launch.
     void quit()
     {
@@ -132,6 +137,7 @@ private:
         m_nextDevices = std::move(nextDevices);
     }
 
+private:
     QTemporaryDir m_dir;
     std::unique_ptr<Defaults> m_defaults;
     ManualScheduler m_scheduler; // outlives every view model's timers

@@ -1,0 +1,103 @@
+// Gapless playback, the view model's side: which queue entry the engine may
+// queue behind the current file, and the bookkeeping of a track change when
+// that file takes over, without touching the audio.
+//
+// The entry queued is remembered by its id, not by its file: a queue that
+// holds one file twice ([A, B, A, C]) moves on to C after the second A instead
+// of going back to the first.
+
+#include "library/LibraryViewModel.h"
+
+#include "model/TextCompare.h"
+#include "model/TrackMetadataLoader.h"
+
+#include <cmath>
+
+namespace quillmere {
+
+namespace {
+
+// Neighbouring tracks further apart than this start the ordinary way, each with its own gain.
+constexpr double kMaxGaplessGainStepDb = 2.0;
+
+} // namespace
+
+void LibraryViewModel::attemptGaplessPreschedule()
+{
+    if (m_isShuffleEnabled || m_repeatMode == PlaybackRepeatMode::one || !m_audio->hasLoadedFile())
+        return;
+    const std::optional<qsizetype> current = m_queue.currentIndex();
+    if (!current)
+        return;
+    const auto playable = [this](qsizetype index) {
+        if (!m_queue.at(index).sourceURL())
+            return false;
+        const QString& path = m_queue.pathAt(index);
+        return !m_cloudPendingPaths.contains(path) && !m_unavailablePaths.contains(path);
+    };
+    std::optional<qsizetype> next;
+    for (qsizetype index = *current + 1; !next && index < m_queue.size(); ++index) {
+        if (playable(index))
+            next = index;
+    }
+    if (!next && m_repeatMode == PlaybackRepeatMode::all) {
+        for (qsizetype index = 0; !next && index < m_queue.size(); ++index) {
+            if (index != *current && playable(index))
+                next = index;
+        }
+    }
+    if (!next)
+        return;
+    if (m_soundCheckEnabled) {
+        const auto gainAt = [this](qsizetype index) {
+            return m_queue.at(index).sourceURL() ? soundCheckGain(m_queue.pathAt(index)).value_or(0.0) : 0.0;
+        };
+        if (std::abs(gainAt(*current) - gainAt(*next)) > kMaxGaplessGainStepDb)
+            return;
+    }
+    // A refusal may mean another entry is queued already: that one stays remembered.
+    const QueueItem& entry = m_queue.at(*next);
+    if (m_audio->prescheduleNextIfCompatible(*entry.sourceURL()))
+        m_prescheduledEntryID = entry.id();
+}
+
+void LibraryViewModel::refreshGaplessPreschedule()
+{
+    m_audio->invalidatePreschedule();
+    m_prescheduledEntryID.reset();
+    attemptGaplessPreschedule();
+}
+
+void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)
+{
+    const QString path = trackPath(url);
+    std::optional<qsizetype> index;
+    if (const std::optional<QUuid> id = std::exchange(m_prescheduledEntryID, std::nullopt))
+        index = m_queue.indexOf(*id);
+    if (index && !textEquals(m_queue.pathAt(*index), path))
+        index.reset();
+    if (!index) {
+        playNext(false); // the entry left the queue while its file was waiting
+        return;
+    }
+    const QueueItem entry = m_queue.at(*index);
+    m_queue.setCurrent(*index);
+    Q_EMIT playlistChanged();
+    selectAlbum(entry);
+    m_queue.markPlayed(entry.id());
+    m_playback->currentPlaybackIsUserInitiated = false;
+    followEntryArtwork(entry);
+    m_playback->noteAdopted();
+    PathTable<qint64> counts = m_playCounts;
+    counts.insert(path, counts.value(path, 0) + 1);
+    setPlayCounts(std::move(counts));
+    applySoundCheck(path);
+    m_playback->elapsedSeconds = m_audio->elapsedSeconds();
+    setElapsedTime(TrackMetadataLoader::formatDuration(m_playback->elapsedSeconds));
+    setProgress(0);
+    updateNowPlayingInfo();
+    notifyTrackChange(entry);
+    attemptGaplessPreschedule();
+}
+
+} // namespace quillmere

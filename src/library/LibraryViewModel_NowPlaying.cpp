@@ -1,0 +1,175 @@
+// Now Playing: what the desktop's media controls show of the current entry,
+// the remote commands they send back, and the notice posted on a track change
+// while the application is in the background.
+//
+// The cover is handed to the controls as an image file in the cache folder,
+// written once per file: later updates of the same file (pause, resume, seek)
+// reuse it, and the file of the previous cover is removed when another
+// replaces it.
+
+#include "library/LibraryViewModel.h"
+
+#include "platform/Logging.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace quillmere {
+
+namespace {
+
+// Whether the bytes hold an image (its header only: the controls decode it themselves); its format's file suffix.
+std::optional<QByteArray> imageFormat(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead() || !reader.size().isValid())
+        return std::nullopt;
+    return reader.format();
+}
+
+// The cover written for the controls, named after the track path.
+std::optional<QString> writeArtworkFile(const QString& path, const QByteArray& bytes)
+{
+    const std::optional<QByteArray> format = imageFormat(bytes);
+    if (!format)
+        return std::nullopt;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Quillmere/NowPlaying");
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    const QString name
+        = QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QString file = folder + u'/' + name + u'.' + QString::fromLatin1(*format);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        qCWarning(lcLibrary, "now playing: cover not written: %s", qUtf8Printable(out.errorString()));
+        return std::nullopt;
+    }
+    return file;
+}
+
+} // namespace
+
+void LibraryViewModel::updateNowPlayingInfo()
+{
+    if (!m_nowPlaying)
+        return;
+    const QueueItem* current = m_queue.current();
+    if (!current || !m_audio->hasLoadedFile()) {
+        m_nowPlaying->publish(std::nullopt, NowPlayingState::stopped);
+        return;
+    }
+    const NowPlayingInfo info {
+        .entryID = current->id(),
+        .title = current->title,
+        .artist = current->artist,
+        .album = current->album,
+        .elapsedSeconds = m_playback->elapsedSeconds,
+        .playbackRate = m_isPlaying ? 1.0 : 0.0,
+        .durationSeconds = current->durationSeconds,
+        .artworkFile = nowPlayingArtwork(*current),
+    };
+    m_nowPlaying->publish(info, m_isPlaying ? NowPlayingState::playing : NowPlayingState::paused);
+}
+
+std::optional<QString> LibraryViewModel::nowPlayingArtwork(const QueueItem& item)
+{
+    if (!item.sourceURL())
+        return std::nullopt;
+    const QString path = trackPath(*item.sourceURL());
+    if (m_nowPlayingArtworkCache && m_nowPlayingArtworkCache->first == path)
+        return m_nowPlayingArtworkCache->second;
+
+    std::optional<QString> file;
+    if (item.coverImageData) {
+        file = writeArtworkFile(path, *item.coverImageData); // bytes that do not decode: no cover, the URL is not tried
+    } else if (item.coverURL && item.coverURL->isLocalFile()) {
+        QFile cover(item.coverURL->toLocalFile());
+        if (cover.open(QIODevice::ReadOnly))
+            file = writeArtworkFile(path, cover.readAll());
+    }
+    if (m_nowPlayingArtworkCache && (!file || *file != m_nowPlayingArtworkCache->second))
+        QFile::remove(m_nowPlayingArtworkCache->second);
+    if (!file) {
+        m_nowPlayingArtworkCache.reset();
+        return std::nullopt;
+    }
+    m_nowPlayingArtworkCache = std::pair { path, *file };
+    return file;
+}
+
+void LibraryViewModel::notifyTrackChange(const QueueItem& item)
+{
+    if (!m_notifications || m_isApplicationActive())
+        return;
+    m_notifications->post(item.title, item.artist + QStringLiteral(" - ") + item.album);
+}
+
+void LibraryViewModel::setupRemoteCommands()
+{
+    if (!m_nowPlaying)
+        return;
+    const QPointer<LibraryViewModel> self(this);
+    constexpr RemoteCommandStatus success = RemoteCommandStatus::success;
+    constexpr RemoteCommandStatus failed = RemoteCommandStatus::commandFailed;
+    m_nowPlaying->setRemoteCommands({
+        .play =
+            [self] {
+                if (!self)
+                    return failed;
+                if (!self->m_isPlaying)
+                    self->togglePlayback();
+                return success;
+            },
+        .pause =
+            [self] {
+                if (!self)
+                    return failed;
+                if (self->m_isPlaying)
+                    self->togglePlayback();
+                return success;
+            },
+        .togglePlayPause =
+            [self] {
+                if (self)
+                    self->togglePlayback();
+                return success;
+            },
+        .nextTrack =
+            [self] {
+                if (self)
+                    self->playNext(true);
+                return success;
+            },
+        .previousTrack =
+            [self] {
+                if (self)
+                    self->playPrevious();
+                return success;
+            },
+        .changePlaybackPosition =
+            [self](double seconds) {
+                if (!self || !self->m_audio->hasLoadedFile())
+                    return failed;
+                const double duration = self->m_audio->duration();
+                if (duration <= 0)
+                    return failed;
+                self->seek(std::clamp(seconds / duration, 0.0, 1.0));
+                return success;
+            },
+        .elapsedSeconds
+        = [self] { return self && self->m_audio->hasLoadedFile() ? self->m_audio->elapsedSeconds() : 0.0; },
+    });
+}
+
+} // namespace quillmere

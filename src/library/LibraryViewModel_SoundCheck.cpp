@@ -1,0 +1,72 @@
+// Sound Check: a gain per track from its measured loudness, heard through the
+// engine's track gain, and the background scan that measures the library's
+// files (LoudnessScanner). Results arrive in batches; each batch is stored in
+// the table once and reaches the playing track at once.
+
+#include "library/LibraryViewModel.h"
+
+#include "library/LoudnessScanner.h"
+
+#include <algorithm>
+
+namespace quillmere {
+
+namespace {
+
+constexpr double kTargetRmsDb = -16;
+constexpr double kPeakCeilingDb = -1;
+
+} // namespace
+
+std::optional<double> LibraryViewModel::soundCheckGain(const QString& path) const
+{
+    if (!m_soundCheckEnabled)
+        return std::nullopt;
+    const std::optional<QList<double>> entry = m_trackLoudness.value(path);
+    if (!entry || entry->size() != 2)
+        return std::nullopt;
+    const double rms = entry->at(0);
+    const double peak = entry->at(1);
+    // A cut is always allowed; a boost never lifts the peak above the ceiling.
+    return std::min(kTargetRmsDb - rms, std::max(0.0, kPeakCeilingDb - peak));
+}
+
+void LibraryViewModel::applySoundCheck(const QString& path)
+{
+    m_audio->setTrackGain(path.isEmpty() ? 0.0 : soundCheckGain(path).value_or(0.0));
+}
+
+void LibraryViewModel::applySoundCheckForCurrentTrack()
+{
+    const std::optional<qsizetype> current = m_queue.currentIndex();
+    applySoundCheck(current ? m_queue.pathAt(*current) : QString());
+}
+
+void LibraryViewModel::scanLoudnessIfNeeded()
+{
+    if (!m_soundCheckEnabled)
+        return;
+    QList<LoudnessScanner::File> files;
+    for (const Track& track : std::as_const(m_tracks)) {
+        if (!track.sourceURL())
+            continue;
+        QString path = trackPath(*track.sourceURL());
+        if (m_trackLoudness.contains(path) || m_cloudPendingPaths.contains(path) || m_unavailablePaths.contains(path))
+            continue;
+        files.append({ std::move(path), *track.sourceURL() });
+    }
+    if (files.isEmpty())
+        return; // a scan that runs is left alone
+    m_loudnessScanner->scan(std::move(files));
+}
+
+void LibraryViewModel::storeLoudness(const QList<LoudnessScanner::Result>& results)
+{
+    PathTable<QList<double>> table = m_trackLoudness;
+    for (const LoudnessScanner::Result& result : results)
+        table.insert(result.path, { result.measurement.rmsDb, result.measurement.peakDb });
+    setTrackLoudness(std::move(table));
+    applySoundCheckForCurrentTrack();
+}
+
+} // namespace quillmere

@@ -1,0 +1,43 @@
+#include "library/OutputDeviceFollower.h"
+
+#include "audio/OutputDevices.h"
+#include "audio/PlaybackEngine.h"
+
+namespace quillmere {
+
+OutputDeviceFollower::OutputDeviceFollower(OutputDevices& devices, PlaybackEngine& engine)
+    : m_devices(devices)
+    , m_engine(engine)
+{
+}
+
+EngineStatus OutputDeviceFollower::pin(const OutputDevice& device)
+{
+    EngineStatus status = m_engine.setOutputDevice(device.id);
+    m_pinActive = status.ok();
+    if (status.ok()) {
+        m_engineSwitched = true;
+        m_pinnedID = device.id;
+    }
+    return status;
+}
+
+void OutputDeviceFollower::moveToSystemDefault()
+{
+    if (!m_engineSwitched)
+        return;
+    if (const quint32 id = m_devices.defaultDeviceId(); id != 0)
+        (void)m_engine.setOutputDevice(id);
+}
+
+std::optional<AudioOutput::OutputDevice> OutputDeviceFollower::find(
+    const QList<OutputDevice>& devices, const QString& name)
+{
+    for (const OutputDevice& device : devices) {
+        if (device.name == name)
+            return device;
+    }
+    return std::nullopt;
+}
+
+} // namespace quillmere

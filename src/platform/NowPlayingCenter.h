@@ -1,0 +1,75 @@
+#pragma once
+
+// What the player shows to the desktop's media controls (the panel's media
+// widget, media keys, headphone buttons) and the commands those controls send
+// back. NowPlayingPublisher serves it over MPRIS on the session bus; tests hand
+// the view model a fake that records what was published.
+//
+// Thread: main thread, every member; the command handlers are called there too.
+
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace quillmere {
+
+enum class RemoteCommandStatus {
+    success,
+    commandFailed,
+};
+
+enum class NowPlayingState {
+    stopped,
+    playing,
+    paused,
+};
+
+// The current queue entry as the media controls show it.
+struct NowPlayingInfo {
+    QUuid entryID; // tells one queue entry from another, also two entries of one file
+    QString title;
+    QString artist;
+    QString album;
+    double elapsedSeconds = 0; // where playback was at the last track change, pause, resume or seek
+    double playbackRate = 0; // 1 while playing, 0 while paused
+    std::optional<double> durationSeconds; // none while the length is unknown
+    std::optional<QString> artworkFile; // a local image file of the cover; none without a cover
+    friend bool operator==(const NowPlayingInfo&, const NowPlayingInfo&) = default;
+};
+
+// The handlers the player answers remote commands with. Each may be left empty.
+struct RemoteCommands {
+    std::function<RemoteCommandStatus()> play;
+    std::function<RemoteCommandStatus()> pause;
+    std::function<RemoteCommandStatus()> togglePlayPause;
+    std::function<RemoteCommandStatus()> nextTrack;
+    std::function<RemoteCommandStatus()> previousTrack;
+    // Seconds from the start of the current file.
+    std::function<RemoteCommandStatus(double seconds)> changePlaybackPosition;
+    // Where playback is heard now, in seconds; asked each time a control reads the position.
+    std::function<double()> elapsedSeconds;
+};
+
+class NowPlayingCenter {
+public:
+    virtual ~NowPlayingCenter() = default;
+
+    // The information of what plays, or none with the state stopped.
+    virtual void publish(const std::optional<NowPlayingInfo>& info, NowPlayingState state) = 0;
+    virtual void setRemoteCommands(RemoteCommands commands) = 0;
+    // The position jumped (a seek) to these seconds.
+    virtual void seeked(double seconds) = 0;
+};
+
+// A short notice on the desktop, each replacing the one posted before it.
+class NotificationPoster {
+public:
+    virtual ~NotificationPoster() = default;
+
+    // The title and the body are plain text.
+    virtual void post(const QString& title, const QString& body) = 0;
+};
+
+} // namespace quillmere

@@ -1,0 +1,84 @@
+#pragma once
+
+// The player on the session bus as an MPRIS 2 media player: the service
+// org.mpris.MediaPlayer2.quillmere with the object /org/mpris/MediaPlayer2,
+// which carries the root interface (org.mpris.MediaPlayer2) and the player
+// interface (org.mpris.MediaPlayer2.Player). Desktop panels, media keys and
+// playerctl read what plays from it and send their commands through it.
+//
+// What it publishes: PlaybackStatus and Metadata (mpris:trackid, one object
+// path per queue entry; mpris:length in microseconds; xesam:title, xesam:album,
+// xesam:artist as a list; mpris:artUrl, a file URL), each change announced with
+// PropertiesChanged; Position, read from the engine at each request; Seeked
+// after a seek.
+//
+// Commands: Play, Pause, PlayPause, Next, Previous and SetPosition call the
+// handlers of RemoteCommands; Seek moves by an offset from where playback is
+// heard, through the same position handler. A handler that answers "command
+// failed" makes the call return a D-Bus error. Stop and OpenUri are not
+// offered: they answer with an error of their own.
+//
+// Thread: main thread, every member.
+
+#include "platform/NowPlayingCenter.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QVariantMap>
+
+namespace quillmere {
+
+class NowPlayingPublisher final : public QObject, protected QDBusContext, public NowPlayingCenter {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kServiceName = "org.mpris.MediaPlayer2.quillmere";
+    static constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
+    static constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+
+    explicit NowPlayingPublisher(QDBusConnection connection, QObject* parent = nullptr);
+    ~NowPlayingPublisher() override;
+
+    // Registers the object and the service name; false (logged) when the bus refuses either.
+    bool start();
+
+    void publish(const std::optional<NowPlayingInfo>& info, NowPlayingState state) override;
+    void setRemoteCommands(RemoteCommands commands) override;
+    void seeked(double seconds) override;
+
+    // Read by the adaptors.
+    QString playbackStatus() const;
+    QVariantMap metadata() const { return m_metadata; }
+    qlonglong position() const;
+
+    // Called by the adaptors for the incoming methods.
+    void play() { answer(m_commands.play); }
+    void pause() { answer(m_commands.pause); }
+    void playPause() { answer(m_commands.togglePlayPause); }
+    void next() { answer(m_commands.nextTrack); }
+    void previous() { answer(m_commands.previousTrack); }
+    void stop();
+    void seek(qlonglong offsetMicroseconds);
+    void setPosition(const QString& trackID, qlonglong positionMicroseconds);
+    void openUri(const QString& uri);
+
+Q_SIGNALS:
+    // Relayed to the bus by the player adaptor.
+    void seekedTo(qlonglong positionMicroseconds);
+
+private:
+    void answer(const std::function<RemoteCommandStatus()>& handler);
+    void changePosition(double seconds);
+    void replyError(const QString& name, const QString& message);
+    void announce(const QVariantMap& changed);
+
+    QDBusConnection m_connection;
+    bool m_registered = false;
+    RemoteCommands m_commands;
+    std::optional<NowPlayingInfo> m_info;
+    NowPlayingState m_state = NowPlayingState::stopped;
+    QVariantMap m_metadata;
+};
+
+} // namespace quillmere

@@ -1,0 +1,136 @@
+// The view model on the real engine, published on a private session bus and
+// driven by playerctl, as the desktop's media keys and panels drive it.
+
+#include "../audio/EngineTestSupport.h"
+
+#include "audio/AudioPlaybackEngine.h"
+#include "audio/PulseOutputDevices.h"
+#include "library/LibraryViewModel.h"
+#include "platform/Defaults.h"
+#include "platform/NowPlayingPublisher.h"
+#include "platform/Scheduler.h"
+#include "support/PrivateSessionBus.h"
+#include "support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+class LibraryViewModelMprisTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
+        auto publisher = std::make_unique<NowPlayingPublisher>(m_bus.connect(QStringLiteral("player")));
+        ASSERT_TRUE(publisher->start());
+        m_viewModel = std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
+            .defaults = m_defaults,
+            .scheduler = m_scheduler,
+            .engine = std::make_unique<AudioPlaybackEngine>(),
+            .outputDevices = std::make_unique<PulseOutputDevices>(),
+            .nowPlaying = std::move(publisher),
+        });
+        m_viewModel->setVolume(0.2);
+        QList<QueueItem> queue;
+        for (const char* name : { "first", "second", "third" }) {
+            const QString title = QString::fromLatin1(name);
+            queue << QueueItem(QUuid::createUuid(), title, QStringLiteral("Artist"), QStringLiteral("Album"),
+                QStringLiteral("0:20"), {}, {}, 0, {}, {}, std::nullopt,
+                test::fixtureUrl(QStringLiteral("nowplaying/cover.png")), 20.0,
+                test::fixtureUrl(QStringLiteral("nowplaying/") + title + QStringLiteral(".flac")), false);
+        }
+        m_viewModel->setPlaylist(queue);
+    }
+
+    // Runs playerctl against the player, keeping this thread's event loop going so the player can answer.
+    QString playerctl(const QStringList& arguments, int* exitCode = nullptr)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("playerctl"), QStringList { QStringLiteral("--player=quillmere") } + arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000));
+        if (exitCode)
+            *exitCode = process.exitCode();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    QString currentTitle() const
+    {
+        for (const QueueItem& item : m_viewModel->playlist()) {
+            if (item.isPlaying)
+                return item.title;
+        }
+        return {};
+    }
+
+    test::PrivateSessionBus m_bus;
+    QTemporaryDir m_folder;
+    Defaults m_defaults { m_folder.filePath(QStringLiteral("defaults.json")) };
+    QtScheduler m_scheduler;
+    std::unique_ptr<LibraryViewModel> m_viewModel;
+};
+
+TEST_F(LibraryViewModelMprisTest, PlayerctlReadsAndDrivesThePlayer)
+{
+    LibraryViewModel& vm = *m_viewModel;
+    EXPECT_EQ(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
+
+    EXPECT_EQ(playerctl({ QStringLiteral("play-pause") }), QString());
+    ASSERT_TRUE(test::waitUntil([&] { return vm.isPlaying(); }));
+    EXPECT_EQ(currentTitle(), QStringLiteral("first"));
+    EXPECT_EQ(playerctl({ QStringLiteral("status") }), QStringLiteral("Playing"));
+    EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("--format"),
+                  QStringLiteral("{{title}}|{{artist}}|{{album}}|{{mpris:length}}") }),
+        QStringLiteral("first|Artist|Album|20000000"));
+    const QString artUrl = playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:artUrl") });
+    ASSERT_TRUE(artUrl.startsWith(QLatin1String("file://"))) << artUrl.toStdString();
+    EXPECT_TRUE(QFile::exists(QUrl(artUrl).toLocalFile()));
+
+    EXPECT_EQ(playerctl({ QStringLiteral("next") }), QString());
+    EXPECT_TRUE(test::waitUntil([&] { return currentTitle() == QStringLiteral("second"); }));
+    EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }), QStringLiteral("second"));
+    EXPECT_EQ(playerctl({ QStringLiteral("previous") }), QString());
+    EXPECT_TRUE(test::waitUntil([&] { return currentTitle() == QStringLiteral("first"); }));
+
+    // A position is set on the current track and read back live from the engine.
+    EXPECT_EQ(playerctl({ QStringLiteral("position"), QStringLiteral("12") }), QString());
+    EXPECT_NEAR(vm.progress(), 0.6, 0.01);
+    const double position = playerctl({ QStringLiteral("position") }).toDouble();
+    EXPECT_GE(position, 11.9);
+    EXPECT_LT(position, 15);
+
+    EXPECT_EQ(playerctl({ QStringLiteral("play-pause") }), QString());
+    EXPECT_TRUE(test::waitUntil([&] { return !vm.isPlaying(); }));
+    EXPECT_EQ(playerctl({ QStringLiteral("status") }), QStringLiteral("Paused"));
+}
+
+TEST_F(LibraryViewModelMprisTest, ACommandThatFailsAnswersWithAnError)
+{
+    // Nothing is loaded: a position cannot be set.
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(NowPlayingPublisher::kServiceName),
+        QString::fromLatin1(NowPlayingPublisher::kObjectPath),
+        QString::fromLatin1(NowPlayingPublisher::kPlayerInterface), QStringLiteral("Seek"));
+    call << qlonglong(5'000'000);
+    QDBusConnection client = m_bus.connect(QStringLiteral("client"));
+    QDBusPendingCall pending = client.asyncCall(call);
+    ASSERT_TRUE(test::waitUntil([&] { return pending.isFinished(); }));
+    EXPECT_TRUE(pending.isError());
+    EXPECT_EQ(pending.error().message(), QStringLiteral("command failed"));
+    EXPECT_FALSE(m_viewModel->isPlaying());
+}
+
+} // namespace
+} // namespace quillmere

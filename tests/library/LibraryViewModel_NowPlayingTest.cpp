@@ -1,0 +1,172 @@
+#include "FakeNowPlaying.h"
+#include "PlaybackFixture.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+
+namespace quillmere::test {
+namespace {
+
+class LibraryViewModelNowPlayingTest : public PlaybackFixture {
+protected:
+    void customize(LibraryViewModel::Services& services) override
+    {
+        auto center = std::make_unique<FakeNowPlayingCenter>();
+        m_center = center.get();
+        services.nowPlaying = std::move(center);
+        auto poster = std::make_unique<FakeNotificationPoster>();
+        m_poster = poster.get();
+        services.notifications = std::move(poster);
+        services.isApplicationActive = [this] { return m_active; };
+    }
+    FakeNowPlayingCenter& center() { return *m_center; }
+    RemoteCommands& commands() { return m_center->commands; }
+
+    static QByteArray png()
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    FakeNowPlayingCenter* m_center = nullptr;
+    FakeNotificationPoster* m_poster = nullptr;
+    bool m_active = false;
+};
+
+TEST_F(LibraryViewModelNowPlayingTest, PublishesTheCurrentEntryAndItsPlayStateAndClearsWhenStopped)
+{
+    LibraryViewModel& vm = launch();
+    QList<QueueItem> queue = queueOf({ QStringLiteral("a"), QStringLiteral("b") });
+    queue[0].artist = QStringLiteral("Artist");
+    queue[0].album = QStringLiteral("Album");
+    queue[0].durationSeconds = 200;
+    queue[1].durationSeconds = std::nullopt;
+    vm.setPlaylist(queue);
+
+    vm.playItem(queue[0].id(), true);
+    ASSERT_TRUE(center().last().info.has_value());
+    NowPlayingInfo info = *center().last().info;
+    EXPECT_EQ(center().last().state, NowPlayingState::playing);
+    EXPECT_EQ(info.entryID, queue[0].id());
+    EXPECT_EQ(info.title, QStringLiteral("a"));
+    EXPECT_EQ(info.artist, QStringLiteral("Artist"));
+    EXPECT_EQ(info.album, QStringLiteral("Album"));
+    EXPECT_EQ(info.durationSeconds, 200);
+    EXPECT_EQ(info.playbackRate, 1);
+    EXPECT_FALSE(info.artworkFile) << "no cover, no artwork";
+
+    // Pausing publishes the position of the last tick, at rate 0.
+    engine().setElapsed(42);
+    scheduler().advance(PlaybackController::kProgressInterval);
+    engine().setElapsed(43);
+    vm.togglePlayback();
+    EXPECT_EQ(center().last().state, NowPlayingState::paused);
+    EXPECT_EQ(center().last().info->playbackRate, 0);
+    EXPECT_EQ(center().last().info->elapsedSeconds, 42);
+
+    vm.playItem(queue[1].id(), true);
+    EXPECT_FALSE(center().last().info->durationSeconds) << "unknown length: no duration";
+
+    vm.playNext(false); // past the end
+    EXPECT_FALSE(center().last().info.has_value());
+    EXPECT_EQ(center().last().state, NowPlayingState::stopped);
+}
+
+TEST_F(LibraryViewModelNowPlayingTest, ACoverIsWrittenOncePerFileAndRemovedWithIt)
+{
+    LibraryViewModel& vm = launch();
+    QList<QueueItem> queue = queueOf({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
+    queue[0].coverImageData = png();
+    const QString coverFile = m_files.filePath(QStringLiteral("cover.png"));
+    QFile cover(coverFile);
+    ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+    cover.write(png());
+    cover.close();
+    queue[1].coverURL = QUrl::fromLocalFile(coverFile);
+    queue[2].coverImageData = QByteArray("not an image");
+    queue[2].coverURL = QUrl::fromLocalFile(coverFile); // not tried: the bytes came first
+    vm.setPlaylist(queue);
+
+    vm.playItem(queue[0].id(), true);
+    const std::optional<QString> first = center().last().info->artworkFile;
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(QImage(*first).size(), QSize(4, 4));
+    const QDateTime written = QFileInfo(*first).lastModified();
+    vm.togglePlayback();
+    vm.togglePlayback();
+    EXPECT_EQ(center().last().info->artworkFile, first);
+    EXPECT_EQ(QFileInfo(*first).lastModified(), written) << "the same file's cover is not written again";
+
+    vm.playItem(queue[1].id(), true);
+    const std::optional<QString> second = center().last().info->artworkFile;
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QFileInfo::exists(*first));
+
+    vm.playItem(queue[2].id(), true);
+    EXPECT_FALSE(center().last().info->artworkFile);
+    EXPECT_FALSE(QFileInfo::exists(*second));
+}
+
+TEST_F(LibraryViewModelNowPlayingTest, RemoteCommandsDriveTheTransport)
+{
+    LibraryViewModel& vm = launch();
+    vm.setPlaylist(queueOf({ QStringLiteral("a"), QStringLiteral("b") }));
+
+    EXPECT_EQ(commands().changePlaybackPosition(10), RemoteCommandStatus::commandFailed) << "nothing loaded";
+    EXPECT_EQ(commands().pause(), RemoteCommandStatus::success);
+    EXPECT_FALSE(vm.isPlaying()) << "pause while paused changes nothing";
+    EXPECT_EQ(commands().play(), RemoteCommandStatus::success);
+    EXPECT_EQ(currentTitle(), QStringLiteral("a")) << "play with nothing loaded starts the first playable entry";
+    const qsizetype calls = engine().calls.size();
+    EXPECT_EQ(commands().play(), RemoteCommandStatus::success);
+    EXPECT_EQ(engine().calls.size(), calls) << "play while playing changes nothing";
+
+    EXPECT_EQ(commands().nextTrack(), RemoteCommandStatus::success);
+    EXPECT_EQ(currentTitle(), QStringLiteral("b"));
+    EXPECT_EQ(commands().previousTrack(), RemoteCommandStatus::success);
+    EXPECT_EQ(currentTitle(), QStringLiteral("a"));
+    EXPECT_EQ(commands().togglePlayPause(), RemoteCommandStatus::success);
+    EXPECT_FALSE(vm.isPlaying());
+
+    // Positions past either end seek to the end or the start; the controls hear of each seek.
+    EXPECT_EQ(commands().changePlaybackPosition(500), RemoteCommandStatus::success);
+    EXPECT_EQ(vm.progress(), 1);
+    EXPECT_EQ(commands().changePlaybackPosition(-3), RemoteCommandStatus::success);
+    EXPECT_EQ(vm.progress(), 0);
+    EXPECT_EQ(commands().changePlaybackPosition(90), RemoteCommandStatus::success);
+    EXPECT_EQ(vm.progress(), 0.5);
+    EXPECT_EQ(center().seeks, (QList<double> { 180, 0, 90 }));
+    EXPECT_EQ(commands().elapsedSeconds(), 90);
+}
+
+TEST_F(LibraryViewModelNowPlayingTest, ATrackChangeIsAnnouncedOnlyWhileTheApplicationIsInTheBackground)
+{
+    engine().acceptPreschedules(true);
+    LibraryViewModel& vm = launch();
+    QList<QueueItem> queue = queueOf({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
+    queue[1].artist = QStringLiteral("<b>Artist</b>");
+    queue[1].album = QStringLiteral("Album");
+    vm.setPlaylist(queue);
+
+    m_active = true;
+    vm.playItem(queue[0].id(), true);
+    EXPECT_TRUE(m_poster->posted.isEmpty());
+
+    m_active = false;
+    engine().endTrack(); // the gapless hand-over announces too
+    ASSERT_EQ(m_poster->posted.size(), 1);
+    EXPECT_EQ(m_poster->posted[0], std::pair(QStringLiteral("b"), QStringLiteral("<b>Artist</b> - Album")));
+    vm.playNext(true);
+    EXPECT_EQ(m_poster->posted.size(), 2);
+    EXPECT_EQ(m_poster->posted[1].first, QStringLiteral("c"));
+}
+
+} // namespace
+} // namespace quillmere::test
