@@ -13,12 +13,12 @@
 #include "theme/Motion.h"
 
 #include <QDragEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 
 namespace quillmere {
 
@@ -112,9 +112,11 @@ MainShellView::MainShellView(LibraryViewModel& library, QWidget* parent)
     m_panelColumn->setFixedWidth(kNowPlayingPanelWidth + 1);
     m_panelColumn->setVisible(library.showNowPlayingPanel());
 
-    // Overlays, back to front.
+    // The full-screen player is a window of its own (see followFullPlayer()).
     m_fullScreenPlayer = new FullScreenPlayerView(library, this);
-    m_fullScreenPlayer->setVisible(library.showFullPlayer());
+    m_fullScreenPlayer->hide();
+
+    // Overlays, back to front.
     m_dropOverlay = new DropOverlay(library, this);
     m_dropOverlay->hide();
     m_maintenanceSheet = new MaintenanceSheet(library, this);
@@ -126,13 +128,11 @@ MainShellView::MainShellView(LibraryViewModel& library, QWidget* parent)
         if (!m_library.showNowPlayingPanel())
             m_panelColumn->hide();
     });
-    connect(m_fullPlayerFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& opacity) {
-        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_fullScreenPlayer->graphicsEffect()))
-            effect->setOpacity(opacity.toReal());
-    });
+    connect(m_fullPlayerFade, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& opacity) { m_fullScreenPlayer->setWindowOpacity(opacity.toReal()); });
     connect(m_fullPlayerFade, &QVariantAnimation::finished, this, [this] {
-        m_fullScreenPlayer->setGraphicsEffect(nullptr);
-        m_fullScreenPlayer->setVisible(m_library.showFullPlayer());
+        if (!m_library.showFullPlayer())
+            m_fullScreenPlayer->hide();
     });
 
     connect(&library, &LibraryViewModel::showNowPlayingPanelChanged, this, &MainShellView::followNowPlayingPanel);
@@ -184,24 +184,28 @@ void MainShellView::followNowPlayingPanel()
 
 void MainShellView::followFullPlayer()
 {
+    // A full-screen window on the main window's screen, faded in and out.
     const bool show = m_library.showFullPlayer();
     m_fullPlayerFade->stop();
+    if (show && !m_fullScreenPlayer->isVisible()) {
+        if (QWindow* main = window()->windowHandle()) {
+            m_fullScreenPlayer->winId();
+            if (QWindow* handle = m_fullScreenPlayer->windowHandle())
+                handle->setScreen(main->screen());
+        }
+        m_fullScreenPlayer->setWindowOpacity(Motion::enabled() ? 0.0 : 1.0);
+        m_fullScreenPlayer->showFullScreen();
+        m_fullScreenPlayer->raise();
+        m_fullScreenPlayer->activateWindow();
+    }
     if (!Motion::enabled()) {
-        m_fullScreenPlayer->setGraphicsEffect(nullptr);
+        m_fullScreenPlayer->setWindowOpacity(1.0);
         m_fullScreenPlayer->setVisible(show);
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_fullScreenPlayer->graphicsEffect());
-    qreal from = m_fullScreenPlayer->isVisible() ? 1.0 : 0.0;
-    if (effect) {
-        from = effect->opacity();
-    } else {
-        effect = new QGraphicsOpacityEffect(m_fullScreenPlayer);
-        effect->setOpacity(from);
-        m_fullScreenPlayer->setGraphicsEffect(effect);
-    }
-    m_fullScreenPlayer->show();
-    m_fullPlayerFade->setStartValue(from);
+    if (!m_fullScreenPlayer->isVisible())
+        return;
+    m_fullPlayerFade->setStartValue(m_fullScreenPlayer->windowOpacity());
     m_fullPlayerFade->setEndValue(show ? 1.0 : 0.0);
     m_fullPlayerFade->start();
 }
@@ -234,8 +238,8 @@ void MainShellView::resizeEvent(QResizeEvent* event)
 
 void MainShellView::placeOverlays()
 {
-    for (QWidget* overlay : { static_cast<QWidget*>(m_fullScreenPlayer), static_cast<QWidget*>(m_dropOverlay),
-             static_cast<QWidget*>(m_maintenanceSheet), static_cast<QWidget*>(m_bezel) })
+    for (QWidget* overlay : { static_cast<QWidget*>(m_dropOverlay), static_cast<QWidget*>(m_maintenanceSheet),
+             static_cast<QWidget*>(m_bezel) })
         overlay->setGeometry(rect());
 }
 

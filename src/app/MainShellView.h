@@ -3,16 +3,17 @@
 // The main window's content: the sidebar (230 px) at the left, the library
 // browser taking the rest, the now-playing panel (330 px) at the right while
 // it is switched on, and the player bar (100 px high) along the bottom. Over
-// them, in this order: the full-screen player while it is switched on, the
-// drop invitation while a file drag hovers, the maintenance sheet, and the
-// decorative bezel. Behind them the window background with a slow wash in the
-// ambient colour.
+// them, in this order: the drop invitation while a file drag hovers, the
+// maintenance sheet, and the decorative bezel. Behind them the window
+// background with a slow wash in the ambient colour. The full-screen player
+// is a window of its own, owned here and shown full screen on the main
+// window's screen while it is switched on.
 //
 // It is also the main window's entry for files: file URLs dropped anywhere on
 // it, and files opened with the application, go to the view model's import.
 //
 // Transitions: the panel slides in and out at the right edge (0.2 s), the
-// full-screen player fades (0.28 s), the wash and the bezel cross-fade their
+// full-screen player's window fades (0.28 s), the wash and the bezel cross-fade their
 // colours (1.6 s). Nothing animates while nothing changes.
 //
 // Thread: main thread.

@@ -53,6 +53,25 @@ void boxPass(const uchar* source, uchar* target, int count, int radius)
     }
 }
 
+// boxPass() over every `stride`-th byte of `source`, for one channel of a
+// packed image.
+void boxPassStrided(const uchar* source, uchar* target, int count, int stride, int radius)
+{
+    const int window = 2 * radius + 1;
+    int sum = 0;
+    for (int i = 0; i < std::min(radius, count); ++i)
+        sum += source[i * stride];
+    for (int i = 0; i < count; ++i) {
+        const int incoming = i + radius;
+        const int outgoing = i - radius - 1;
+        if (incoming < count)
+            sum += source[incoming * stride];
+        if (outgoing >= 0)
+            sum -= source[outgoing * stride];
+        target[i * stride] = uchar((sum + window / 2) / window);
+    }
+}
+
 struct ShadowKey {
     qint64 width, height, corner, blur, dpr;
     QRgb color;
@@ -102,6 +121,37 @@ void blurAlpha(QImage& alpha, qreal sigma)
             boxPass(line.data(), blurred.data(), height, radius);
             for (int y = 0; y < height; ++y)
                 bits[x + y * stride] = blurred[size_t(y)];
+        }
+    }
+}
+
+void blurPremultiplied(QImage& image, qreal sigma)
+{
+    if (image.isNull() || sigma <= 0 || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype stride = image.bytesPerLine();
+    std::vector<uchar> row(size_t(width) * 4);
+    std::vector<uchar> column(size_t(height) * 4);
+    std::vector<uchar> blurred(std::max(row.size(), column.size()));
+    uchar* bits = image.bits();
+
+    for (const int size : boxSizes(sigma)) {
+        const int radius = (size - 1) / 2;
+        for (int y = 0; y < height; ++y) {
+            uchar* line = bits + y * stride;
+            for (int channel = 0; channel < 4; ++channel)
+                boxPassStrided(line + channel, blurred.data() + channel, width, 4, radius);
+            std::copy_n(blurred.data(), row.size(), line);
+        }
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < height; ++y)
+                std::copy_n(bits + y * stride + x * 4, 4, column.data() + y * 4);
+            for (int channel = 0; channel < 4; ++channel)
+                boxPassStrided(column.data() + channel, blurred.data() + channel, height, 4, radius);
+            for (int y = 0; y < height; ++y)
+                std::copy_n(blurred.data() + y * 4, 4, bits + y * stride + x * 4);
         }
     }
 }

@@ -30,6 +30,10 @@ struct ShadowImage {
 // box passes each way) of `sigma` pixels.
 void blurAlpha(QImage& alpha, qreal sigma);
 
+// The same blur over every channel of a premultiplied ARGB32 image; what
+// lies beyond its edges reads as transparent.
+void blurPremultiplied(QImage& image, qreal sigma);
+
 // The shadow of `shape` (logical coordinates) at `devicePixelRatio`.
 ShadowImage render(const QPainterPath& shape, qreal blurRadius, const QColor& color, qreal devicePixelRatio);
 

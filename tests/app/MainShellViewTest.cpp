@@ -109,13 +109,15 @@ TEST_F(MainShellViewTest, OverlaysLieOverEverythingInTheirOrderAndTheBezelTakesN
     viewModel().setShowFullPlayer(true);
     viewModel().setShowMaintenance(true);
     shell()->finishTransitions();
+    // The full-screen player is a window of its own, full screen on the main window's screen.
     EXPECT_TRUE(shell()->fullScreenPlayer()->isVisible());
-    EXPECT_EQ(shell()->fullScreenPlayer()->geometry(), shell()->rect());
+    EXPECT_TRUE(shell()->fullScreenPlayer()->isWindow());
+    EXPECT_TRUE(shell()->fullScreenPlayer()->isFullScreen());
+    EXPECT_EQ(shell()->fullScreenPlayer()->screen(), shell()->screen());
     EXPECT_TRUE(shell()->maintenanceSheet()->isVisible());
 
     const QObjectList& children = shell()->children();
     const auto z = [&children](QObject* child) { return children.indexOf(child); };
-    EXPECT_LT(z(shell()->fullScreenPlayer()), z(shell()->dropOverlay()));
     EXPECT_LT(z(shell()->dropOverlay()), z(shell()->maintenanceSheet()));
     EXPECT_LT(z(shell()->maintenanceSheet()), z(shell()->bezel()));
     EXPECT_EQ(z(shell()->bezel()), children.size() - 1);
@@ -258,7 +260,9 @@ TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)
         viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")) });
         viewModel().setAmbientColor(QColor(200, 90, 60));
         viewModel().setShowFullPlayer(true);
-        keep(QStringLiteral("full-player-") + suffix);
+        shell()->finishTransitions();
+        shell()->fullScreenPlayer()->grab().save(
+            test::artifactPath(QStringLiteral("main/full-player-") + suffix + QStringLiteral(".png")));
         viewModel().setShowFullPlayer(false);
         viewModel().setShowMaintenance(true);
         keep(QStringLiteral("maintenance-") + suffix);

@@ -1,0 +1,83 @@
+#pragma once
+
+// The live spectrum of the full-screen player as 96 short radial bars around
+// a circle, coloured from the theme's accent at the top through gold at the
+// sides to the warm accent at the bottom, over a soft glow. Idle (not
+// playing) the bars shrink to a fifth and fade.
+//
+// bars() is the whole geometry and colouring, for any band list and size.
+// paint() strokes the bars over the glow, which is stroked and blurred at
+// half resolution and kept (with the bars' geometry) until the bands, the
+// size, the playing state or the theme colours change.
+//
+// Thread: main thread.
+
+#include "audio/SpectrumModel.h"
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QRectF>
+
+#include <array>
+#include <span>
+#include <vector>
+
+class QPainter;
+
+namespace quillmere {
+
+class SpectrumRing {
+public:
+    static constexpr int kBarCount = 96;
+
+    struct Bar {
+        QLineF line; // from the inner end outwards
+        QColor color; // sRGB, with the bar's opacity
+    };
+
+    struct Geometry {
+        QPointF centre;
+        qreal innerRadius = 0; // the guide circle
+        qreal startRadius = 0; // where the bars start, 3 outside the circle
+        qreal maxLength = 0;
+    };
+    static Geometry geometry(const QSizeF& size);
+
+    // The colour's sRGB red, green and blue; white for a colour that has none.
+    static std::array<double, 3> rgb(const QColor& color);
+
+    // The 96 bars for `bands` in a canvas of `size`, coloured from the three
+    // theme colours; empty without bands.
+    static std::vector<Bar> bars(std::span<const float> bands, const QSizeF& size, bool isPlaying, const QColor& accent,
+        const QColor& gold, const QColor& warmAccent);
+
+    // Opacity of the glow on top of each bar's own.
+    static qreal glowOpacity(bool isPlaying) { return isPlaying ? 0.55 : 0.15; }
+
+    void setBands(const SpectrumBands& bands);
+    void setBands(std::span<const float> bands);
+    void setPlaying(bool isPlaying);
+    bool isPlaying() const { return m_isPlaying; }
+
+    // Draws the ring in `rect` (the canvas), from the kept image when nothing changed.
+    void paint(QPainter& painter, const QRectF& rect, qreal devicePixelRatio);
+
+    // Glow renders so far (figures and tests).
+    int renderCount() const { return m_renders; }
+
+private:
+    void render(const QSizeF& size, qreal devicePixelRatio);
+
+    std::vector<float> m_bands;
+    bool m_isPlaying = false;
+    bool m_dirty = true;
+    std::vector<Bar> m_bars; // of the kept glow
+    QImage m_glow; // at half the pixel ratio
+    QSizeF m_imageSize;
+    qreal m_ratio = 0;
+    QRgb m_colorKey[3] {};
+    int m_renders = 0;
+};
+
+} // namespace quillmere
