@@ -4,6 +4,7 @@
 #include "model/Localization.h"
 #include "platform/Scheduler.h"
 #include "player/DiscStage.h"
+#include "player/PlayerSlider.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
 #include "theme/FittedLabel.h"
@@ -18,7 +19,6 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QPainter>
-#include <QSlider>
 
 #include <cmath>
 
@@ -57,13 +57,10 @@ protected:
     }
 };
 
-QSlider* makeSlider(int width, QWidget* parent)
+PlayerSlider* makeSlider(int width, QWidget* parent)
 {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
-    slider->setRange(0, kSliderSteps);
+    auto* slider = new PlayerSlider(Qt::Horizontal, kSliderSteps, parent);
     slider->setFixedWidth(width);
-    slider->setFocusPolicy(Qt::NoFocus);
-    slider->setAttribute(Qt::WA_MacSmallSize);
     return slider;
 }
 
@@ -181,20 +178,12 @@ void FullScreenPlayerView::buildControls()
     progress->addWidget(m_elapsed);
     progress->addWidget(m_progress);
     progress->addWidget(m_duration);
-    connect(m_progress, &QSlider::sliderPressed, this, [this] { m_library.setScrubbing(true); });
-    connect(m_progress, &QSlider::sliderReleased, this, [this] { m_library.setScrubbing(false); });
-    connect(m_progress, &QSlider::valueChanged, this, [this](int value) {
-        if (m_followingModel)
-            return;
-        const double fraction = double(value) / kSliderSteps;
-        if (m_progress->isSliderDown()) {
-            m_library.scrub(fraction);
-            return;
-        }
-        // A step without a drag (a key, a click on the groove) is an edit of its own.
-        m_library.setScrubbing(true);
-        m_library.scrub(fraction);
-        m_library.setScrubbing(false);
+    // The thumb moves only what is shown; the release seeks once, to where it was let go.
+    connect(m_progress, &PlayerSlider::edited, this, [this](double fraction) { m_library.scrub(fraction); });
+    connect(m_progress, &PlayerSlider::editingChanged, this, [this](bool editing) {
+        m_library.setScrubbing(editing);
+        if (!editing)
+            followProgress();
     });
     connect(m_duration, &QAbstractButton::clicked, this,
         [this] { m_library.setShowRemainingTime(!m_library.showRemainingTime()); });
@@ -224,10 +213,7 @@ void FullScreenPlayerView::buildControls()
     m_volume = makeSlider(kVolumeWidth, m_volumeRow);
     volume->addWidget(m_volume);
     volume->addWidget(new SymbolView(QStringLiteral("speaker.wave.3.fill"), 10, AppTheme::tertiaryText(), m_volumeRow));
-    connect(m_volume, &QSlider::valueChanged, this, [this](int value) {
-        if (!m_followingModel)
-            m_library.setVolume(double(value) / kSliderSteps);
-    });
+    connect(m_volume, &PlayerSlider::edited, this, [this](double fraction) { m_library.setVolume(fraction); });
 
     m_close = new SymbolButton(QStringLiteral("xmark"), 13, AppTheme::secondaryText(), this);
     m_close->setFrameSide(30);
@@ -279,6 +265,9 @@ void FullScreenPlayerView::layoutColumn()
 
 void FullScreenPlayerView::followTrack()
 {
+    // Hidden, nothing is drawn: showing the window reads the entry afresh.
+    if (!isVisible())
+        return;
     const std::optional<QueueItem> track = m_library.currentTrack();
     m_stage->setDisc(track ? track->title : QString(), m_library.currentArtworkAlbum());
     m_title->setText(track ? track->title : L10n::text(L10nKey::notPlaying, m_library.resolvedLanguage()));
@@ -311,18 +300,12 @@ void FullScreenPlayerView::followProgress()
     m_elapsed->setText(m_library.elapsedTime());
     m_duration->setText(m_library.durationDisplay());
     m_duration->update();
-    if (!m_progress->isSliderDown()) {
-        m_followingModel = true;
-        m_progress->setValue(int(std::lround(std::clamp(m_library.progress(), 0.0, 1.0) * kSliderSteps)));
-        m_followingModel = false;
-    }
+    m_progress->setFraction(m_library.progress()); // left alone while the user holds it
 }
 
 void FullScreenPlayerView::followVolume()
 {
-    m_followingModel = true;
-    m_volume->setValue(int(std::lround(std::clamp(m_library.volume(), 0.0, 1.0) * kSliderSteps)));
-    m_followingModel = false;
+    m_volume->setFraction(m_library.volume());
 }
 
 void FullScreenPlayerView::followModes()
@@ -369,7 +352,7 @@ void FullScreenPlayerView::followSpectrum()
 void FullScreenPlayerView::followAccent()
 {
     // The sliders' filled part and the accent-coloured buttons follow the theme's accent.
-    for (QSlider* slider : { m_progress, m_volume }) {
+    for (PlayerSlider* slider : { m_progress, m_volume }) {
         QPalette palette = slider->palette();
         palette.setColor(QPalette::Highlight, AppTheme::accent());
         slider->setPalette(palette);

@@ -28,7 +28,6 @@
 #include <memory>
 
 class QAbstractButton;
-class QSlider;
 
 namespace quillmere {
 
@@ -38,6 +37,7 @@ class DiscStage;
 class FittedLabel;
 class LibraryViewModel;
 class LinkText;
+class PlayerSlider;
 class QtScheduler;
 class Scheduler;
 class SymbolButton;
@@ -78,14 +78,14 @@ public:
     LinkText* albumLink() const { return m_albumLink; }
     CapsuleLabel* signalCapsule() const { return m_capsule; }
     FittedLabel* elapsedLabel() const { return m_elapsed; }
-    QSlider* progressSlider() const { return m_progress; }
+    PlayerSlider* progressSlider() const { return m_progress; }
     QAbstractButton* durationButton() const { return m_duration; }
     SymbolButton* shuffleButton() const { return m_shuffle; }
     SymbolButton* previousButton() const { return m_previous; }
     SymbolButton* playButton() const { return m_play; }
     SymbolButton* nextButton() const { return m_next; }
     SymbolButton* repeatButton() const { return m_repeat; }
-    QSlider* volumeSlider() const { return m_volume; }
+    PlayerSlider* volumeSlider() const { return m_volume; }
     SymbolButton* closeButton() const { return m_close; }
     QWidget* titleBlock() const { return m_titleBlock; }
     QWidget* progressRow() const { return m_progressRow; }
@@ -128,7 +128,6 @@ private:
     AmbientAuroraBackground m_aurora;
     ColorFade* m_auroraColor;
     bool m_ringPending = false; // new bands wait for the next frame
-    bool m_followingModel = false; // sliders moved by the view, not the user
 
     DiscStage* m_stage;
     QWidget* m_titleBlock;
@@ -140,7 +139,7 @@ private:
     CapsuleLabel* m_capsule;
     QWidget* m_progressRow;
     FittedLabel* m_elapsed;
-    QSlider* m_progress;
+    PlayerSlider* m_progress;
     QAbstractButton* m_duration;
     QWidget* m_transportRow;
     SymbolButton* m_shuffle;
@@ -149,7 +148,7 @@ private:
     SymbolButton* m_next;
     SymbolButton* m_repeat;
     QWidget* m_volumeRow;
-    QSlider* m_volume;
+    PlayerSlider* m_volume;
     SymbolButton* m_close;
 };
 

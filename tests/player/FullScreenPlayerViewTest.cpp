@@ -7,6 +7,7 @@
 #include "library/ViewModelFixture.h"
 #include "library/ViewModelRecords.h"
 #include "player/DiscStage.h"
+#include "player/PlayerSlider.h"
 #include "support/TestSupport.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
@@ -216,19 +217,22 @@ TEST_F(FullScreenPlayerViewTest, ControlsCallTheViewModelAndShowItsModes)
     QTest::mouseClick(view().durationButton(), Qt::LeftButton);
     EXPECT_TRUE(viewModel().showRemainingTime());
 
-    view().volumeSlider()->setValue(250);
+    view().volumeSlider()->setSliderPosition(250);
     EXPECT_DOUBLE_EQ(viewModel().volume(), 0.25);
     viewModel().setVolume(0.8);
     EXPECT_EQ(view().volumeSlider()->value(), 800);
 
-    // A drag on the position scrubs without seeking, then jumps once on release.
-    QSlider* progress = view().progressSlider();
-    progress->setSliderDown(true);
-    progress->setValue(500);
-    EXPECT_DOUBLE_EQ(viewModel().progress(), 0.5);
-    viewModel().setProgress(0.1); // a progress tick during the drag leaves the thumb alone
-    EXPECT_EQ(progress->value(), 500);
-    progress->setSliderDown(false);
+    // A drag on the position scrubs without seeking; the thumb stays under the pointer until the release.
+    view().resize(800, 600); // inside the offscreen screen, so the pointer lands
+    settle();
+    PlayerSlider* progress = view().progressSlider();
+    const QPoint middle = progress->rect().center();
+    QTest::mousePress(progress, Qt::LeftButton, {}, middle);
+    EXPECT_NEAR(viewModel().progress(), 0.5, 0.05);
+    const int held = progress->value();
+    viewModel().setProgress(0.1);
+    EXPECT_EQ(progress->value(), held);
+    QTest::mouseRelease(progress, Qt::LeftButton, {}, middle);
     viewModel().setProgress(0.3);
     EXPECT_EQ(progress->value(), 300);
 }
