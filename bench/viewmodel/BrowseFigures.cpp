@@ -171,6 +171,9 @@ QUILLMERE_FIGURE(removeTracks)
             mix.append(trackPath(*tracks[i * 13].sourceURL()));
         viewModel->addTrackPaths(mix, playlist);
         viewModel->visibleTracks(); // the browser has shown the library
+        // What a restore or an import and the sidebar have worked out: the duplicate count and the loved count.
+        viewModel->setDuplicateGroupCount(static_cast<int>(viewModel->duplicateTrackGroups().size()));
+        viewModel->sidebarBadge(SidebarItem::loved);
         QCoreApplication::processEvents();
 
         QElapsedTimer timer;

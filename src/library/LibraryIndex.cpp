@@ -131,4 +131,47 @@ const QList<QList<qsizetype>>& LibraryIndex::duplicateGroups() const
     return *m_duplicateGroups;
 }
 
+std::unique_ptr<LibraryIndex> LibraryIndex::withoutRows(
+    QList<Track> kept, quint64 revision, const std::vector<bool>& removed) const
+{
+    auto after = std::make_unique<LibraryIndex>(std::move(kept), revision);
+    Q_ASSERT(removed.size() == static_cast<std::size_t>(m_tracks.size()));
+    const auto keptOf = [&](const QStringList& all) {
+        QStringList left;
+        left.reserve(after->m_tracks.size());
+        for (qsizetype row = 0; row < all.size(); ++row) {
+            if (!removed[static_cast<std::size_t>(row)])
+                left.append(all[row]);
+        }
+        return left;
+    };
+    if (m_paths)
+        after->m_paths = keptOf(*m_paths);
+    if (m_albumIDs) {
+        after->m_albumIDs = keptOf(*m_albumIDs);
+        after->m_albumIDLanguage = m_albumIDLanguage;
+    }
+    if (m_duplicateGroups) {
+        // Each kept row's new number: its old one less the removed rows before it.
+        std::vector<qsizetype> renumbered(removed.size(), -1);
+        qsizetype next = 0;
+        for (std::size_t row = 0; row < removed.size(); ++row) {
+            if (!removed[row])
+                renumbered[row] = next++;
+        }
+        QList<QList<qsizetype>> groups;
+        for (const QList<qsizetype>& group : *m_duplicateGroups) {
+            QList<qsizetype> left;
+            for (const qsizetype row : group) {
+                if (renumbered[static_cast<std::size_t>(row)] >= 0)
+                    left.append(renumbered[static_cast<std::size_t>(row)]);
+            }
+            if (left.size() >= 2)
+                groups.append(std::move(left));
+        }
+        after->m_duplicateGroups = std::move(groups); // still in the order of their first rows
+    }
+    return after;
+}
+
 } // namespace quillmere

@@ -19,7 +19,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillmere {
 
@@ -51,6 +53,12 @@ public:
     const QStringList& albumIDs(ResolvedLanguage language) const;
     // Rows grouped by the duplicate key, groups of two or more.
     const QList<QList<qsizetype>>& duplicateGroups() const;
+
+    // The index of the library left when the flagged rows are taken out, `kept` being the other rows in
+    // order. What this index already knows of the paths, album ids and duplicate groups carries over
+    // (a removal takes rows out of groups, it never makes new duplicates); the rest is made on first read.
+    std::unique_ptr<LibraryIndex> withoutRows(
+        QList<Track> kept, quint64 revision, const std::vector<bool>& removed) const;
 
 private:
     void makeArtists() const;

@@ -10,6 +10,8 @@
 
 #include "model/TextCompare.h"
 
+#include <algorithm>
+
 namespace quillmere {
 
 std::optional<Album> LibraryViewModel::albumWithID(const std::optional<QString>& id) const
@@ -141,8 +143,12 @@ QList<Track> LibraryViewModel::visibleTracks() const
     if (!rows && !searching)
         return m_tracks;
     std::vector<bool> passed;
-    if (searching)
+    if (searching) {
         passed = libraryIndex().searchTexts().matches(m_searchText);
+        // A search every row passes (the first letters typed, often) shows the library as it is, uncopied.
+        if (!rows && std::find(passed.cbegin(), passed.cend(), false) == passed.cend())
+            return m_tracks;
+    }
     QList<Track> visible;
     const auto keep = [&](qsizetype row) {
         if (!searching || passed[static_cast<std::size_t>(row)])

@@ -58,15 +58,24 @@ void LibraryViewModel::removeTracks(const QSet<QString>& paths)
         Q_EMIT playlistChanged();
     }
 
-    const QStringList& rowPaths = libraryIndex().paths();
+    const LibraryIndex& before = libraryIndex();
+    const QStringList& rowPaths = before.paths();
     QList<Track> kept;
     kept.reserve(m_tracks.size());
+    std::vector<bool> removed(static_cast<std::size_t>(m_tracks.size()), false);
     for (qsizetype row = 0; row < m_tracks.size(); ++row) {
         if (rowPaths[row].isEmpty() || !removing.contains(rowPaths[row]))
             kept.append(m_tracks[row]);
+        else
+            removed[static_cast<std::size_t>(row)] = true;
     }
-    if (kept.size() != m_tracks.size())
+    if (kept.size() != m_tracks.size()) {
+        // What the index knew carries over, so the recount below need not group the whole library again.
+        std::unique_ptr<LibraryIndex> after = before.withoutRows(kept, m_tracksRevision + 1, removed);
         setTracks(std::move(kept));
+        if (after->revision() == m_tracksRevision)
+            m_libraryIndex = std::move(after);
+    }
 
     invalidateAvailabilityScan();
     bool changed = false;

@@ -2,6 +2,10 @@
 
 #include "PlaybackFixture.h"
 
+#include "library/DuplicateGroups.h"
+
+#include <algorithm>
+
 namespace quillmere::test {
 namespace {
 
@@ -150,6 +154,37 @@ TEST_F(LibraryViewModelRemovalTest, TheCountFollowsRemovalsNotReads)
     EXPECT_EQ(vm.duplicateTrackGroups().size(), 1);
     vm.setUnavailablePaths({ "/a/1.flac" });
     EXPECT_EQ(vm.maintenanceActionCount(), 3);
+}
+
+TEST_F(LibraryViewModelRemovalTest, GroupsKnownBeforeARemovalFollowTheRowsLeft)
+{
+    LibraryViewModel& vm = launch();
+    vm.setTracks({ taggedTrack("/a.flac", "S", "A"), taggedTrack("/b.flac", "S", "A"), taggedTrack("/c.flac", "T", "A"),
+        taggedTrack("/d.flac", "S", "A"), taggedTrack("/e.flac", "T", "A"), taggedTrack("/f.flac", "U", "A"),
+        taggedTrack("/g.flac", "U", "A"), taggedTrack("/h.flac", "U", "A") });
+    ASSERT_EQ(vm.duplicateTrackGroups().size(), 3) << "grouped before the removal";
+    vm.removeTracks({ "/b.flac", "/e.flac", "/f.flac" });
+
+    QList<QStringList> groups;
+    for (const QList<Track>& group : vm.duplicateTrackGroups()) {
+        QStringList paths;
+        for (const Track& track : group)
+            paths.append(track.sourceURL()->toLocalFile());
+        groups.append(paths);
+    }
+    EXPECT_EQ(groups, (QList<QStringList> { { "/a.flac", "/d.flac" }, { "/g.flac", "/h.flac" } }));
+    EXPECT_EQ(vm.duplicateGroupCount(), 2);
+    QList<QList<qsizetype>> rows;
+    for (const QStringList& group : groups) {
+        QList<qsizetype> numbers;
+        for (const QString& path : group) {
+            numbers.append(std::find_if(vm.tracks().cbegin(), vm.tracks().cend(), [&](const Track& track) {
+                return track.sourceURL()->toLocalFile() == path;
+            }) - vm.tracks().cbegin());
+        }
+        rows.append(numbers);
+    }
+    EXPECT_EQ(rows, duplicateGroups(vm.tracks())) << "as grouping the library left afresh";
 }
 
 using LibraryViewModelRemovalPlayingTest = PlaybackFixture;
