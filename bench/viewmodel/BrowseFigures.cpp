@@ -9,11 +9,10 @@
 //   availability_refresh_main_ms  the main thread's part of starting that scan
 
 #include "BenchFigures.h"
+#include "BenchViewModel.h"
 
 #include "library/AlbumBuilder.h"
 #include "library/AvailabilityMonitor.h"
-#include "library/FakeOutputDevices.h"
-#include "library/FakePlaybackEngine.h"
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
 #include "support/ManualScheduler.h"
@@ -71,16 +70,6 @@ QList<QueueItem> queueOf(const QList<Track>& tracks)
     return queue;
 }
 
-std::unique_ptr<LibraryViewModel> makeViewModel(Defaults& defaults)
-{
-    return std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
-        .defaults = defaults,
-        .scheduler = scheduler,
-        .engine = std::make_unique<test::FakePlaybackEngine>(),
-        .outputDevices = std::make_unique<test::FakeOutputDevices>(),
-    });
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -96,7 +85,7 @@ QUILLMERE_FIGURE(searchKeystroke)
 {
     Defaults defaults(scratchPath(QStringLiteral("search/defaults.json")));
     defaults.setSaveDelay(std::chrono::hours(1));
-    const auto viewModel = makeViewModel(defaults);
+    const auto viewModel = makeViewModel(defaults, scheduler);
     const QList<Track> tracks = makeTracks(QStringLiteral("/music"));
     viewModel->setTracks(tracks);
     viewModel->setAlbums(AlbumBuilder::buildAlbums(tracks, ResolvedLanguage::english));
@@ -148,7 +137,7 @@ QUILLMERE_FIGURE(removeTracks)
     for (int run = 0; run < 3; ++run) {
         Defaults defaults(scratchPath(QStringLiteral("remove/defaults.json")));
         defaults.setSaveDelay(std::chrono::hours(1));
-        const auto viewModel = makeViewModel(defaults);
+        const auto viewModel = makeViewModel(defaults, scheduler);
         const QList<Track> tracks = makeTracks(QStringLiteral("/music"));
         viewModel->setTracks(tracks);
         viewModel->setPlaylist(queueOf(tracks));
@@ -218,7 +207,7 @@ QUILLMERE_FIGURE(availabilityScan)
 
     Defaults defaults(scratchPath(QStringLiteral("scan/defaults.json")));
     defaults.setSaveDelay(std::chrono::hours(1));
-    const auto viewModel = makeViewModel(defaults);
+    const auto viewModel = makeViewModel(defaults, scheduler);
     viewModel->setPlaylist(queueOf(tracks));
     viewModel->refreshAvailability(); // the entries' paths worked out once
     QThreadPool::globalInstance()->waitForDone();

@@ -11,10 +11,9 @@
 //   rss_kb_per_track_50k          resident memory of the restored library, per track (no covers)
 
 #include "BenchFigures.h"
+#include "BenchViewModel.h"
 
 #include "library/AlbumBuilder.h"
-#include "library/FakeOutputDevices.h"
-#include "library/FakePlaybackEngine.h"
 #include "library/LibraryPersistence.h"
 #include "library/LibraryViewModel.h"
 #include "model/MetadataCache.h"
@@ -128,16 +127,6 @@ void storeLibrary()
     defaults.flush();
 }
 
-std::unique_ptr<LibraryViewModel> makeViewModel(Defaults& defaults)
-{
-    return std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
-        .defaults = defaults,
-        .scheduler = scheduler,
-        .engine = std::make_unique<test::FakePlaybackEngine>(),
-        .outputDevices = std::make_unique<test::FakeOutputDevices>(),
-    });
-}
-
 // Runs the event loop until the import (or restore) is done; returns the
 // longest time the main thread was away from its event loop meanwhile, in ms.
 double waitForImports(const LibraryViewModel& viewModel)
@@ -180,7 +169,7 @@ QUILLMERE_FIGURE(restoreLibrary)
         timer.start();
         Defaults defaults(defaultsPath());
         defaults.setSaveDelay(std::chrono::hours(1));
-        const auto viewModel = makeViewModel(defaults);
+        const auto viewModel = makeViewModel(defaults, scheduler);
         const double starting = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         const double block = std::max(starting, waitForImports(*viewModel));
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
@@ -219,14 +208,14 @@ QUILLMERE_FIGURE(memoryPerTrackInFreshProcess)
     {
         // An empty library first: what any view model costs is not the library's.
         Defaults none(scratchPath(QStringLiteral("empty/defaults.json")));
-        const auto empty = makeViewModel(none);
+        const auto empty = makeViewModel(none, scheduler);
         QCoreApplication::processEvents();
     }
     malloc_trim(0);
     const double before = residentKilobytes();
     Defaults defaults(storedDefaults);
     defaults.setSaveDelay(std::chrono::hours(1));
-    const auto viewModel = makeViewModel(defaults);
+    const auto viewModel = makeViewModel(defaults, scheduler);
     waitForImports(*viewModel);
     LibraryPersistence::waitForCacheSaves();
     QCoreApplication::processEvents();
@@ -243,7 +232,7 @@ QUILLMERE_FIGURE(importIntoLibrary)
     storeLibrary();
     Defaults defaults(defaultsPath());
     defaults.setSaveDelay(std::chrono::hours(1));
-    const auto viewModel = makeViewModel(defaults);
+    const auto viewModel = makeViewModel(defaults, scheduler);
     waitForImports(*viewModel);
     LibraryPersistence::waitForCacheSaves();
 

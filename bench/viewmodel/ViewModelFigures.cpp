@@ -7,9 +7,8 @@
 //                                key into a new view model
 
 #include "BenchFigures.h"
+#include "BenchViewModel.h"
 
-#include "library/FakeOutputDevices.h"
-#include "library/FakePlaybackEngine.h"
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
 #include "support/ManualScheduler.h"
@@ -34,16 +33,6 @@ QString trackPathOf(int index)
         .arg(index / 200)
         .arg(index / 12)
         .arg(index);
-}
-
-std::unique_ptr<LibraryViewModel> makeViewModel(Defaults& defaults)
-{
-    return std::make_unique<LibraryViewModel>(LibraryViewModel::Services {
-        .defaults = defaults,
-        .scheduler = scheduler,
-        .engine = std::make_unique<test::FakePlaybackEngine>(),
-        .outputDevices = std::make_unique<test::FakeOutputDevices>(),
-    });
 }
 
 void fillTables(LibraryViewModel& viewModel)
@@ -86,7 +75,7 @@ QUILLMERE_FIGURE(tableChange)
     Defaults defaults(scratchPath(QStringLiteral("change/defaults.json")));
     // Save often, so the writer is busy with snapshots while the changes run.
     defaults.setSaveDelay(std::chrono::milliseconds(20));
-    const auto viewModel = makeViewModel(defaults);
+    const auto viewModel = makeViewModel(defaults, scheduler);
     fillTables(*viewModel);
     defaults.flush();
 
@@ -111,7 +100,7 @@ QUILLMERE_FIGURE(defaultsRestore)
     const QString path = scratchPath(QStringLiteral("restore/defaults.json"));
     {
         Defaults defaults(path);
-        const auto viewModel = makeViewModel(defaults);
+        const auto viewModel = makeViewModel(defaults, scheduler);
         fillTables(*viewModel);
     } // written at destruction
 
@@ -120,7 +109,7 @@ QUILLMERE_FIGURE(defaultsRestore)
         QElapsedTimer timer;
         timer.start();
         Defaults defaults(path);
-        const auto viewModel = makeViewModel(defaults);
+        const auto viewModel = makeViewModel(defaults, scheduler);
         runs.push_back(timer.nsecsElapsed() / 1e6);
         if (viewModel->playCounts().size() != kTracks || viewModel->trackLoudness().size() != kTracks)
             std::abort(); // the figure would not measure a full restore
