@@ -205,9 +205,14 @@ QUILLMERE_FIGURE(availabilityScan)
     }
     report("availability_scan_50k_ms", median(runs), "ms");
 
+    // The scans on the global pool, so that each run can wait for the one before.
+    class GlobalPoolTasks final : public TaskRunner {
+    public:
+        void start(std::function<void()> task) override { QThreadPool::globalInstance()->start(std::move(task)); }
+    } tasks;
     Defaults defaults(scratchPath(QStringLiteral("scan/defaults.json")));
     defaults.setSaveDelay(std::chrono::hours(1));
-    const auto viewModel = makeViewModel(defaults, scheduler);
+    const auto viewModel = makeViewModel(defaults, scheduler, &tasks);
     viewModel->setPlaylist(queueOf(tracks));
     viewModel->refreshAvailability(); // the entries' paths worked out once
     QThreadPool::globalInstance()->waitForDone();

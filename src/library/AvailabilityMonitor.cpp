@@ -1,12 +1,14 @@
 #include "library/AvailabilityMonitor.h"
 
-#include "library/BackgroundTask.h"
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace quillmere {
 
 AvailabilityMonitor::AvailabilityMonitor(
-    QObject* context, Scheduler& scheduler, std::shared_ptr<const FileProbes> probes, Hooks hooks)
+    QObject* context, Scheduler& scheduler, TaskRunner& tasks, std::shared_ptr<const FileProbes> probes, Hooks hooks)
     : m_context(context)
+    , m_tasks(tasks)
     , m_probes(std::move(probes))
     , m_hooks(std::move(hooks))
     , m_pollTimer(scheduler.makeTimer(TimerKind::singleShot, [this] { pollTimeout(); }))
@@ -23,9 +25,18 @@ void AvailabilityMonitor::scan(QStringList paths)
     }
     m_scanning = true;
     const quint64 generation = ++m_generation;
-    runInBackground(
-        m_context, [paths = std::move(paths), probes = m_probes] { return check(paths, *probes); },
-        [this, generation](Scan result) { scanFinished(generation, std::move(result)); });
+    // The context owns this object: while the guard holds, so does this object.
+    m_tasks.start([context = QPointer(m_context), monitor = this, generation, paths = std::move(paths),
+                      probes = m_probes]() mutable {
+        Scan result = check(paths, *probes);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [context = std::move(context), monitor, generation, result = std::move(result)]() mutable {
+                if (context)
+                    monitor->scanFinished(generation, std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AvailabilityMonitor::invalidate()

@@ -18,12 +18,14 @@
 // every 10 s, at most 210 times; the view model's check decides whether it
 // goes on. Timers come from the scheduler, so tests drive the poll by hand.
 //
-// Thread: main thread. The checks of a scan run on the global thread pool on
-// a copy of the paths, through the file probes; the result comes back to the
-// main thread through the context object and is dropped when that is gone.
+// Thread: main thread. The checks of a scan run on the task runner (the
+// application's low-priority pool) on a copy of the paths, through the file
+// probes; the result comes back to the main thread with a queued call and is
+// dropped when the context object is gone.
 
 #include "platform/FileProbes.h"
 #include "platform/Scheduler.h"
+#include "platform/TaskRunner.h"
 
 #include <QObject>
 #include <QSet>
@@ -57,7 +59,8 @@ public:
     static constexpr std::chrono::milliseconds kSlowPollInterval { 10000 };
 
     // `context` owns this object and receives the scans' results.
-    AvailabilityMonitor(QObject* context, Scheduler& scheduler, std::shared_ptr<const FileProbes> probes, Hooks hooks);
+    AvailabilityMonitor(QObject* context, Scheduler& scheduler, TaskRunner& tasks,
+        std::shared_ptr<const FileProbes> probes, Hooks hooks);
     ~AvailabilityMonitor();
 
     // Checks the files of the paths off the main thread; while a scan runs,
@@ -83,6 +86,7 @@ private:
     void pollTimeout();
 
     QObject* m_context;
+    TaskRunner& m_tasks;
     std::shared_ptr<const FileProbes> m_probes;
     Hooks m_hooks;
     quint64 m_generation = 0;

@@ -36,7 +36,7 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
     std::shared_ptr<const FileProbes> probes = services.fileProbes;
     if (!probes)
         probes = std::make_shared<SystemFileProbes>();
-    m_availability = std::make_unique<AvailabilityMonitor>(this, m_scheduler, std::move(probes),
+    m_availability = std::make_unique<AvailabilityMonitor>(this, m_scheduler, m_tasks, std::move(probes),
         AvailabilityMonitor::Hooks {
             .apply = [this](AvailabilityMonitor::Scan scan) { applyAvailabilityScan(std::move(scan)); },
             .rescan = [this] { refreshAvailability(); },

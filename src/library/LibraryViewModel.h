@@ -620,6 +620,8 @@ private:
     void invalidateAvailabilityScan();
     bool checkCloudDownloads(bool last);
     void healIncompleteMetadata();
+    // Back on the main thread: the files not ready are given back, the items read are merged.
+    void finishHeal(const QStringList& notReady, const QList<QueueItem>& items);
     void applyHealedMetadata(const QList<QueueItem>& items);
 
     // Browsing (LibraryViewModel_Browse.cpp).

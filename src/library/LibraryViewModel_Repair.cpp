@@ -7,11 +7,12 @@
 
 #include "library/LibraryViewModel.h"
 
-#include "library/BackgroundTask.h"
 #include "model/TextCompare.h"
 #include "model/TrackMetadataLoader.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -62,29 +63,35 @@ void LibraryViewModel::healIncompleteMetadata()
     if (candidates.isEmpty())
         return;
     const ResolvedLanguage language = resolvedLanguage();
-    runInBackground(
-        this,
-        [candidates, language, probes = m_availability->sharedProbes()] {
-            RepairRead read;
-            QList<QUrl> ready;
-            for (const QUrl& url : candidates) {
-                const QString path = trackPath(url);
-                if (!quillmere::isCloudEvicted(*probes, path) && probes->isReadable(path))
-                    ready.append(url);
-                else
-                    read.notReady.append(canonicalText(path));
-            }
-            // Straight from the files: the cache holds these rows as incomplete as they are.
-            read.items = TrackMetadataLoader::queueItems(ready, language);
-            return read;
-        },
-        [this](RepairRead read) {
-            // Given back: a later repair, typically after the download, takes them up again.
-            for (const QString& path : std::as_const(read.notReady))
-                m_metadataHealAttempts.remove(path);
-            if (!read.items.isEmpty())
-                applyHealedMetadata(read.items);
-        });
+    m_tasks.start([viewModel = QPointer(this), candidates, language, probes = m_availability->sharedProbes()] {
+        RepairRead read;
+        QList<QUrl> ready;
+        for (const QUrl& url : candidates) {
+            const QString path = trackPath(url);
+            if (!quillmere::isCloudEvicted(*probes, path) && probes->isReadable(path))
+                ready.append(url);
+            else
+                read.notReady.append(canonicalText(path));
+        }
+        // Straight from the files: the cache holds these rows as incomplete as they are.
+        read.items = TrackMetadataLoader::queueItems(ready, language);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [viewModel, read = std::move(read)] {
+                if (viewModel)
+                    viewModel->finishHeal(read.notReady, read.items);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewModel::finishHeal(const QStringList& notReady, const QList<QueueItem>& items)
+{
+    // Given back: a later repair, typically after the download, takes them up again.
+    for (const QString& path : notReady)
+        m_metadataHealAttempts.remove(path);
+    if (!items.isEmpty())
+        applyHealedMetadata(items);
 }
 
 void LibraryViewModel::applyHealedMetadata(const QList<QueueItem>& items)

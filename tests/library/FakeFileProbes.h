@@ -1,9 +1,8 @@
 #pragma once
 
-// File probes over the real file system with two additions for tests: files
-// that read as unreadable (tests run as root, where permissions do not stop a
-// read), and a gate that holds every readability check of a scan until the
-// test opens it, so that a scan can be kept in flight.
+// File probes over the real file system with additions for tests: files that
+// read as unreadable (tests run as root, where permissions do not stop a
+// read), and counts of the download requests and existence checks.
 //
 // Thread: any, as the interface asks.
 
@@ -11,7 +10,6 @@
 
 #include <QMutex>
 #include <QSet>
-#include <QWaitCondition>
 
 #include <atomic>
 
@@ -28,20 +26,6 @@ public:
             m_unreadable.remove(path);
     }
 
-    // While closed, readability checks wait.
-    void closeGate()
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_gateClosed = true;
-    }
-    void openGate()
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_gateClosed = false;
-        m_gateOpened.wakeAll();
-    }
-    // Checks waiting at the closed gate.
-    int waiting() const { return m_waiting.load(); }
     int downloadRequests() const { return m_downloadRequests.load(); }
 
     int existsCalls() const { return m_existsCalls.load(); }
@@ -53,12 +37,12 @@ public:
     }
     bool isReadable(const QString& path) const override
     {
-        QMutexLocker lock(&m_mutex);
-        ++m_waiting;
-        while (m_gateClosed)
-            m_gateOpened.wait(&m_mutex);
-        --m_waiting;
-        return !m_unreadable.contains(path) && m_system.isReadable(path);
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (m_unreadable.contains(path))
+                return false;
+        }
+        return m_system.isReadable(path);
     }
     std::optional<CloudStatus> cloudStatus(const QString& path) const override { return m_system.cloudStatus(path); }
     bool requestDownload(const QString& path) const override
@@ -70,10 +54,7 @@ public:
 private:
     SystemFileProbes m_system;
     mutable QMutex m_mutex;
-    mutable QWaitCondition m_gateOpened;
     QSet<QString> m_unreadable;
-    bool m_gateClosed = false;
-    mutable std::atomic<int> m_waiting = 0;
     mutable std::atomic<int> m_downloadRequests = 0;
     mutable std::atomic<int> m_existsCalls = 0;
 };

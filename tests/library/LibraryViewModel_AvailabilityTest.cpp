@@ -76,14 +76,8 @@ protected:
         return vm;
     }
 
-    // Every scan started so far has reported and its result reached the main thread.
-    static void settle()
-    {
-        for (int round = 0; round < 3; ++round) {
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-        }
-    }
+    // Every scan asked for so far has run and its result reached the main thread.
+    void settle() { tasks().runAll(); }
 
     QSet<QString> paths(const QStringList& names) const
     {
@@ -140,23 +134,20 @@ TEST_F(LibraryViewModelScanTest, AQueueWithoutFilesEmptiesTheSetsAtOnce)
     vm.setUnavailablePaths({ file("a.flac") });
     vm.setCloudPendingPaths({ file("b.flac") });
     vm.setCloudDownloadInFlight(true);
-    fileProbes().closeGate(); // a scan would wait here
     vm.refreshAvailability();
+    EXPECT_EQ(tasks().pendingCount(), 0) << "no scan started";
     EXPECT_TRUE(vm.unavailablePaths().isEmpty());
     EXPECT_TRUE(vm.cloudPendingPaths().isEmpty());
     EXPECT_TRUE(vm.cloudDownloadInFlight()) << "only an applied scan clears the flag";
-    fileProbes().openGate();
 }
 
 TEST_F(LibraryViewModelScanTest, ARemovalDropsTheScanUnderWay)
 {
     put("kept.flac");
     LibraryViewModel& vm = launchWithQueue({ "kept.flac", "gone.flac", "removed.flac" });
-    fileProbes().closeGate();
     vm.refreshAvailability();
-    ASSERT_TRUE(waitUntil([&] { return fileProbes().waiting() > 0; }));
-    vm.removeTracks({ file("removed.flac") });
-    fileProbes().openGate();
+    ASSERT_EQ(tasks().pendingCount(), 1);
+    vm.removeTracks({ file("removed.flac") }); // while the scan is under way
     settle();
     EXPECT_TRUE(vm.unavailablePaths().isEmpty()) << "the scan started before the removal is dropped whole";
 
@@ -169,10 +160,9 @@ TEST_F(LibraryViewModelScanTest, RefreshesDuringAScanMakeOneRescanAndTheScanStil
 {
     put("a.flac");
     LibraryViewModel& vm = launchWithQueue({ "a.flac", "b.flac" });
-    fileProbes().closeGate();
     vm.refreshAvailability();
-    ASSERT_TRUE(waitUntil([&] { return fileProbes().waiting() > 0; }));
-    // Each value the set takes: the rescan may follow the first result within one turn of the event loop.
+    ASSERT_EQ(tasks().pendingCount(), 1);
+    // Each value the set takes.
     QList<QSet<QString>> taken;
     QObject::connect(
         &vm, &LibraryViewModel::unavailablePathsChanged, &vm, [&] { taken.append(vm.unavailablePaths()); });
@@ -180,8 +170,7 @@ TEST_F(LibraryViewModelScanTest, RefreshesDuringAScanMakeOneRescanAndTheScanStil
         vm.refreshAvailability(); // as the poll does while a long scan runs
     vm.setPlaylist(vm.playlist() + QList<QueueItem> { queueEntry(file("c.flac"), QStringLiteral("c")) });
 
-    fileProbes().openGate();
-    ASSERT_TRUE(waitUntil([&] { return taken.size() >= 2; }));
+    EXPECT_EQ(tasks().pendingCount(), 1) << "one scan at a time";
     settle();
     ASSERT_EQ(taken.size(), 2) << "exactly one rescan";
     EXPECT_EQ(taken[0], paths({ "b.flac" })) << "the first scan applies";

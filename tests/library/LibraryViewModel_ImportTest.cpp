@@ -370,7 +370,8 @@ TEST_F(LibraryViewModelImportTest, ADownloadedFileIsReadAgainAndItsTagsShown)
     ASSERT_TRUE(waitForImports());
     import(vm, { url(music()) });
     ASSERT_EQ(vm.tracks().size(), 2);
-    ASSERT_TRUE(waitUntil([&] { return vm.cloudPendingPaths() == QSet<QString> { song }; }));
+    tasks().runAll(); // the scan after the import
+    ASSERT_EQ(vm.cloudPendingPaths(), QSet<QString> { song });
     const auto row = [&](const QString& path) {
         for (const Track& track : vm.tracks()) {
             if (track.sourceURL() == url(path))
@@ -390,7 +391,8 @@ TEST_F(LibraryViewModelImportTest, ADownloadedFileIsReadAgainAndItsTagsShown)
         LibraryViewModel::albumGroupKey(row(song).album, row(song).artist, ResolvedLanguage::english).id);
     QSignalSpy queueChanges(&vm, &LibraryViewModel::playlistChanged);
     vm.refreshAvailability();
-    ASSERT_TRUE(waitUntil([&] { return row(song).durationSeconds.has_value(); }));
+    tasks().runAll(); // the scan, then the repair it starts
+    ASSERT_TRUE(row(song).durationSeconds.has_value());
     EXPECT_TRUE(vm.cloudPendingPaths().isEmpty());
     const Track repaired = row(song);
     EXPECT_EQ(repaired.id(), rowID) << "repaired in place";
