@@ -2,6 +2,7 @@
 
 #include "theme/Motion.h"
 #include "theme/Shapes.h"
+#include "theme/ThemeColor.h"
 
 #include <QPainter>
 #include <QRadialGradient>
@@ -13,12 +14,6 @@ namespace quillmere {
 namespace {
 
 constexpr std::chrono::milliseconds kTintFade(1600);
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
 
 QColor clearOf(QColor color)
 {

@@ -6,6 +6,7 @@
 #include "theme/Glyphs.h"
 #include "theme/Shadows.h"
 #include "theme/Shapes.h"
+#include "theme/ThemeColor.h"
 #include "theme/ThemeFonts.h"
 
 #include <QFontMetricsF>
@@ -28,12 +29,6 @@ QFont titleFont()
 QFont subtitleFont()
 {
     return ThemeFonts::font(13, FontWeight::semibold);
-}
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
 }
 
 // Text laid out to at most `maxWidth`, wrapped and centred.

@@ -11,6 +11,7 @@
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
 #include "theme/Motion.h"
+#include "theme/ThemeColor.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -52,12 +53,6 @@ bool carriesFileURL(const QMimeData* mime)
         return false;
     const QList<QUrl> urls = mime->urls();
     return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-}
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
 }
 
 QVariantAnimation* transition(std::chrono::milliseconds duration, QObject* parent)

@@ -3,6 +3,7 @@
 #include "theme/AppTheme.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
+#include "theme/ThemeColor.h"
 #include "theme/ThemeFonts.h"
 
 #include <QMouseEvent>
@@ -22,12 +23,6 @@ constexpr qreal kSelectedStroke = 0.45;
 QFont segmentFont()
 {
     return ThemeFonts::font(12, FontWeight::medium);
-}
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "theme/AppTheme.h"
 #include "theme/Glyphs.h"
 #include "theme/Shapes.h"
+#include "theme/ThemeColor.h"
 #include "theme/ThemeFonts.h"
 
 #include <QPainter>
@@ -30,12 +31,6 @@ QFont titleFont()
 QFont countFont()
 {
     return ThemeFonts::font(10, FontWeight::bold);
-}
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
 }
 
 QSizeF countSize(const QString& text)

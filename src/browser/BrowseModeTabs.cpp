@@ -4,6 +4,7 @@
 #include "theme/AppTheme.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
+#include "theme/ThemeColor.h"
 #include "theme/ThemeFonts.h"
 
 #include <QMouseEvent>
@@ -26,12 +27,6 @@ constexpr qreal kHoverFill = 0.06;
 QFont tabFont(bool selected)
 {
     return ThemeFonts::font(12, selected ? FontWeight::bold : FontWeight::semibold);
-}
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "theme/Glyphs.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
+#include "theme/ThemeColor.h"
 #include "theme/ThemeFonts.h"
 
 #include <QPainter>
@@ -29,12 +30,6 @@ QFont messageFont()
 qreal contentHeight()
 {
     return std::max(TextFit::linesHeight(messageFont(), 1), Glyphs::boxSide(kTextSize));
-}
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
 }
 
 } // namespace

@@ -24,13 +24,6 @@ constexpr qreal kIconFillOpacity = 0.12;
 constexpr qreal kBadgeFillOpacity = 0.13;
 constexpr int kMinimumGap = 10;
 
-QColor withOpacity(const ThemeColor& tint, qreal opacity)
-{
-    QColor color = tint.value();
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 class IconTile : public QWidget {
 public:
     IconTile(QString symbol, ThemeColor tint)
@@ -46,7 +39,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(Shapes::continuousRoundedRect(QRectF(rect()), AppTheme::radiusMedium()),
-            withOpacity(m_tint, kIconFillOpacity));
+            withOpacity(m_tint.value(), kIconFillOpacity));
         Glyphs::draw(painter, QRectF(rect()), m_symbol, kIconSize, m_tint.value());
     }
 
@@ -76,7 +69,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(Shapes::capsule(QRectF(rect())), withOpacity(m_tint, kBadgeFillOpacity));
+        painter.fillPath(Shapes::capsule(QRectF(rect())), withOpacity(m_tint.value(), kBadgeFillOpacity));
         painter.setPen(m_tint.value());
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, m_text);

@@ -22,12 +22,6 @@ constexpr Look kPlayingLook { 0.72, 0.38, 1.0 };
 constexpr Look kIdleLook { 0.24, 0.1, 0.38 };
 constexpr qreal kFillTop = 0.04;
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 } // namespace
 
 SpectrumStrip::SpectrumStrip(SpectrumModel* spectrum, bool isPlaying, ThemeColor tint, int height, QWidget* parent)

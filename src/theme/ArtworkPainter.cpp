@@ -6,6 +6,7 @@
 #include "theme/Shadows.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
+#include "theme/ThemeColor.h"
 #include "theme/ThemeFonts.h"
 
 #include <QCache>
@@ -36,12 +37,6 @@ constexpr int kPlaceholderSymbolSize = 26;
 
 constexpr qint64 kTileCacheKiB = 32 * 1024;
 constexpr qint64 kBackgroundCacheKiB = 8 * 1024;
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
 
 int kibOf(const QImage& image)
 {

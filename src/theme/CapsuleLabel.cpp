@@ -38,12 +38,6 @@ qreal contentHeight(const QString& icon)
     return icon.isEmpty() ? text : std::max(text, Glyphs::boxSide(kTextSize));
 }
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 } // namespace
 
 CapsuleLabel::CapsuleLabel(const QString& text, const QString& icon, ThemeColor tint, QWidget* parent)

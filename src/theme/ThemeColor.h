@@ -13,6 +13,14 @@
 
 namespace quillmere {
 
+// The colour at a fraction of its own opacity: withOpacity(accent, 0.5) is
+// the accent half as opaque as it is.
+inline QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
 class ThemeColor {
 public:
     enum class Role { fixed, accent, windowBackground };
@@ -41,8 +49,7 @@ public:
             color = AppTheme::windowBackground();
         else
             return color;
-        color.setAlphaF(float(color.alphaF() * m_opacity));
-        return color;
+        return withOpacity(color, m_opacity);
     }
 
     friend bool operator==(const ThemeColor& a, const ThemeColor& b)
