@@ -1,6 +1,7 @@
 #include "app/TrayIcon.h"
 
 #include "app/AppCommands.h"
+#include "app/AppDelegate.h"
 #include "app/AppMenus.h"
 #include "app/TrayPlayerPopup.h"
 #include "app/WindowTable.h"
@@ -62,6 +63,8 @@ void TrayIcon::showPlayer()
 void TrayIcon::rebuildMenu()
 {
     m_menu->clear();
+    AppDelegate::addPlaybackItems(*m_menu);
+    m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Show Player")), &QAction::triggered, this, &TrayIcon::showPlayer);
     connect(m_menu->addAction(QStringLiteral("Show Main Window")), &QAction::triggered, this,
         [this] { m_windows.open(Scene::main); });

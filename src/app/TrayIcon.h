@@ -1,9 +1,10 @@
 #pragma once
 
 // The tray icon (the waveform glyph): activating it opens the tray player
-// beside it; its menu, rebuilt each time it opens, offers Show Player, Show
-// Main Window, the application's menus where no global menu bar shows them,
-// and Quit. Without a tray host there is no icon; that is logged once.
+// beside it; its menu, rebuilt each time it opens, offers the playback items
+// (Play or Pause, Next track, Previous track), then Show Player, Show Main
+// Window, the application's menus where no global menu bar shows them, and
+// Quit. Without a tray host there is no icon; that is logged once.
 //
 // Thread: main thread.
 

@@ -24,6 +24,7 @@ TrayPlayerPopup::TrayPlayerPopup(LibraryViewModel& library)
     , m_view(new MenuBarPlayerView(library, this))
 {
     setObjectName(QStringLiteral("trayPlayer"));
+    setWindowTitle(QStringLiteral("Quillmere"));
     setAttribute(Qt::WA_StyledBackground);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, AppTheme::panel());

@@ -76,8 +76,16 @@ QWidget* visibleWindow(QStringView prefix)
     return nullptr;
 }
 
+bool windowSystemPlacesWindows()
+{
+    // A Wayland compositor places every window itself and ignores a client's moves.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void centerOnMainWindow(Scheduler& scheduler)
 {
+    if (!windowSystemPlacesWindows())
+        return;
     QWidget* main = visibleWindow(u"main");
     if (!main)
         main = QApplication::activeWindow();

@@ -10,6 +10,7 @@
 // has finished, and again every 30 ms, at most 20 times; the first look that
 // finds it places it, and after 20 failed looks the window stays where it is.
 // Nothing is reported. Each call runs on its own; none is ever cancelled.
+// Where the window system places windows itself (Wayland) it does nothing.
 //
 // Thread: main thread; the looks run there too, from the scheduler's timers.
 
@@ -39,6 +40,9 @@ QPoint placedOrigin(const QRect& mainFrame, const QSize& size, const std::option
 
 // The first visible top-level window whose identifier (object name) begins with `prefix`.
 QWidget* visibleWindow(QStringView prefix);
+
+// Whether the application may place its own windows (false under Wayland).
+bool windowSystemPlacesWindows();
 
 void centerOnMainWindow(Scheduler& scheduler);
 

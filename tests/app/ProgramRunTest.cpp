@@ -3,8 +3,9 @@
 // switch to the mini player and back, open and close the help, play and
 // pause, hand a file over from a second launch, quit, and start again in
 // Chinese with the library restored. Screenshots of each step are kept under
-// the build tree (test-artifacts/program). Skips where Xvfb, openbox, xdotool
-// or ImageMagick are missing.
+// the build tree (test-artifacts/program). With a tray host (trayer), a click
+// on the tray icon opens the tray player and its menu brings the main window
+// back. Skips where Xvfb, openbox, xdotool, ImageMagick or trayer are missing.
 
 #include "support/PrivatePulse.h"
 #include "support/PrivateSessionBus.h"
@@ -19,9 +20,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace quillmere {
@@ -130,6 +134,20 @@ protected:
         file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
     }
 
+    // Two short FLAC files, "one.flac" and "two.flac", in `folder`.
+    static void makeMusic(const QTemporaryDir& folder)
+    {
+        for (const char* name : { "one.flac", "two.flac" }) {
+            QString error;
+            ASSERT_TRUE(test::makeAudioFile(folder.filePath(QString::fromLatin1(name)),
+                { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:duration=5"), QStringLiteral("-metadata"),
+                    QStringLiteral("title=%1").arg(QString::fromLatin1(name)) },
+                &error))
+                << error.toStdString();
+        }
+    }
+
     // What the program printed so far.
     static std::string output(QProcess& program)
     {
@@ -147,15 +165,7 @@ protected:
 TEST_F(ProgramRunTest, StartsSwitchesWindowsHandsOverQuitsAndStartsAgain)
 {
     QTemporaryDir music;
-    for (const char* name : { "one.flac", "two.flac" }) {
-        QString error;
-        ASSERT_TRUE(test::makeAudioFile(music.filePath(QString::fromLatin1(name)),
-            { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=440:duration=5"), QStringLiteral("-metadata"),
-                QStringLiteral("title=%1").arg(QString::fromLatin1(name)) },
-            &error))
-            << error.toStdString();
-    }
+    makeMusic(music);
 
     const QStringList library { music.filePath(QStringLiteral("one.flac")),
         music.filePath(QStringLiteral("two.flac")) };
@@ -220,6 +230,69 @@ TEST_F(ProgramRunTest, StartsSwitchesWindowsHandsOverQuitsAndStartsAgain)
     ASSERT_TRUE(finished(again));
     EXPECT_EQ(again.exitCode(), 0) << output(again);
     EXPECT_EQ(storedLibrary(), library);
+}
+
+TEST_F(ProgramRunTest, TheTrayIconOpensTheTrayPlayerAndItsMenuBringsTheMainWindowBack)
+{
+    QString error;
+    if (!m_x.startTrayHost(&error))
+        GTEST_SKIP() << "no tray host: " << error.toStdString();
+    QTemporaryDir music;
+    makeMusic(music);
+    QProcess& program = launch({ music.path() });
+
+    // Windows without a title of their own (the icon's, a menu's) carry the
+    // product name too: the main window and the tray player are told by their widths.
+    const auto shownWithWidth = [this](const std::function<bool(int)>& width) -> std::optional<QString> {
+        for (const QString& id : m_x.windowsNamed(kMain)) {
+            const std::optional<QSize> size = m_x.windowSize(id);
+            if (size && width(size->width()))
+                return id;
+        }
+        return std::nullopt;
+    };
+    const auto mainWindow = [&] { return shownWithWidth([](int width) { return width >= 980; }); };
+    const auto mainShown = [&] { return mainWindow().has_value(); };
+    const auto trayPlayerShown = [&] { return shownWithWidth([](int width) { return width == 280; }).has_value(); };
+    ASSERT_TRUE(test::waitUntil(mainShown, kStartTimeoutMs)) << output(program);
+
+    // The icon is the only one the panel holds: its middle is the icon's.
+    std::optional<QRect> panel;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const std::optional<QString> host = m_x.trayHostWindow();
+            panel = host ? m_x.windowGeometry(*host) : std::nullopt;
+            return panel && panel->width() >= 16;
+        },
+        10000));
+    const QPoint icon = panel->center();
+
+    // Over the mini player, with the main window gone.
+    ASSERT_TRUE(m_x.sendKeys(*mainWindow(), { QStringLiteral("ctrl+alt+m") }));
+    ASSERT_TRUE(m_x.waitForWindow(kMini));
+    ASSERT_TRUE(test::waitUntil([&] { return !mainShown(); }, 10000));
+
+    // A click opens the tray player; Escape closes it.
+    ASSERT_TRUE(m_x.click(icon, 1));
+    ASSERT_TRUE(test::waitUntil(trayPlayerShown, 10000)) << "the tray player did not open\n" << output(program);
+    shot(QStringLiteral("tray-player-en"));
+    ASSERT_TRUE(m_x.xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    ASSERT_TRUE(test::waitUntil([&] { return !trayPlayerShown(); }, 10000));
+
+    // The menu: Pause, Next track, Previous track, Show Player, Show Main Window, ...
+    ASSERT_TRUE(m_x.click(icon, 3));
+    QThread::msleep(500);
+    shot(QStringLiteral("tray-menu-en"));
+    for (int step = 0; step < 5; ++step)
+        ASSERT_TRUE(m_x.xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
+    ASSERT_TRUE(m_x.xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    EXPECT_TRUE(test::waitUntil(mainShown, 10000)) << "Show Main Window did not bring it back\n" << output(program);
+    // It opens the main window and closes nothing.
+    EXPECT_TRUE(m_x.hasWindow(kMini));
+
+    ASSERT_TRUE(m_x.sendKeys(*m_x.waitForWindow(kMini), { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(finished(program));
+    EXPECT_EQ(program.exitCode(), 0) << output(program);
 }
 
 } // namespace

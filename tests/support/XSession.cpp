@@ -45,6 +45,7 @@ XSession::XSession() = default;
 
 XSession::~XSession()
 {
+    stop(m_trayHost);
     stop(m_windowManager);
     stop(m_xvfb);
 }
@@ -88,6 +89,45 @@ bool XSession::start(const QSize& screen, QString* error)
     return true;
 }
 
+bool XSession::startTrayHost(QString* error)
+{
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+        return fail(QStringLiteral("trayer is not installed"));
+    m_trayHost.setProcessEnvironment(withDisplay(m_display));
+    m_trayHost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_trayHost.start(QStringLiteral("trayer"),
+        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
+            QStringLiteral("--transparent"), QStringLiteral("false"), QStringLiteral("--tint"),
+            QStringLiteral("0x303030") });
+    if (!m_trayHost.waitForStarted(10000))
+        return fail(QStringLiteral("trayer did not start: ") + m_trayHost.errorString());
+    // The host is ready once its panel is on the screen (it takes the tray selection before mapping it).
+    QDeadlineTimer deadline(15000);
+    while (!trayHostWindow()) {
+        if (m_trayHost.state() != QProcess::Running)
+            return fail(QStringLiteral("trayer ended at start"));
+        if (deadline.hasExpired())
+            return fail(QStringLiteral("trayer showed no panel"));
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+std::optional<QString> XSession::trayHostWindow() const
+{
+    const std::optional<QString> found = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+        QStringLiteral("--class"), QStringLiteral("trayer") });
+    if (!found || found->isEmpty())
+        return std::nullopt;
+    return found->split(u'\n').constFirst();
+}
+
 std::optional<QString> XSession::xdotool(const QStringList& arguments, int timeoutMs) const
 {
     QProcess tool;
@@ -101,6 +141,13 @@ std::optional<QString> XSession::xdotool(const QStringList& arguments, int timeo
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return std::nullopt;
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+QStringList XSession::windowsNamed(const QString& titlePattern) const
+{
+    const std::optional<QString> found = xdotool(
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern });
+    return found ? found->split(u'\n', Qt::SkipEmptyParts) : QStringList();
 }
 
 bool XSession::hasWindow(const QString& titlePattern) const
@@ -137,6 +184,35 @@ std::optional<QSize> XSession::windowSize(const QString& windowId) const
             size.setHeight(line.mid(7).toInt());
     }
     return size;
+}
+
+std::optional<QRect> XSession::windowGeometry(const QString& windowId) const
+{
+    const std::optional<QString> shell
+        = xdotool({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId });
+    if (!shell)
+        return std::nullopt;
+    QRect geometry;
+    for (const QString& line : shell->split(u'\n')) {
+        const int value = line.section(u'=', 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            geometry.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            geometry.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            geometry.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            geometry.setHeight(value);
+    }
+    return geometry;
+}
+
+bool XSession::click(const QPoint& point, int button) const
+{
+    // No --sync: it waits for a motion, and there is none when the pointer is there already.
+    return xdotool({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                       QStringLiteral("click"), QString::number(button) })
+        .has_value();
 }
 
 bool XSession::sendKeys(const QString& windowId, const QStringList& keys) const

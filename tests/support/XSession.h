@@ -9,6 +9,7 @@
 // skips. Main thread.
 
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,13 @@ public:
     // Starts Xvfb with one screen of `screen` and the window manager; false with a reason otherwise.
     bool start(const QSize& screen, QString* error = nullptr);
 
+    // Starts a tray host (trayer) as a panel at the top right of the screen and
+    // waits until it has taken the tray; false with a reason otherwise (also
+    // when trayer is not installed). The session stops it with the rest.
+    bool startTrayHost(QString* error = nullptr);
+    // The tray host's panel window, while it is shown.
+    std::optional<QString> trayHostWindow() const;
+
     // ":N", for DISPLAY.
     QString display() const { return m_display; }
 
@@ -41,11 +49,19 @@ public:
     // expression, waiting up to the timeout for it to appear; none if it does not.
     std::optional<QString> waitForWindow(const QString& titlePattern, int timeoutMs = 20000) const;
 
+    // The ids of the visible windows whose titles match, now.
+    QStringList windowsNamed(const QString& titlePattern) const;
+
     // Whether a visible window with a matching title exists now.
     bool hasWindow(const QString& titlePattern) const;
 
     // The window's size as the X server has it.
     std::optional<QSize> windowSize(const QString& windowId) const;
+    // The window's place and size on the screen.
+    std::optional<QRect> windowGeometry(const QString& windowId) const;
+
+    // Moves the pointer to `point` and clicks `button` (1 left, 3 right) there.
+    bool click(const QPoint& point, int button = 1) const;
 
     // Activates the window (waiting for it) and types the keys ("ctrl+alt+m", "space") into it.
     bool sendKeys(const QString& windowId, const QStringList& keys) const;
@@ -56,6 +72,7 @@ public:
 private:
     QProcess m_xvfb;
     QProcess m_windowManager;
+    QProcess m_trayHost;
     QString m_display;
 };
 
