@@ -6,6 +6,7 @@
 #include "app/TrayPlayerPopup.h"
 #include "app/WindowTable.h"
 #include "platform/Logging.h"
+#include "player/MenuBarPlayerView.h"
 #include "theme/AppTheme.h"
 #include "theme/Glyphs.h"
 
@@ -25,6 +26,11 @@ TrayIcon::TrayIcon(
     , m_popup(std::make_unique<TrayPlayerPopup>(library))
 {
     m_popup->addActions(commands.actions());
+    // The main window comes up beside whatever is open; the popup has done its job.
+    connect(m_popup->view(), &MenuBarPlayerView::mainWindowRequested, this, [this] {
+        m_popup->close();
+        m_windows.open(Scene::main);
+    });
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::rebuildMenu);
     rebuildMenu();
 

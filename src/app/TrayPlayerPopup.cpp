@@ -13,8 +13,6 @@ namespace quillmere {
 
 namespace {
 
-// Until the tray player lays out content of its own.
-constexpr int kFallbackHeight = 138;
 constexpr int kGap = 4;
 
 } // namespace
@@ -33,8 +31,7 @@ TrayPlayerPopup::TrayPlayerPopup(LibraryViewModel& library)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
-    const int height = std::max(m_view->sizeHint().height(), kFallbackHeight);
-    setFixedSize(kWidth, height);
+    setFixedSize(kWidth, m_view->sizeHint().height());
 }
 
 QPoint TrayPlayerPopup::placement(const QRect& anchor, const QPoint& pointer, const QSize& size, const QRect& screen)

@@ -6,6 +6,7 @@
 #include "app/MainShellView.h"
 #include "app/SceneWindow.h"
 #include "app/SettingsView.h"
+#include "app/WindowChrome.h"
 #include "library/LibraryViewModel.h"
 #include "model/Localization.h"
 #include "player/MiniPlayerView.h"
@@ -23,6 +24,7 @@ constexpr QSize kMiniSize(480, 128);
 constexpr QSize kHelpSize(480, 560);
 constexpr int kSettingsWidth = 380;
 constexpr int kSettingsMinimumHeight = 200;
+constexpr int kMiniChromeGap = 4;
 
 size_t slot(Scene scene)
 {
@@ -114,7 +116,18 @@ SceneWindow* WindowTable::make(Scene scene)
         SceneWindow::Options options;
         options.hiddenTitleBar = true;
         options.size = kMiniSize;
-        window = new SceneWindow(identifier(scene), title(scene), new MiniPlayerView(m_library), options);
+        auto* content = new MiniPlayerView(m_library);
+        window = new SceneWindow(identifier(scene), title(scene), content, options);
+        connect(content, &MiniPlayerView::backToMainRequested, this, [this] {
+            open(Scene::main);
+            dismiss(Scene::mini);
+        });
+        if (WindowChrome* chrome = window->chrome()) {
+            // The window's own buttons come and go with the back button, beside it.
+            content->setTopTrailingReserve(chrome->width() + kMiniChromeGap);
+            chrome->setVisible(content->isHovering());
+            connect(content, &MiniPlayerView::hoveringChanged, chrome, &QWidget::setVisible);
+        }
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect available = screen->availableGeometry();
             window->move(available.right() + 1 - kMiniSize.width(), available.top());

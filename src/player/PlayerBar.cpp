@@ -6,6 +6,7 @@
 #include "player/PlayerSlider.h"
 #include "player/PlayerText.h"
 #include "player/SpectrumStrip.h"
+#include "player/TimeButton.h"
 #include "player/TransportButton.h"
 #include "theme/AlbumArtwork.h"
 #include "theme/ArtworkPlaceholder.h"
@@ -54,35 +55,6 @@ qreal shortestTimeWidth()
 {
     return TextFit::naturalWidth(QStringLiteral("0:00"), timeFont(), true);
 }
-
-// The total or remaining time: its text in the progress row's look, a plain button.
-class TimeButton : public QAbstractButton {
-public:
-    explicit TimeButton(QWidget* parent = nullptr)
-        : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override
-    {
-        const qreal width = std::max(TextFit::naturalWidth(text(), timeFont(), true), shortestTimeWidth());
-        return { int(std::ceil(width)), int(std::ceil(TextFit::linesHeight(timeFont(), 1))) };
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        if (isDown())
-            painter.setOpacity(0.6);
-        painter.setPen(AppTheme::secondaryText());
-        const TextFit::Fitted fitted = TextFit::fit(text(), timeFont(), width(), { .tabularDigits = true });
-        TextFit::draw(painter, QRectF(rect()), fitted, timeFont(), Qt::AlignRight | Qt::AlignVCenter);
-    }
-};
 
 SymbolButton* barButton(const QString& symbol, int size, ThemeColor color)
 {
@@ -221,7 +193,7 @@ QWidget* PlayerBar::makeCentreGroup()
     m_progress->setMaximumWidth(kProgressMaximumWidth);
     m_progress->setPreferredLength(kProgressMaximumWidth);
     m_progress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_duration = new TimeButton;
+    m_duration = new TimeButton(timeFont(), AppTheme::secondaryText());
     progress->addWidget(m_elapsed);
     progress->addWidget(m_progress, 1);
     progress->addWidget(m_duration);

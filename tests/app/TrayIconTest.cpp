@@ -12,6 +12,8 @@
 #include "app/TrayPlayerPopup.h"
 
 #include "library/ViewModelRecords.h"
+#include "player/MenuBarPlayerView.h"
+#include "theme/SymbolButton.h"
 
 #include <QAction>
 #include <QFile>
@@ -152,6 +154,20 @@ TEST_F(TrayIconTest, ThePopupLiesBesideTheIconAndOnTheScreen)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TrayPlayerPopup::placement(c.icon, c.pointer, popup, screen), c.expected) << c.name;
+}
+
+TEST_F(TrayIconTest, TheTrayPlayersWindowButtonOpensTheMainWindowBesideTheMini)
+{
+    windows().open(Scene::mini);
+    ASSERT_FALSE(windows().isOpen(Scene::main));
+    app().tray().showPlayer();
+    TrayPlayerPopup* popup = app().tray().playerPopup();
+    EXPECT_EQ(popup->height(), popup->view()->sizeHint().height());
+    QTest::mouseClick(popup->view()->mainWindowButton(), Qt::LeftButton);
+    EXPECT_TRUE(windows().isOpen(Scene::main));
+    EXPECT_TRUE(windows().isOpen(Scene::mini));
+    EXPECT_TRUE(viewModel().isMiniPlayerOpen());
+    EXPECT_FALSE(popup->isVisible());
 }
 
 } // namespace

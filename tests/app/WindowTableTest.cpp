@@ -9,6 +9,7 @@
 #include "app/WindowChrome.h"
 #include "app/WindowTable.h"
 #include "model/Localization.h"
+#include "player/MiniPlayerView.h"
 #include "theme/SymbolButton.h"
 
 #include <QSignalSpy>
@@ -161,6 +162,28 @@ TEST_F(WindowTableTest, TheHelpWindowClosesOnEscapeAndLeavesTheOthersAlone)
     // Escape elsewhere closes nothing.
     QTest::keyClick(app().mainWindow(), Qt::Key_Escape);
     EXPECT_TRUE(windows().isOpen(Scene::main));
+}
+
+TEST_F(WindowTableTest, TheMiniPlayersBackButtonBringsTheMainWindowAndClosesTheMini)
+{
+    windows().open(Scene::mini);
+    SceneWindow* mini = windows().window(Scene::mini);
+    auto* view = static_cast<MiniPlayerView*>(mini->content());
+    // The window's own buttons come and go with the back button, which sits beside them.
+    if (mini->chrome()) {
+        EXPECT_FALSE(mini->chrome()->isVisible());
+    }
+    QEnterEvent enter(QPointF(100, 60), QPointF(100, 60), view->mapToGlobal(QPointF(100, 60)));
+    QCoreApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(view->backButton()->isVisible());
+    if (mini->chrome()) {
+        EXPECT_TRUE(mini->chrome()->isVisible());
+        EXPECT_LT(view->backButton()->geometry().right(), mini->chrome()->geometry().left());
+    }
+    QTest::mouseClick(view->backButton(), Qt::LeftButton);
+    EXPECT_TRUE(windows().isOpen(Scene::main));
+    EXPECT_FALSE(windows().isOpen(Scene::mini));
+    EXPECT_FALSE(viewModel().isMiniPlayerOpen());
 }
 
 } // namespace

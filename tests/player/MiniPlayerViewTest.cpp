@@ -1,0 +1,248 @@
+// The mini player: what it shows with an empty queue and on an entry, in both
+// languages; its transport, the position drag seeking once on release, the
+// total and remaining time, the back button that hovering reveals, and files
+// dropped on it.
+
+#include "PlayerTestSupport.h"
+
+#include "library/PlaybackFixture.h"
+
+#include "platform/DefaultsKeys.h"
+#include "player/MiniPlayerView.h"
+#include "player/PlayerSlider.h"
+#include "player/PlayerSurfaceParts.h"
+#include "player/SpectrumStrip.h"
+#include "theme/AlbumArtwork.h"
+#include "theme/ArtworkPlaceholder.h"
+#include "theme/FittedLabel.h"
+#include "theme/Motion.h"
+#include "theme/SymbolButton.h"
+
+#include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+namespace quillmere::test {
+namespace {
+
+class MiniPlayerViewTest : public PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        Motion::setEnabled(false);
+        launch();
+        applyDarkStyle();
+        m_view = std::make_unique<MiniPlayerView>(viewModel());
+        m_view->show();
+        settle();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        Motion::setEnabled(true);
+    }
+
+    MiniPlayerView& view() { return *m_view; }
+    const PlayerSurfaceParts& parts() { return m_view->parts(); }
+
+    void picture(const QString& name)
+    {
+        settle();
+        keepPlayerImage(renderView(view()), QStringLiteral("mini-") + name);
+    }
+
+    // Two entries of an album the library knows, by an artist.
+    void fillQueue()
+    {
+        viewModel().setAlbums({ albumTile(QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis")) });
+        QList<QueueItem> queue = queueOf({ QStringLiteral("So What"), QStringLiteral("Freddie Freeloader") });
+        for (QueueItem& entry : queue) {
+            entry.album = QStringLiteral("Kind of Blue");
+            entry.artist = QStringLiteral("Miles Davis");
+        }
+        viewModel().setPlaylist(queue);
+        settle();
+    }
+
+    static QString zh(L10nKey key) { return L10n::text(key, ResolvedLanguage::simplifiedChinese); }
+
+private:
+    std::unique_ptr<MiniPlayerView> m_view;
+};
+
+TEST_F(MiniPlayerViewTest, AnEmptyQueueReadsNotPlayingInTheLanguageSetting)
+{
+    EXPECT_EQ(view().size(), QSize(480, 128));
+    struct Case {
+        AppLanguage language;
+        QString notPlaying, play, back, toggle;
+    };
+    const Case cases[] = {
+        { AppLanguage::english, "Not Playing", "Play", "Back to Main Window",
+            "Switch between total and remaining time" },
+        { AppLanguage::simplifiedChinese, zh(L10nKey::notPlaying), zh(L10nKey::play), zh(L10nKey::backToMainWindow),
+            zh(L10nKey::toggleRemainingTime) },
+    };
+    for (const Case& c : cases) {
+        viewModel().setLanguageSetting(c.language);
+        picture(QStringLiteral("empty-") + languageName(c.language));
+        EXPECT_EQ(parts().title()->text(), c.notPlaying);
+        EXPECT_EQ(parts().artist()->text(), QString());
+        EXPECT_EQ(parts().playButton()->symbol(), QStringLiteral("play.fill"));
+        EXPECT_EQ(parts().playButton()->toolTip(), c.play);
+        EXPECT_EQ(view().backButton()->toolTip(), c.back);
+        EXPECT_EQ(view().durationButton()->toolTip(), c.toggle);
+    }
+    EXPECT_TRUE(parts().placeholder()->isVisible());
+    EXPECT_FALSE(parts().artwork()->isVisible());
+    EXPECT_EQ(view().durationButton()->text(), QStringLiteral("--:--"));
+    EXPECT_FALSE(parts().strip()->isPlaying());
+}
+
+TEST_F(MiniPlayerViewTest, ShowsTheEntryPlayingAndPausedWithItsAlbumsArtwork)
+{
+    fillQueue();
+    EXPECT_EQ(parts().title()->text(), QStringLiteral("So What"));
+    EXPECT_EQ(parts().artist()->text(), QStringLiteral("Miles Davis"));
+    EXPECT_TRUE(parts().artwork()->isVisible());
+    EXPECT_EQ(parts().artwork()->album().title(), QStringLiteral("Kind of Blue"));
+
+    QTest::mouseClick(parts().playButton(), Qt::LeftButton);
+    EXPECT_TRUE(viewModel().isPlaying());
+    EXPECT_EQ(parts().playButton()->symbol(), QStringLiteral("pause.fill"));
+    EXPECT_EQ(parts().playButton()->toolTip(), QStringLiteral("Pause"));
+    EXPECT_TRUE(parts().strip()->isPlaying());
+    viewModel().seek(0.35);
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        picture(QStringLiteral("playing-") + languageName(language));
+    }
+    EXPECT_EQ(parts().playButton()->toolTip(), zh(L10nKey::pause));
+
+    // Paused: the entry stays, the button offers play, the strip lies low.
+    QTest::mouseClick(parts().playButton(), Qt::LeftButton);
+    EXPECT_FALSE(viewModel().isPlaying());
+    EXPECT_EQ(parts().title()->text(), QStringLiteral("So What"));
+    EXPECT_EQ(parts().playButton()->symbol(), QStringLiteral("play.fill"));
+    EXPECT_FALSE(parts().strip()->isPlaying());
+    picture(QStringLiteral("paused-zh"));
+}
+
+TEST_F(MiniPlayerViewTest, PreviousAndNextSkipAsAUsersRequest)
+{
+    fillQueue();
+    QTest::mouseClick(parts().playButton(), Qt::LeftButton);
+    QTest::mouseClick(parts().nextButton(), Qt::LeftButton);
+    EXPECT_EQ(currentTitle(), QStringLiteral("Freddie Freeloader"));
+    EXPECT_EQ(parts().title()->text(), QStringLiteral("Freddie Freeloader"));
+    QTest::mouseClick(parts().previousButton(), Qt::LeftButton);
+    EXPECT_EQ(currentTitle(), QStringLiteral("So What"));
+    // From the last entry next wraps round, with repeat off.
+    QTest::mouseClick(parts().nextButton(), Qt::LeftButton);
+    QTest::mouseClick(parts().nextButton(), Qt::LeftButton);
+    EXPECT_EQ(currentTitle(), QStringLiteral("So What"));
+    EXPECT_TRUE(viewModel().isPlaying());
+}
+
+TEST_F(MiniPlayerViewTest, DraggingThePositionMovesTheTimeAndSeeksOnceOnRelease)
+{
+    fillQueue();
+    viewModel().playItem(viewModel().playlist().at(0).id(), true);
+    viewModel().seek(0.1);
+    settle();
+    PlayerSlider& slider = *view().progressSlider();
+    const auto at = [&](double fraction) {
+        QStyleOptionSlider option;
+        option.initFrom(&slider);
+        const QRect groove
+            = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, &slider);
+        return QPoint(groove.left() + int(std::lround(groove.width() * fraction)), slider.height() / 2);
+    };
+    const QString before = view().elapsedLabel()->text();
+    engine().calls.clear();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, at(0.1));
+    QTest::mouseMove(&slider, at(0.5));
+    QTest::mouseMove(&slider, at(0.8));
+    EXPECT_NE(view().elapsedLabel()->text(), before) << "the elapsed time follows the thumb";
+    EXPECT_EQ(engine().calls, QStringList()) << "no seek while the thumb is held";
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(0.8));
+    ASSERT_EQ(engine().calls.size(), 1);
+    const QStringList seek = engine().calls.at(0).split(QLatin1Char(' '));
+    EXPECT_EQ(seek.value(0), QStringLiteral("schedule"));
+    // Where the thumb was let go: near 0.8 of the groove, to the step the slider has.
+    EXPECT_NEAR(slider.fraction(), 0.8, 0.03);
+    EXPECT_NEAR(seek.value(1).toDouble(), slider.fraction() * FakePlaybackEngine::kDefaultDuration, 1);
+    EXPECT_NEAR(viewModel().progress(), slider.fraction(), 0.001);
+}
+
+TEST_F(MiniPlayerViewTest, TheTimeButtonSwitchesToTheRemainingTimeAndStoresTheChoice)
+{
+    fillQueue();
+    viewModel().playItem(viewModel().playlist().at(0).id(), true);
+    EXPECT_EQ(view().durationButton()->text(), QStringLiteral("3:00"));
+    QTest::mouseClick(view().durationButton(), Qt::LeftButton);
+    EXPECT_TRUE(viewModel().showRemainingTime());
+    EXPECT_TRUE(view().durationButton()->text().startsWith(QLatin1Char('-')))
+        << view().durationButton()->text().toStdString();
+    EXPECT_TRUE(defaults().value(DefaultsKeys::showRemainingTime).toBool());
+    QTest::mouseClick(view().durationButton(), Qt::LeftButton);
+    EXPECT_EQ(view().durationButton()->text(), QStringLiteral("3:00"));
+}
+
+TEST_F(MiniPlayerViewTest, HoveringRevealsTheBackButtonWhichAsksForTheMainWindow)
+{
+    const auto opacity
+        = [this] { return static_cast<QGraphicsOpacityEffect*>(view().backButton()->graphicsEffect())->opacity(); };
+    // The pointer starts outside (where an earlier test left it counts for nothing).
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view(), &leave);
+    EXPECT_FALSE(view().backButton()->isVisible());
+    QEnterEvent enter(QPointF(100, 60), QPointF(100, 60), view().mapToGlobal(QPointF(100, 60)));
+    QCoreApplication::sendEvent(&view(), &enter);
+    settle();
+    EXPECT_TRUE(view().isHovering());
+    EXPECT_TRUE(view().backButton()->isVisible());
+    EXPECT_DOUBLE_EQ(opacity(), 1.0);
+    // At the top right, inside the view.
+    const QRect back = view().backButton()->geometry();
+    EXPECT_EQ(back.size(), QSize(24, 24));
+    EXPECT_EQ(back.topRight(), QPoint(view().width() - 8 - 1, 8));
+    // Pictured at once: the offscreen pointer's own whereabouts would end the hover on the next turn.
+    keepPlayerImage(renderView(view()), QStringLiteral("mini-hover-en"));
+
+    QCoreApplication::sendEvent(&view(), &leave);
+    EXPECT_FALSE(view().isHovering());
+    EXPECT_FALSE(view().backButton()->isVisible());
+
+    QCoreApplication::sendEvent(&view(), &enter);
+    QSignalSpy requested(&view(), &MiniPlayerView::backToMainRequested);
+    QTest::mouseClick(view().backButton(), Qt::LeftButton);
+    EXPECT_EQ(requested.count(), 1);
+}
+
+TEST_F(MiniPlayerViewTest, DroppedFilesAreImportedAndOtherDragsRefused)
+{
+    // A drag is taken only when it carries a file; the drop then goes to the import.
+    const auto drag = [this](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(200, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(200, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view(), &drop);
+        return drop.isAccepted();
+    };
+    QSignalSpy importing(&viewModel(), &LibraryViewModel::importProgressChanged);
+    EXPECT_FALSE(drag({ QUrl(QStringLiteral("https://example.com/song.mp3")) }));
+    EXPECT_EQ(importing.count(), 0);
+    EXPECT_TRUE(drag({ QUrl::fromLocalFile(file(QStringLiteral("dropped.flac"))) }));
+    EXPECT_TRUE(waitUntil([&] { return importing.count() > 0; })) << "the drop went to the import";
+}
+
+} // namespace
+} // namespace quillmere::test
