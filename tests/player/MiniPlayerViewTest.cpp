@@ -167,10 +167,11 @@ TEST_F(MiniPlayerViewTest, DraggingThePositionMovesTheTimeAndSeeksOnceOnRelease)
     QTest::mouseMove(&slider, at(0.5));
     QTest::mouseMove(&slider, at(0.8));
     EXPECT_NE(view().elapsedLabel()->text(), before) << "the elapsed time follows the thumb";
-    EXPECT_EQ(engine().calls, QStringList()) << "no seek while the thumb is held";
+    EXPECT_EQ(transportCalls(), QStringList()) << "no seek while the thumb is held";
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(0.8));
-    ASSERT_EQ(engine().calls.size(), 1);
-    const QStringList seek = engine().calls.at(0).split(QLatin1Char(' '));
+    const QStringList calls = transportCalls();
+    ASSERT_EQ(calls.size(), 1) << calls.join(u", ").toStdString();
+    const QStringList seek = calls.at(0).split(QLatin1Char(' '));
     EXPECT_EQ(seek.value(0), QStringLiteral("schedule"));
     // Where the thumb was let go: near 0.8 of the groove, to the step the slider has.
     EXPECT_NEAR(slider.fraction(), 0.8, 0.03);
