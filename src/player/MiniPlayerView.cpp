@@ -9,6 +9,7 @@
 #include "theme/FittedLabel.h"
 #include "theme/Motion.h"
 #include "theme/SymbolButton.h"
+#include "theme/ThemeColor.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VisualEffectView.h"
 
@@ -306,10 +307,8 @@ void MiniPlayerView::paintEvent(QPaintEvent*)
     const QRectF area(rect());
     VisualEffectView::paint(painter, area, VisualEffectView::Material::hudWindow);
     painter.fillRect(area, ThemeColor::windowBackground(kBackdropOpacity).value());
-    QColor from = m_ambient->current();
-    from.setAlphaF(float(from.alphaF() * kAmbientOpacity));
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
-    gradient.setColorAt(0, from);
+    gradient.setColorAt(0, withOpacity(m_ambient->current(), kAmbientOpacity));
     gradient.setColorAt(1, Qt::transparent);
     painter.fillRect(area, gradient);
 }
