@@ -64,8 +64,9 @@ void LibraryViewModel::removeTracks(const QSet<QString>& paths)
     kept.reserve(m_tracks.size());
     std::vector<bool> removed(static_cast<std::size_t>(m_tracks.size()), false);
     for (qsizetype row = 0; row < m_tracks.size(); ++row) {
+        // Read through the const list: the index shares it, and a writable read would copy it whole.
         if (rowPaths[row].isEmpty() || !removing.contains(rowPaths[row]))
-            kept.append(m_tracks[row]);
+            kept.append(std::as_const(m_tracks)[row]);
         else
             removed[static_cast<std::size_t>(row)] = true;
     }
@@ -102,7 +103,7 @@ void LibraryViewModel::removeTracks(const QSet<QString>& paths)
         stopPlayer(false);
     rebuildImportedAlbums();
     persistImportedAudio();
-    setDuplicateGroupCount(static_cast<int>(duplicateTrackGroups().size()));
+    setDuplicateGroupCount(static_cast<int>(libraryIndex().duplicateGroups().size()));
     refreshGaplessPreschedule();
 }
 

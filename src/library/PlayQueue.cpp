@@ -74,6 +74,8 @@ qsizetype PlayQueue::removeIf(const std::function<bool(const QueueItem&)>& remov
     if (removed == 0)
         return 0;
 
+    // Entries this queue alone holds are moved over; shared ones are copied, leaving the other holders theirs.
+    const bool sole = m_entries.isDetached();
     QList<QueueItem> kept;
     kept.reserve(view.size() - removed);
     std::vector<std::optional<QString>> keptPaths;
@@ -85,7 +87,10 @@ qsizetype PlayQueue::removeIf(const std::function<bool(const QueueItem&)>& remov
             current = kept.size();
         if (!m_paths.empty())
             keptPaths.push_back(std::cmp_less(index, m_paths.size()) ? std::move(m_paths[index]) : std::nullopt);
-        kept.append(view[index]);
+        if (sole)
+            kept.append(std::move(m_entries[index]));
+        else
+            kept.append(view[index]);
     }
     m_entries = std::move(kept);
     m_paths = std::move(keptPaths);
