@@ -21,6 +21,7 @@
 #include <QLinearGradient>
 #include <QMimeData>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -40,6 +41,7 @@ constexpr int kTransportSpacing = 28;
 constexpr int kProgressSteps = 10000;
 constexpr int kBackSide = 24;
 constexpr int kBackInset = 8;
+constexpr int kTitleGap = 6;
 constexpr qreal kBackdropOpacity = 0.72;
 constexpr qreal kAmbientOpacity = 0.22;
 constexpr auto kAmbientFade = 1600ms;
@@ -135,7 +137,13 @@ QWidget* MiniPlayerView::makeHeader()
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(kTextSpacing);
-    texts->addWidget(m_parts->title());
+    // While the back button and the window's own buttons show, the title gives way to them.
+    m_titleRow = new QHBoxLayout;
+    m_titleRow->setSpacing(0);
+    m_titleRow->addWidget(m_parts->title(), 1);
+    m_titleReserve = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_titleRow->addItem(m_titleReserve);
+    texts->addLayout(m_titleRow);
     texts->addWidget(m_parts->artist());
 
     auto* progress = new QHBoxLayout;
@@ -183,6 +191,15 @@ void MiniPlayerView::setTopTrailingReserve(int width)
 {
     m_topTrailingReserve = std::max(0, width);
     placeBackButton();
+    updateTitleReserve();
+}
+
+void MiniPlayerView::updateTitleReserve()
+{
+    // From the back button's leading edge, less a gap, to where the header's own inset begins.
+    const int overlays = kBackInset + m_topTrailingReserve + kBackSide + kTitleGap - kHeaderSideInset;
+    m_titleReserve->changeSize(m_hovering ? std::max(0, overlays) : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_titleRow->invalidate();
 }
 
 void MiniPlayerView::placeBackButton()
@@ -198,6 +215,7 @@ void MiniPlayerView::setHovering(bool hovering)
     m_hovering = hovering;
     if (hovering)
         m_back->show();
+    updateTitleReserve();
     m_backFade->stop();
     const auto fade = Motion::duration(kHoverFade);
     if (fade.count() == 0) {

@@ -19,6 +19,8 @@
 
 class QAbstractButton;
 class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QSpacerItem;
 class QVariantAnimation;
 
 namespace quillmere {
@@ -68,6 +70,7 @@ private:
     void setHovering(bool hovering);
     void setBackOpacity(qreal opacity);
     void placeBackButton();
+    void updateTitleReserve();
     void updateProgress();
     void updateTimes();
     void updateTint();
@@ -80,6 +83,8 @@ private:
     QAbstractButton* m_duration = nullptr;
     SymbolButton* m_back = nullptr;
     QGraphicsOpacityEffect* m_backOpacity = nullptr;
+    QHBoxLayout* m_titleRow = nullptr;
+    QSpacerItem* m_titleReserve = nullptr;
     QVariantAnimation* m_backFade = nullptr;
     ColorFade* m_ambient = nullptr;
     bool m_hovering = false;

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
@@ -48,8 +49,11 @@ protected:
     MiniPlayerView& view() { return *m_view; }
     const PlayerSurfaceParts& parts() { return m_view->parts(); }
 
+    // The resting look, without the back button that the offscreen pointer's whereabouts may bring up.
     void picture(const QString& name)
     {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(m_view.get(), &leave);
         settle();
         keepPlayerImage(renderView(view()), QStringLiteral("mini-") + name);
     }
@@ -213,10 +217,23 @@ TEST_F(MiniPlayerViewTest, HoveringRevealsTheBackButtonWhichAsksForTheMainWindow
     EXPECT_EQ(back.topRight(), QPoint(view().width() - 8 - 1, 8));
     // Pictured at once: the offscreen pointer's own whereabouts would end the hover on the next turn.
     keepPlayerImage(renderView(view()), QStringLiteral("mini-hover-en"));
+    // The title gives way to it, and to the window's own buttons beside it, and takes the room back after.
+    // Laid out at once: a turn of the event loop would let the offscreen pointer end the hover.
+    const auto titleArea = [this] {
+        const FittedLabel* title = parts().title();
+        title->parentWidget()->layout()->activate();
+        return QRect(title->mapTo(&view(), QPoint(0, 0)), title->size());
+    };
+    const int widthAtRest = view().width() - 14 - titleArea().left();
+    EXPECT_FALSE(titleArea().intersects(back));
+    view().setTopTrailingReserve(60);
+    EXPECT_FALSE(titleArea().intersects(view().backButton()->geometry()));
+    EXPECT_LT(titleArea().right(), view().width() - 8 - 60 - 24);
 
     QCoreApplication::sendEvent(&view(), &leave);
     EXPECT_FALSE(view().isHovering());
     EXPECT_FALSE(view().backButton()->isVisible());
+    EXPECT_EQ(titleArea().width(), widthAtRest);
 
     QCoreApplication::sendEvent(&view(), &enter);
     QSignalSpy requested(&view(), &MiniPlayerView::backToMainRequested);
