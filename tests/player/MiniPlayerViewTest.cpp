@@ -23,7 +23,6 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace quillmere::test {
@@ -158,13 +157,7 @@ TEST_F(MiniPlayerViewTest, DraggingThePositionMovesTheTimeAndSeeksOnceOnRelease)
     viewModel().seek(0.1);
     settle();
     PlayerSlider& slider = *view().progressSlider();
-    const auto at = [&](double fraction) {
-        QStyleOptionSlider option;
-        option.initFrom(&slider);
-        const QRect groove
-            = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, &slider);
-        return QPoint(groove.left() + int(std::lround(groove.width() * fraction)), slider.height() / 2);
-    };
+    const auto at = [&](double fraction) { return pointOnGroove(slider, fraction); };
     const QString before = view().elapsedLabel()->text();
     engine().calls.clear();
     QTest::mousePress(&slider, Qt::LeftButton, {}, at(0.1));

@@ -22,7 +22,6 @@
 
 #include <QMenu>
 #include <QSignalSpy>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace quillmere::test {
@@ -200,13 +199,7 @@ TEST_F(PlayerBarTest, DraggingThePositionShowsTheThumbAndSeeksOnceOnRelease)
     viewModel().seek(0.2);
     settle();
     PlayerSlider& slider = *bar().progressSlider();
-    const auto at = [&](double fraction) {
-        QStyleOptionSlider option;
-        option.initFrom(&slider);
-        const QRect groove
-            = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, &slider);
-        return QPoint(groove.left() + int(std::lround(groove.width() * fraction)), slider.height() / 2);
-    };
+    const auto at = [&](double fraction) { return pointOnGroove(slider, fraction); };
     engine().calls.clear();
     QTest::mousePress(&slider, Qt::LeftButton, {}, at(0.2));
     QTest::mouseMove(&slider, at(0.45));

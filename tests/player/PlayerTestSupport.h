@@ -11,6 +11,11 @@
 #include <QObject>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include <cmath>
 
 namespace quillmere::test {
 
@@ -37,6 +42,15 @@ protected:
         return false;
     }
 };
+
+// The point at `fraction` of a horizontal slider's groove, half way down: where a user would press or drag.
+inline QPoint pointOnGroove(const QSlider& slider, double fraction)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    const QRect groove = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, &slider);
+    return QPoint(groove.left() + int(std::lround(groove.width() * fraction)), slider.height() / 2);
+}
 
 // A queue of `count` entries with files, none playing.
 inline QList<QueueItem> fixtureQueue(int count)
