@@ -105,8 +105,12 @@ void AmbientAuroraBackground::paint(QPainter& painter, const QRectF& rect)
         m_dirty = false;
         ++m_renders;
         // Scaled up once per change, so a repaint of part of the window is a plain copy.
-        m_full = m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     .convertToFormat(QImage::Format_RGB32);
+        if (m_full.size() != pixels)
+            m_full = QImage(pixels, QImage::Format_RGB32);
+        QPainter scaler(&m_full);
+        scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+        scaler.drawImage(QRect(QPoint(0, 0), pixels), m_image);
+        scaler.end();
         m_full.setDevicePixelRatio(ratio);
     }
     painter.drawImage(rect.topLeft(), m_full);

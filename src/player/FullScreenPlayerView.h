@@ -56,7 +56,7 @@ public:
     static constexpr int kBottomSpacerMinimum = 24;
     static constexpr int kTitleBlockMaxWidth = 560;
     static constexpr std::chrono::milliseconds kFrameInterval { 33 };
-    static constexpr std::chrono::milliseconds kAuroraInterval { 50 };
+    static constexpr std::chrono::milliseconds kAuroraInterval { 250 };
 
     // The column for a window `height` high whose blocks under the stage
     // (title, progress, transport, volume) are `blocksHeight` high together:

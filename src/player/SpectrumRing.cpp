@@ -23,15 +23,6 @@ constexpr qreal kGlowWidth = 4.6;
 constexpr qreal kGlowBlur = 5;
 constexpr qreal kGlowScale = 0.5; // the glow is drawn at half resolution
 
-QPen barPen(const QColor& color, qreal width)
-{
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    return pen;
-}
-
 } // namespace
 
 SpectrumRing::Geometry SpectrumRing::geometry(const QSizeF& size)
@@ -116,24 +107,94 @@ void SpectrumRing::render(const QSizeF& size, qreal devicePixelRatio)
 {
     ++m_renders;
     m_bars = bars(m_bands, size, m_isPlaying, AppTheme::accent(), AppTheme::gold(), AppTheme::warmAccent());
-    const qreal glowRatio = devicePixelRatio * kGlowScale;
-    m_glow = QImage(QSize(int(std::ceil(size.width() * glowRatio)), int(std::ceil(size.height() * glowRatio))),
-        QImage::Format_ARGB32_Premultiplied);
-    m_glow.fill(Qt::transparent);
+    const QSize pixels(
+        int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
+    if (m_image.size() != pixels)
+        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_image.setDevicePixelRatio(devicePixelRatio);
+    m_image.fill(Qt::transparent);
     if (m_bars.empty())
         return;
-    QPainter painter(&m_glow);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(glowRatio, glowRatio);
-    const qreal extra = glowOpacity(m_isPlaying);
-    for (const Bar& bar : m_bars) {
-        QColor color = bar.color;
-        color.setAlphaF(float(color.alphaF() * extra));
-        painter.setPen(barPen(color, kGlowWidth));
-        painter.drawLine(bar.line);
-    }
-    painter.end();
+
+    // The glow: stroked at half resolution, blurred, scaled up under the bars.
+    const qreal glowRatio = devicePixelRatio * kGlowScale;
+    const QSize glowPixels(int(std::ceil(size.width() * glowRatio)), int(std::ceil(size.height() * glowRatio)));
+    if (m_glow.size() != glowPixels)
+        m_glow = QImage(glowPixels, QImage::Format_ARGB32_Premultiplied);
+    m_glow.fill(Qt::transparent);
+    strokeBars(m_glow, m_bars, glowRatio, kGlowWidth, glowOpacity(m_isPlaying));
     Shadows::blurPremultiplied(m_glow, kGlowBlur / 2 * glowRatio);
+
+    QPainter painter(&m_image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), size), m_glow);
+    const Geometry g = geometry(size);
+    painter.setPen(QPen(QColor(255, 255, 255, 13), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(g.centre, g.innerRadius, g.innerRadius);
+    painter.end();
+    strokeBars(m_image, m_bars, devicePixelRatio, kBarWidth, 1.0);
+}
+
+void SpectrumRing::strokeBars(QImage& image, const std::vector<Bar>& bars, qreal scale, qreal width, qreal opacity)
+{
+    // Each bar is a segment with round caps: a pixel is covered by how far
+    // its centre lies inside the segment's outline (a one-pixel ramp), which
+    // antialiases the edge. Only the rows and columns the bar can reach are
+    // visited: per row, the strip of pixels within reach of the bar's line.
+    const double radius = width * scale / 2;
+    const double reach = radius + 0.5;
+    const int columns = image.width();
+    const int rows = image.height();
+    for (const Bar& bar : bars) {
+        const double ax = bar.line.x1() * scale, ay = bar.line.y1() * scale;
+        const double bx = bar.line.x2() * scale, by = bar.line.y2() * scale;
+        const double dx = bx - ax, dy = by - ay;
+        const double lengthSquared = dx * dx + dy * dy;
+        const double length = std::sqrt(lengthSquared);
+        // The unit normal of the bar's line.
+        const double nx = length > 0 ? -dy / length : 0, ny = length > 0 ? dx / length : 1;
+
+        const float alpha = float(bar.color.alphaF() * opacity);
+        const float red = bar.color.redF() * alpha, green = bar.color.greenF() * alpha,
+                    blue = bar.color.blueF() * alpha;
+
+        const int top = std::max(0, int(std::floor(std::min(ay, by) - reach)));
+        const int bottom = std::min(rows - 1, int(std::ceil(std::max(ay, by) + reach)));
+        const int left = std::max(0, int(std::floor(std::min(ax, bx) - reach)));
+        const int right = std::min(columns - 1, int(std::ceil(std::max(ax, bx) + reach)));
+        for (int y = top; y <= bottom; ++y) {
+            const double py = y + 0.5;
+            int from = left, to = right;
+            if (std::abs(nx) > 1e-9) {
+                // Where |n . (p - a)| <= reach along this row.
+                const double base = ny * (py - ay);
+                const double x1 = ax + (-reach - base) / nx, x2 = ax + (reach - base) / nx;
+                from = std::max(left, int(std::floor(std::min(x1, x2))));
+                to = std::min(right, int(std::ceil(std::max(x1, x2))));
+            } else if (std::abs(py - ay) > reach) {
+                continue;
+            }
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = from; x <= to; ++x) {
+                const double px = x + 0.5;
+                double t = lengthSquared > 0 ? ((px - ax) * dx + (py - ay) * dy) / lengthSquared : 0;
+                t = std::clamp(t, 0.0, 1.0);
+                const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+                const float coverage = float(std::clamp(reach - std::sqrt(ex * ex + ey * ey), 0.0, 1.0));
+                if (coverage <= 0)
+                    continue;
+                const float a = alpha * coverage;
+                const QRgb under = line[x];
+                const float keep = 1 - a;
+                line[x] = qRgba(int(red * coverage * 255 + qRed(under) * keep + 0.5f),
+                    int(green * coverage * 255 + qGreen(under) * keep + 0.5f),
+                    int(blue * coverage * 255 + qBlue(under) * keep + 0.5f),
+                    int(a * 255 + qAlpha(under) * keep + 0.5f));
+            }
+        }
+    }
 }
 
 void SpectrumRing::paint(QPainter& painter, const QRectF& rect, qreal devicePixelRatio)
@@ -147,22 +208,8 @@ void SpectrumRing::paint(QPainter& painter, const QRectF& rect, qreal devicePixe
         render(rect.size(), devicePixelRatio);
         m_dirty = false;
     }
-    if (m_bars.empty())
-        return;
-    painter.save();
-    painter.translate(rect.topLeft());
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), rect.size()), m_glow);
-    const Geometry g = geometry(rect.size());
-    painter.setPen(QPen(QColor(255, 255, 255, 13), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(g.centre, g.innerRadius, g.innerRadius);
-    for (const Bar& bar : m_bars) {
-        painter.setPen(barPen(bar.color, kBarWidth));
-        painter.drawLine(bar.line);
-    }
-    painter.restore();
+    if (!m_bars.empty())
+        painter.drawImage(rect.topLeft(), m_image);
 }
 
 } // namespace quillmere

@@ -6,9 +6,11 @@
 // playing) the bars shrink to a fifth and fade.
 //
 // bars() is the whole geometry and colouring, for any band list and size.
-// paint() strokes the bars over the glow, which is stroked and blurred at
-// half resolution and kept (with the bars' geometry) until the bands, the
-// size, the playing state or the theme colours change.
+// paint() keeps the finished ring in an image until the bands, the size,
+// the playing state or the theme colours change. The glow is stroked and
+// blurred at half resolution and scaled up; the bars are rasterised here
+// (round-capped, antialiased segments), which costs far less per bar than a
+// general path stroke.
 //
 // Thread: main thread.
 
@@ -68,11 +70,15 @@ public:
 
 private:
     void render(const QSizeF& size, qreal devicePixelRatio);
+    // Draws each bar, `width` wide (logical) at `scale` pixels per logical
+    // pixel, in its colour at a further `opacity`, over what `image` holds.
+    static void strokeBars(QImage& image, const std::vector<Bar>& bars, qreal scale, qreal width, qreal opacity);
 
     std::vector<float> m_bands;
     bool m_isPlaying = false;
     bool m_dirty = true;
-    std::vector<Bar> m_bars; // of the kept glow
+    std::vector<Bar> m_bars; // of the kept image
+    QImage m_image; // the finished ring
     QImage m_glow; // at half the pixel ratio
     QSizeF m_imageSize;
     qreal m_ratio = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace quillmere::Shadows {
@@ -50,25 +51,6 @@ void boxPass(const uchar* source, uchar* target, int count, int radius)
         if (outgoing >= 0)
             sum -= source[outgoing];
         target[i] = uchar((sum + window / 2) / window);
-    }
-}
-
-// boxPass() over every `stride`-th byte of `source`, for one channel of a
-// packed image.
-void boxPassStrided(const uchar* source, uchar* target, int count, int stride, int radius)
-{
-    const int window = 2 * radius + 1;
-    int sum = 0;
-    for (int i = 0; i < std::min(radius, count); ++i)
-        sum += source[i * stride];
-    for (int i = 0; i < count; ++i) {
-        const int incoming = i + radius;
-        const int outgoing = i - radius - 1;
-        if (incoming < count)
-            sum += source[incoming * stride];
-        if (outgoing >= 0)
-            sum -= source[outgoing * stride];
-        target[i * stride] = uchar((sum + window / 2) / window);
     }
 }
 
@@ -132,26 +114,67 @@ void blurPremultiplied(QImage& image, qreal sigma)
     const int width = image.width();
     const int height = image.height();
     const qsizetype stride = image.bytesPerLine();
-    std::vector<uchar> row(size_t(width) * 4);
-    std::vector<uchar> column(size_t(height) * 4);
-    std::vector<uchar> blurred(std::max(row.size(), column.size()));
-    uchar* bits = image.bits();
+    // The four channels of a pixel are summed side by side; dividing by the
+    // window is a multiplication by its 16-bit reciprocal. Both keep every
+    // colour at most its alpha, as premultiplied pixels need.
+    std::vector<uchar> line(size_t(width) * 4);
+    std::vector<uint32_t> sums(size_t(width) * 4);
+    QImage source(image.size(), image.format());
 
     for (const int size : boxSizes(sigma)) {
         const int radius = (size - 1) / 2;
+        if (radius == 0)
+            continue;
+        const uint32_t reciprocal = (65536u + uint32_t(size) / 2) / uint32_t(size);
+        const auto average = [reciprocal](uint32_t sum) { return uchar((sum * reciprocal + 32768u) >> 16); };
+
+        // Rows: a running sum along each row.
         for (int y = 0; y < height; ++y) {
-            uchar* line = bits + y * stride;
-            for (int channel = 0; channel < 4; ++channel)
-                boxPassStrided(line + channel, blurred.data() + channel, width, 4, radius);
-            std::copy_n(blurred.data(), row.size(), line);
+            uchar* row = image.scanLine(y);
+            std::copy_n(row, line.size(), line.data());
+            uint32_t sum[4] = {};
+            for (int x = 0; x < std::min(radius, width); ++x)
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += line[size_t(x) * 4 + size_t(c)];
+            for (int x = 0; x < width; ++x) {
+                const int incoming = x + radius;
+                const int outgoing = x - radius - 1;
+                for (int c = 0; c < 4; ++c) {
+                    if (incoming < width)
+                        sum[c] += line[size_t(incoming) * 4 + size_t(c)];
+                    if (outgoing >= 0)
+                        sum[c] -= line[size_t(outgoing) * 4 + size_t(c)];
+                    row[size_t(x) * 4 + size_t(c)] = average(sum[c]);
+                }
+            }
         }
-        for (int x = 0; x < width; ++x) {
-            for (int y = 0; y < height; ++y)
-                std::copy_n(bits + y * stride + x * 4, 4, column.data() + y * 4);
-            for (int channel = 0; channel < 4; ++channel)
-                boxPassStrided(column.data() + channel, blurred.data() + channel, height, 4, radius);
-            for (int y = 0; y < height; ++y)
-                std::copy_n(blurred.data() + y * 4, 4, bits + y * stride + x * 4);
+
+        // Columns: running sums for a whole row at once, walking down.
+        std::copy_n(image.constBits(), image.sizeInBytes(), source.bits());
+        const uchar* from = source.constBits();
+        uchar* to = image.bits();
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int y = 0; y < std::min(radius, height); ++y) {
+            const uchar* row = from + y * stride;
+            for (size_t i = 0; i < sums.size(); ++i)
+                sums[i] += row[i];
+        }
+        for (int y = 0; y < height; ++y) {
+            const int incoming = y + radius;
+            const int outgoing = y - radius - 1;
+            if (incoming < height) {
+                const uchar* row = from + incoming * stride;
+                for (size_t i = 0; i < sums.size(); ++i)
+                    sums[i] += row[i];
+            }
+            if (outgoing >= 0) {
+                const uchar* row = from + outgoing * stride;
+                for (size_t i = 0; i < sums.size(); ++i)
+                    sums[i] -= row[i];
+            }
+            uchar* out = to + y * stride;
+            for (size_t i = 0; i < sums.size(); ++i)
+                out[i] = average(sums[i]);
         }
     }
 }
