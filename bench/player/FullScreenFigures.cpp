@@ -6,8 +6,8 @@
 //   fullscreen_cpu_percent_playing  CPU time of this process over 20 s while
 //                                   playing, from /proc/self/stat, in percent
 //                                   of one core
-//   fullscreen_frame_ms             one whole window repainted (aurora step,
-//                                   new bands, turned disc): the worst frame
+//   fullscreen_frame_ms             one whole window repainted (new bands,
+//                                   turned disc), the mean of 120 frames
 //   fullscreen_cpu_percent_paused   the same over 10 s once paused
 
 #include "BenchFigures.h"

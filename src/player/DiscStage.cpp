@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <numbers>
+
 namespace quillmere {
 
 namespace {
@@ -50,10 +52,20 @@ QRectF DiscStage::discRect() const
     return QRectF((width() - disc) / 2, (height() - disc) / 2, disc, disc);
 }
 
+QRegion DiscStage::ringRegion() const
+{
+    // The square inside the guide circle holds only the disc, which the
+    // bands and the playing state leave alone.
+    const SpectrumRing::Geometry g = SpectrumRing::geometry(size());
+    const qreal half = std::max(0.0, g.innerRadius - 2) / std::numbers::sqrt2;
+    const QRectF inner(g.centre - QPointF(half, half), QSizeF(2 * half, 2 * half));
+    return QRegion(rect()) - QRegion(inner.toAlignedRect().adjusted(1, 1, -1, -1));
+}
+
 void DiscStage::setBands(std::span<const float> bands)
 {
     m_ring.setBands(bands);
-    update();
+    update(ringRegion());
 }
 
 void DiscStage::setPlaying(bool isPlaying)
@@ -61,7 +73,7 @@ void DiscStage::setPlaying(bool isPlaying)
     if (isPlaying == m_ring.isPlaying())
         return;
     m_ring.setPlaying(isPlaying);
-    update();
+    update(ringRegion());
 }
 
 void DiscStage::setDisc(const QString& identity, const std::optional<Album>& album)

@@ -55,6 +55,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a change of the ring repaints: the stage but the disc's middle.
+    QRegion ringRegion() const;
+
     SpectrumRing m_ring;
     VinylArtwork m_current;
     std::unique_ptr<VinylArtwork> m_previous; // fading out

@@ -415,8 +415,8 @@ void FullScreenPlayerView::auroraColorStep()
 
 void FullScreenPlayerView::paintEvent(QPaintEvent*)
 {
+    // The aurora is opaque and covers the whole window.
     QPainter painter(this);
-    painter.fillRect(rect(), AppTheme::windowBackground());
     m_aurora.paint(painter, rect());
 }
 

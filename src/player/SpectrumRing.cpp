@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 namespace quillmere {
@@ -21,7 +23,27 @@ constexpr float kIdleFactor = 0.2f;
 constexpr qreal kBarWidth = 2.3;
 constexpr qreal kGlowWidth = 4.6;
 constexpr qreal kGlowBlur = 5;
-constexpr qreal kGlowScale = 0.5; // the glow is drawn at half resolution
+constexpr qreal kGlowScale = 0.25; // the glow is drawn at a quarter of the resolution
+
+// Two pixels mixed channel by channel, `weight` (0..256) of the second;
+// two channels at a time in one 32-bit word.
+inline QRgb interpolate(QRgb first, QRgb second, uint32_t weight)
+{
+    const uint32_t keep = 256 - weight;
+    const uint32_t redBlue = (((first & 0xff00ff) * keep + (second & 0xff00ff) * weight) >> 8) & 0xff00ff;
+    const uint32_t alphaGreen = (((first >> 8) & 0xff00ff) * keep + ((second >> 8) & 0xff00ff) * weight) & 0xff00ff00;
+    return alphaGreen | redBlue;
+}
+
+// Every channel of `pixel` times `factor` / 255, rounded.
+inline QRgb scaled(QRgb pixel, uint32_t factor)
+{
+    uint32_t redBlue = (pixel & 0xff00ff) * factor;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint32_t alphaGreen = ((pixel >> 8) & 0xff00ff) * factor;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return alphaGreen | redBlue;
+}
 
 } // namespace
 
@@ -109,14 +131,25 @@ void SpectrumRing::render(const QSizeF& size, qreal devicePixelRatio)
     m_bars = bars(m_bands, size, m_isPlaying, AppTheme::accent(), AppTheme::gold(), AppTheme::warmAccent());
     const QSize pixels(
         int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
-    if (m_image.size() != pixels)
-        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_image.setDevicePixelRatio(devicePixelRatio);
-    m_image.fill(Qt::transparent);
+    if (m_base.size() != pixels || m_base.devicePixelRatio() != devicePixelRatio) {
+        // What every frame starts from: the guide circle on transparency.
+        m_base = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_base.setDevicePixelRatio(devicePixelRatio);
+        m_base.fill(Qt::transparent);
+        QPainter painter(&m_base);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Geometry g = geometry(size);
+        painter.setPen(QPen(QColor(255, 255, 255, 13), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(g.centre, g.innerRadius, g.innerRadius);
+        m_image = m_base.copy();
+    }
     if (m_bars.empty())
         return;
+    std::memcpy(m_image.bits(), m_base.constBits(), size_t(m_base.sizeInBytes()));
 
-    // The glow: stroked at half resolution, blurred, scaled up under the bars.
+    // The glow: stroked at a quarter of the resolution, blurred, scaled up
+    // over the guide circle and under the bars.
     const qreal glowRatio = devicePixelRatio * kGlowScale;
     const QSize glowPixels(int(std::ceil(size.width() * glowRatio)), int(std::ceil(size.height() * glowRatio)));
     if (m_glow.size() != glowPixels)
@@ -124,17 +157,53 @@ void SpectrumRing::render(const QSizeF& size, qreal devicePixelRatio)
     m_glow.fill(Qt::transparent);
     strokeBars(m_glow, m_bars, glowRatio, kGlowWidth, glowOpacity(m_isPlaying));
     Shadows::blurPremultiplied(m_glow, kGlowBlur / 2 * glowRatio);
+    blendScaled(m_image, m_glow, kGlowScale);
 
-    QPainter painter(&m_image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), size), m_glow);
-    const Geometry g = geometry(size);
-    painter.setPen(QPen(QColor(255, 255, 255, 13), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(g.centre, g.innerRadius, g.innerRadius);
-    painter.end();
     strokeBars(m_image, m_bars, devicePixelRatio, kBarWidth, 1.0);
+}
+
+void SpectrumRing::blendScaled(QImage& target, const QImage& source, qreal scale)
+{
+    // Bilinear: each target pixel centre maps to (x + 0.5) * scale - 0.5 in
+    // the source, with weights in 1/256. Where all four source pixels are
+    // clear there is nothing to blend, which skips most of the ring's square.
+    const int width = target.width(), height = target.height();
+    const int sourceWidth = source.width(), sourceHeight = source.height();
+    if (sourceWidth == 0 || sourceHeight == 0)
+        return;
+    struct Tap {
+        int first, second;
+        uint32_t weight; // of the second, 0..256
+    };
+    const auto taps = [scale](int count, int sourceCount) {
+        std::vector<Tap> result(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const qreal at = std::clamp((i + 0.5) * scale - 0.5, 0.0, qreal(sourceCount - 1));
+            const int first = int(at);
+            result[size_t(i)]
+                = { first, std::min(first + 1, sourceCount - 1), uint32_t(std::lround((at - first) * 256)) };
+        }
+        return result;
+    };
+    const std::vector<Tap> columns = taps(width, sourceWidth);
+    const std::vector<Tap> rows = taps(height, sourceHeight);
+    for (int y = 0; y < height; ++y) {
+        const Tap row = rows[size_t(y)];
+        const auto* upper = reinterpret_cast<const QRgb*>(source.constScanLine(row.first));
+        const auto* lower = reinterpret_cast<const QRgb*>(source.constScanLine(row.second));
+        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const Tap column = columns[size_t(x)];
+            const QRgb p00 = upper[column.first], p01 = upper[column.second];
+            const QRgb p10 = lower[column.first], p11 = lower[column.second];
+            if ((p00 | p01 | p10 | p11) == 0)
+                continue;
+            const uint32_t wx = column.weight, wy = row.weight;
+            const QRgb mixed = interpolate(interpolate(p00, p01, wx), interpolate(p10, p11, wx), wy);
+            // Source over what lies there, both premultiplied.
+            line[x] = mixed + scaled(line[x], 255 - qAlpha(mixed));
+        }
+    }
 }
 
 void SpectrumRing::strokeBars(QImage& image, const std::vector<Bar>& bars, qreal scale, qreal width, qreal opacity)
@@ -143,34 +212,39 @@ void SpectrumRing::strokeBars(QImage& image, const std::vector<Bar>& bars, qreal
     // its centre lies inside the segment's outline (a one-pixel ramp), which
     // antialiases the edge. Only the rows and columns the bar can reach are
     // visited: per row, the strip of pixels within reach of the bar's line.
-    const double radius = width * scale / 2;
-    const double reach = radius + 0.5;
+    const float radius = float(width * scale / 2);
+    const float reach = radius + 0.5f;
+    const float reachSquared = reach * reach;
+    // Within this distance of the line a pixel is wholly covered.
+    const float solid = std::max(0.0f, reach - 1);
+    const float solidSquared = solid * solid;
     const int columns = image.width();
     const int rows = image.height();
     for (const Bar& bar : bars) {
-        const double ax = bar.line.x1() * scale, ay = bar.line.y1() * scale;
-        const double bx = bar.line.x2() * scale, by = bar.line.y2() * scale;
-        const double dx = bx - ax, dy = by - ay;
-        const double lengthSquared = dx * dx + dy * dy;
-        const double length = std::sqrt(lengthSquared);
+        const float ax = float(bar.line.x1() * scale), ay = float(bar.line.y1() * scale);
+        const float bx = float(bar.line.x2() * scale), by = float(bar.line.y2() * scale);
+        const float dx = bx - ax, dy = by - ay;
+        const float lengthSquared = dx * dx + dy * dy;
+        const float inverseLengthSquared = lengthSquared > 0 ? 1 / lengthSquared : 0;
+        const float length = std::sqrt(lengthSquared);
         // The unit normal of the bar's line.
-        const double nx = length > 0 ? -dy / length : 0, ny = length > 0 ? dx / length : 1;
+        const float nx = length > 0 ? -dy / length : 0, ny = length > 0 ? dx / length : 1;
 
         const float alpha = float(bar.color.alphaF() * opacity);
-        const float red = bar.color.redF() * alpha, green = bar.color.greenF() * alpha,
-                    blue = bar.color.blueF() * alpha;
+        const float red = bar.color.redF() * alpha * 255, green = bar.color.greenF() * alpha * 255,
+                    blue = bar.color.blueF() * alpha * 255;
 
         const int top = std::max(0, int(std::floor(std::min(ay, by) - reach)));
         const int bottom = std::min(rows - 1, int(std::ceil(std::max(ay, by) + reach)));
         const int left = std::max(0, int(std::floor(std::min(ax, bx) - reach)));
         const int right = std::min(columns - 1, int(std::ceil(std::max(ax, bx) + reach)));
         for (int y = top; y <= bottom; ++y) {
-            const double py = y + 0.5;
+            const float py = float(y) + 0.5f;
             int from = left, to = right;
-            if (std::abs(nx) > 1e-9) {
+            if (std::abs(nx) > 1e-6f) {
                 // Where |n . (p - a)| <= reach along this row.
-                const double base = ny * (py - ay);
-                const double x1 = ax + (-reach - base) / nx, x2 = ax + (reach - base) / nx;
+                const float base = ny * (py - ay);
+                const float x1 = ax + (-reach - base) / nx, x2 = ax + (reach - base) / nx;
                 from = std::max(left, int(std::floor(std::min(x1, x2))));
                 to = std::min(right, int(std::ceil(std::max(x1, x2))));
             } else if (std::abs(py - ay) > reach) {
@@ -178,20 +252,20 @@ void SpectrumRing::strokeBars(QImage& image, const std::vector<Bar>& bars, qreal
             }
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = from; x <= to; ++x) {
-                const double px = x + 0.5;
-                double t = lengthSquared > 0 ? ((px - ax) * dx + (py - ay) * dy) / lengthSquared : 0;
-                t = std::clamp(t, 0.0, 1.0);
-                const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
-                const float coverage = float(std::clamp(reach - std::sqrt(ex * ex + ey * ey), 0.0, 1.0));
-                if (coverage <= 0)
+                const float px = float(x) + 0.5f;
+                const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) * inverseLengthSquared, 0.0f, 1.0f);
+                const float ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+                const float distanceSquared = ex * ex + ey * ey;
+                if (distanceSquared >= reachSquared)
                     continue;
-                const float a = alpha * coverage;
+                const float coverage
+                    = distanceSquared <= solidSquared ? 1.0f : std::min(1.0f, reach - std::sqrt(distanceSquared));
+                const float keep = 1 - alpha * coverage;
                 const QRgb under = line[x];
-                const float keep = 1 - a;
-                line[x] = qRgba(int(red * coverage * 255 + qRed(under) * keep + 0.5f),
-                    int(green * coverage * 255 + qGreen(under) * keep + 0.5f),
-                    int(blue * coverage * 255 + qBlue(under) * keep + 0.5f),
-                    int(a * 255 + qAlpha(under) * keep + 0.5f));
+                line[x] = qRgba(int(red * coverage + float(qRed(under)) * keep + 0.5f),
+                    int(green * coverage + float(qGreen(under)) * keep + 0.5f),
+                    int(blue * coverage + float(qBlue(under)) * keep + 0.5f),
+                    int(alpha * coverage * 255 + float(qAlpha(under)) * keep + 0.5f));
             }
         }
     }

@@ -8,7 +8,7 @@
 // bars() is the whole geometry and colouring, for any band list and size.
 // paint() keeps the finished ring in an image until the bands, the size,
 // the playing state or the theme colours change. The glow is stroked and
-// blurred at half resolution and scaled up; the bars are rasterised here
+// blurred at a quarter of the resolution and scaled up; the bars are rasterised here
 // (round-capped, antialiased segments), which costs far less per bar than a
 // general path stroke.
 //
@@ -73,13 +73,17 @@ private:
     // Draws each bar, `width` wide (logical) at `scale` pixels per logical
     // pixel, in its colour at a further `opacity`, over what `image` holds.
     static void strokeBars(QImage& image, const std::vector<Bar>& bars, qreal scale, qreal width, qreal opacity);
+    // Draws `source`, whose pixels are `scale` of `target`'s, over all of
+    // `target`, scaled up bilinearly; both premultiplied.
+    static void blendScaled(QImage& target, const QImage& source, qreal scale);
 
     std::vector<float> m_bands;
     bool m_isPlaying = false;
     bool m_dirty = true;
     std::vector<Bar> m_bars; // of the kept image
+    QImage m_base; // the guide circle alone
     QImage m_image; // the finished ring
-    QImage m_glow; // at half the pixel ratio
+    QImage m_glow; // at a quarter of the pixel ratio
     QSizeF m_imageSize;
     qreal m_ratio = 0;
     QRgb m_colorKey[3] {};
