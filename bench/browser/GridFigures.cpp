@@ -2,13 +2,25 @@
 //
 //   album_grid_first_paint_ms_4000   a new album section with 4,000 albums (each
 //                                    with its own cover) in a scrolling column,
-//                                    laid out and painted once, covers decoded
-//   album_grid_scroll_frame_ms       one page of scrolling through the grid, the
-//                                    column painted again (covers coming into view
-//                                    decoded); median, and the worst page
-//   album_grid_scroll_frame_ms_warm  the same pages again, every cover decoded before
-//   hero_card_tick_ms                one position tick while playing and the card
+//                                    laid out and painted once (covers not decoded
+//                                    yet show the placeholder)
+//   album_grid_first_covers_ms_4000  from the start until every cover in view has
+//                                    been decoded in the background and its tile
 //                                    painted again
+//   album_grid_scroll_frame_ms       one page of scrolling through the grid per
+//                                    frame, the column painted again as the window
+//                                    paints it; median, and the worst page
+//   album_grid_landing_frame_ms      the main thread's work in the rest of each
+//                                    16.7 ms frame: covers landing from the workers
+//                                    and their tiles painted again (median)
+//   album_grid_scroll_waiting_pct    the share of tiles in view that showed the
+//                                    placeholder when their page was painted
+//   album_grid_scroll_frame_ms_warm  the same pages again (covers decoded before,
+//                                    as far as the cache still holds them)
+//   hero_card_tick_ms                one position tick while playing in a shown
+//                                    window, with whatever it repaints
+//   hero_card_tick_repaints          how many times those ticks painted the card
+//   hero_card_full_repaint_ms        the card painted again in full (for scale)
 
 #include "BenchFigures.h"
 
@@ -30,6 +42,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -106,6 +119,23 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+constexpr qint64 kFrameNs = 16'666'667;
+
+// Lets the event loop run until `frame` has lasted one frame; returns the time
+// the main thread spent on events (covers landing, tiles painted again).
+double restOfFrame(const QElapsedTimer& frame)
+{
+    double busy = 0;
+    while (frame.nsecsElapsed() < kFrameNs) {
+        QElapsedTimer work;
+        work.start();
+        QCoreApplication::processEvents();
+        busy += work.nsecsElapsed() / 1e6;
+        QThread::usleep(200);
+    }
+    return busy;
+}
+
 struct GridColumn {
     QScrollArea scroll;
     AlbumGridView* grid;
@@ -118,6 +148,19 @@ struct GridColumn {
         scroll.setWidget(grid);
         scroll.resize(kColumnSize);
     }
+
+    // The tiles in view whose covers are still decoding, and how many tiles are in view.
+    std::pair<int, int> waitingInView()
+    {
+        TileGridView& tiles = *grid->grid();
+        const int top = scroll.verticalScrollBar()->value() - tiles.mapTo(grid, QPoint()).y();
+        const auto [first, last] = tiles.gridLayout().tilesBetween(top, top + scroll.viewport()->height());
+        const int pixels = tiles.tileRect(0).width() - 2 * AlbumGridView::kTilePadding;
+        int waiting = 0;
+        for (int index = first; index <= last; ++index)
+            waiting += ArtworkPainter::isCoverPending(albums().at(index), pixels) ? 1 : 0;
+        return { waiting, last - first + 1 };
+    }
 };
 
 QUILLMERE_FIGURE(albumGridFirstPaint)
@@ -127,6 +170,7 @@ QUILLMERE_FIGURE(albumGridFirstPaint)
     albums();
     QImage frame(kColumnSize, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> runs;
+    std::vector<double> covered;
     for (int run = 0; run < 7; ++run) {
         forgetCovers();
         QElapsedTimer timer;
@@ -138,8 +182,15 @@ QUILLMERE_FIGURE(albumGridFirstPaint)
         runs.push_back(timer.nsecsElapsed() / 1e6);
         if (column.grid->grid()->count() != kAlbums || column.grid->grid()->paintedTileCount() == 0)
             std::abort();
+        while (column.waitingInView().first > 0) {
+            QCoreApplication::processEvents();
+            QThread::usleep(200);
+        }
+        QCoreApplication::processEvents(); // the tiles whose covers landed last paint again
+        covered.push_back(timer.nsecsElapsed() / 1e6);
     }
     report("album_grid_first_paint_ms_4000", median(runs), "ms");
+    report("album_grid_first_covers_ms_4000", median(covered), "ms");
 }
 
 QUILLMERE_FIGURE(albumGridScrollFrame)
@@ -156,23 +207,33 @@ QUILLMERE_FIGURE(albumGridScrollFrame)
     QScrollBar* bar = column.scroll.verticalScrollBar();
 
     constexpr int kPages = 120;
+    struct Pass {
+        std::vector<double> frames, landings;
+        int waiting = 0, shown = 0;
+    };
     auto scrollThrough = [&] {
-        std::vector<double> frames;
+        Pass pass;
         bar->setValue(0);
         paint(viewport, frame);
         for (int page = 0; page < kPages; ++page) {
             QElapsedTimer timer;
             timer.start();
             bar->setValue(bar->value() + bar->pageStep());
-            paint(viewport, frame);
-            frames.push_back(timer.nsecsElapsed() / 1e6);
+            viewport.repaint(); // as the window paints it
+            pass.frames.push_back(timer.nsecsElapsed() / 1e6);
+            const auto [waiting, shown] = column.waitingInView();
+            pass.waiting += waiting;
+            pass.shown += shown;
+            pass.landings.push_back(restOfFrame(timer));
         }
-        return frames;
+        return pass;
     };
-    const std::vector<double> cold = scrollThrough();
-    report("album_grid_scroll_frame_ms", median(cold), "ms");
-    report("album_grid_scroll_frame_ms_worst", *std::max_element(cold.begin(), cold.end()), "ms");
-    report("album_grid_scroll_frame_ms_warm", median(scrollThrough()), "ms");
+    const Pass cold = scrollThrough();
+    report("album_grid_scroll_frame_ms", median(cold.frames), "ms");
+    report("album_grid_scroll_frame_ms_worst", *std::max_element(cold.frames.begin(), cold.frames.end()), "ms");
+    report("album_grid_landing_frame_ms", median(cold.landings), "ms");
+    report("album_grid_scroll_waiting_pct", 100.0 * cold.waiting / std::max(1, cold.shown), "%");
+    report("album_grid_scroll_frame_ms_warm", median(scrollThrough().frames), "ms");
 }
 
 QUILLMERE_FIGURE(heroCardTick)
@@ -191,21 +252,42 @@ QUILLMERE_FIGURE(heroCardTick)
     QCoreApplication::sendPostedEvents();
     QImage frame(hero.size(), QImage::Format_ARGB32_Premultiplied);
     paint(hero, frame);
+    QCoreApplication::processEvents();
     const int decoded = CoverCache::shared().decodeCount();
 
+    // A tick as the player makes it: the position changes and the window paints what changed.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    hero.installEventFilter(&counter);
     std::vector<double> ticks;
     for (int tick = 0; tick < 400; ++tick) {
         QElapsedTimer timer;
         timer.start();
         viewModel->setProgress(tick / 400.0);
         viewModel->setElapsedTime(QStringLiteral("0:%1").arg(tick % 60, 2, 10, QLatin1Char('0')));
-        QCoreApplication::sendPostedEvents();
-        paint(hero, frame);
+        QCoreApplication::processEvents();
         ticks.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    hero.removeEventFilter(&counter);
+
+    std::vector<double> repaints;
+    for (int run = 0; run < 100; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        paint(hero, frame);
+        repaints.push_back(timer.nsecsElapsed() / 1e6);
     }
     if (CoverCache::shared().decodeCount() != decoded)
         std::abort();
     report("hero_card_tick_ms", median(ticks), "ms");
+    report("hero_card_tick_repaints", counter.paints, "");
+    report("hero_card_full_repaint_ms", median(repaints), "ms");
 }
 
 } // namespace

@@ -4,14 +4,19 @@
 #include "browser/TileGridView.h"
 #include "theme/AppTheme.h"
 #include "theme/ArtworkPainter.h"
+#include "theme/CoverCache.h"
 #include "theme/Glyphs.h"
 #include "theme/Shadows.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
 #include "theme/ThemeFonts.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
+#include <QSet>
+
+#include <cmath>
 
 namespace quillmere {
 namespace {
@@ -55,9 +60,15 @@ public:
         , m_library(library)
         , m_albums(albums)
     {
+        connect(&CoverCache::shared().notifier(), &CoverDecodeNotifier::decoded, this, &AlbumTiles::coverLanded);
     }
 
-    void reloaded() { setCount(int(m_albums.size())); }
+    void reloaded()
+    {
+        m_waiting.clear();
+        m_texts.clear();
+        setCount(int(m_albums.size()));
+    }
 
 protected:
     qreal tileHeight(qreal tileWidth) const override
@@ -94,21 +105,25 @@ protected:
                 QPen(accentAt(kSelectionStroke), 1));
         }
         const QRectF artwork = artworkRect(rect);
-        ArtworkPainter::paintAlbumArtwork(painter, artwork, album, AlbumGridView::kArtworkCornerRadius);
+        if (!ArtworkPainter::paintAlbumArtwork(painter, artwork, album, AlbumGridView::kArtworkCornerRadius,
+                ArtworkPainter::CoverDecoding::inBackground))
+            m_waiting.insert(index);
 
         const TileFonts& fonts = tileFonts();
-        const qreal width = artwork.width();
-        qreal y = artwork.bottom() + kArtworkToTexts;
-        auto line = [&](const QString& text, const QFont& font, qreal height, const QColor& color,
-                        Qt::TextElideMode truncation) {
+        const qreal textsHeight = fonts.titleHeight + fonts.artistHeight + fonts.detailHeight + 2 * kTextSpacing;
+        const QRectF texts(artwork.left(), artwork.bottom() + kArtworkToTexts, artwork.width(), textsHeight);
+        if (!texts.intersects(QRectF(paintingRect())))
+            return;
+        const TileTexts& fitted = textsOf(index, artwork.width());
+        qreal y = texts.top();
+        auto line = [&](const TextFit::Fitted& text, const QFont& font, qreal height, const QColor& color) {
             painter.setPen(color);
-            TextFit::draw(painter, QRectF(artwork.left(), y, width, height),
-                TextFit::fit(text, font, width, { .truncation = truncation }), font);
+            TextFit::draw(painter, QRectF(texts.left(), y, texts.width(), height), text, font);
             y += height + kTextSpacing;
         };
-        line(album.title(), fonts.title, fonts.titleHeight, AppTheme::primaryText(), Qt::ElideMiddle);
-        line(album.artist(), fonts.artist, fonts.artistHeight, AppTheme::secondaryText(), Qt::ElideMiddle);
-        line(AlbumGridView::detailLine(album), fonts.detail, fonts.detailHeight, AppTheme::accent(), Qt::ElideRight);
+        line(fitted.title, fonts.title, fonts.titleHeight, AppTheme::primaryText());
+        line(fitted.artist, fonts.artist, fonts.artistHeight, AppTheme::secondaryText());
+        line(fitted.detail, fonts.detail, fonts.detailHeight, AppTheme::accent());
     }
 
     void tileClicked(int index) override { m_library.setSelectedAlbumID(m_albums.at(index).id()); }
@@ -126,7 +141,55 @@ protected:
 
     QString tileHelp(int) const override { return uiText(m_library, L10nKey::playAlbum); }
 
+    void prepareTile(int index) override { ArtworkPainter::prefetchCover(m_albums.at(index), artworkPixels()); }
+
 private:
+    // A tile's three lines, fitted to the artwork's width once (the list and the width keep them).
+    struct TileTexts {
+        TextFit::Fitted title, artist, detail;
+    };
+
+    const TileTexts& textsOf(int index, qreal width)
+    {
+        if (width != m_textsWidth) {
+            m_texts.clear();
+            m_textsWidth = width;
+        }
+        auto found = m_texts.find(index);
+        if (found == m_texts.end()) {
+            const Album& album = m_albums.at(index);
+            const TileFonts& fonts = tileFonts();
+            found = m_texts.insert(index,
+                { TextFit::fit(album.title(), fonts.title, width, { .truncation = Qt::ElideMiddle }),
+                    TextFit::fit(album.artist(), fonts.artist, width, { .truncation = Qt::ElideMiddle }),
+                    TextFit::fit(
+                        AlbumGridView::detailLine(album), fonts.detail, width, { .truncation = Qt::ElideRight }) });
+        }
+        return *found;
+    }
+
+    int artworkPixels() const
+    {
+        return int(std::lround(artworkRect(gridLayout().tileRect(0)).width() * devicePixelRatioF()));
+    }
+
+    // A cover decoded in the background: the tiles that waited for it paint again, only their artwork.
+    void coverLanded()
+    {
+        if (m_waiting.isEmpty())
+            return;
+        const int pixels = artworkPixels();
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            if (*it < m_albums.size() && ArtworkPainter::isCoverPending(m_albums.at(*it), pixels)) {
+                ++it;
+                continue;
+            }
+            if (*it < m_albums.size())
+                update(artworkRect(gridLayout().tileRect(*it)).toAlignedRect());
+            it = m_waiting.erase(it);
+        }
+    }
+
     bool isSelected(int index) const
     {
         const std::optional<QString>& selected = m_library.selectedAlbumID();
@@ -142,6 +205,9 @@ private:
 
     LibraryViewModel& m_library;
     const QList<Album>& m_albums;
+    QSet<int> m_waiting; // tiles painted with the placeholder while their cover decodes
+    QHash<int, TileTexts> m_texts;
+    qreal m_textsWidth = -1;
 };
 
 } // namespace

@@ -7,8 +7,10 @@
 //
 // A click selects the album (the selection lives in the view model and is
 // never cleared here); a double click, or the tile's menu, plays it. Covers
-// are decoded once at the tile's size (CoverCache) and the finished artwork
-// kept, so scrolling decodes nothing it has shown before.
+// are decoded once at the tile's size, off the main thread (CoverCache's
+// workers), and the finished artwork kept: a tile shows the placeholder until
+// its cover lands and then only its artwork paints again; the rows about to
+// scroll in are fetched ahead.
 //
 // Thread: main thread.
 

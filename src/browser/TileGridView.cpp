@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
@@ -85,6 +86,7 @@ void TileGridView::paintEvent(QPaintEvent* event)
     if (first > last)
         return;
 
+    m_paintingRect = exposed;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF exposedF(exposed);
@@ -100,6 +102,33 @@ void TileGridView::paintEvent(QPaintEvent* event)
             continue;
         paintTile(painter, rect, index);
         ++m_paintedTiles;
+    }
+    painter.end();
+    prepareNearbyTiles(grid, exposed);
+}
+
+void TileGridView::prepareNearbyTiles(const TileGridLayout& grid, const QRect& exposed)
+{
+    // What shows of the view inside the scrolling column (all of it when painted elsewhere).
+    QRect shown = visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        shown = exposed;
+    const auto [first, last] = grid.tilesBetween(shown.top(), shown.bottom() + 1);
+    const auto [above, below] = grid.tilesBetween(shown.top() - shown.height(), shown.bottom() + 1 + shown.height());
+    if (first > last || above > below)
+        return;
+    const int columns = grid.columns;
+    const int firstRow = first / columns;
+    const int lastRow = last / columns;
+    const int rowsAbove = firstRow - above / columns;
+    const int rowsBelow = below / columns - lastRow;
+    for (int step = 1; step <= std::max(rowsAbove, rowsBelow); ++step) {
+        for (const int row : { lastRow + step, firstRow - step }) {
+            if (row < above / columns || row > below / columns)
+                continue;
+            for (int index = row * columns; index < std::min(m_count, (row + 1) * columns); ++index)
+                prepareTile(index);
+        }
     }
 }
 

@@ -6,6 +6,10 @@
 // shows. The view sits in the browser's scrolling column at the height its
 // rows need for its width and does not scroll itself.
 //
+// After a paint the view names the tiles of the rows just outside the part
+// that shows, a screenful above and below, nearest first, so that a subclass
+// can prepare them before they scroll in.
+//
 // Subclasses say how tall a tile is and paint one; the view turns presses
 // into clicks (pressed and released on the same tile), double clicks and
 // context menus on a tile, and shows the tile's help text on hover.
@@ -56,6 +60,10 @@ protected:
     // The tile's context menu, parented to the view; none for no menu.
     virtual QMenu* tileMenu(int index) = 0;
     virtual QString tileHelp(int index) const = 0;
+    // The part of the view the paint under way covers (tiles may skip what lies outside).
+    const QRect& paintingRect() const { return m_paintingRect; }
+    // A tile about to scroll in; nothing by default.
+    virtual void prepareTile(int) { }
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -67,12 +75,14 @@ protected:
 
 private:
     TileGridLayout layoutFor(int width) const;
+    void prepareNearbyTiles(const TileGridLayout& grid, const QRect& exposed);
 
     TileGridLayout::Columns m_columns;
     qreal m_rowSpacing;
     int m_count = 0;
     int m_paintedTiles = 0;
     int m_laidOutWidth = -1;
+    QRect m_paintingRect;
     std::optional<int> m_pressedTile;
 };
 

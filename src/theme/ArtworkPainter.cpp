@@ -203,6 +203,25 @@ QImage composeTile(const QImage& content, int pixels, qreal radius, qreal dpr)
     return tile;
 }
 
+// The placeholder painted once per size, corner and theme, then blitted.
+QImage placeholderTile(int pixels, qreal radius, qreal dpr)
+{
+    const QString key = QStringLiteral("placeholder:") + QString::number(AppTheme::panelRaised().rgba(), 16)
+        + QLatin1Char(',') + QString::number(AppTheme::panel().rgba(), 16) + QLatin1Char(',')
+        + QString::number(AppTheme::tertiaryText().rgba(), 16) + QLatin1Char('#') + QString::number(pixels)
+        + QLatin1Char('#') + QString::number(radius, 'g', 6) + QLatin1Char('#') + QString::number(dpr, 'g', 6);
+    if (const QImage* cached = tileCache().object(key))
+        return *cached;
+    QImage tile(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    tile.setDevicePixelRatio(dpr);
+    QPainter painter(&tile);
+    paintPlaceholder(painter, QRectF(0, 0, pixels / dpr, pixels / dpr), radius);
+    painter.end();
+    tileCache().insert(key, new QImage(tile), kibOf(tile));
+    return tile;
+}
+
 } // namespace
 
 QString initials(const QString& artist)
@@ -216,15 +235,28 @@ QRectF fittedSquare(const QRectF& area)
     return { area.center().x() - side / 2, area.center().y() - side / 2, side, side };
 }
 
-void paintAlbumArtwork(QPainter& painter, const QRectF& square, const Album& album, qreal cornerRadius)
+bool paintAlbumArtwork(
+    QPainter& painter, const QRectF& square, const Album& album, qreal cornerRadius, CoverDecoding decoding)
 {
     const qreal dpr = Shapes::pixelRatio(painter);
     const int pixels = int(std::lround(square.width() * dpr));
     if (pixels <= 0)
-        return;
+        return true;
 
     QString sourceKey;
-    const QImage cover = CoverCache::shared().square(album.coverImageData(), album.coverURL(), pixels, &sourceKey);
+    QImage cover;
+    if (decoding == CoverDecoding::now) {
+        cover = CoverCache::shared().square(album.coverImageData(), album.coverURL(), pixels, &sourceKey);
+    } else {
+        CoverCache::Lookup found = CoverCache::shared().lookup(
+            album.coverImageData(), album.coverURL(), pixels, CoverCache::Request::visible);
+        if (found.pending) {
+            painter.drawImage(square.topLeft(), placeholderTile(pixels, cornerRadius, dpr));
+            return false;
+        }
+        cover = std::move(found.image);
+        sourceKey = std::move(found.key);
+    }
     const QString contentKey = !cover.isNull() ? sourceKey
                                                : QStringLiteral("generated:") + colorsKey(album.colors())
             + QLatin1Char('|') + initials(album.artist()) + QLatin1Char('|') + album.title();
@@ -239,6 +271,19 @@ void paintAlbumArtwork(QPainter& painter, const QRectF& square, const Album& alb
         tileCache().insert(tileKey, new QImage(tile), kibOf(tile));
     }
     painter.drawImage(square.topLeft(), tile);
+    return true;
+}
+
+bool isCoverPending(const Album& album, int pixels)
+{
+    return CoverCache::shared()
+        .lookup(album.coverImageData(), album.coverURL(), pixels, CoverCache::Request::lookOnly)
+        .pending;
+}
+
+void prefetchCover(const Album& album, int pixels)
+{
+    CoverCache::shared().lookup(album.coverImageData(), album.coverURL(), pixels, CoverCache::Request::prefetch);
 }
 
 void paintAlbumArtworkShadow(QPainter& painter, const QRectF& square, qreal cornerRadius)

@@ -32,8 +32,21 @@ QString initials(const QString& artist);
 // The largest square that fits `area`, centred in it.
 QRectF fittedSquare(const QRectF& area);
 
+// How a tile whose cover is not decoded yet gets it.
+enum class CoverDecoding {
+    now, // decoded here, before the tile is painted
+    inBackground, // asked of the cover cache's workers; the placeholder painted until it lands
+};
+
 // The album's tile in `square` (logical coordinates), without the shadow.
-void paintAlbumArtwork(QPainter& painter, const QRectF& square, const Album& album, qreal cornerRadius);
+// False when the placeholder stands in for a cover still decoding.
+bool paintAlbumArtwork(QPainter& painter, const QRectF& square, const Album& album, qreal cornerRadius,
+    CoverDecoding decoding = CoverDecoding::now);
+
+// Whether the album's cover at `pixels` is still decoding in the background.
+bool isCoverPending(const Album& album, int pixels);
+// Asks the cover cache's workers for the album's cover at `pixels` after those in view.
+void prefetchCover(const Album& album, int pixels);
 
 // The tile's drop shadow: black at opacity 0.28, blur radius 18, 10 down.
 void paintAlbumArtworkShadow(QPainter& painter, const QRectF& square, qreal cornerRadius);

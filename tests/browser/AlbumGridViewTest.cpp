@@ -10,9 +10,12 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 namespace quillmere::test {
 namespace {
@@ -128,19 +131,56 @@ TEST_F(AlbumGridViewTest, RendersTilesWithAndWithoutCoversInBothLanguages)
     for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
         viewModel().setLanguageSetting(language);
         settle();
-        const QImage image = renderView(section());
+        const QImage image = renderWithCovers(section());
         EXPECT_EQ(tiles().paintedTileCount(), 4);
         keepBrowserImage(image, QStringLiteral("albums-") + languageName(language));
     }
     section().resize(360, 600);
     settle();
     EXPECT_EQ(tiles().gridLayout().columns, 2);
-    keepBrowserImage(renderView(section()), QStringLiteral("albums-narrow-en"));
+    keepBrowserImage(renderWithCovers(section()), QStringLiteral("albums-narrow-en"));
+}
+
+// A cover is decoded off the main thread: the tile shows the placeholder until
+// it lands, then only that tile's artwork paints again, with the cover.
+TEST_F(AlbumGridViewTest, ShowsThePlaceholderUntilTheCoverLandsAndThenRepaintsOnlyThatArtwork)
+{
+    CoverCache::shared().clear();
+    struct PaintedAreas : QObject {
+        QList<QRect> areas;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                areas.append(static_cast<QPaintEvent*>(event)->rect());
+            return false;
+        }
+    } painted;
+    tiles().installEventFilter(&painted);
+    tiles().repaint();
+    const QRect tile = tiles().tileRect(0);
+    const QRect artwork = tile.marginsRemoved(QMargins(8, 8, 8, 8));
+    const QPoint top = tiles().mapTo(&section(), artwork.topLeft() + QPoint(artwork.width() / 2, artwork.width() / 4));
+    const QRgb placeholder = renderView(section()).pixel(top);
+    EXPECT_TRUE(CoverCache::shared().isDecoding());
+
+    painted.areas.clear();
+    waitForCovers();
+    // The cover's top half (blue) where the placeholder was.
+    const QColor shown = renderView(section()).pixelColor(top);
+    EXPECT_NE(shown.rgb(), placeholder);
+    EXPECT_LT(shown.red(), 60);
+    EXPECT_GT(shown.blue(), 120);
+    // The tiles with covers painted again, each only where its artwork is.
+    ASSERT_FALSE(painted.areas.isEmpty());
+    for (const QRect& area : std::as_const(painted.areas))
+        EXPECT_LE(area.width(), artwork.width() + 1) << area.x() << "," << area.y();
+    EXPECT_TRUE(std::any_of(painted.areas.cbegin(), painted.areas.cend(),
+        [&](const QRect& area) { return area.intersects(artwork) && tile.contains(area); }));
 }
 
 // Four thousand albums with covers in a scrolling column: a paint draws the
-// tiles in view, decodes each of their covers once, and scrolling back
-// decodes nothing again.
+// tiles in view and fetches the covers of a screenful above and below, each
+// cover decoded once; scrolling back decodes nothing again.
 TEST_F(AlbumGridViewTest, PaintsOnlyTheTilesInViewAndDecodesEachCoverOnce)
 {
     QList<Album> many;
@@ -158,21 +198,26 @@ TEST_F(AlbumGridViewTest, PaintsOnlyTheTilesInViewAndDecodesEachCoverOnce)
     ASSERT_EQ(grid->grid()->count(), 4000);
     ASSERT_GT(grid->grid()->height(), 100000);
 
+    scroll.verticalScrollBar()->setValue(50000);
     const int before = CoverCache::shared().decodeCount();
-    renderView(*scroll.viewport());
+    renderWithCovers(*scroll.viewport());
     const int painted = grid->grid()->paintedTileCount();
     EXPECT_GT(painted, 0);
     EXPECT_LE(painted, 32);
-    EXPECT_LE(CoverCache::shared().decodeCount() - before, painted);
+    // The tiles in view and a screenful of rows either side; a row or two more where the rows straddle the edges.
+    const int decoded = CoverCache::shared().decodeCount() - before;
+    EXPECT_GE(decoded, 2 * painted);
+    EXPECT_LE(decoded, 3 * painted + 4 * grid->grid()->gridLayout().columns);
 
+    // A screenful down was fetched ahead: it shows at once, with nothing more to decode for it.
     const int afterFirst = CoverCache::shared().decodeCount();
+    scroll.verticalScrollBar()->setValue(50000 + scroll.viewport()->height());
+    renderView(*scroll.viewport());
+    EXPECT_EQ(CoverCache::shared().decodeCount(), afterFirst);
+    waitForCovers();
     scroll.verticalScrollBar()->setValue(50000);
-    renderView(*scroll.viewport());
-    EXPECT_LE(grid->grid()->paintedTileCount(), 32);
-    scroll.verticalScrollBar()->setValue(0);
     const int afterScroll = CoverCache::shared().decodeCount();
-    renderView(*scroll.viewport());
-    EXPECT_GT(afterScroll, afterFirst);
+    renderWithCovers(*scroll.viewport());
     EXPECT_EQ(CoverCache::shared().decodeCount(), afterScroll);
 }
 

@@ -8,14 +8,17 @@
 #include "library/ViewModelRecords.h"
 #include "support/TestSupport.h"
 #include "theme/AppTheme.h"
+#include "theme/CoverCache.h"
 #include "theme/ThemeTestSupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -87,6 +90,28 @@ inline void settle()
 inline QImage renderView(QWidget& widget)
 {
     return renderWidget(widget, AppTheme::windowBackground());
+}
+
+// Lets the covers the views asked for decode in the background and land, and
+// the views paint what changed.
+inline void waitForCovers()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (CoverCache::shared().isDecoding() && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_FALSE(CoverCache::shared().isDecoding());
+    settle();
+}
+
+// The view as it shows once the covers it shows have landed.
+inline QImage renderWithCovers(QWidget& widget)
+{
+    renderView(widget);
+    waitForCovers();
+    return renderView(widget);
 }
 
 // Keeps a picture under the build tree for a person to look at.

@@ -98,20 +98,6 @@ protected:
         keepBrowserImage(renderView(*m_view), name);
     }
 
-    // Whether the view model removes tracks yet (false while that part is still to come).
-    bool removalWorks()
-    {
-        const QList<Track> before = viewModel().tracks();
-        QList<Track> probe = before;
-        probe.append(fixtureTrack(QStringLiteral("/music/probe.flac"), QStringLiteral("Probe"), {}, {}));
-        viewModel().setTracks(probe);
-        viewModel().removeTracks({ QStringLiteral("/music/probe.flac") });
-        const bool works = viewModel().tracks().size() == before.size();
-        viewModel().setTracks(before);
-        settle();
-        return works;
-    }
-
 private:
     std::unique_ptr<LibraryMaintenanceView> m_view;
     QList<QList<Track>> m_groups;
@@ -257,8 +243,6 @@ TEST_F(LibraryMaintenanceViewTest, RemoveAllAsksFirstAndThenRemovesEveryUnavaila
     EXPECT_FALSE(view().isConfirmingRemoveMissing());
     EXPECT_EQ(viewModel().tracks().size(), 6);
 
-    if (!removalWorks())
-        GTEST_SKIP() << "the view model does not remove tracks yet";
     view().sections().at(1)->actionButton()->click();
     ASSERT_NE(view().confirmation(), nullptr);
     QAbstractButton* remove = dialogButton(view().confirmation(), QMessageBox::DestructiveRole);
@@ -292,8 +276,7 @@ TEST_F(LibraryMaintenanceViewTest, RemoveDuplicatesAsksFirstAndKeepsOneCopyOfEac
     viewModel().setTracks(library);
     viewModel().setUnavailablePaths({ pathOf(library.at(0)) });
     view().setDuplicateGroupsSource([this] { return viewModel().duplicateTrackGroups(); });
-    if (viewModel().duplicateTrackGroups().isEmpty() || !removalWorks())
-        GTEST_SKIP() << "the view model does not group or remove duplicates yet";
+    ASSERT_EQ(viewModel().duplicateTrackGroups().size(), 1);
     view().sections().last()->actionButton()->click();
     dialogButton(view().confirmation(), QMessageBox::DestructiveRole)->click();
     settle();

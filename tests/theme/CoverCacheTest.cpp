@@ -2,9 +2,12 @@
 
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,18 @@ QImage solid(const QColor& color, QSize size = QSize(32, 32))
 QColor centre(const QImage& image)
 {
     return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// Runs the main thread's events until the cache's background decodes have all landed.
+bool settle(CoverCache& cache)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (cache.isDecoding() && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return !cache.isDecoding();
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -158,6 +173,107 @@ TEST(CoverCacheTest, LargeCoversAreDecodedReducedAndAgainWhenAskedLarger)
     // The larger source serves every smaller square from now on.
     cache.square(bytes, std::nullopt, 700);
     EXPECT_EQ(cache.decodeCount(), 2);
+}
+
+TEST(CoverCacheTest, LookupDecodesInTheBackgroundAndLandsTheSquareOnce)
+{
+    CoverCache cache;
+    int landed = 0;
+    QObject::connect(&cache.notifier(), &CoverDecodeNotifier::decoded, [&] { ++landed; });
+    const QByteArray bytes = test::encodedImage(solid(Qt::magenta, QSize(300, 200)));
+
+    // Only looking queues nothing.
+    EXPECT_FALSE(cache.lookup(bytes, std::nullopt, 40, CoverCache::Request::lookOnly).pending);
+    EXPECT_FALSE(cache.isDecoding());
+
+    const CoverCache::Lookup first = cache.lookup(bytes, std::nullopt, 40, CoverCache::Request::visible);
+    EXPECT_TRUE(first.pending);
+    EXPECT_TRUE(first.image.isNull());
+    // Asked again, in view or ahead, while it decodes: still the one decode.
+    EXPECT_TRUE(cache.lookup(bytes, std::nullopt, 40, CoverCache::Request::prefetch).pending);
+    EXPECT_TRUE(cache.lookup(bytes, std::nullopt, 40, CoverCache::Request::lookOnly).pending);
+    EXPECT_EQ(cache.decodeCount(), 0);
+    ASSERT_TRUE(settle(cache));
+    EXPECT_EQ(landed, 1);
+    EXPECT_EQ(cache.decodeCount(), 1);
+
+    const CoverCache::Lookup found = cache.lookup(bytes, std::nullopt, 40, CoverCache::Request::visible);
+    EXPECT_FALSE(found.pending);
+    EXPECT_EQ(found.image.size(), QSize(40, 40));
+    EXPECT_EQ(centre(found.image), QColor(Qt::magenta));
+    QString key;
+    cache.square(bytes, std::nullopt, 40, &key);
+    EXPECT_EQ(found.key, key);
+    EXPECT_EQ(cache.decodeCount(), 1);
+
+    // Another size of a source at hand is scaled in the background, not decoded again.
+    EXPECT_TRUE(cache.lookup(bytes, std::nullopt, 64, CoverCache::Request::visible).pending);
+    ASSERT_TRUE(settle(cache));
+    EXPECT_EQ(cache.lookup(bytes, std::nullopt, 64, CoverCache::Request::lookOnly).image.size(), QSize(64, 64));
+    EXPECT_EQ(cache.decodeCount(), 1);
+}
+
+TEST(CoverCacheTest, BackgroundLookupFallsThroughUndecodableBytesToTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("folder.png"));
+    ASSERT_TRUE(writeFile(path, test::encodedImage(solid(Qt::cyan))));
+    CoverCache cache;
+    const QByteArray junk(4096, '\x7f');
+    const QUrl url = QUrl::fromLocalFile(path);
+
+    EXPECT_TRUE(cache.lookup(junk, url, 40, CoverCache::Request::visible).pending);
+    ASSERT_TRUE(settle(cache));
+    // The bytes gave nothing: now the file is asked for.
+    EXPECT_TRUE(cache.lookup(junk, url, 40, CoverCache::Request::visible).pending);
+    ASSERT_TRUE(settle(cache));
+    const CoverCache::Lookup found = cache.lookup(junk, url, 40, CoverCache::Request::visible);
+    EXPECT_EQ(centre(found.image), QColor(Qt::cyan));
+    EXPECT_TRUE(found.key.startsWith(QStringLiteral("file:")));
+
+    // Nothing decodes at all: settled with no image, and not tried again.
+    const int decodes = cache.decodeCount();
+    EXPECT_TRUE(cache.lookup(junk, std::nullopt, 50, CoverCache::Request::visible).image.isNull());
+    EXPECT_FALSE(cache.lookup(junk, std::nullopt, 50, CoverCache::Request::visible).pending);
+    EXPECT_EQ(cache.decodeCount(), decodes);
+}
+
+// Each queue keeps to its bound, dropping its oldest asks, and the covers in view
+// have their own; clear() drops the queues and lets running decodes land unused.
+TEST(CoverCacheTest, QueuesAreBoundedAndClearDropsWhatIsUnderWay)
+{
+    CoverCache cache;
+    QList<QByteArray> covers;
+    for (int i = 0; i < CoverCache::kWorkers + CoverCache::kMaxQueued + 8; ++i)
+        covers << test::encodedImage(solid(QColor::fromHsv(i * 3, 200, 200)));
+    // No event is run here, so the first asks are the ones running and nothing else starts.
+    for (const QByteArray& cover : std::as_const(covers))
+        EXPECT_TRUE(cache.lookup(cover, std::nullopt, 24, CoverCache::Request::prefetch).pending);
+    const auto pending = [&](int index) {
+        return cache.lookup(covers.at(index), std::nullopt, 24, CoverCache::Request::lookOnly).pending;
+    };
+    EXPECT_TRUE(pending(0));
+    EXPECT_FALSE(pending(CoverCache::kWorkers));
+    EXPECT_FALSE(pending(CoverCache::kWorkers + 7));
+    EXPECT_TRUE(pending(CoverCache::kWorkers + 8));
+    EXPECT_TRUE(pending(int(covers.size()) - 1));
+
+    // Fetches never push out a cover in view.
+    const QByteArray inView = test::encodedImage(solid(Qt::darkCyan));
+    EXPECT_TRUE(cache.lookup(inView, std::nullopt, 24, CoverCache::Request::visible).pending);
+    for (const QByteArray& cover : std::as_const(covers))
+        cache.lookup(cover, std::nullopt, 28, CoverCache::Request::prefetch);
+    EXPECT_TRUE(cache.lookup(inView, std::nullopt, 24, CoverCache::Request::lookOnly).pending);
+    ASSERT_TRUE(settle(cache));
+    EXPECT_EQ(
+        centre(cache.lookup(inView, std::nullopt, 24, CoverCache::Request::lookOnly).image), QColor(Qt::darkCyan));
+
+    for (const QByteArray& cover : std::as_const(covers))
+        cache.lookup(cover, std::nullopt, 32, CoverCache::Request::visible);
+    cache.clear();
+    ASSERT_TRUE(settle(cache));
+    EXPECT_FALSE(pending(0));
+    EXPECT_TRUE(cache.lookup(covers.at(0), std::nullopt, 32, CoverCache::Request::lookOnly).image.isNull());
 }
 
 } // namespace
