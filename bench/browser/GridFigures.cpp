@@ -252,6 +252,8 @@ QUILLMERE_FIGURE(heroCardTick)
     QCoreApplication::sendPostedEvents();
     QImage frame(hero.size(), QImage::Format_ARGB32_Premultiplied);
     paint(hero, frame);
+    while (CoverCache::shared().isDecoding()) // what the grid figures fetched ahead lands first
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     const int decoded = CoverCache::shared().decodeCount();
 

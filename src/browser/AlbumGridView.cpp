@@ -141,7 +141,12 @@ protected:
 
     QString tileHelp(int) const override { return uiText(m_library, L10nKey::playAlbum); }
 
-    void prepareTile(int index) override { ArtworkPainter::prefetchCover(m_albums.at(index), artworkPixels()); }
+    void prepareTile(int index) override
+    {
+        const QRectF artwork = artworkRect(gridLayout().tileRect(index));
+        ArtworkPainter::prefetchCover(m_albums.at(index), int(std::lround(artwork.width() * devicePixelRatioF())));
+        textsOf(index, artwork.width());
+    }
 
 private:
     // A tile's three lines, fitted to the artwork's width once (the list and the width keep them).

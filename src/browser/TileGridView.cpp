@@ -104,15 +104,24 @@ void TileGridView::paintEvent(QPaintEvent* event)
         ++m_paintedTiles;
     }
     painter.end();
-    prepareNearbyTiles(grid, exposed);
+    // Once the frame is out: a burst of paints prepares once.
+    m_preparingRect = exposed;
+    if (!m_preparePending) {
+        m_preparePending = true;
+        QMetaObject::invokeMethod(this, &TileGridView::prepareNearbyTiles, Qt::QueuedConnection);
+    }
 }
 
-void TileGridView::prepareNearbyTiles(const TileGridLayout& grid, const QRect& exposed)
+void TileGridView::prepareNearbyTiles()
 {
-    // What shows of the view inside the scrolling column (all of it when painted elsewhere).
+    m_preparePending = false;
+    if (m_count == 0)
+        return;
+    const TileGridLayout grid = gridLayout();
+    // What shows of the view inside the scrolling column (the last painted area when it is painted elsewhere).
     QRect shown = visibleRegion().boundingRect();
     if (shown.isEmpty())
-        shown = exposed;
+        shown = m_preparingRect;
     const auto [first, last] = grid.tilesBetween(shown.top(), shown.bottom() + 1);
     const auto [above, below] = grid.tilesBetween(shown.top() - shown.height(), shown.bottom() + 1 + shown.height());
     if (first > last || above > below)

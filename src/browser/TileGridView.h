@@ -6,9 +6,9 @@
 // shows. The view sits in the browser's scrolling column at the height its
 // rows need for its width and does not scroll itself.
 //
-// After a paint the view names the tiles of the rows just outside the part
-// that shows, a screenful above and below, nearest first, so that a subclass
-// can prepare them before they scroll in.
+// After a paint, on the next turn of the event loop, the view names the tiles
+// of the rows just outside the part that shows, a screenful above and below,
+// nearest first, so that a subclass can prepare them before they scroll in.
 //
 // Subclasses say how tall a tile is and paint one; the view turns presses
 // into clicks (pressed and released on the same tile), double clicks and
@@ -75,7 +75,7 @@ protected:
 
 private:
     TileGridLayout layoutFor(int width) const;
-    void prepareNearbyTiles(const TileGridLayout& grid, const QRect& exposed);
+    void prepareNearbyTiles();
 
     TileGridLayout::Columns m_columns;
     qreal m_rowSpacing;
@@ -83,6 +83,8 @@ private:
     int m_paintedTiles = 0;
     int m_laidOutWidth = -1;
     QRect m_paintingRect;
+    QRect m_preparingRect;
+    bool m_preparePending = false;
     std::optional<int> m_pressedTile;
 };
 
