@@ -180,7 +180,12 @@ TEST(CoverCacheTest, LookupDecodesInTheBackgroundAndLandsTheSquareOnce)
     CoverCache cache;
     int landed = 0;
     QObject::connect(&cache.notifier(), &CoverDecodeNotifier::decoded, [&] { ++landed; });
-    const QByteArray bytes = test::encodedImage(solid(Qt::magenta, QSize(300, 200)));
+    // Magenta over yellow, wider than high.
+    QImage image = solid(Qt::magenta, QSize(300, 200));
+    for (int y = 100; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            image.setPixelColor(x, y, Qt::yellow);
+    const QByteArray bytes = test::encodedImage(image);
 
     // Only looking queues nothing.
     EXPECT_FALSE(cache.lookup(bytes, std::nullopt, 40, CoverCache::Request::lookOnly).pending);
@@ -200,11 +205,15 @@ TEST(CoverCacheTest, LookupDecodesInTheBackgroundAndLandsTheSquareOnce)
     const CoverCache::Lookup found = cache.lookup(bytes, std::nullopt, 40, CoverCache::Request::visible);
     EXPECT_FALSE(found.pending);
     EXPECT_EQ(found.image.size(), QSize(40, 40));
-    EXPECT_EQ(centre(found.image), QColor(Qt::magenta));
+    EXPECT_EQ(found.image.pixelColor(20, 5), QColor(Qt::magenta));
+    EXPECT_EQ(found.image.pixelColor(20, 35), QColor(Qt::yellow));
     QString key;
     cache.square(bytes, std::nullopt, 40, &key);
     EXPECT_EQ(found.key, key);
     EXPECT_EQ(cache.decodeCount(), 1);
+    // Pixel for pixel what decoding at once gives.
+    CoverCache atOnce;
+    EXPECT_EQ(atOnce.square(bytes, std::nullopt, 40), found.image);
 
     // Another size of a source at hand is scaled in the background, not decoded again.
     EXPECT_TRUE(cache.lookup(bytes, std::nullopt, 64, CoverCache::Request::visible).pending);
