@@ -412,7 +412,7 @@ TEST_F(LibraryViewModelImportTest, ADownloadedFileIsReadAgainAndItsTagsShown)
     EXPECT_EQ(vm.selectedAlbumID(), QStringLiteral("local|test artist|test album")) << "the selection follows its row";
     EXPECT_EQ(row(broken).durationSeconds, std::nullopt) << "a file without a length stays as it was";
 
-    ASSERT_TRUE(MetadataCache::waitForBackgroundSaves(30000));
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(30000));
     const MetadataCache::Index cache = MetadataCache::loadIndex();
     const CachedTrackMetadata* cached = cache.find(song);
     ASSERT_NE(cached, nullptr);
