@@ -7,6 +7,10 @@
 //   soundcheck_files_per_s            files measured and stored per second
 //   soundcheck_realtime_x_per_core    seconds of audio measured per second, per scanning thread
 //   soundcheck_main_block_ms          the longest the main thread was away from its event loop meanwhile
+//   soundcheck_main_busy_ms           the most CPU time the main thread spent in one such absence (the
+//                                     rest of an absence is the thread waiting for a core)
+//   soundcheck_cpu_ms_per_file        CPU time of the scanning threads per file: what the scan costs
+//                                     whatever else the machine runs
 
 #include "BenchFigures.h"
 
@@ -27,11 +31,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <unistd.h>
 
 namespace quillmere::bench {
 namespace {
+
+double cpuMilliseconds(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 constexpr int kFiles = 1000;
 constexpr double kFileSeconds = 30;
@@ -67,12 +79,19 @@ QUILLMERE_FIGURE(soundCheckScan)
 
     QElapsedTimer sinceTick;
     double longest = 0;
+    double busiest = 0;
+    double mainCpuAtTick = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
         sinceTick.restart();
+        const double mainCpu = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        busiest = std::max(busiest, mainCpu - mainCpuAtTick);
+        mainCpuAtTick = mainCpu;
     });
+    const double processCpuBefore = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double mainCpuBefore = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     QElapsedTimer elapsed;
     elapsed.start();
     sinceTick.start();
@@ -82,6 +101,8 @@ QUILLMERE_FIGURE(soundCheckScan)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double seconds = elapsed.nsecsElapsed() / 1e9;
     longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+    const double scanCpu = (cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuBefore)
+        - (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - mainCpuBefore);
     if (viewModel.trackLoudness().size() < kFiles)
         std::exit(EXIT_FAILURE);
 
@@ -89,6 +110,8 @@ QUILLMERE_FIGURE(soundCheckScan)
     report("soundcheck_files_per_s", kFiles / seconds, "files/s");
     report("soundcheck_realtime_x_per_core", kFiles * kFileSeconds / seconds / threads, "x");
     report("soundcheck_main_block_ms", longest, "ms");
+    report("soundcheck_main_busy_ms", busiest, "ms");
+    report("soundcheck_cpu_ms_per_file", scanCpu / kFiles, "ms");
 }
 
 } // namespace
