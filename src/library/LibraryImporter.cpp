@@ -9,6 +9,7 @@
 #include "model/TrackMetadataLoader.h"
 #include "platform/FileStatus.h"
 
+#include <QFuture>
 #include <QRandomGenerator>
 #include <QThreadPool>
 
@@ -72,22 +73,29 @@ QStringList composedPaths(const QList<QueueItem>& items)
     return paths;
 }
 
-// The cache's items with an item of fall-backs for every file it dropped.
-// The cache keeps file order and leaves no gaps, so one pass pairs them.
-QList<QueueItem> withUnserved(const QList<QUrl>& files, QList<QueueItem> served, ResolvedLanguage language)
+// The cache's items with an item of fall-backs for every file it dropped, and
+// their sizes alike. The cache keeps file order and leaves no gaps, so one
+// pass pairs them.
+void addUnserved(const QList<QUrl>& files, QList<QueueItem>& served, QList<qint64>& sizes, ResolvedLanguage language)
 {
     if (served.size() == files.size())
-        return served;
+        return;
     QList<QueueItem> all;
+    QList<qint64> allSizes;
     all.reserve(files.size());
+    allSizes.reserve(files.size());
     qsizetype next = 0;
     for (const QUrl& file : files) {
-        if (next < served.size() && composedPath(*served[next].sourceURL()) == composedPath(file))
+        if (next < served.size() && composedPath(*served[next].sourceURL()) == composedPath(file)) {
+            allSizes.append(sizes[next]);
             all.append(std::move(served[next++]));
-        else
+        } else {
+            allSizes.append(LibraryImporter::kUnknownSize);
             all.append(TrackMetadataLoader::queueItem(file, language));
+        }
     }
-    return all;
+    served = std::move(all);
+    sizes = std::move(allSizes);
 }
 
 } // namespace
@@ -137,18 +145,22 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
     m_done->store(0);
     auto work = [fileList = std::move(fileList), language, keepUnserved, library = std::move(library), libraryRevision,
                     counter = m_done, total = m_total]() mutable {
+        // The cache's index is decoded while the file list is made.
+        QFuture<MetadataCache::Index> index = MetadataCache::loadIndexAsync();
         const QList<QUrl> files = fileList();
         total->store(files.size());
         Batch batch;
         batch.language = language;
         batch.libraryRevision = libraryRevision;
-        batch.items = MetadataCache::queueItems(files, language, [counter](qsizetype done) { *counter += done; });
+        batch.items = MetadataCache::queueItems(
+            index.result(), files, language, [counter](qsizetype done) { *counter += done; }, &batch.itemSizes);
+        index = {};
         if (keepUnserved)
-            batch.items = withUnserved(files, std::move(batch.items), language);
+            addUnserved(files, batch.items, batch.itemSizes, language);
         batch.itemPaths = composedPaths(batch.items);
 
         QSet<QString> libraryPaths = pathsOf(library);
-        const QList<Track> rows = rowsFor(batch.items, batch.itemPaths, libraryPaths, language);
+        const QList<Track> rows = rowsFor(batch.items, batch.itemPaths, libraryPaths, language, batch.itemSizes);
         batch.rowsAdded = rows.size();
         library.append(rows);
         batch.albums = AlbumBuilder::buildAlbums(library, language);
@@ -158,23 +170,26 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
     runInBackground(this, std::move(work), std::move(done));
 }
 
-Track LibraryImporter::rowFromItem(const QueueItem& item, ResolvedLanguage language, const QUuid& id)
+Track LibraryImporter::rowFromItem(const QueueItem& item, ResolvedLanguage language, const QUuid& id, qint64 bytes)
 {
     const QString genre = item.genre.isEmpty() ? L10n::text(L10nKey::localFile, language) : item.genre;
-    QString size;
-    if (item.sourceURL() && item.sourceURL()->isLocalFile()) {
-        const FileStatus status = fileStatus(item.sourceURL()->toLocalFile());
-        if (status.exists && !status.isDirectory)
-            size = TrackMetadataLoader::byteCountString(status.size);
+    if (bytes == kUnknownSize) {
+        bytes = -1;
+        if (item.sourceURL() && item.sourceURL()->isLocalFile()) {
+            const FileStatus status = fileStatus(item.sourceURL()->toLocalFile());
+            if (status.exists && !status.isDirectory)
+                bytes = status.size;
+        }
     }
+    const QString size = bytes >= 0 ? TrackMetadataLoader::byteCountString(bytes) : QString();
     Track row(id, item.title, item.artist, item.album, genre, item.year, item.duration, item.quality, item.sampleRate,
         item.bitDepth, size, 0, 0, false, item.sourceURL(), item.coverImageData, item.coverURL, item.durationSeconds);
     row.sourceModificationDate = item.sourceModificationDate;
     return row;
 }
 
-QList<Track> LibraryImporter::rowsFor(
-    const QList<QueueItem>& items, const QStringList& itemPaths, QSet<QString>& libraryPaths, ResolvedLanguage language)
+QList<Track> LibraryImporter::rowsFor(const QList<QueueItem>& items, const QStringList& itemPaths,
+    QSet<QString>& libraryPaths, ResolvedLanguage language, const QList<qint64>& itemSizes)
 {
     QList<qsizetype> fresh;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -191,8 +206,11 @@ QList<Track> LibraryImporter::rowsFor(
         IdSource ids;
         const qsizetype end = std::min(start + kRowChunk, fresh.size());
         rows.reserve(end - start);
-        for (qsizetype k = start; k < end; ++k)
-            rows.append(rowFromItem(items[fresh[k]], language, ids.next()));
+        for (qsizetype k = start; k < end; ++k) {
+            const qsizetype item = fresh[k];
+            rows.append(rowFromItem(
+                items[item], language, ids.next(), item < itemSizes.size() ? itemSizes[item] : kUnknownSize));
+        }
         return rows;
     });
     QList<Track> rows;

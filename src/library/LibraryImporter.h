@@ -38,6 +38,8 @@ public:
     struct Batch {
         QList<QueueItem> items; // in file order: one per file the cache served (or, to keep every file, one per file)
         QStringList itemPaths; // each item's track path, composed
+        QList<qint64>
+            itemSizes; // each item's file size when it was looked up; -1 when none, kUnknownSize when not looked up
         QList<Track> library; // the library it was given, with a row added for each new path
         qsizetype rowsAdded = 0;
         QList<Album> albums; // the albums of `library`
@@ -73,13 +75,18 @@ public:
     // The reading of the running job.
     Progress progress() const;
 
+    // A file size not known yet: rowFromItem() reads it.
+    static constexpr qint64 kUnknownSize = -2;
     // A library row from a queue item: the id, the item's metadata and read
-    // date, "Local File" (in `language`) for an empty genre, the file's size now.
-    static Track rowFromItem(const QueueItem& item, ResolvedLanguage language, const QUuid& id);
+    // date, "Local File" (in `language`) for an empty genre, and the file's
+    // size: `size` when known (-1: no file there), else read now.
+    static Track rowFromItem(
+        const QueueItem& item, ResolvedLanguage language, const QUuid& id, qint64 size = kUnknownSize);
     // Rows for the items whose composed path is not in `libraryPaths`, which
-    // gains each path given a row. Reads every new file's size.
+    // gains each path given a row. Each new file's size is taken from
+    // `itemSizes` (in item order) where it has one, else read.
     static QList<Track> rowsFor(const QList<QueueItem>& items, const QStringList& itemPaths,
-        QSet<QString>& libraryPaths, ResolvedLanguage language);
+        QSet<QString>& libraryPaths, ResolvedLanguage language, const QList<qint64>& itemSizes = {});
     // The composed track paths of the records that have a file.
     static QSet<QString> pathsOf(const QList<Track>& tracks);
     static QSet<QString> pathsOf(const QList<QueueItem>& items);

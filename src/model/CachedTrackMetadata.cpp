@@ -4,9 +4,12 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace quillmere {
 namespace {
@@ -194,6 +197,72 @@ bool readRecord(JsonScanner& scanner, TextInterner& intern, CachedTrackMetadata*
     return (seen & kRequired) == kRequired;
 }
 
+// A large index is decoded in pieces on several threads. The pieces are cut
+// where the compact text the encoder writes has "},{" (the end of one record
+// and the start of the next); such bytes may also stand inside a string, so a
+// cut is only a guess until the piece before it, read strictly from a real
+// record start, ends exactly there. Each piece checks that of the next.
+constexpr qsizetype kPieceBytes = 256 * 1024;
+
+struct Piece {
+    qsizetype begin = 0; // a record's '{' (or, for the first piece, the text's start)
+    qsizetype end = 0; // the next piece's begin, or the text's end
+    QList<CachedTrackMetadata> records;
+    bool decoded = false; // read strictly and ended exactly at `end`
+};
+
+void decodePiece(QByteArrayView json, Piece& piece, bool first, bool last)
+{
+    JsonScanner scanner(json.sliced(piece.begin, piece.end - piece.begin), piece.begin);
+    TextInterner intern;
+    if (first && !scanner.consume('['))
+        return;
+    do {
+        CachedTrackMetadata record;
+        if (!readRecord(scanner, intern, &record))
+            return;
+        piece.records.append(std::move(record));
+        if (!last && scanner.offset() == piece.end - 1) { // the ',' before the next piece's record
+            piece.decoded = scanner.consume(',');
+            return;
+        }
+    } while (scanner.consume(','));
+    piece.decoded = last && scanner.consume(']') && scanner.atEnd();
+}
+
+// None when the text is small, not cut, or any piece does not check out:
+// the sequential reader then reads it (and says whether it is damaged).
+std::optional<QList<CachedTrackMetadata>> decodeInPieces(QByteArrayView json)
+{
+    if (json.size() < 2 * kPieceBytes)
+        return std::nullopt;
+    std::vector<Piece> pieces(1);
+    for (qsizetype from = kPieceBytes; from < json.size();) {
+        const qsizetype cut = json.indexOf(QByteArrayView("},{"), from);
+        if (cut < 0)
+            break;
+        pieces.back().end = cut + 2;
+        pieces.push_back(Piece { cut + 2, 0, {}, false });
+        from = cut + 2 + kPieceBytes;
+    }
+    pieces.back().end = json.size();
+    if (pieces.size() < 2)
+        return std::nullopt;
+    QtConcurrent::blockingMap(
+        pieces, [&](Piece& piece) { decodePiece(json, piece, &piece == &pieces.front(), &piece == &pieces.back()); });
+    qsizetype count = 0;
+    for (const Piece& piece : pieces) {
+        if (!piece.decoded)
+            return std::nullopt;
+        count += piece.records.size();
+    }
+    QList<CachedTrackMetadata> records;
+    records.reserve(count);
+    for (Piece& piece : pieces)
+        std::move(piece.records.begin(), piece.records.end(), std::back_inserter(records));
+    return records;
+}
+
 } // namespace
 
 CachedTrackMetadata::CachedTrackMetadata(const QueueItem& item, const QString& path)
@@ -270,6 +339,8 @@ QByteArray CachedTrackMetadata::encodeList(const QList<CachedTrackMetadata>& rec
 
 std::optional<QList<CachedTrackMetadata>> CachedTrackMetadata::decodeList(QByteArrayView json)
 {
+    if (std::optional<QList<CachedTrackMetadata>> records = decodeInPieces(json))
+        return records;
     JsonScanner scanner(json);
     QList<CachedTrackMetadata> records;
     TextInterner intern;

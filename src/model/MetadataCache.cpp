@@ -46,6 +46,7 @@ QThreadPool& lookupPool()
 struct Lookup {
     std::optional<QueueItem> item; // a hit
     bool miss = false; // to be read by the loader
+    qint64 size = -1; // the file's size; -1 when nothing readable is there
 };
 
 // Reads the artwork files of one lookup. The save hard-links the files of
@@ -184,15 +185,25 @@ Index loadIndex()
     return index;
 }
 
+QFuture<Index> loadIndexAsync()
+{
+    return QtConcurrent::run(&lookupPool(), [] { return loadIndex(); });
+}
+
 QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, const Progress& progress)
 {
-    const Index index = loadIndex();
+    return queueItems(loadIndex(), urls, language, progress);
+}
+
+QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, ResolvedLanguage language,
+    const Progress& progress, QList<qint64>* fileSizes)
+{
     ArtworkReader artworkReader(artworkDirectory());
 
     QList<qsizetype> chunkStarts;
     for (qsizetype start = 0; start < urls.size(); start += kLookupChunk)
         chunkStarts.append(start);
-    const QList<QList<Lookup>> chunks = mapInOrder(lookupPool(), chunkStarts, [&](qsizetype start) {
+    QList<QList<Lookup>> chunks = mapInOrder(lookupPool(), chunkStarts, [&](qsizetype start) {
         QList<Lookup> lookups;
         QHash<QString, QUrl> coverURLs;
         const qsizetype end = std::min(start + kLookupChunk, urls.size());
@@ -202,6 +213,8 @@ QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, 
             const CachedTrackMetadata* record = index.find(path);
             const FileStatus status = fileStatus(path);
             Lookup lookup;
+            if (status.exists && !status.isDirectory)
+                lookup.size = status.size;
             if (!status.exists) {
                 // A file that is gone keeps its cached metadata; the library marks it unavailable.
                 if (record)
@@ -234,13 +247,22 @@ QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, 
 
     QList<QueueItem> items;
     items.reserve(urls.size());
+    if (fileSizes) {
+        fileSizes->clear();
+        fileSizes->reserve(urls.size());
+    }
     qsizetype nextRead = 0;
-    for (const QList<Lookup>& chunk : chunks) {
-        for (const Lookup& lookup : chunk) {
-            if (lookup.item)
-                items.append(*lookup.item);
-            else if (lookup.miss && nextRead < read.size())
+    for (QList<Lookup>& chunk : chunks) {
+        for (Lookup& lookup : chunk) {
+            if (lookup.item) {
+                items.append(std::move(*lookup.item));
+            } else if (lookup.miss && nextRead < read.size()) {
                 items.append(std::move(read[nextRead++]));
+            } else {
+                continue;
+            }
+            if (fileSizes)
+                fileSizes->append(lookup.size);
         }
     }
     qCDebug(lcModel, "metadata cache: %lld of %lld served from the cache",

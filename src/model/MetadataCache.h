@@ -56,6 +56,8 @@ struct Index {
 
 // Empty when the file is missing, unreadable, or fails to decode anywhere.
 Index loadIndex();
+// loadIndex() on the cache's own threads, so that a caller can do other work meanwhile.
+QFuture<Index> loadIndexAsync();
 
 // At most one item per URL, in URL order. A URL whose file exists is served
 // from its record when the stored date equals the file's date exactly, and
@@ -67,6 +69,11 @@ Index loadIndex();
 // read), so that the counts add up to the number of URLs.
 using Progress = std::function<void(qsizetype done)>;
 QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, const Progress& progress = {});
+// The same from an index already loaded. `fileSizes`, when given, receives
+// each item's file size as the lookup saw it, in item order: -1 when nothing
+// readable was there (gone, or a folder).
+QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, ResolvedLanguage language,
+    const Progress& progress = {}, QList<qint64>* fileSizes = nullptr);
 
 // queueItems() run on the global thread pool.
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language);

@@ -163,6 +163,41 @@ TEST(CachedTrackMetadataTest, RefusesTheWholeListForAnyBadRecord)
         EXPECT_FALSE(CachedTrackMetadata::decodeList(json)) << json.right(300).toStdString();
 }
 
+TEST(CachedTrackMetadataTest, ALargeListDecodesLikeASmallOneWhereverItsTextsLookLikeRecordEnds)
+{
+    // Megabytes of records, read in several pieces: titles that hold the bytes
+    // between two records must neither split a record nor lose one.
+    QList<CachedTrackMetadata> records;
+    for (int i = 0; i < 8000; ++i) {
+        CachedTrackMetadata record = sampleRecord();
+        record.path = QStringLiteral("/Music/%1.flac").arg(i);
+        record.title = i % 3 == 0 ? QStringLiteral("},{\"path\":},{%1").arg(i) : QStringLiteral("Song %1").arg(i);
+        record.artist = QStringLiteral("Artist %1").arg(i / 100);
+        records.append(record);
+    }
+    const QByteArray json = CachedTrackMetadata::encodeList(records);
+    ASSERT_GT(json.size(), 2 << 20);
+
+    const auto decoded = CachedTrackMetadata::decodeList(json);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        ASSERT_EQ((*decoded)[i].path, records[i].path) << i;
+        ASSERT_EQ((*decoded)[i].title, records[i].title) << i;
+        ASSERT_EQ((*decoded)[i].artist, records[i].artist) << i;
+    }
+    expectSame(decoded->back(), records.back());
+
+    // One bad record anywhere, or a bad end, still refuses the whole list.
+    for (const qsizetype at : { json.size() / 3, json.size() - 100 }) {
+        QByteArray damaged = json;
+        damaged.insert(damaged.indexOf("\"year\":", at) + 7, '"');
+        EXPECT_FALSE(CachedTrackMetadata::decodeList(damaged)) << at;
+    }
+    EXPECT_FALSE(CachedTrackMetadata::decodeList(json.chopped(1)));
+    EXPECT_FALSE(CachedTrackMetadata::decodeList(json + ",{}]"));
+}
+
 TEST(CachedTrackMetadataTest, StoresTheDateObservedWhenTheItemWasRead)
 {
     QueueItem item(QUuid::createUuid(), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"),
