@@ -3,6 +3,7 @@
 #include "library/AlbumBuilder.h"
 #include "library/BackgroundTask.h"
 #include "library/LibraryWorkPool.h"
+#include "model/IdSource.h"
 #include "model/MetadataCache.h"
 #include "model/OrderedBatch.h"
 #include "model/TextCompare.h"
@@ -10,10 +11,7 @@
 #include "platform/FileStatus.h"
 
 #include <QFuture>
-#include <QRandomGenerator>
 #include <QThreadPool>
-
-#include <array>
 
 namespace quillmere {
 namespace {
@@ -21,31 +19,6 @@ namespace {
 // Making a row draws a random id and reads the file's size: for a library of
 // tens of thousands, spread over the cores.
 constexpr qsizetype kRowChunk = 1024;
-
-// Random version-4 ids from a generator seeded once from the system: the
-// system's own source costs a system call per id.
-class IdSource {
-public:
-    IdSource()
-    {
-        std::array<quint32, 4> seed {};
-        QRandomGenerator::system()->fillRange(seed.data(), seed.size());
-        m_generator = QRandomGenerator(seed.data(), static_cast<qsizetype>(seed.size()));
-    }
-
-    QUuid next()
-    {
-        std::array<quint32, 4> words {};
-        m_generator.fillRange(words.data(), words.size());
-        QByteArray bytes(reinterpret_cast<const char*>(words.data()), 16);
-        bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40);
-        bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80);
-        return QUuid::fromRfc4122(bytes);
-    }
-
-private:
-    QRandomGenerator m_generator;
-};
 
 QString composedPath(const QUrl& url)
 {

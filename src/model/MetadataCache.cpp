@@ -4,6 +4,7 @@
 
 #include "model/ArtworkFileLedger.h"
 #include "model/ArtworkPool.h"
+#include "model/IdSource.h"
 #include "model/OrderedBatch.h"
 #include "model/TrackMetadataLoader.h"
 #include "platform/FileStatus.h"
@@ -98,8 +99,11 @@ private:
     QHash<ArtworkFileLedger::Identity, QByteArray> m_read;
 };
 
+// The URL is made from the record's path (not taken from the caller's): the
+// caller's URLs come from many threads at once, and keeping them would leave
+// the library's long-lived data scattered over their heaps.
 QueueItem itemFromRecord(
-    const CachedTrackMetadata& record, ArtworkReader& artworkReader, QHash<QString, QUrl>& coverURLs)
+    const CachedTrackMetadata& record, ArtworkReader& artworkReader, QHash<QString, QUrl>& coverURLs, IdSource& ids)
 {
     std::optional<QUrl> coverURL;
     if (record.coverURLPath) {
@@ -112,8 +116,8 @@ QueueItem itemFromRecord(
     std::optional<QByteArray> artwork;
     if (record.hasEmbeddedArtwork)
         artwork = artworkReader.read(record.path);
-    QueueItem item(QUuid::createUuid(), record.title, record.artist, record.album, record.duration, record.quality,
-        record.genre, record.year, record.sampleRate, record.bitDepth, std::move(artwork), std::move(coverURL),
+    QueueItem item(ids.next(), record.title, record.artist, record.album, record.duration, record.quality, record.genre,
+        record.year, record.sampleRate, record.bitDepth, std::move(artwork), std::move(coverURL),
         record.durationSeconds, QUrl::fromLocalFile(record.path), false);
     item.sourceModificationDate = record.modificationDate;
     return item;
@@ -187,7 +191,7 @@ Index loadIndex()
 
 QFuture<Index> loadIndexAsync()
 {
-    return QtConcurrent::run(&lookupPool(), [] { return loadIndex(); });
+    return QtConcurrent::run([] { return loadIndex(); });
 }
 
 QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, const Progress& progress)
@@ -206,6 +210,7 @@ QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, Resolve
     QList<QList<Lookup>> chunks = mapInOrder(lookupPool(), chunkStarts, [&](qsizetype start) {
         QList<Lookup> lookups;
         QHash<QString, QUrl> coverURLs;
+        IdSource ids;
         const qsizetype end = std::min(start + kLookupChunk, urls.size());
         lookups.reserve(end - start);
         for (qsizetype position = start; position < end; ++position) {
@@ -218,9 +223,9 @@ QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, Resolve
             if (!status.exists) {
                 // A file that is gone keeps its cached metadata; the library marks it unavailable.
                 if (record)
-                    lookup.item = itemFromRecord(*record, artworkReader, coverURLs);
+                    lookup.item = itemFromRecord(*record, artworkReader, coverURLs, ids);
             } else if (record && record->modificationDate == status.modificationDate) {
-                lookup.item = itemFromRecord(*record, artworkReader, coverURLs);
+                lookup.item = itemFromRecord(*record, artworkReader, coverURLs, ids);
             } else {
                 lookup.miss = true;
             }

@@ -56,7 +56,7 @@ struct Index {
 
 // Empty when the file is missing, unreadable, or fails to decode anywhere.
 Index loadIndex();
-// loadIndex() on the cache's own threads, so that a caller can do other work meanwhile.
+// loadIndex() on the global thread pool, so that a caller can do other work meanwhile.
 QFuture<Index> loadIndexAsync();
 
 // At most one item per URL, in URL order. A URL whose file exists is served
