@@ -19,6 +19,7 @@ QUILLMERE_TEST_PACKAGES=(
     libtag1-dev # the reading benchmark's yardstick only
     ffmpeg pulseaudio pulseaudio-utils dbus xvfb
     playerctl # drives the player through its media-player interface, as desktop panels do
+    openbox xdotool imagemagick trayer # the real program's run under Xvfb: window manager, clicks, screenshots, tray host
 )
 
 # Runs a command as root: directly when we are root, else through sudo.
