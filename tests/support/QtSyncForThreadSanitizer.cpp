@@ -11,8 +11,13 @@
 //   QSemaphore::release/acquire  what the releaser did happens before the acquirer goes on
 //   QWaitCondition::wait/wake    the waiter's mutex is let go and taken again;
 //                                the waker's work happens before the woken one goes on
+//   QMetaObject::invokeMethod    all done before a functor is posted happens before
+//                                it runs on the receiver's thread (Qt's posted-event
+//                                queue is not seen when the receiver is busy and
+//                                takes the event without waking on its eventfd)
 
 #include <QDeadlineTimer>
+#include <QMetaObject>
 #include <QMutex>
 #include <QRunnable>
 #include <QSemaphore>
@@ -103,7 +108,49 @@ void wokenTakesAgain(QWaitCondition* condition, QMutex* mutex)
     __tsan_acquire(condition);
 }
 
+// Wraps a functor handed to invokeMethod: the poster releases it and the
+// runner acquires it before calling the functor it carries.
+class PostedFunctor final : public QtPrivate::QSlotObjectBase {
+public:
+    explicit PostedFunctor(QtPrivate::QSlotObjectBase* inner)
+        : QSlotObjectBase(&PostedFunctor::impl)
+        , m_inner(inner)
+    {
+        __tsan_release(this);
+    }
+
+private:
+    static void impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* ret)
+    {
+        auto* posted = static_cast<PostedFunctor*>(self);
+        switch (which) {
+        case Destroy:
+            posted->m_inner->destroyIfLastRef();
+            delete posted;
+            break;
+        case Call:
+            __tsan_acquire(posted);
+            posted->m_inner->call(receiver, args);
+            break;
+        default:
+            if (ret)
+                *ret = false;
+            break;
+        }
+    }
+
+    QtPrivate::QSlotObjectBase* m_inner;
+};
+
 } // namespace
+
+bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret)
+{
+    using InvokeImpl = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
+    static const auto invoke = qtOwn<InvokeImpl>(
+        "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    return invoke(object, slot ? new PostedFunctor(slot) : slot, type, ret);
+}
 
 void QThreadPool::start(QRunnable* runnable, int priority)
 {
