@@ -97,7 +97,7 @@ QUILLMERE_FIGURE(tableFirstPaint)
         QElapsedTimer timer;
         timer.start();
         LibraryContentView view(*viewModel);
-        view.trackTable()->model().setSource([&] { return viewModel->tracks(); });
+        view.trackTable()->model().setSource([&] { return TrackRows(viewModel->tracks()); });
         view.resize(kColumnSize);
         paint(view, frame);
         runs.push_back(timer.nsecsElapsed() / 1e6);
@@ -112,7 +112,7 @@ QUILLMERE_FIGURE(tableScrollFrame)
     Defaults defaults(scratchPath(QStringLiteral("scroll/defaults.json")));
     const auto viewModel = makeViewModel(defaults, makeLibrary());
     LibraryContentView view(*viewModel);
-    view.trackTable()->model().setSource([&] { return viewModel->tracks(); });
+    view.trackTable()->model().setSource([&] { return TrackRows(viewModel->tracks()); });
     view.resize(kColumnSize);
     view.show();
     QCoreApplication::processEvents();
@@ -166,7 +166,7 @@ QUILLMERE_FIGURE(searchToRepaint)
     }
     {
         LibraryContentView view(*viewModel);
-        view.trackTable()->model().setSource([&] { return viewModel->tracks(); });
+        view.trackTable()->model().setSource([&] { return TrackRows(viewModel->tracks()); });
         view.resize(kColumnSize);
         view.show();
         report("search_view_refresh_ms_50k", typeAndRepaint(view, frame, QStringLiteral("number 12")), "ms");

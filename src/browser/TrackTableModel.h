@@ -2,7 +2,9 @@
 
 // The rows of the track table: the tracks the view model makes visible
 // (LibraryViewModel::visibleTracks), in that order, and what each row shows
-// of the view model's per-track state.
+// of the view model's per-track state. The rows are read through the
+// library's own list: reading the list copies row numbers, not tracks, and
+// only the rows painted are looked at.
 //
 // The list is read again when something that narrows it changes (library,
 // search text, browse mode, selected album or artist, playlist selection,
@@ -16,6 +18,7 @@
 // Thread: main thread.
 
 #include "library/LibraryViewModel.h"
+#include "library/TrackRows.h"
 
 #include <QAbstractListModel>
 
@@ -30,7 +33,7 @@ class TrackTableModel : public QAbstractListModel {
 public:
     using Availability = LibraryViewModel::TrackAvailabilityState;
     // Where the rows come from; by default the view model's visible tracks.
-    using Source = std::function<QList<Track>()>;
+    using Source = std::function<TrackRows()>;
 
     enum Role {
         TrackIDRole = Qt::UserRole + 1, // QUuid
@@ -53,7 +56,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    const QList<Track>& tracks() const { return m_tracks; }
+    const TrackRows& tracks() const { return m_tracks; }
     const Track& track(int row) const { return m_tracks.at(row); }
     RowState rowState(int row) const;
 
@@ -67,7 +70,7 @@ private:
 
     LibraryViewModel& m_library;
     Source m_source;
-    QList<Track> m_tracks;
+    TrackRows m_tracks;
     bool m_refreshPending = false;
 };
 

@@ -60,6 +60,7 @@
 #include "library/PlaybackController.h"
 #include "library/QueueNavigator.h"
 #include "library/SettingColor.h"
+#include "library/TrackRows.h"
 #include "model/Localization.h"
 #include "model/Models.h"
 #include "model/SettingEnums.h"
@@ -398,8 +399,9 @@ public:
     std::optional<Playlist> selectedPlaylist() const;
     // What the browser lists under the selection and the search text. The
     // texts they search are folded once per change of the library, so each
-    // read costs one scan of them.
-    QList<Track> visibleTracks() const;
+    // read costs one scan of them. The tracks are the library's own, read
+    // through the rows that pass (no track is copied).
+    TrackRows visibleTracks() const;
     QList<Album> visibleAlbums() const;
     // The distinct artists of the library in plain text order (upper case first), narrowed by the search.
     QStringList visibleArtists() const;

@@ -136,32 +136,29 @@ std::optional<QList<qsizetype>> LibraryViewModel::browsedRows() const
     return std::nullopt;
 }
 
-QList<Track> LibraryViewModel::visibleTracks() const
+TrackRows LibraryViewModel::visibleTracks() const
 {
-    const std::optional<QList<qsizetype>> rows = browsedRows();
-    const bool searching = isSearchActive(m_searchText);
-    if (!rows && !searching)
-        return m_tracks;
-    std::vector<bool> passed;
-    if (searching) {
-        passed = libraryIndex().searchTexts().matches(m_searchText);
-        // A search every row passes (the first letters typed, often) shows the library as it is, uncopied.
-        if (!rows && std::find(passed.cbegin(), passed.cend(), false) == passed.cend())
-            return m_tracks;
-    }
-    QList<Track> visible;
-    const auto keep = [&](qsizetype row) {
-        if (!searching || passed[static_cast<std::size_t>(row)])
-            visible.append(m_tracks[row]);
-    };
+    std::optional<QList<qsizetype>> rows = browsedRows();
+    if (!isSearchActive(m_searchText))
+        return rows ? TrackRows(m_tracks, std::move(*rows)) : TrackRows(m_tracks);
+    const std::vector<bool> passed = libraryIndex().searchTexts().matches(m_searchText);
+    const auto passes = [&](qsizetype row) { return passed[static_cast<std::size_t>(row)]; };
+    QList<qsizetype> visible;
     if (rows) {
-        for (const qsizetype row : *rows)
-            keep(row);
+        for (const qsizetype row : std::as_const(*rows)) {
+            if (passes(row))
+                visible.append(row);
+        }
     } else {
-        for (qsizetype row = 0; row < m_tracks.size(); ++row)
-            keep(row);
+        // A search every row passes (the first letters typed, often) shows the library as it is.
+        if (std::find(passed.cbegin(), passed.cend(), false) == passed.cend())
+            return TrackRows(m_tracks);
+        for (qsizetype row = 0; row < m_tracks.size(); ++row) {
+            if (passes(row))
+                visible.append(row);
+        }
     }
-    return visible;
+    return TrackRows(m_tracks, std::move(visible));
 }
 
 QList<Album> LibraryViewModel::visibleAlbums() const
@@ -177,6 +174,8 @@ QList<Album> LibraryViewModel::visibleAlbums() const
         m_albumSearchRevision = m_albumsRevision;
     }
     const std::vector<bool> passed = m_albumSearchTexts->matches(m_searchText);
+    if (std::find(passed.cbegin(), passed.cend(), false) == passed.cend())
+        return m_albums;
     QList<Album> visible;
     for (qsizetype i = 0; i < m_albums.size(); ++i) {
         if (passed[static_cast<std::size_t>(i)])

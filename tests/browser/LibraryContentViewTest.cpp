@@ -32,7 +32,7 @@ protected:
     std::unique_ptr<LibraryContentView> makeView()
     {
         auto view = std::make_unique<LibraryContentView>(viewModel());
-        view->trackTable()->model().setSource([this] { return viewModel().tracks(); });
+        view->trackTable()->model().setSource([this] { return TrackRows(viewModel().tracks()); });
         view->resize(860, 720);
         view->show();
         settle();
@@ -230,7 +230,7 @@ TEST_F(LibraryContentViewTest, RendersEachStateInBothLanguages)
             auto view = makeView();
             keepBrowserImage(renderView(*view), QStringLiteral("content-songs") + suffix);
             viewModel().setSearchText(QStringLiteral("zzz"));
-            view->trackTable()->model().setSource([] { return QList<Track>(); });
+            view->trackTable()->model().setSource([] { return TrackRows(); });
             settle();
             keepBrowserImage(renderView(*view), QStringLiteral("content-no-results") + suffix);
         }

@@ -25,7 +25,7 @@ protected:
         library.append(fixtureTrack({}, QStringLiteral("No File"), QStringLiteral("Nobody"), QStringLiteral("Lost")));
         viewModel().setTracks(library);
         m_model = std::make_unique<TrackTableModel>(viewModel());
-        m_model->setSource([this] { return viewModel().tracks(); });
+        m_model->setSource([this] { return TrackRows(viewModel().tracks()); });
         m_list = std::make_unique<TrackListView>(viewModel(), *m_model);
         m_list->resize(820, m_list->sizeHint().height());
         m_list->show();

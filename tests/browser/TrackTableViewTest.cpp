@@ -24,7 +24,7 @@ protected:
             albumTile(QStringLiteral("Blue Train"), QStringLiteral("John Coltrane")) });
         m_table = std::make_unique<TrackTableView>(viewModel());
         // The table over the whole library; the browse filters are the view model's own.
-        m_table->model().setSource([this] { return viewModel().tracks(); });
+        m_table->model().setSource([this] { return TrackRows(viewModel().tracks()); });
         m_table->resize(820, 600);
         m_table->show();
         settle();
@@ -121,7 +121,7 @@ TEST_F(TrackTableViewTest, CountsTheVisibleRowsAndSaysWhenThereAreNone)
     EXPECT_FALSE(table().isShowingNoResults());
     EXPECT_EQ(table().listView()->model().rowCount(), 6);
 
-    table().model().setSource([] { return QList<Track>(); });
+    table().model().setSource([] { return TrackRows(); });
     EXPECT_EQ(table().countText(), QStringLiteral("0 visible"));
     EXPECT_TRUE(table().isShowingNoResults());
     EXPECT_EQ(table().listView()->sizeHint().height(), 0);
@@ -140,7 +140,7 @@ TEST_F(TrackTableViewTest, RowsAreEvenlySpacedWithAHairlineBetweenNeighboursOnly
     } const cases[] = { { 1, rowHeight }, { 2, 2 * rowHeight + 1 }, { 6, 6 * rowHeight + 5 } };
     for (const Case& c : cases) {
         const QList<Track> rows = viewModel().tracks().mid(0, c.rows);
-        table().model().setSource([rows] { return rows; });
+        table().model().setSource([rows] { return TrackRows(rows); });
         settle();
         EXPECT_EQ(table().listView()->sizeHint().height(), c.height) << c.rows << " rows";
     }

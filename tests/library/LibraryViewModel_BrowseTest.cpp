@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <functional>
+
 namespace quillmere::test {
 namespace {
 
@@ -119,9 +121,15 @@ protected:
 
     QStringList visibleTitles()
     {
+        const Track* const first = viewModel().tracks().constData();
+        const Track* const end = first + viewModel().tracks().size();
+        const std::less<const Track*> before;
         QStringList titles;
-        for (const Track& track : viewModel().visibleTracks())
+        for (const Track& track : viewModel().visibleTracks()) {
+            // Read through the library's own list, never a copy of a track.
+            EXPECT_TRUE(!before(&track, first) && before(&track, end)) << track.title.toStdString();
             titles.append(track.title);
+        }
         return titles;
     }
 };
@@ -173,6 +181,19 @@ TEST_F(LibraryViewModelListsTest, TracksByModeSelectionAndSearch)
         vm.setSearchText(c.search);
         EXPECT_EQ(visibleTitles().join(u','), c.expected);
     }
+}
+
+// What the table read before the library changed stays readable as it was until it reads again.
+TEST_F(LibraryViewModelListsTest, VisibleTracksKeepTheirRowsWhenTheLibraryChangesAfter)
+{
+    LibraryViewModel& vm = viewModel();
+    vm.setSearchText(QStringLiteral("caf"));
+    const TrackRows shown = vm.visibleTracks();
+    vm.setTracks(vm.tracks().mid(0, 1));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0).title, QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(shown.at(1).title, QStringLiteral("Cafe"));
+    EXPECT_TRUE(vm.visibleTracks().isEmpty());
 }
 
 TEST_F(LibraryViewModelListsTest, PlaylistThenLovedThenAlbumTakePrecedence)
