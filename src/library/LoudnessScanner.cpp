@@ -1,5 +1,7 @@
 #include "library/LoudnessScanner.h"
 
+#include "platform/BackgroundPriority.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -45,6 +47,7 @@ void LoudnessScanner::scan(QList<File> files)
     m_batchTimer.start();
     for (File& file : files) {
         m_pool.start([this, scan, measure = m_measure, file = std::move(file)] {
+            lowerThreadToBackground();
             if (!scan->cancelled.load()) {
                 if (const std::optional<LoudnessAnalyzer::Measurement> measurement = measure(file.url)) {
                     const QMutexLocker lock(&scan->mutex);

@@ -3,9 +3,10 @@
 // Measures the loudness of library files for Sound Check, in the background:
 // the files of a scan are measured on a pool of its own, bounded to one thread
 // fewer than the machine has cores (the main thread keeps one), at low
-// priority. Results come back to the main thread in batches, at most every
-// kBatchInterval and once more when the scan is done, so the owner stores its
-// table once per batch instead of once per file.
+// priority (each pool thread lowers itself to kBackgroundNice, so the main
+// thread gets a core first; platform/BackgroundPriority.h). Results come back to the main thread in batches, at most
+// every kBatchInterval and once more when the scan is done, so the owner stores its table once per batch instead of
+// once per file.
 //
 // A new scan cancels the previous one; so does cancel(). A measurement that
 // has started runs to its end, but its result is dropped. A file that cannot

@@ -1,5 +1,7 @@
 #include "platform/TaskRunner.h"
 
+#include "platform/BackgroundPriority.h"
+
 namespace quillmere {
 namespace {
 
@@ -22,7 +24,10 @@ ThreadPoolTaskRunner::~ThreadPoolTaskRunner()
 
 void ThreadPoolTaskRunner::start(std::function<void()> task)
 {
-    m_pool.start(std::move(task));
+    m_pool.start([task = std::move(task)] {
+        lowerThreadToBackground();
+        task();
+    });
 }
 
 } // namespace quillmere

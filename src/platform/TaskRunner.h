@@ -25,9 +25,10 @@ public:
     virtual void start(std::function<void()> task) = 0;
 };
 
-// Tasks on a thread pool of their own, at low priority, so they never compete
-// with the render thread or the windows. The destructor waits for the tasks
-// that run.
+// Tasks on a thread pool of their own, at low priority (each pool thread
+// lowers itself to kBackgroundNice, platform/BackgroundPriority.h), so they
+// never compete with the render thread or the windows. The destructor waits
+// for the tasks that run.
 class ThreadPoolTaskRunner final : public TaskRunner {
 public:
     ThreadPoolTaskRunner();

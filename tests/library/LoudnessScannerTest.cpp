@@ -1,10 +1,18 @@
 #include "library/LoudnessScanner.h"
 
+#include "platform/BackgroundPriority.h"
 #include "support/TestSupport.h"
 
 #include <QHash>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace quillmere {
 namespace {
@@ -14,13 +22,26 @@ QUrl fixture(const QString& name)
     return QUrl::fromLocalFile(QStringLiteral(QUILLMERE_FIXTURE_DIR "/loudness/") + name);
 }
 
-// Real files measured on three threads: each measurable file arrives once,
-// with the analyzer's figures; a file without samples gives no result.
+int niceOfThisThread()
+{
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+// Real files measured on three threads below the main thread's priority: each
+// measurable file arrives once, with the analyzer's figures; a file without
+// samples gives no result.
 TEST(LoudnessScannerTest, MeasuresEveryFileOnThePoolAndDeliversOnTheMainThread)
 {
+    const int mainNice = niceOfThisThread();
+    const int backgroundNice = std::max(kBackgroundNice, mainNice);
+    std::atomic<int> ranAtOtherPriority { 0 };
     QHash<QString, LoudnessAnalyzer::Measurement> results;
     int deliveries = 0;
-    LoudnessScanner scanner([](const QUrl& url) { return LoudnessAnalyzer::measure(url); },
+    LoudnessScanner scanner(
+        [&](const QUrl& url) {
+            ranAtOtherPriority += niceOfThisThread() != backgroundNice ? 1 : 0;
+            return LoudnessAnalyzer::measure(url);
+        },
         [&](const QList<LoudnessScanner::Result>& batch) {
             ++deliveries;
             for (const LoudnessScanner::Result& result : batch) {
@@ -43,6 +64,8 @@ TEST(LoudnessScannerTest, MeasuresEveryFileOnThePoolAndDeliversOnTheMainThread)
     EXPECT_NEAR(results.value(QStringLiteral("left_only.wav")).rmsDb, -6.02, 0.05);
     EXPECT_GE(deliveries, 1);
     EXPECT_LE(deliveries, 4) << "results come in batches";
+    EXPECT_EQ(ranAtOtherPriority.load(), 0);
+    EXPECT_EQ(niceOfThisThread(), mainNice);
 }
 
 // Scans started one after another: only the last one delivers.
