@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -20,6 +21,40 @@ double decibels(double amplitude)
 {
     return 20.0 * std::log10(std::max(amplitude, kAmplitudeFloor));
 }
+
+// The running sum of squares and the peak, kept in kLanes independent lanes:
+// with a single sum every addition waits for the one before, while lanes side
+// by side let the compiler use vector registers.
+struct Totals {
+    static constexpr std::size_t kLanes = 8;
+    double sums[kLanes] = {};
+    float peaks[kLanes] = {};
+
+    void add(const float* samples, std::size_t count)
+    {
+        std::size_t i = 0;
+        for (; i + kLanes <= count; i += kLanes) {
+            for (std::size_t lane = 0; lane < kLanes; ++lane)
+                take(lane, samples[i + lane]);
+        }
+        for (; i < count; ++i)
+            take(0, samples[i]);
+    }
+    void take(std::size_t lane, float sample)
+    {
+        sums[lane] += static_cast<double>(sample) * sample;
+        const float magnitude = std::fabs(sample);
+        peaks[lane] = magnitude > peaks[lane] ? magnitude : peaks[lane];
+    }
+    double sumOfSquares() const
+    {
+        double total = 0;
+        for (const double sum : sums)
+            total += sum;
+        return total;
+    }
+    float peak() const { return *std::max_element(std::begin(peaks), std::end(peaks)); }
+};
 
 } // namespace
 
@@ -41,22 +76,15 @@ std::optional<LoudnessAnalyzer::Measurement> LoudnessAnalyzer::measure(const QUr
         return std::nullopt;
     }
 
-    double sumOfSquares = 0;
+    Totals totals;
     std::int64_t sampleCount = 0;
-    float peak = 0;
     for (;;) {
         const int frames = decoder.read(block.get(), kBlockFrames);
         if (frames <= 0)
             break;
         // Interleaved, so every channel's samples weigh alike in one pass.
         const std::size_t samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
-        double blockSum = 0;
-        for (std::size_t i = 0; i < samples; ++i) {
-            const float sample = block[i];
-            blockSum += static_cast<double>(sample) * sample;
-            peak = std::max(peak, std::fabs(sample));
-        }
-        sumOfSquares += blockSum;
+        totals.add(block.get(), samples);
         sampleCount += static_cast<std::int64_t>(samples);
     }
     if (!decoder.readError().isEmpty())
@@ -65,8 +93,8 @@ std::optional<LoudnessAnalyzer::Measurement> LoudnessAnalyzer::measure(const QUr
         return std::nullopt;
 
     Measurement measurement;
-    measurement.rmsDb = decibels(std::sqrt(sumOfSquares / static_cast<double>(sampleCount)));
-    measurement.peakDb = decibels(peak);
+    measurement.rmsDb = decibels(std::sqrt(totals.sumOfSquares() / static_cast<double>(sampleCount)));
+    measurement.peakDb = decibels(totals.peak());
     return measurement;
 }
 

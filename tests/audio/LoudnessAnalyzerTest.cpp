@@ -35,6 +35,8 @@ TEST(LoudnessAnalyzerTest, MeasuresRmsAndPeakOfTheWholeFile)
         { "left_only.wav", -6.0206, 0.0, 1e-3 },
         // Only the last, short block is loud; it counts with its real 1,000 frames.
         { "tail.wav", 10.0 * std::log10(1000.0 / 263144.0), 0.0, 1e-3 },
+        // The samples after the last whole group of lanes count too.
+        { "last_sample.wav", 10.0 * std::log10(0.25 / 1003.0), -6.0206, 1e-3 },
         // 16-bit FLAC through the same decoder as playback.
         { "sine.flac", -9.0309, -6.0206, 2e-3 },
     };
