@@ -12,6 +12,9 @@
 
 #include <QFuture>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <tuple>
 
 namespace quillmere {
 namespace {
@@ -25,22 +28,55 @@ QString composedPath(const QUrl& url)
     return canonicalText(trackPath(url));
 }
 
-// Each item's composed track path, in item order.
-QStringList composedPaths(const QList<QueueItem>& items)
+// Each item's track path as the queue keys it and in composed form, in item
+// order. A path already composed is one text shared by both lists, and where
+// `held` (in item order) has the same text, the lists share that one: it is
+// the text the item's URL holds.
+std::pair<QStringList, QStringList> itemPathLists(const QList<QueueItem>& items, const QStringList& held)
 {
     QList<qsizetype> chunkStarts;
     for (qsizetype start = 0; start < items.size(); start += kRowChunk)
         chunkStarts.append(start);
+    const auto chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
+        std::pair<QStringList, QStringList> paths;
+        const qsizetype end = std::min(start + kRowChunk, items.size());
+        paths.first.reserve(end - start);
+        paths.second.reserve(end - start);
+        for (qsizetype k = start; k < end; ++k) {
+            QString path = trackPath(*items[k].sourceURL());
+            if (k < held.size() && held[k] == path)
+                path = held[k];
+            paths.second.append(canonicalText(path));
+            paths.first.append(std::move(path));
+        }
+        return paths;
+    });
+    std::pair<QStringList, QStringList> paths;
+    paths.first.reserve(items.size());
+    paths.second.reserve(items.size());
+    for (const auto& chunk : chunks) {
+        paths.first.append(chunk.first);
+        paths.second.append(chunk.second);
+    }
+    return paths;
+}
+
+// Each row's composed track path, in row order; empty for a row without a file (as LibraryIndex::paths()).
+QStringList rowPathList(const QList<Track>& tracks)
+{
+    QList<qsizetype> chunkStarts;
+    for (qsizetype start = 0; start < tracks.size(); start += kRowChunk)
+        chunkStarts.append(start);
     const QList<QStringList> chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
         QStringList paths;
-        const qsizetype end = std::min(start + kRowChunk, items.size());
+        const qsizetype end = std::min(start + kRowChunk, tracks.size());
         paths.reserve(end - start);
         for (qsizetype k = start; k < end; ++k)
-            paths.append(composedPath(*items[k].sourceURL()));
+            paths.append(tracks[k].sourceURL() ? composedPath(*tracks[k].sourceURL()) : QString());
         return paths;
     });
     QStringList paths;
-    paths.reserve(items.size());
+    paths.reserve(tracks.size());
     for (const QStringList& chunk : chunks)
         paths.append(chunk);
     return paths;
@@ -49,26 +85,32 @@ QStringList composedPaths(const QList<QueueItem>& items)
 // The cache's items with an item of fall-backs for every file it dropped, and
 // their sizes alike. The cache keeps file order and leaves no gaps, so one
 // pass pairs them.
-void addUnserved(const QList<QUrl>& files, QList<QueueItem>& served, QList<qint64>& sizes, ResolvedLanguage language)
+void addUnserved(const QList<QUrl>& files, QList<QueueItem>& served, QList<qint64>& sizes, QStringList& paths,
+    ResolvedLanguage language)
 {
     if (served.size() == files.size())
         return;
     QList<QueueItem> all;
     QList<qint64> allSizes;
+    QStringList allPaths;
     all.reserve(files.size());
     allSizes.reserve(files.size());
+    allPaths.reserve(files.size());
     qsizetype next = 0;
     for (const QUrl& file : files) {
         if (next < served.size() && composedPath(*served[next].sourceURL()) == composedPath(file)) {
             allSizes.append(sizes[next]);
+            allPaths.append(paths.value(next));
             all.append(std::move(served[next++]));
         } else {
             allSizes.append(LibraryImporter::kUnknownSize);
+            allPaths.append(QString());
             all.append(TrackMetadataLoader::queueItem(file, language));
         }
     }
     served = std::move(all);
     sizes = std::move(allSizes);
+    paths = std::move(allPaths);
 }
 
 } // namespace
@@ -125,18 +167,45 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
         Batch batch;
         batch.language = language;
         batch.libraryRevision = libraryRevision;
+        QStringList recordPaths;
         batch.items = MetadataCache::queueItems(
-            index.result(), files, language, [counter](qsizetype done) { *counter += done; }, &batch.itemSizes);
+            index.result(), files, language, [counter](qsizetype done) { *counter += done; }, &batch.itemSizes,
+            &recordPaths);
         index = {};
         if (keepUnserved)
-            addUnserved(files, batch.items, batch.itemSizes, language);
-        batch.itemPaths = composedPaths(batch.items);
+            addUnserved(files, batch.items, batch.itemSizes, recordPaths, language);
+        std::tie(batch.queuePaths, batch.itemPaths) = itemPathLists(batch.items, recordPaths);
+        recordPaths = {};
 
-        QSet<QString> libraryPaths = pathsOf(library);
-        const QList<Track> rows = rowsFor(batch.items, batch.itemPaths, libraryPaths, language, batch.itemSizes);
+        QStringList rowPaths = rowPathList(library);
+        QSet<QString> libraryPaths(rowPaths.cbegin(), rowPaths.cend());
+        libraryPaths.remove(QString());
+        QList<qsizetype> rowItems;
+        const QList<Track> rows
+            = rowsFor(batch.items, batch.itemPaths, libraryPaths, language, batch.itemSizes, &rowItems);
+        libraryPaths = {};
         batch.rowsAdded = rows.size();
+        // A library made of this batch alone: its size is known from the lookups, without a count of its own.
+        if (library.isEmpty() && rows.size() == batch.itemSizes.size() && !batch.itemSizes.contains(kUnknownSize)) {
+            qint64 total = 0;
+            for (const qint64 size : std::as_const(batch.itemSizes))
+                total += std::max<qint64>(size, 0);
+            batch.totalSize = total;
+        }
         library.append(rows);
-        batch.albums = AlbumBuilder::buildAlbums(library, language);
+        if (batch.rowsAdded > 0) {
+            rowPaths.reserve(library.size());
+            for (const qsizetype item : std::as_const(rowItems))
+                rowPaths.append(batch.itemPaths[item]);
+            // The albums are built while the index groups the rows.
+            QFuture<QList<Album>> albums
+                = QtConcurrent::run([&library, language] { return AlbumBuilder::buildAlbums(library, language); });
+            batch.index = std::make_unique<LibraryIndex>(library, libraryRevision + 1, std::move(rowPaths));
+            batch.index->prepare();
+            batch.albums = albums.takeResult();
+        } else {
+            batch.albums = AlbumBuilder::buildAlbums(library, language);
+        }
         batch.library = std::move(library);
         return batch;
     };
@@ -162,7 +231,7 @@ Track LibraryImporter::rowFromItem(const QueueItem& item, ResolvedLanguage langu
 }
 
 QList<Track> LibraryImporter::rowsFor(const QList<QueueItem>& items, const QStringList& itemPaths,
-    QSet<QString>& libraryPaths, ResolvedLanguage language, const QList<qint64>& itemSizes)
+    QSet<QString>& libraryPaths, ResolvedLanguage language, const QList<qint64>& itemSizes, QList<qsizetype>* rowItems)
 {
     QList<qsizetype> fresh;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -171,6 +240,8 @@ QList<Track> LibraryImporter::rowsFor(const QList<QueueItem>& items, const QStri
         libraryPaths.insert(itemPaths[i]);
         fresh.append(i);
     }
+    if (rowItems)
+        *rowItems = fresh;
     QList<qsizetype> chunkStarts;
     for (qsizetype start = 0; start < fresh.size(); start += kRowChunk)
         chunkStarts.append(start);

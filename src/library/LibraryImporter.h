@@ -14,6 +14,7 @@
 // pool on copies of what they need; the progress counters are atomics that the
 // reading threads add to and the main thread reads.
 
+#include "library/LibraryIndex.h"
 #include "model/Localization.h"
 #include "model/Models.h"
 
@@ -27,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillmere {
 
@@ -38,11 +40,17 @@ public:
     struct Batch {
         QList<QueueItem> items; // in file order: one per file the cache served (or, to keep every file, one per file)
         QStringList itemPaths; // each item's track path, composed
+        QStringList queuePaths; // each item's track path as the queue keys it (the same texts where already composed)
         QList<qint64>
             itemSizes; // each item's file size when it was looked up; -1 when none, kUnknownSize when not looked up
         QList<Track> library; // the library it was given, with a row added for each new path
         qsizetype rowsAdded = 0;
         QList<Album> albums; // the albums of `library`
+        // The index of `library` with its paths, artists and duplicate groups made, for the
+        // library's next revision (libraryRevision + 1); none when no row was added.
+        std::unique_ptr<LibraryIndex> index;
+        // The sizes of the files of `library` added up, when every row is new (a restore); else none.
+        std::optional<qint64> totalSize;
         ResolvedLanguage language = ResolvedLanguage::english;
         quint64 libraryRevision = 0; // as given: the library may have changed since
     };
@@ -84,9 +92,11 @@ public:
         const QueueItem& item, ResolvedLanguage language, const QUuid& id, qint64 size = kUnknownSize);
     // Rows for the items whose composed path is not in `libraryPaths`, which
     // gains each path given a row. Each new file's size is taken from
-    // `itemSizes` (in item order) where it has one, else read.
+    // `itemSizes` (in item order) where it has one, else read. `rowItems`,
+    // when given, gets the item index of each row.
     static QList<Track> rowsFor(const QList<QueueItem>& items, const QStringList& itemPaths,
-        QSet<QString>& libraryPaths, ResolvedLanguage language, const QList<qint64>& itemSizes = {});
+        QSet<QString>& libraryPaths, ResolvedLanguage language, const QList<qint64>& itemSizes = {},
+        QList<qsizetype>* rowItems = nullptr);
     // The composed track paths of the records that have a file.
     static QSet<QString> pathsOf(const QList<Track>& tracks);
     static QSet<QString> pathsOf(const QList<QueueItem>& items);

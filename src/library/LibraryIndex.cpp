@@ -16,6 +16,21 @@ LibraryIndex::LibraryIndex(QList<Track> tracks, quint64 revision)
 {
 }
 
+LibraryIndex::LibraryIndex(QList<Track> tracks, quint64 revision, QStringList paths)
+    : m_tracks(std::move(tracks))
+    , m_revision(revision)
+    , m_paths(std::move(paths))
+{
+    Q_ASSERT(m_paths->size() == m_tracks.size());
+}
+
+void LibraryIndex::prepare() const
+{
+    paths();
+    makeArtists();
+    duplicateGroups();
+}
+
 const QStringList& LibraryIndex::paths() const
 {
     if (!m_paths) {

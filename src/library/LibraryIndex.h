@@ -8,7 +8,11 @@
 // time it is asked for, so a change of the library costs nothing until
 // something reads it.
 //
-// Thread: main thread (the parts are filled in on first read, without locks).
+// An index can also be made off the main thread with its parts filled in
+// (prepare()) and then handed to the main thread, which only reads it.
+//
+// Thread: the thread that holds it (the parts are filled in on first read,
+// without locks); the view model's index lives on the main thread.
 
 #include "library/SearchFilter.h"
 #include "model/Localization.h"
@@ -33,6 +37,12 @@ public:
     };
 
     LibraryIndex(QList<Track> tracks, quint64 revision);
+    // With each row's track path in canonical form already known (as paths() gives them).
+    LibraryIndex(QList<Track> tracks, quint64 revision, QStringList paths);
+
+    // Makes the parts that a new library is read for at once: the paths, the
+    // artists and the duplicate groups.
+    void prepare() const;
 
     // The revision of the library this index was made from.
     quint64 revision() const { return m_revision; }

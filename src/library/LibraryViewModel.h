@@ -201,6 +201,9 @@ public:
     void setPlaylist(QList<QueueItem> queue);
     const QList<Track>& tracks() const { return m_tracks; }
     void setTracks(QList<Track> tracks);
+    // Set from the start until the library restored at launch is assigned (also when the restore found
+    // nothing to restore: then never set); meanwhile the library is not known yet, only empty.
+    bool isRestoringLibrary() const { return m_isRestoringLibrary; }
     const QList<Album>& albums() const { return m_albums; }
     void setAlbums(QList<Album> albums);
     // What the queue was built from (album title, artist, playlist name); none means the library.
@@ -502,6 +505,7 @@ Q_SIGNALS:
     void cloudDownloadInFlightChanged();
     void duplicateGroupCountChanged();
     void importProgressChanged();
+    void isRestoringLibraryChanged();
     void totalLibrarySizeChanged();
 
 private:
@@ -591,11 +595,14 @@ private:
     void setImportProgress(const std::optional<ImportProgress>& progress);
     void updateImportProgress();
     void setTotalLibrarySize(qint64 bytes);
+    // Assigns the library as setTracks() does, with its index when one was made for it elsewhere (a
+    // new library's index is in place before the change is announced).
+    void assignTracks(QList<Track> tracks, std::unique_ptr<LibraryIndex> index);
 
     // The entry flagged playing; none when no entry is.
     std::optional<qsizetype> playingIndex() const { return m_queue.currentIndex(); }
-    // New entries at the end of the queue (imported or restored files), announced once.
-    void appendToQueue(QList<QueueItem> entries);
+    // New entries at the end of the queue (imported or restored files), announced once; `paths` as PlayQueue::append.
+    void appendToQueue(QList<QueueItem> entries, QStringList paths = {});
     std::optional<Album> albumWithID(const std::optional<QString>& id) const;
 
     // Playing (LibraryViewModel_Playback.cpp, _Transport.cpp, _Queue.cpp).
@@ -727,6 +734,7 @@ private:
     mutable std::optional<std::tuple<quint64, quint64, qsizetype>> m_lovedCount;
     qint64 m_totalLibrarySize = 0;
     std::optional<ImportProgress> m_importProgress;
+    bool m_isRestoringLibrary = false;
     std::unique_ptr<Timer> m_importProgressTimer; // runs only while an import or restore does
     // Grows with every ambient-colour request; a result of an older one is dropped.
     quint64 m_ambientGeneration = 0;

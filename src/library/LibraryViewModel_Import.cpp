@@ -81,7 +81,7 @@ void LibraryViewModel::finishImport(LibraryImporter::Batch batch, qsizetype skip
     // Files that another import queued meanwhile count as skipped; files the cache could not serve count as neither.
     showStatus(L10n::importResult(added.size(), skipped + served - added.size(), language), false);
     refreshAvailability();
-    setDuplicateGroupCount(static_cast<int>(duplicateTrackGroups().size()));
+    setDuplicateGroupCount(static_cast<int>(libraryIndex().duplicateGroups().size()));
     scanLoudnessIfNeeded();
     finishImportJob();
 }
@@ -94,6 +94,7 @@ void LibraryViewModel::restoreImportedAudio()
         return;
     }
     const ResolvedLanguage language = resolvedLanguage();
+    assign(m_isRestoringLibrary, true, &LibraryViewModel::isRestoringLibraryChanged);
     setImportProgress(ImportProgress { 0, stored.toList().size() });
     m_importProgressTimer->start(kImportProgressInterval);
     m_importer->enqueue([this, stored, language] {
@@ -108,7 +109,8 @@ void LibraryViewModel::finishRestore(LibraryImporter::Batch batch)
     appendBatch(std::move(batch));
     persistMetadataCache(); // the stored path list stays as it is
     refreshAvailability();
-    setDuplicateGroupCount(static_cast<int>(duplicateTrackGroups().size()));
+    setDuplicateGroupCount(static_cast<int>(libraryIndex().duplicateGroups().size()));
+    assign(m_isRestoringLibrary, false, &LibraryViewModel::isRestoringLibraryChanged);
     scanLoudnessIfNeeded();
     finishImportJob();
 }
@@ -117,18 +119,23 @@ QList<QueueItem> LibraryViewModel::appendBatch(LibraryImporter::Batch batch)
 {
     // A batch holds each path once; only entries already queued are left out.
     QList<QueueItem> kept;
+    QStringList keptPaths;
     if (m_queue.isEmpty()) {
         kept = batch.items;
+        keptPaths = std::move(batch.queuePaths);
     } else {
         const QSet<QString> queued = queuedPaths();
         kept.reserve(batch.items.size());
+        keptPaths.reserve(batch.items.size());
         for (qsizetype i = 0; i < batch.items.size(); ++i) {
-            if (!queued.contains(batch.itemPaths[i]))
+            if (!queued.contains(batch.itemPaths[i])) {
                 kept.append(batch.items[i]);
+                keptPaths.append(batch.queuePaths[i]);
+            }
         }
     }
     if (!kept.isEmpty())
-        appendToQueue(kept);
+        appendToQueue(kept, std::move(keptPaths));
 
     // The rows and albums were made from the library as it was when the
     // reading began; when it changed since, they are made again here.
@@ -137,8 +144,10 @@ QList<QueueItem> LibraryViewModel::appendBatch(LibraryImporter::Batch batch)
         rebuildImportedAlbums();
         return kept;
     }
+    if (batch.totalSize)
+        setTotalLibrarySize(*batch.totalSize);
     if (batch.rowsAdded > 0)
-        setTracks(std::move(batch.library));
+        assignTracks(std::move(batch.library), std::move(batch.index));
     if (batch.language == resolvedLanguage())
         applyAlbums(std::move(batch.albums));
     else

@@ -20,9 +20,9 @@ QueueItem queueEntryFor(const Track& track)
 
 } // namespace
 
-void LibraryViewModel::appendToQueue(QList<QueueItem> entries)
+void LibraryViewModel::appendToQueue(QList<QueueItem> entries, QStringList paths)
 {
-    m_queue.append(std::move(entries));
+    m_queue.append(std::move(entries), std::move(paths));
     Q_EMIT playlistChanged();
 }
 

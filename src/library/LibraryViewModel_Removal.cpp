@@ -73,9 +73,7 @@ void LibraryViewModel::removeTracks(const QSet<QString>& paths)
     if (kept.size() != m_tracks.size()) {
         // What the index knew carries over, so the recount below need not group the whole library again.
         std::unique_ptr<LibraryIndex> after = before.withoutRows(kept, m_tracksRevision + 1, removed);
-        setTracks(std::move(kept));
-        if (after->revision() == m_tracksRevision)
-            m_libraryIndex = std::move(after);
+        assignTracks(std::move(kept), std::move(after));
     }
 
     invalidateAvailabilityScan();

@@ -88,7 +88,14 @@ void LibraryViewModel::setPlaylist(QList<QueueItem> queue)
 
 void LibraryViewModel::setTracks(QList<Track> tracks)
 {
+    assignTracks(std::move(tracks), nullptr);
+}
+
+void LibraryViewModel::assignTracks(QList<Track> tracks, std::unique_ptr<LibraryIndex> index)
+{
     ++m_tracksRevision;
+    if (index && index->revision() == m_tracksRevision)
+        m_libraryIndex = std::move(index);
     assign(m_tracks, std::move(tracks), &LibraryViewModel::tracksChanged);
     m_sizeCounter->count(m_tracks);
 }

@@ -15,9 +15,16 @@ void PlayQueue::replace(QList<QueueItem> entries)
     normalizeFlags(0);
 }
 
-void PlayQueue::append(QList<QueueItem> entries)
+void PlayQueue::append(QList<QueueItem> entries, QStringList paths)
 {
     const qsizetype first = m_entries.size();
+    if (!paths.isEmpty()) {
+        Q_ASSERT(paths.size() == entries.size());
+        m_paths.resize(static_cast<std::size_t>(first));
+        m_paths.reserve(static_cast<std::size_t>(first + paths.size()));
+        for (QString& path : paths)
+            m_paths.emplace_back(std::move(path));
+    }
     if (m_entries.isEmpty())
         m_entries = std::move(entries); // taken as it is: a restored library is not copied entry by entry
     else

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -43,7 +44,8 @@ public:
     // The whole list at once; its first flagged entry becomes the current one.
     void replace(QList<QueueItem> entries);
     // New entries at the end, in their order. A flagged one becomes current only while none is.
-    void append(QList<QueueItem> entries);
+    // `paths`, when given, holds each entry's track path (as pathAt() gives it), worked out elsewhere.
+    void append(QList<QueueItem> entries, QStringList paths = {});
     // Moves one entry so that it ends at index `to`; the current entry stays current wherever it goes.
     void move(qsizetype from, qsizetype to);
     // Removes the entries the predicate names; returns how many went. The

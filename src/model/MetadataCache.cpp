@@ -48,6 +48,7 @@ struct Lookup {
     std::optional<QueueItem> item; // a hit
     bool miss = false; // to be read by the loader
     qint64 size = -1; // the file's size; -1 when nothing readable is there
+    QString path; // of a hit: the record's path, the text its URL was made from
 };
 
 // Reads the artwork files of one lookup. The save hard-links the files of
@@ -200,7 +201,7 @@ QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, 
 }
 
 QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, ResolvedLanguage language,
-    const Progress& progress, QList<qint64>* fileSizes)
+    const Progress& progress, QList<qint64>* fileSizes, QStringList* recordPaths)
 {
     ArtworkReader artworkReader(artworkDirectory());
 
@@ -229,6 +230,8 @@ QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, Resolve
             } else {
                 lookup.miss = true;
             }
+            if (lookup.item)
+                lookup.path = record->path;
             lookups.append(std::move(lookup));
         }
         if (progress) {
@@ -256,6 +259,10 @@ QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, Resolve
         fileSizes->clear();
         fileSizes->reserve(urls.size());
     }
+    if (recordPaths) {
+        recordPaths->clear();
+        recordPaths->reserve(urls.size());
+    }
     qsizetype nextRead = 0;
     for (QList<Lookup>& chunk : chunks) {
         for (Lookup& lookup : chunk) {
@@ -268,6 +275,8 @@ QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, Resolve
             }
             if (fileSizes)
                 fileSizes->append(lookup.size);
+            if (recordPaths)
+                recordPaths->append(std::move(lookup.path));
         }
     }
     qCDebug(lcModel, "metadata cache: %lld of %lld served from the cache",

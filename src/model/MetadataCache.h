@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -71,9 +72,12 @@ using Progress = std::function<void(qsizetype done)>;
 QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, const Progress& progress = {});
 // The same from an index already loaded. `fileSizes`, when given, receives
 // each item's file size as the lookup saw it, in item order: -1 when nothing
-// readable was there (gone, or a folder).
+// readable was there (gone, or a folder). `recordPaths`, when given, receives
+// in item order the path of the record each item was served from (the text
+// its URL holds, so that a copy kept costs nothing); empty for an item read
+// from its file.
 QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, ResolvedLanguage language,
-    const Progress& progress = {}, QList<qint64>* fileSizes = nullptr);
+    const Progress& progress = {}, QList<qint64>* fileSizes = nullptr, QStringList* recordPaths = nullptr);
 
 // queueItems() run on the global thread pool.
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language);

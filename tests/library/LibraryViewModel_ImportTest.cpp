@@ -3,8 +3,10 @@
 
 #include "ViewModelFixture.h"
 
+#include "library/AlbumBuilder.h"
 #include "library/LibraryPersistence.h"
 #include "model/MetadataCache.h"
+#include "model/TrackMetadataLoader.h"
 #include "platform/Bookmark.h"
 
 #include <QDir>
@@ -261,6 +263,77 @@ TEST_F(LibraryViewModelImportTest, AnOfflineFileKeepsItsPlaceAfterARestart)
     const QString d = putUntagged("Album/d.wav");
     import(vm, { url(d) });
     EXPECT_EQ(storedPaths(), QStringList({ a, b, c, d }));
+}
+
+TEST_F(LibraryViewModelImportTest, TheRestoredLibraryArrivesWholeAndAnImportAskedMeanwhileFollowsIt)
+{
+    // Two copies of one recording (a duplicate group) and a file dropped while the restore runs.
+    const QString a = put("tagged/sine.flac", "A/sine.flac");
+    const QString b = put("tagged/sine.flac", "B/sine.flac");
+    const QString late = putUntagged("Late/late.wav");
+    defaults().set(DefaultsKeys::importedAudioPaths, DefaultsValue::textList({ a, b }));
+
+    LibraryViewModel& vm = launch();
+    EXPECT_TRUE(vm.isRestoringLibrary());
+    EXPECT_TRUE(vm.tracks().isEmpty());
+    struct Seen {
+        QStringList tracks, queue;
+        qsizetype albums = 0;
+        int duplicates = 0;
+        qint64 size = 0;
+    };
+    std::optional<Seen> atHandover;
+    QObject::connect(&vm, &LibraryViewModel::isRestoringLibraryChanged, [&] {
+        ASSERT_FALSE(vm.isRestoringLibrary());
+        atHandover = Seen { paths(vm.tracks()), paths(vm.playlist()), vm.albums().size(), vm.duplicateGroupCount(),
+            vm.totalLibrarySize() };
+    });
+    vm.importDroppedURLs({ url(late) });
+    ASSERT_TRUE(waitForImports());
+
+    ASSERT_TRUE(atHandover) << "the end of the restore is announced";
+    EXPECT_EQ(atHandover->tracks, QStringList({ a, b }));
+    EXPECT_EQ(atHandover->queue, QStringList({ a, b }));
+    EXPECT_EQ(atHandover->albums, 1);
+    EXPECT_EQ(atHandover->duplicates, 1);
+    EXPECT_EQ(atHandover->size, 2 * QFileInfo(a).size()) << "the size is known with the library, not counted later";
+    EXPECT_EQ(paths(vm.tracks()), QStringList({ a, b, late }));
+    EXPECT_EQ(paths(vm.playlist()), QStringList({ a, b, late }));
+    EXPECT_EQ(storedPaths(), QStringList({ a, b, late }));
+    EXPECT_EQ(vm.playlist().last().isPlaying, true) << "the import plays what it added";
+    ASSERT_EQ(vm.duplicateTrackGroups().size(), 1);
+    EXPECT_EQ(paths(vm.duplicateTrackGroups()[0]), QStringList({ a, b }));
+    EXPECT_FALSE(vm.isRestoringLibrary());
+}
+
+TEST_F(LibraryViewModelImportTest, ALibraryChangedDuringTheRestoreKeepsItsRowsAndIsGroupedAnew)
+{
+    const QString a = put("tagged/sine.flac", "A/sine.flac");
+    const QString b = putUntagged("B/b.wav");
+    const QString c = put("tagged/sine.flac", "C/sine.flac");
+    defaults().set(DefaultsKeys::importedAudioPaths, DefaultsValue::textList({ a, b }));
+
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(vm.isRestoringLibrary());
+    // The rows the restore made its grouping for are no longer the library's when it lands.
+    vm.setTracks({ LibraryImporter::rowFromItem(TrackMetadataLoader::queueItem(url(c), ResolvedLanguage::english),
+        ResolvedLanguage::english, QUuid::createUuid()) });
+    ASSERT_TRUE(waitForImports());
+
+    EXPECT_EQ(paths(vm.tracks()), QStringList({ c, a, b }));
+    EXPECT_EQ(paths(vm.playlist()), QStringList({ a, b }));
+    EXPECT_FALSE(vm.isRestoringLibrary());
+    QStringList albumIDs;
+    for (const Album& album : AlbumBuilder::buildAlbums(vm.tracks(), ResolvedLanguage::english))
+        albumIDs.append(album.id());
+    QStringList shownIDs;
+    for (const Album& album : vm.albums())
+        shownIDs.append(album.id());
+    EXPECT_EQ(shownIDs, albumIDs) << "the albums of the whole library";
+    const QList<QList<Track>> groups = vm.duplicateTrackGroups();
+    ASSERT_EQ(groups.size(), 1) << "grouped from the library as it is";
+    EXPECT_EQ(paths(groups[0]), QStringList({ c, a }));
+    EXPECT_EQ(vm.duplicateGroupCount(), 1);
 }
 
 TEST_F(LibraryViewModelImportTest, TheCacheKeepsTheDateAFileWasReadAt)
