@@ -54,7 +54,7 @@ LibraryContentView::LibraryContentView(LibraryViewModel& library, QWidget* paren
     for (auto signal : { &VM::selectedPlaylistIDChanged, &VM::playlistsChanged, &VM::selectedSidebarChanged,
              &VM::languageSettingChanged })
         connect(&library, signal, this, &LibraryContentView::updateTitle);
-    for (auto signal : { &VM::tracksChanged, &VM::modeChanged })
+    for (auto signal : { &VM::tracksChanged, &VM::modeChanged, &VM::isRestoringLibraryChanged })
         connect(&library, signal, this, &LibraryContentView::updateParts);
     for (auto signal : { &VM::lastImportMessageChanged, &VM::statusIsErrorChanged })
         connect(&library, signal, this, &LibraryContentView::updateStatus);
@@ -75,16 +75,20 @@ void LibraryContentView::updateTitle()
     m_toolbar->setTitle(title());
 }
 
-// The emptiness test is on the library, never on the play queue.
+// The emptiness test is on the library, never on the play queue. While the
+// stored library is being restored the column stays blank: the library is not
+// empty, only not there yet.
 void LibraryContentView::updateParts()
 {
+    const bool restoring = m_library.isRestoringLibrary();
     const bool empty = m_library.tracks().isEmpty();
+    const bool shown = !restoring && !empty;
     const LibraryMode mode = m_library.mode();
-    m_empty->setVisible(empty);
-    m_hero->setVisible(!empty);
-    m_albumGrid->setVisible(!empty && mode == LibraryMode::albums);
-    m_artistGrid->setVisible(!empty && mode == LibraryMode::artists);
-    m_table->setVisible(!empty);
+    m_empty->setVisible(!restoring && empty);
+    m_hero->setVisible(shown);
+    m_albumGrid->setVisible(shown && mode == LibraryMode::albums);
+    m_artistGrid->setVisible(shown && mode == LibraryMode::artists);
+    m_table->setVisible(shown);
 }
 
 void LibraryContentView::updateStatus()

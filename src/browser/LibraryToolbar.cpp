@@ -180,7 +180,8 @@ LibraryToolbar::LibraryToolbar(LibraryViewModel& library, QWidget* parent)
     connect(&library, &VM::searchTextChanged, this, &LibraryToolbar::searchTextChanged);
     connect(&library, &VM::searchFocusRequestChanged, this, [this] { m_field->setFocus(Qt::ShortcutFocusReason); });
     connect(&library, &VM::languageSettingChanged, this, &LibraryToolbar::retranslate);
-    for (auto signal : { &VM::tracksChanged, &VM::albumsChanged, &VM::totalLibrarySizeChanged })
+    for (auto signal :
+        { &VM::tracksChanged, &VM::albumsChanged, &VM::totalLibrarySizeChanged, &VM::isRestoringLibraryChanged })
         connect(&library, signal, this, &LibraryToolbar::updateSummary);
     for (auto signal : { &VM::unavailablePathsChanged, &VM::cloudPendingPathsChanged, &VM::duplicateGroupCountChanged })
         connect(&library, signal, this, &LibraryToolbar::updateBadge);
@@ -263,7 +264,8 @@ void LibraryToolbar::retranslate()
 
 void LibraryToolbar::updateSummary()
 {
-    m_summary->setText(m_library.librarySummary());
+    // No counts while the stored library is still being restored: they would read zero.
+    m_summary->setText(m_library.isRestoringLibrary() ? QString() : m_library.librarySummary());
 }
 
 void LibraryToolbar::updateBadge()

@@ -88,6 +88,51 @@ TEST_F(LibraryContentViewTest, EmptinessIsTheLibrarysNotTheQueues)
     EXPECT_TRUE(view->heroView()->isVisible());
 }
 
+TEST_F(LibraryContentViewTest, ShowsNoEmptyCardOrZeroCountsWhileTheStoredLibraryIsRestored)
+{
+    QTemporaryDir folder;
+    QStringList stored;
+    for (const Track& track : playableLibrary(folder.path()))
+        stored.append(pathOf(track));
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        SCOPED_TRACE(languageName(language).toStdString());
+        viewModel().setLanguageSetting(language);
+        defaults().set(DefaultsKeys::importedAudioPaths, DefaultsValue::textList(stored));
+        LibraryViewModel& vm = relaunch();
+        // No event is handled before the first look: the restore cannot have landed.
+        LibraryContentView view(vm);
+        view.resize(860, 720);
+        view.show();
+        ASSERT_TRUE(vm.isRestoringLibrary());
+        EXPECT_FALSE(view.emptyLibraryView()->isVisible()) << "the library is not empty, only not there yet";
+        EXPECT_FALSE(view.heroView()->isVisible());
+        EXPECT_FALSE(view.albumGrid()->isVisible());
+        EXPECT_FALSE(view.trackTable()->isVisible());
+        EXPECT_EQ(view.toolbar()->summary(), QString());
+        keepBrowserImage(renderView(view), QStringLiteral("content-restoring-") + languageName(language));
+
+        ASSERT_TRUE(waitForImports());
+        EXPECT_FALSE(vm.isRestoringLibrary());
+        EXPECT_FALSE(view.emptyLibraryView()->isVisible());
+        EXPECT_TRUE(view.heroView()->isVisible());
+        EXPECT_TRUE(view.albumGrid()->isVisible());
+        EXPECT_TRUE(view.trackTable()->isVisible());
+        EXPECT_EQ(view.toolbar()->summary(), vm.librarySummary());
+        EXPECT_TRUE(vm.librarySummary().contains(QLatin1Char('6')));
+    }
+}
+
+TEST_F(LibraryContentViewTest, NothingStoredShowsTheEmptyCardAtOnce)
+{
+    LibraryViewModel& vm = relaunch();
+    LibraryContentView view(vm);
+    view.resize(860, 720);
+    view.show();
+    EXPECT_FALSE(vm.isRestoringLibrary());
+    EXPECT_TRUE(view.emptyLibraryView()->isVisible());
+    EXPECT_FALSE(view.toolbar()->summary().isEmpty());
+}
+
 TEST_F(LibraryContentViewTest, BannerFollowsTheStatusLineAndItsStyle)
 {
     auto view = makeView();
