@@ -1,17 +1,56 @@
 #include "player/PlayerSlider.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QSignalBlocker>
+#include <QStyleOptionSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
 namespace {
 
-// The application's style, but a left click puts the thumb where it lands.
+// The knob's diameter, and the smaller one of a mini slider.
+constexpr qreal kKnobDiameter = 14;
+constexpr qreal kMiniKnobDiameter = 10;
+
+// The application's style, but a left click puts the thumb where it lands and
+// the thumb is a round light knob with a faint edge and shadow.
 class JumpingSliderStyle : public QProxyStyle {
 public:
+    void drawComplexControl(
+        ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const override
+    {
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_Slider || !slider || !(slider->subControls & SC_SliderHandle)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QStyleOptionSlider groove(*slider);
+        groove.subControls &= ~SC_SliderHandle;
+        QProxyStyle::drawComplexControl(control, &groove, painter, widget);
+
+        const QRectF handle = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
+        const bool mini = widget && widget->testAttribute(Qt::WA_MacMiniSize);
+        const qreal diameter
+            = std::min({ mini ? kMiniKnobDiameter : kKnobDiameter, handle.width(), handle.height() }) - 1;
+        const QRectF knob(handle.center() - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter));
+        const bool enabled = slider->state & State_Enabled;
+        const bool pressed = (slider->activeSubControls & SC_SliderHandle) && (slider->state & State_Sunken);
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 70));
+        painter->drawEllipse(knob.translated(0, 0.75).adjusted(-0.5, -0.5, 0.5, 0.5));
+        painter->setBrush(!enabled ? QColor(150, 150, 150) : pressed ? QColor(214, 214, 214) : QColor(240, 240, 240));
+        painter->setPen(QPen(QColor(0, 0, 0, 56), 0.5));
+        painter->drawEllipse(knob);
+        painter->restore();
+    }
+
     int styleHint(
         StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const override
     {

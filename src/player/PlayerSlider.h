@@ -1,8 +1,9 @@
 #pragma once
 
 // The sliders of the player surfaces (position, volume, equalizer faders): a
-// standard slider under the dark style, tinted with the accent, that jumps to
-// where it is clicked and speaks in fractions of its range (0...1).
+// standard slider under the dark style, tinted with the accent, with a round
+// light knob (smaller on a mini-sized slider), that jumps to where it is
+// clicked and speaks in fractions of its range (0...1).
 //
 // What the user does comes out as edits: editingChanged(true) when a press
 // starts, edited() for each new position, editingChanged(false) when the

@@ -1,6 +1,6 @@
 // The player slider's edits: a press, the moves and the release come out as
 // one editing span; a step without a press is an edit of its own; following
-// the model never looks like an edit.
+// the model never looks like an edit. The thumb is a round light knob.
 
 #include "PlayerTestSupport.h"
 
@@ -80,6 +80,43 @@ TEST_F(PlayerSliderTest, FollowingTheModelIsNoEditAndWaitsForTheUsersHand)
     slider.triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(events, (QStringList { QStringLiteral("begin"), QStringLiteral("0.8"), QStringLiteral("end") }))
         << "a step without a press is an edit of its own";
+}
+
+TEST(PlayerSliderLookTest, ThumbIsARoundLightKnob)
+{
+    applyDarkStyle();
+    struct Case {
+        const char* name;
+        Qt::Orientation orientation;
+        QSize size;
+        bool mini;
+    };
+    const Case cases[] = {
+        { "horizontal", Qt::Horizontal, QSize(200, 22), false },
+        { "mini", Qt::Horizontal, QSize(200, 22), true },
+        { "vertical fader", Qt::Vertical, QSize(30, 110), false },
+    };
+    for (const Case& c : cases) {
+        PlayerSlider slider(c.orientation, 100);
+        slider.setAttribute(Qt::WA_MacMiniSize, c.mini);
+        slider.resize(c.size);
+        slider.setFraction(0.5);
+        slider.show();
+        settle();
+        QStyleOptionSlider option;
+        option.initFrom(&slider);
+        option.orientation = c.orientation;
+        option.maximum = slider.maximum();
+        option.sliderPosition = option.sliderValue = slider.value();
+        const QRect handle = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+        const QImage image = slider.grab().toImage();
+        keepPlayerImage(image, QStringLiteral("slider-") + QString::fromLatin1(c.name).replace(' ', '-'));
+        const QPoint centre = handle.center();
+        EXPECT_GT(luminance(pixelAt(image, centre.x(), centre.y())), 200) << c.name;
+        // Round: the handle's corners show what lies behind it, not the knob.
+        EXPECT_LT(luminance(pixelAt(image, handle.left(), handle.top())), 120) << c.name;
+        EXPECT_LT(luminance(pixelAt(image, handle.right(), handle.bottom())), 120) << c.name;
+    }
 }
 
 } // namespace
