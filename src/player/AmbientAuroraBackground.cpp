@@ -1,5 +1,6 @@
 #include "player/AmbientAuroraBackground.h"
 
+#include "player/PaintBands.h"
 #include "theme/Shadows.h"
 
 #include <QConicalGradient>
@@ -42,40 +43,46 @@ QImage AmbientAuroraBackground::render(const QSizeF& size, const QColor& color, 
     {
         QPainter painter(&sweep);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        painter.translate(area.center());
-        painter.rotate(rotationDegrees);
         // Stops run clockwise from 0 degrees; Qt's run counter-clockwise, hence mirrored.
         QConicalGradient gradient(QPointF(0, 0), 0);
         const QColor stops[]
             = { withOpacity(c, 0.7), Qt::black, withOpacity(c, 0.42), Qt::black, withOpacity(c, 0.58) };
         for (int i = 0; i < 5; ++i)
             gradient.setColorAt(1.0 - i / 4.0, stops[i]);
-        painter.fillRect(area.translated(-area.center()), gradient);
+        paintInBands(painter, sweep.rect(), [&] {
+            painter.save();
+            painter.scale(scale, scale);
+            painter.translate(area.center());
+            painter.rotate(rotationDegrees);
+            painter.fillRect(area.translated(-area.center()), gradient);
+            painter.restore();
+        });
     }
     Shadows::blurPremultiplied(sweep, kSweepBlur / 2 * scale);
 
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
-    QPainter painter(&image);
-    painter.setOpacity(kSweepOpacity);
-    painter.drawImage(0, 0, sweep);
-    painter.setOpacity(1);
-    painter.scale(scale, scale);
-
     QRadialGradient glow(QPointF(size.width() * 0.5, size.height() * 0.32), 560);
     glow.setColorAt(0, withOpacity(c, 0.38));
     glow.setColorAt(40.0 / 560.0, withOpacity(c, 0.38));
     glow.setColorAt(1, withOpacity(c, 0));
-    painter.fillRect(area, glow);
-
-    painter.fillRect(area, QColor(0, 0, 0, 56));
-
     QRadialGradient vignette(QPointF(size.width() * 0.5, size.height() * 0.42), 980);
     vignette.setColorAt(0, QColor(0, 0, 0, 0));
     vignette.setColorAt(320.0 / 980.0, QColor(0, 0, 0, 0));
     vignette.setColorAt(1, QColor(0, 0, 0, 133));
-    painter.fillRect(area, vignette);
+
+    QPainter painter(&image);
+    paintInBands(painter, image.rect(), [&] {
+        painter.save();
+        painter.setOpacity(kSweepOpacity);
+        painter.drawImage(0, 0, sweep);
+        painter.setOpacity(1);
+        painter.scale(scale, scale);
+        painter.fillRect(area, glow);
+        painter.fillRect(area, QColor(0, 0, 0, 56));
+        painter.fillRect(area, vignette);
+        painter.restore();
+    });
     return image;
 }
 
@@ -107,9 +114,10 @@ void AmbientAuroraBackground::paint(QPainter& painter, const QRectF& rect)
         // Scaled up once per change, so a repaint of part of the window is a plain copy.
         if (m_full.size() != pixels)
             m_full = QImage(pixels, QImage::Format_RGB32);
+        m_full.setDevicePixelRatio(1); // drawn in its own pixels
         QPainter scaler(&m_full);
         scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-        scaler.drawImage(QRect(QPoint(0, 0), pixels), m_image);
+        paintInBands(scaler, m_full.rect(), [&] { scaler.drawImage(QRect(QPoint(0, 0), pixels), m_image); });
         scaler.end();
         m_full.setDevicePixelRatio(ratio);
     }

@@ -1,12 +1,12 @@
 #include "player/DiscStage.h"
 
+#include "player/PaintBands.h"
 #include "theme/Motion.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include <numbers>
 
 namespace quillmere {
 
@@ -52,20 +52,10 @@ QRectF DiscStage::discRect() const
     return QRectF((width() - disc) / 2, (height() - disc) / 2, disc, disc);
 }
 
-QRegion DiscStage::ringRegion() const
-{
-    // The square inside the guide circle holds only the disc, which the
-    // bands and the playing state leave alone.
-    const SpectrumRing::Geometry g = SpectrumRing::geometry(size());
-    const qreal half = std::max(0.0, g.innerRadius - 2) / std::numbers::sqrt2;
-    const QRectF inner(g.centre - QPointF(half, half), QSizeF(2 * half, 2 * half));
-    return QRegion(rect()) - QRegion(inner.toAlignedRect().adjusted(1, 1, -1, -1));
-}
-
 void DiscStage::setBands(std::span<const float> bands)
 {
     m_ring.setBands(bands);
-    update(ringRegion());
+    update();
 }
 
 void DiscStage::setPlaying(bool isPlaying)
@@ -73,7 +63,7 @@ void DiscStage::setPlaying(bool isPlaying)
     if (isPlaying == m_ring.isPlaying())
         return;
     m_ring.setPlaying(isPlaying);
-    update(ringRegion());
+    update();
 }
 
 void DiscStage::setDisc(const QString& identity, const std::optional<Album>& album)
@@ -122,18 +112,21 @@ void DiscStage::setAngle(double degrees)
     update(VinylArtwork::labelRect(discRect()).toAlignedRect());
 }
 
-void DiscStage::paintEvent(QPaintEvent*)
+void DiscStage::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    m_ring.paint(painter, rect(), ratio);
     const QRectF disc = discRect();
-    if (m_previous) {
-        painter.setOpacity(1 - m_fadeProgress);
-        m_previous->paint(painter, disc, ratio);
-    }
-    painter.setOpacity(m_fadeProgress);
-    m_current.paint(painter, disc, ratio);
+    paintInBands(painter, event->region(), [&] {
+        painter.setOpacity(1);
+        m_ring.paint(painter, rect(), ratio);
+        if (m_previous) {
+            painter.setOpacity(1 - m_fadeProgress);
+            m_previous->paint(painter, disc, ratio);
+        }
+        painter.setOpacity(m_fadeProgress);
+        m_current.paint(painter, disc, ratio);
+    });
 }
 
 } // namespace quillmere

@@ -6,9 +6,11 @@
 // the old disc out and the new one in over 0.5 s, both at the same angle;
 // the same identity keeps its disc and only swaps the label.
 //
-// Repaints are kept small: a new angle repaints only the label's square, new
-// bands only the ring (the disc and the label are sprites, the ring a kept
-// image). The stage itself starts no timer: its owner hands in the angle.
+// Repaints are kept cheap: a new angle repaints only the label's square, new
+// bands the stage's square as one rectangle (the disc and the label are
+// sprites, the ring a kept image), painted in short bands so that Qt draws
+// it on this thread (see PaintBands.h). The stage itself starts no timer: its
+// owner hands in the angle.
 //
 // Thread: main thread.
 
@@ -55,9 +57,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What a change of the ring repaints: the stage but the disc's middle.
-    QRegion ringRegion() const;
-
     SpectrumRing m_ring;
     VinylArtwork m_current;
     std::unique_ptr<VinylArtwork> m_previous; // fading out

@@ -4,6 +4,7 @@
 #include "model/Localization.h"
 #include "platform/Scheduler.h"
 #include "player/DiscStage.h"
+#include "player/PaintBands.h"
 #include "player/PlayerSlider.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -413,11 +415,11 @@ void FullScreenPlayerView::auroraColorStep()
     update();
 }
 
-void FullScreenPlayerView::paintEvent(QPaintEvent*)
+void FullScreenPlayerView::paintEvent(QPaintEvent* event)
 {
     // The aurora is opaque and covers the whole window.
     QPainter painter(this);
-    m_aurora.paint(painter, rect());
+    paintInBands(painter, event->region(), [&] { m_aurora.paint(painter, rect()); });
 }
 
 void FullScreenPlayerView::resizeEvent(QResizeEvent*)

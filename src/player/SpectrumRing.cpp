@@ -11,6 +11,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmere {
 
 namespace {
@@ -24,6 +28,10 @@ constexpr qreal kBarWidth = 2.3;
 constexpr qreal kGlowWidth = 4.6;
 constexpr qreal kGlowBlur = 5;
 constexpr qreal kGlowScale = 0.25; // the glow is drawn at a quarter of the resolution
+// How far inwards of the bars' start the glow can reach, in glow pixels: the
+// stroke's antialiased edge, the blur's widest box and the bilinear scaling,
+// and one for rounding.
+constexpr qreal kGlowReachPixels = 0.5 + 1 + 1 + 1;
 
 // Two pixels mixed channel by channel, `weight` (0..256) of the second;
 // two channels at a time in one 32-bit word.
@@ -45,6 +53,41 @@ inline QRgb scaled(QRgb pixel, uint32_t factor)
     return alphaGreen | redBlue;
 }
 
+// For x in [from, to): the mix of `upper` and `lower` (`weight` of the
+// latter) laid over `under` into `line`, all premultiplied. Four pixels at a
+// time where the processor has SSE2, in 16-bit lanes (the same arithmetic as
+// interpolate() and scaled()).
+void mixOver(QRgb* line, const QRgb* under, const QRgb* upper, const QRgb* lower, uint32_t weight, int from, int to)
+{
+    int x = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(short(256 - weight)), take = _mm_set1_epi16(short(weight));
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    const auto mixHalf = [&](__m128i up, __m128i low, __m128i base) {
+        const __m128i pixel = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(up, keep), _mm_mullo_epi16(low, take)), 8);
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixel, 0xff), 0xff);
+        const __m128i product = _mm_mullo_epi16(base, _mm_sub_epi16(full, alpha));
+        const __m128i rest = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
+        return _mm_add_epi16(pixel, rest);
+    };
+    for (; x + 4 <= to; x += 4) {
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+        const __m128i base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + x));
+        const __m128i first = mixHalf(
+            _mm_unpacklo_epi8(up, zero), _mm_unpacklo_epi8(low, zero), _mm_unpacklo_epi8(base, zero));
+        const __m128i second = mixHalf(
+            _mm_unpackhi_epi8(up, zero), _mm_unpackhi_epi8(low, zero), _mm_unpackhi_epi8(base, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), _mm_packus_epi16(first, second));
+    }
+#endif
+    for (; x < to; ++x) {
+        const QRgb pixel = interpolate(upper[x], lower[x], weight);
+        line[x] = pixel + scaled(under[x], 255 - qAlpha(pixel));
+    }
+}
+
 } // namespace
 
 SpectrumRing::Geometry SpectrumRing::geometry(const QSizeF& size)
@@ -56,6 +99,14 @@ SpectrumRing::Geometry SpectrumRing::geometry(const QSizeF& size)
     g.startRadius = g.innerRadius + kGap;
     g.maxLength = kLengthShare * side;
     return g;
+}
+
+SpectrumRing::Reach SpectrumRing::reach(const QSizeF& size)
+{
+    const qreal beyond = std::max(kBarWidth, kGlowWidth) / 2 + kGlowReachPixels / kGlowScale;
+    const Geometry g = geometry(size);
+    return { std::max<qreal>(0, g.startRadius - beyond),
+        g.startRadius + std::max(g.maxLength, kMinLength) + beyond };
 }
 
 std::array<double, 3> SpectrumRing::rgb(const QColor& color)
@@ -142,31 +193,59 @@ void SpectrumRing::render(const QSizeF& size, qreal devicePixelRatio)
         painter.setPen(QPen(QColor(255, 255, 255, 13), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(g.centre, g.innerRadius, g.innerRadius);
+        painter.end();
         m_image = m_base.copy();
+        m_barStencil = stencil(size, m_image, devicePixelRatio, kBarWidth);
+        m_glowStencil = {};
+        // Row by row, the pixels that reach the outer circle, less those wholly inside the inner one.
+        const Reach r = reach(size);
+        const qreal inner = r.inner * devicePixelRatio, outer = r.outer * devicePixelRatio;
+        const qreal centreX = g.centre.x() * devicePixelRatio, centreY = g.centre.y() * devicePixelRatio;
+        m_spans.assign(size_t(pixels.height()), {});
+        for (int y = 0; y < pixels.height(); ++y) {
+            const qreal near = std::max(0.0, std::abs(y + 0.5 - centreY) - 0.5);
+            if (near >= outer)
+                continue;
+            RowSpan& span = m_spans[size_t(y)];
+            const qreal outerHalf = std::sqrt(outer * outer - near * near);
+            span.from = std::clamp(int(std::floor(centreX - outerHalf)), 0, pixels.width());
+            span.to = std::clamp(int(std::ceil(centreX + outerHalf)), span.from, pixels.width());
+            span.clearFrom = span.clearTo = span.from;
+            const qreal far = std::abs(y + 0.5 - centreY) + 0.5;
+            if (far >= inner)
+                continue;
+            const qreal innerHalf = std::sqrt(inner * inner - far * far);
+            span.clearFrom = std::clamp(int(std::ceil(centreX - innerHalf)), span.from, span.to);
+            span.clearTo = std::clamp(int(std::floor(centreX + innerHalf)), span.clearFrom, span.to);
+        }
     }
     if (m_bars.empty())
         return;
-    std::memcpy(m_image.bits(), m_base.constBits(), size_t(m_base.sizeInBytes()));
 
     // The glow: stroked at a quarter of the resolution, blurred, scaled up
     // over the guide circle and under the bars.
     const qreal glowRatio = devicePixelRatio * kGlowScale;
     const QSize glowPixels(int(std::ceil(size.width() * glowRatio)), int(std::ceil(size.height() * glowRatio)));
-    if (m_glow.size() != glowPixels)
+    if (m_glow.size() != glowPixels || m_glowStencil.bars.empty()) {
         m_glow = QImage(glowPixels, QImage::Format_ARGB32_Premultiplied);
+        m_glowStencil = stencil(size, m_glow, glowRatio, kGlowWidth);
+    }
     m_glow.fill(Qt::transparent);
-    strokeBars(m_glow, m_bars, glowRatio, kGlowWidth, glowOpacity(m_isPlaying));
+    strokeBars(m_glow, m_bars, m_glowStencil, glowRatio, glowOpacity(m_isPlaying));
     Shadows::blurPremultiplied(m_glow, kGlowBlur / 2 * glowRatio);
-    blendScaled(m_image, m_glow, kGlowScale);
+    blendScaled(m_image, m_base, m_glow, kGlowScale, m_spans, m_widened);
 
-    strokeBars(m_image, m_bars, devicePixelRatio, kBarWidth, 1.0);
+    strokeBars(m_image, m_bars, m_barStencil, devicePixelRatio, 1.0);
 }
 
-void SpectrumRing::blendScaled(QImage& target, const QImage& source, qreal scale)
+void SpectrumRing::blendScaled(QImage& target, const QImage& base, const QImage& source, qreal scale,
+    const std::vector<RowSpan>& spans, std::vector<QRgb>& widened)
 {
     // Bilinear: each target pixel centre maps to (x + 0.5) * scale - 0.5 in
-    // the source, with weights in 1/256. Where all four source pixels are
-    // clear there is nothing to blend, which skips most of the ring's square.
+    // the source, with weights in 1/256. Each source row that holds anything
+    // is first widened to the target's width; a target row then mixes two
+    // widened rows pixel by pixel (a plain loop the compiler vectorises) and
+    // lays the result over the base.
     const int width = target.width(), height = target.height();
     const int sourceWidth = source.width(), sourceHeight = source.height();
     if (sourceWidth == 0 || sourceHeight == 0)
@@ -187,86 +266,105 @@ void SpectrumRing::blendScaled(QImage& target, const QImage& source, qreal scale
     };
     const std::vector<Tap> columns = taps(width, sourceWidth);
     const std::vector<Tap> rows = taps(height, sourceHeight);
-    for (int y = 0; y < height; ++y) {
-        const Tap row = rows[size_t(y)];
-        const auto* upper = reinterpret_cast<const QRgb*>(source.constScanLine(row.first));
-        const auto* lower = reinterpret_cast<const QRgb*>(source.constScanLine(row.second));
-        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y));
+    widened.resize(size_t(sourceHeight) * size_t(width));
+    std::vector<char> blank(static_cast<size_t>(sourceHeight));
+    for (int y = 0; y < sourceHeight; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        blank[size_t(y)] = std::all_of(line, line + sourceWidth, [](QRgb pixel) { return pixel == 0; });
+        QRgb* wide = widened.data() + size_t(y) * size_t(width);
+        if (blank[size_t(y)]) {
+            std::fill_n(wide, width, QRgb(0));
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             const Tap column = columns[size_t(x)];
-            const QRgb p00 = upper[column.first], p01 = upper[column.second];
-            const QRgb p10 = lower[column.first], p11 = lower[column.second];
-            if ((p00 | p01 | p10 | p11) == 0)
-                continue;
-            const uint32_t wx = column.weight, wy = row.weight;
-            const QRgb mixed = interpolate(interpolate(p00, p01, wx), interpolate(p10, p11, wx), wy);
-            // Source over what lies there, both premultiplied.
-            line[x] = mixed + scaled(line[x], 255 - qAlpha(mixed));
+            wide[x] = interpolate(line[column.first], line[column.second], column.weight);
         }
+    }
+    const size_t pixelBytes = sizeof(QRgb);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y));
+        const auto* under = reinterpret_cast<const QRgb*>(base.constScanLine(y));
+        const RowSpan span = y < int(spans.size()) ? spans[size_t(y)] : RowSpan {};
+        const Tap row = rows[size_t(y)];
+        if (blank[size_t(row.first)] && blank[size_t(row.second)]) {
+            std::memcpy(line + span.from, under + span.from, size_t(span.clearFrom - span.from) * pixelBytes);
+            std::memcpy(line + span.clearTo, under + span.clearTo, size_t(span.to - span.clearTo) * pixelBytes);
+            continue;
+        }
+        const QRgb* upper = widened.data() + size_t(row.first) * size_t(width);
+        const QRgb* lower = widened.data() + size_t(row.second) * size_t(width);
+        mixOver(line, under, upper, lower, row.weight, span.from, span.clearFrom);
+        mixOver(line, under, upper, lower, row.weight, span.clearTo, span.to);
     }
 }
 
-void SpectrumRing::strokeBars(QImage& image, const std::vector<Bar>& bars, qreal scale, qreal width, qreal opacity)
+SpectrumRing::Stencil SpectrumRing::stencil(const QSizeF& size, const QImage& image, qreal scale, qreal width)
 {
     // Each bar is a segment with round caps: a pixel is covered by how far
     // its centre lies inside the segment's outline (a one-pixel ramp), which
-    // antialiases the edge. Only the rows and columns the bar can reach are
-    // visited: per row, the strip of pixels within reach of the bar's line.
-    const float radius = float(width * scale / 2);
-    const float reach = radius + 0.5f;
-    const float reachSquared = reach * reach;
-    // Within this distance of the line a pixel is wholly covered.
-    const float solid = std::max(0.0f, reach - 1);
-    const float solidSquared = solid * solid;
-    const int columns = image.width();
-    const int rows = image.height();
-    for (const Bar& bar : bars) {
-        const float ax = float(bar.line.x1() * scale), ay = float(bar.line.y1() * scale);
-        const float bx = float(bar.line.x2() * scale), by = float(bar.line.y2() * scale);
-        const float dx = bx - ax, dy = by - ay;
-        const float lengthSquared = dx * dx + dy * dy;
-        const float inverseLengthSquared = lengthSquared > 0 ? 1 / lengthSquared : 0;
-        const float length = std::sqrt(lengthSquared);
-        // The unit normal of the bar's line.
-        const float nx = length > 0 ? -dy / length : 0, ny = length > 0 ? dx / length : 1;
-
-        const float alpha = float(bar.color.alphaF() * opacity);
-        const float red = bar.color.redF() * alpha * 255, green = bar.color.greenF() * alpha * 255,
-                    blue = bar.color.blueF() * alpha * 255;
-
+    // antialiases the edge. The stencil holds every pixel the longest bar can
+    // touch, in the bar's own coordinates.
+    Stencil result;
+    result.reach = float(width * scale / 2) + 0.5f;
+    const float reach = result.reach;
+    const std::vector<Bar> longest = bars(std::vector<float>(1, 2.0f), size, true, Qt::white, Qt::white, Qt::white);
+    const int columns = image.width(), rows = image.height();
+    const int stride = int(image.bytesPerLine() / qsizetype(sizeof(QRgb)));
+    result.bars.resize(longest.size());
+    for (size_t i = 0; i < longest.size(); ++i) {
+        const QLineF& line = longest[i].line;
+        const float ax = float(line.x1() * scale), ay = float(line.y1() * scale);
+        const float bx = float(line.x2() * scale), by = float(line.y2() * scale);
+        const float length = std::hypot(bx - ax, by - ay);
+        const float ux = length > 0 ? (bx - ax) / length : 0, uy = length > 0 ? (by - ay) / length : 1;
         const int top = std::max(0, int(std::floor(std::min(ay, by) - reach)));
         const int bottom = std::min(rows - 1, int(std::ceil(std::max(ay, by) + reach)));
         const int left = std::max(0, int(std::floor(std::min(ax, bx) - reach)));
         const int right = std::min(columns - 1, int(std::ceil(std::max(ax, bx) + reach)));
-        for (int y = top; y <= bottom; ++y) {
-            const float py = float(y) + 0.5f;
-            int from = left, to = right;
-            if (std::abs(nx) > 1e-6f) {
-                // Where |n . (p - a)| <= reach along this row.
-                const float base = ny * (py - ay);
-                const float x1 = ax + (-reach - base) / nx, x2 = ax + (reach - base) / nx;
-                from = std::max(left, int(std::floor(std::min(x1, x2))));
-                to = std::min(right, int(std::ceil(std::max(x1, x2))));
-            } else if (std::abs(py - ay) > reach) {
+        std::vector<Stencil::Pixel>& pixels = result.bars[i];
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                const float px = float(x) + 0.5f - ax, py = float(y) + 0.5f - ay;
+                const float along = px * ux + py * uy;
+                const float across = px * uy - py * ux;
+                const float beyond = along < 0 ? -along : std::max(0.0f, along - length);
+                if (beyond * beyond + across * across < reach * reach)
+                    pixels.push_back({ y * stride + x, along, across * across });
+            }
+        std::sort(pixels.begin(), pixels.end(),
+            [](const Stencil::Pixel& a, const Stencil::Pixel& b) { return a.along < b.along; });
+    }
+    return result;
+}
+
+void SpectrumRing::strokeBars(
+    QImage& image, const std::vector<Bar>& bars, const Stencil& stencil, qreal scale, qreal opacity)
+{
+    const float reach = stencil.reach;
+    const float reachSquared = reach * reach;
+    // Within this distance of the segment a pixel is wholly covered.
+    const float solid = std::max(0.0f, reach - 1);
+    const float solidSquared = solid * solid;
+    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+    for (size_t i = 0; i < bars.size() && i < stencil.bars.size(); ++i) {
+        const Bar& bar = bars[i];
+        const float length = float(bar.line.length() * scale);
+        // The bar's colour, opaque; a pixel takes `alpha` times its coverage of it.
+        const float alpha = float(bar.color.alphaF() * opacity) * 255;
+        const QRgb color = qRgb(bar.color.red(), bar.color.green(), bar.color.blue());
+        for (const Stencil::Pixel& pixel : stencil.bars[i]) {
+            if (pixel.along >= length + reach)
+                break; // the rest lie further out
+            const float beyond = pixel.along < 0 ? -pixel.along : std::max(0.0f, pixel.along - length);
+            const float distanceSquared = beyond * beyond + pixel.acrossSquared;
+            if (distanceSquared >= reachSquared)
                 continue;
-            }
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = from; x <= to; ++x) {
-                const float px = float(x) + 0.5f;
-                const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) * inverseLengthSquared, 0.0f, 1.0f);
-                const float ex = px - (ax + t * dx), ey = py - (ay + t * dy);
-                const float distanceSquared = ex * ex + ey * ey;
-                if (distanceSquared >= reachSquared)
-                    continue;
-                const float coverage
-                    = distanceSquared <= solidSquared ? 1.0f : std::min(1.0f, reach - std::sqrt(distanceSquared));
-                const float keep = 1 - alpha * coverage;
-                const QRgb under = line[x];
-                line[x] = qRgba(int(red * coverage + float(qRed(under)) * keep + 0.5f),
-                    int(green * coverage + float(qGreen(under)) * keep + 0.5f),
-                    int(blue * coverage + float(qBlue(under)) * keep + 0.5f),
-                    int(alpha * coverage * 255 + float(qAlpha(under)) * keep + 0.5f));
-            }
+            const float coverage
+                = distanceSquared <= solidSquared ? 1.0f : std::min(1.0f, reach - std::sqrt(distanceSquared));
+            const auto amount = uint32_t(alpha * coverage + 0.5f);
+            QRgb& target = pixels[pixel.offset];
+            target = scaled(color, amount) + scaled(target, 255 - amount);
         }
     }
 }

@@ -10,7 +10,9 @@
 // the playing state or the theme colours change. The glow is stroked and
 // blurred at a quarter of the resolution and scaled up; the bars are rasterised here
 // (round-capped, antialiased segments), which costs far less per bar than a
-// general path stroke.
+// general path stroke. Nearer the centre than reach().inner and beyond
+// reach().outer neither bars nor glow ever reach, so a new frame redraws only
+// the band between.
 //
 // Thread: main thread.
 
@@ -23,6 +25,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -45,6 +48,13 @@ public:
         qreal maxLength = 0;
     };
     static Geometry geometry(const QSizeF& size);
+    // The distances from the centre between which the bars and their glow
+    // can lie; only the guide circle lies nearer the centre.
+    struct Reach {
+        qreal inner = 0;
+        qreal outer = 0;
+    };
+    static Reach reach(const QSizeF& size);
 
     // The colour's sRGB red, green and blue; white for a colour that has none.
     static std::array<double, 3> rgb(const QColor& color);
@@ -53,6 +63,17 @@ public:
     // theme colours; empty without bands.
     static std::vector<Bar> bars(std::span<const float> bands, const QSizeF& size, bool isPlaying, const QColor& accent,
         const QColor& gold, const QColor& warmAccent);
+
+    // The columns of a pixel row to work on: [from, to) but [clearFrom, clearTo).
+    struct RowSpan {
+        int from = 0, to = 0;
+        int clearFrom = 0, clearTo = 0;
+    };
+    // Writes `source`, whose pixels are `scale` of `target`'s, scaled up
+    // bilinearly over `base` (the target's size) into `target`, on each row's
+    // span only; all premultiplied. `widened` is room for the work.
+    static void blendScaled(QImage& target, const QImage& base, const QImage& source, qreal scale,
+        const std::vector<RowSpan>& spans, std::vector<QRgb>& widened);
 
     // Opacity of the glow on top of each bar's own.
     static qreal glowOpacity(bool isPlaying) { return isPlaying ? 0.55 : 0.15; }
@@ -69,13 +90,24 @@ public:
     int renderCount() const { return m_renders; }
 
 private:
+    // The pixels of an image each bar can cover at its longest, `width`
+    // wide (logical) at `scale` pixels per logical pixel, nearest its start
+    // first: a bar's direction and start never change, only its length.
+    struct Stencil {
+        struct Pixel {
+            int offset; // in the image's pixels
+            float along; // from the bar's start along its direction
+            float acrossSquared; // squared distance from the bar's line
+        };
+        std::vector<std::vector<Pixel>> bars;
+        float reach = 0; // of a pixel's centre from the segment, for any coverage
+    };
+    static Stencil stencil(const QSizeF& size, const QImage& image, qreal scale, qreal width);
+
     void render(const QSizeF& size, qreal devicePixelRatio);
-    // Draws each bar, `width` wide (logical) at `scale` pixels per logical
-    // pixel, in its colour at a further `opacity`, over what `image` holds.
-    static void strokeBars(QImage& image, const std::vector<Bar>& bars, qreal scale, qreal width, qreal opacity);
-    // Draws `source`, whose pixels are `scale` of `target`'s, over all of
-    // `target`, scaled up bilinearly; both premultiplied.
-    static void blendScaled(QImage& target, const QImage& source, qreal scale);
+    // Draws each bar through `stencil` in its colour at a further `opacity`, over what `image` holds.
+    static void strokeBars(
+        QImage& image, const std::vector<Bar>& bars, const Stencil& stencil, qreal scale, qreal opacity);
 
     std::vector<float> m_bands;
     bool m_isPlaying = false;
@@ -84,6 +116,10 @@ private:
     QImage m_base; // the guide circle alone
     QImage m_image; // the finished ring
     QImage m_glow; // at a quarter of the pixel ratio
+    std::vector<RowSpan> m_spans; // of m_image: the pixels within reach
+    std::vector<QRgb> m_widened; // the glow's rows at the image's width
+    Stencil m_barStencil; // of m_image
+    Stencil m_glowStencil; // of m_glow
     QSizeF m_imageSize;
     qreal m_ratio = 0;
     QRgb m_colorKey[3] {};

@@ -149,10 +149,57 @@ TEST(SpectrumRingTest, DrawsNothingWithoutBandsAndRendersOnlyWhenSomethingChange
     EXPECT_GT(top.alpha(), 150);
     EXPECT_GT(test::pixelAt(image, 235 + 3, int(235 - 183.95 - 15)).alpha(), 0); // the glow reaches beside the bar
 
+    // The glow has faded out within the reach, outside which a frame redraws nothing.
+    SpectrumBands loud {};
+    loud.fill(1.5f);
+    ring.setBands(loud);
+    draw();
+    const SpectrumRing::Reach reach = SpectrumRing::reach(kPlayerRing);
+    EXPECT_LT(reach.inner, 183.95 - 8);
+    EXPECT_GT(reach.outer, 183.95 + 49.35 + 8);
+    for (const QPointF direction : { QPointF(0, -1), QPointF(1, 0), QPointF(0.6, 0.8), QPointF(-0.8, 0.6) }) {
+        const QPointF in = QPointF(235, 235) + direction * (reach.inner + 1);
+        EXPECT_LE(test::pixelAt(image, int(in.x()), int(in.y())).alpha(), 2) << in.x() << "," << in.y();
+    }
+    const QPointF out = QPointF(235, 235) + QPointF(0.6, 0.8) * (reach.outer - 1);
+    EXPECT_LE(test::pixelAt(image, int(out.x()), int(out.y())).alpha(), 2);
+
     ring.setPlaying(false);
     draw();
-    EXPECT_EQ(ring.renderCount(), renders + 1);
+    EXPECT_EQ(ring.renderCount(), renders + 2);
     image.save(test::artifactPath(QStringLiteral("player/ring-idle.png")));
+}
+
+TEST(SpectrumRingTest, ScaledGlowLiesOverTheBaseOnTheRowsSpansOnly)
+{
+    // A uniform glow scales to itself, so every pixel of the rows' spans is
+    // that colour over the base, as Qt composes it, and the rest is left
+    // alone; odd widths reach the pixels after the last group of four.
+    for (const int width : { 13, 16 }) {
+        QImage base(width, 6, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < base.height(); ++y)
+            for (int x = 0; x < width; ++x)
+                base.setPixel(x, y, qPremultiply(qRgba(x * 19 % 256, y * 40, 200 - x * 7, 255 - x * 17)));
+        QImage glow(4, 2, QImage::Format_ARGB32_Premultiplied);
+        glow.fill(QColor(200, 40, 90, 150));
+        QImage expected = base.copy();
+        QPainter(&expected).fillRect(expected.rect(), QColor(200, 40, 90, 150));
+
+        QImage target(base.size(), QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::black);
+        std::vector<SpectrumRing::RowSpan> spans(size_t(base.height()), { 0, width, 0, 0 });
+        spans[2] = { 1, width, 3, 9 };
+        spans[4] = { 2, width - 1, 2, 2 };
+        std::vector<QRgb> room;
+        SpectrumRing::blendScaled(target, base, glow, 0.25, spans, room);
+        for (int y = 0; y < base.height(); ++y)
+            for (int x = 0; x < width; ++x) {
+                const SpectrumRing::RowSpan& span = spans[size_t(y)];
+                const bool left = x < span.from || x >= span.to || (x >= span.clearFrom && x < span.clearTo);
+                const QColor want = left ? QColor(Qt::black) : test::pixelAt(expected, x, y);
+                EXPECT_LE(test::colorDistance(test::pixelAt(target, x, y), want), 1) << width << ": " << x << "," << y;
+            }
+    }
 }
 
 TEST(AmbientAuroraBackgroundTest, TakesItsColoursFromTheAmbientColourAndTurnsWithTheClock)
@@ -180,6 +227,25 @@ TEST(AmbientAuroraBackgroundTest, TakesItsColoursFromTheAmbientColourAndTurnsWit
     // Turning the sweep moves its light and dark arms.
     const QImage turned = AmbientAuroraBackground::render(size, QColor(230, 40, 40), 90, 0.125);
     EXPECT_NE(turned, red);
+}
+
+TEST(AmbientAuroraBackgroundTest, AFreshAngleOnAHighDensityScreenDrawsLikeAFirstOne)
+{
+    const auto paint = [](AmbientAuroraBackground& aurora) {
+        QImage canvas(320, 200, QImage::Format_RGB32);
+        canvas.setDevicePixelRatio(2);
+        QPainter painter(&canvas);
+        aurora.paint(painter, QRectF(0, 0, 160, 100));
+        return canvas;
+    };
+    AmbientAuroraBackground turning;
+    turning.setColor(QColor(230, 40, 40));
+    paint(turning);
+    turning.setRotation(90); // renders again into the kept scaled image
+    AmbientAuroraBackground fresh;
+    fresh.setColor(QColor(230, 40, 40));
+    fresh.setRotation(90);
+    EXPECT_EQ(paint(turning), paint(fresh));
 }
 
 } // namespace
