@@ -1,6 +1,7 @@
 #include "player/AmbientAuroraBackground.h"
 
 #include "player/PaintBands.h"
+#include "player/UpScale.h"
 #include "theme/Shadows.h"
 
 #include <QConicalGradient>
@@ -114,11 +115,7 @@ void AmbientAuroraBackground::paint(QPainter& painter, const QRectF& rect)
         // Scaled up once per change, so a repaint of part of the window is a plain copy.
         if (m_full.size() != pixels)
             m_full = QImage(pixels, QImage::Format_RGB32);
-        m_full.setDevicePixelRatio(1); // drawn in its own pixels
-        QPainter scaler(&m_full);
-        scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-        paintInBands(scaler, m_full.rect(), [&] { scaler.drawImage(QRect(QPoint(0, 0), pixels), m_image); });
-        scaler.end();
+        upscale::enlarge(m_image, m_full);
         m_full.setDevicePixelRatio(ratio);
     }
     painter.drawImage(rect.topLeft(), m_full);

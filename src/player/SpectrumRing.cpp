@@ -1,5 +1,6 @@
 #include "player/SpectrumRing.h"
 
+#include "player/UpScale.h"
 #include "theme/AppTheme.h"
 #include "theme/Shadows.h"
 
@@ -10,10 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quillmere {
 
@@ -32,61 +29,6 @@ constexpr qreal kGlowScale = 0.25; // the glow is drawn at a quarter of the reso
 // stroke's antialiased edge, the blur's widest box and the bilinear scaling,
 // and one for rounding.
 constexpr qreal kGlowReachPixels = 0.5 + 1 + 1 + 1;
-
-// Two pixels mixed channel by channel, `weight` (0..256) of the second;
-// two channels at a time in one 32-bit word.
-inline QRgb interpolate(QRgb first, QRgb second, uint32_t weight)
-{
-    const uint32_t keep = 256 - weight;
-    const uint32_t redBlue = (((first & 0xff00ff) * keep + (second & 0xff00ff) * weight) >> 8) & 0xff00ff;
-    const uint32_t alphaGreen = (((first >> 8) & 0xff00ff) * keep + ((second >> 8) & 0xff00ff) * weight) & 0xff00ff00;
-    return alphaGreen | redBlue;
-}
-
-// Every channel of `pixel` times `factor` / 255, rounded.
-inline QRgb scaled(QRgb pixel, uint32_t factor)
-{
-    uint32_t redBlue = (pixel & 0xff00ff) * factor;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint32_t alphaGreen = ((pixel >> 8) & 0xff00ff) * factor;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return alphaGreen | redBlue;
-}
-
-// For x in [from, to): the mix of `upper` and `lower` (`weight` of the
-// latter) laid over `under` into `line`, all premultiplied. Four pixels at a
-// time where the processor has SSE2, in 16-bit lanes (the same arithmetic as
-// interpolate() and scaled()).
-void mixOver(QRgb* line, const QRgb* under, const QRgb* upper, const QRgb* lower, uint32_t weight, int from, int to)
-{
-    int x = from;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_set1_epi16(short(256 - weight)), take = _mm_set1_epi16(short(weight));
-    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
-    const auto mixHalf = [&](__m128i up, __m128i low, __m128i base) {
-        const __m128i pixel = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(up, keep), _mm_mullo_epi16(low, take)), 8);
-        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixel, 0xff), 0xff);
-        const __m128i product = _mm_mullo_epi16(base, _mm_sub_epi16(full, alpha));
-        const __m128i rest = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
-        return _mm_add_epi16(pixel, rest);
-    };
-    for (; x + 4 <= to; x += 4) {
-        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-        const __m128i base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + x));
-        const __m128i first = mixHalf(
-            _mm_unpacklo_epi8(up, zero), _mm_unpacklo_epi8(low, zero), _mm_unpacklo_epi8(base, zero));
-        const __m128i second = mixHalf(
-            _mm_unpackhi_epi8(up, zero), _mm_unpackhi_epi8(low, zero), _mm_unpackhi_epi8(base, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), _mm_packus_epi16(first, second));
-    }
-#endif
-    for (; x < to; ++x) {
-        const QRgb pixel = interpolate(upper[x], lower[x], weight);
-        line[x] = pixel + scaled(under[x], 255 - qAlpha(pixel));
-    }
-}
 
 } // namespace
 
@@ -239,63 +181,28 @@ void SpectrumRing::render(const QSizeF& size, qreal devicePixelRatio)
 }
 
 void SpectrumRing::blendScaled(QImage& target, const QImage& base, const QImage& source, qreal scale,
-    const std::vector<RowSpan>& spans, std::vector<QRgb>& widened)
+    const std::vector<RowSpan>& spans, upscale::Widened& widened)
 {
-    // Bilinear: each target pixel centre maps to (x + 0.5) * scale - 0.5 in
-    // the source, with weights in 1/256. Each source row that holds anything
-    // is first widened to the target's width; a target row then mixes two
-    // widened rows pixel by pixel (a plain loop the compiler vectorises) and
-    // lays the result over the base.
     const int width = target.width(), height = target.height();
-    const int sourceWidth = source.width(), sourceHeight = source.height();
-    if (sourceWidth == 0 || sourceHeight == 0)
+    if (source.isNull())
         return;
-    struct Tap {
-        int first, second;
-        uint32_t weight; // of the second, 0..256
-    };
-    const auto taps = [scale](int count, int sourceCount) {
-        std::vector<Tap> result(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const qreal at = std::clamp((i + 0.5) * scale - 0.5, 0.0, qreal(sourceCount - 1));
-            const int first = int(at);
-            result[size_t(i)]
-                = { first, std::min(first + 1, sourceCount - 1), uint32_t(std::lround((at - first) * 256)) };
-        }
-        return result;
-    };
-    const std::vector<Tap> columns = taps(width, sourceWidth);
-    const std::vector<Tap> rows = taps(height, sourceHeight);
-    widened.resize(size_t(sourceHeight) * size_t(width));
-    std::vector<char> blank(static_cast<size_t>(sourceHeight));
-    for (int y = 0; y < sourceHeight; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        blank[size_t(y)] = std::all_of(line, line + sourceWidth, [](QRgb pixel) { return pixel == 0; });
-        QRgb* wide = widened.data() + size_t(y) * size_t(width);
-        if (blank[size_t(y)]) {
-            std::fill_n(wide, width, QRgb(0));
-            continue;
-        }
-        for (int x = 0; x < width; ++x) {
-            const Tap column = columns[size_t(x)];
-            wide[x] = interpolate(line[column.first], line[column.second], column.weight);
-        }
-    }
+    upscale::widen(source, width, scale, widened);
+    const std::vector<upscale::Tap> rows = upscale::taps(height, source.height(), scale);
     const size_t pixelBytes = sizeof(QRgb);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height && y < int(spans.size()); ++y) {
         auto* line = reinterpret_cast<QRgb*>(target.scanLine(y));
         const auto* under = reinterpret_cast<const QRgb*>(base.constScanLine(y));
-        const RowSpan span = y < int(spans.size()) ? spans[size_t(y)] : RowSpan {};
-        const Tap row = rows[size_t(y)];
-        if (blank[size_t(row.first)] && blank[size_t(row.second)]) {
+        const RowSpan span = spans[size_t(y)];
+        const upscale::Tap row = rows[size_t(y)];
+        if (widened.blank[size_t(row.first)] && widened.blank[size_t(row.second)]) {
             std::memcpy(line + span.from, under + span.from, size_t(span.clearFrom - span.from) * pixelBytes);
             std::memcpy(line + span.clearTo, under + span.clearTo, size_t(span.to - span.clearTo) * pixelBytes);
             continue;
         }
-        const QRgb* upper = widened.data() + size_t(row.first) * size_t(width);
-        const QRgb* lower = widened.data() + size_t(row.second) * size_t(width);
-        mixOver(line, under, upper, lower, row.weight, span.from, span.clearFrom);
-        mixOver(line, under, upper, lower, row.weight, span.clearTo, span.to);
+        const QRgb* upper = widened.row(row.first);
+        const QRgb* lower = widened.row(row.second);
+        upscale::mixRows(line, upper, lower, row.weight, span.from, span.clearFrom, under);
+        upscale::mixRows(line, upper, lower, row.weight, span.clearTo, span.to, under);
     }
 }
 
@@ -364,7 +271,7 @@ void SpectrumRing::strokeBars(
                 = distanceSquared <= solidSquared ? 1.0f : std::min(1.0f, reach - std::sqrt(distanceSquared));
             const auto amount = uint32_t(alpha * coverage + 0.5f);
             QRgb& target = pixels[pixel.offset];
-            target = scaled(color, amount) + scaled(target, 255 - amount);
+            target = upscale::scaled(color, amount) + upscale::scaled(target, 255 - amount);
         }
     }
 }

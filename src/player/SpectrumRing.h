@@ -17,6 +17,7 @@
 // Thread: main thread.
 
 #include "audio/SpectrumModel.h"
+#include "player/UpScale.h"
 
 #include <QColor>
 #include <QImage>
@@ -73,7 +74,7 @@ public:
     // bilinearly over `base` (the target's size) into `target`, on each row's
     // span only; all premultiplied. `widened` is room for the work.
     static void blendScaled(QImage& target, const QImage& base, const QImage& source, qreal scale,
-        const std::vector<RowSpan>& spans, std::vector<QRgb>& widened);
+        const std::vector<RowSpan>& spans, upscale::Widened& widened);
 
     // Opacity of the glow on top of each bar's own.
     static qreal glowOpacity(bool isPlaying) { return isPlaying ? 0.55 : 0.15; }
@@ -117,7 +118,7 @@ private:
     QImage m_image; // the finished ring
     QImage m_glow; // at a quarter of the pixel ratio
     std::vector<RowSpan> m_spans; // of m_image: the pixels within reach
-    std::vector<QRgb> m_widened; // the glow's rows at the image's width
+    upscale::Widened m_widened; // the glow's rows at the image's width
     Stencil m_barStencil; // of m_image
     Stencil m_glowStencil; // of m_glow
     QSizeF m_imageSize;

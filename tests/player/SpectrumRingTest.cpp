@@ -190,7 +190,7 @@ TEST(SpectrumRingTest, ScaledGlowLiesOverTheBaseOnTheRowsSpansOnly)
         std::vector<SpectrumRing::RowSpan> spans(size_t(base.height()), { 0, width, 0, 0 });
         spans[2] = { 1, width, 3, 9 };
         spans[4] = { 2, width - 1, 2, 2 };
-        std::vector<QRgb> room;
+        upscale::Widened room;
         SpectrumRing::blendScaled(target, base, glow, 0.25, spans, room);
         for (int y = 0; y < base.height(); ++y)
             for (int x = 0; x < width; ++x) {
@@ -227,6 +227,27 @@ TEST(AmbientAuroraBackgroundTest, TakesItsColoursFromTheAmbientColourAndTurnsWit
     // Turning the sweep moves its light and dark arms.
     const QImage turned = AmbientAuroraBackground::render(size, QColor(230, 40, 40), 90, 0.125);
     EXPECT_NE(turned, red);
+}
+
+TEST(AmbientAuroraBackgroundTest, EnlargesItsSmallRenderLikeASmoothScaledDraw)
+{
+    QImage small(5, 3, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qRgb(x * 60, y * 120, 255 - x * 50));
+    for (const QSize size : { QSize(40, 24), QSize(43, 26) }) {
+        QImage ours(size, QImage::Format_RGB32);
+        upscale::enlarge(small, ours);
+        QImage qt(size, QImage::Format_RGB32);
+        QPainter painter(&qt);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(qt.rect(), small);
+        painter.end();
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                ASSERT_LE(test::colorDistance(test::pixelAt(ours, x, y), test::pixelAt(qt, x, y)), 2)
+                    << size.width() << ": " << x << "," << y;
+    }
 }
 
 TEST(AmbientAuroraBackgroundTest, AFreshAngleOnAHighDensityScreenDrawsLikeAFirstOne)
