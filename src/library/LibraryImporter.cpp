@@ -192,7 +192,10 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
                 total += std::max<qint64>(size, 0);
             batch.totalSize = total;
         }
-        library.append(rows);
+        if (library.isEmpty())
+            library = rows; // the restore: no copy of the rows
+        else
+            library.append(rows);
         if (batch.rowsAdded > 0) {
             rowPaths.reserve(library.size());
             for (const qsizetype item : std::as_const(rowItems))
@@ -233,13 +236,16 @@ Track LibraryImporter::rowFromItem(const QueueItem& item, ResolvedLanguage langu
 QList<Track> LibraryImporter::rowsFor(const QList<QueueItem>& items, const QStringList& itemPaths,
     QSet<QString>& libraryPaths, ResolvedLanguage language, const QList<qint64>& itemSizes, QList<qsizetype>* rowItems)
 {
-    QList<qsizetype> fresh;
+    QList<qsizetype> picked;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (!items[i].sourceURL() || libraryPaths.contains(itemPaths[i]))
             continue;
         libraryPaths.insert(itemPaths[i]);
-        fresh.append(i);
+        picked.append(i);
     }
+    // Constant: it is shared with *rowItems, and a write access on the chunks'
+    // threads would detach it on each of them at once.
+    const QList<qsizetype> fresh = std::move(picked);
     if (rowItems)
         *rowItems = fresh;
     QList<qsizetype> chunkStarts;
@@ -248,12 +254,19 @@ QList<Track> LibraryImporter::rowsFor(const QList<QueueItem>& items, const QStri
     const QList<QList<Track>> chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
         QList<Track> rows;
         IdSource ids;
+        // Size texts repeat ("4.2 MB"): rows with the same one share it.
+        QSet<QString> sizeTexts;
         const qsizetype end = std::min(start + kRowChunk, fresh.size());
         rows.reserve(end - start);
         for (qsizetype k = start; k < end; ++k) {
             const qsizetype item = fresh[k];
-            rows.append(rowFromItem(
-                items[item], language, ids.next(), item < itemSizes.size() ? itemSizes[item] : kUnknownSize));
+            Track row = rowFromItem(
+                items[item], language, ids.next(), item < itemSizes.size() ? itemSizes[item] : kUnknownSize);
+            if (const auto known = sizeTexts.constFind(row.size); known != sizeTexts.cend())
+                row.size = *known;
+            else
+                sizeTexts.insert(row.size);
+            rows.append(std::move(row));
         }
         return rows;
     });
