@@ -50,6 +50,8 @@ public:
 
     // Each row's track path in canonical form; empty for a row without a file.
     const QStringList& paths() const;
+    // The same, when they are made already; none otherwise (nothing is made).
+    std::optional<QStringList> madePaths() const { return m_paths; }
     // The first row whose file has the path; none when no row has it.
     std::optional<qsizetype> rowOfPath(const QString& path) const;
     // Title, artist, album, genre and format of every row.

@@ -19,23 +19,32 @@
 namespace quillmere {
 namespace {
 
-// The path list as the defaults writer makes it, once, from a snapshot of the library.
+// The path list as the defaults writer makes it, once, from a snapshot of the
+// library. The snapshot is let go of once the list is made: the library moves
+// on, and a second copy of its rows would outlive the next change.
 class ImportedPathsSource final : public DefaultsValue::Source {
 public:
-    explicit ImportedPathsSource(QList<Track> library)
+    ImportedPathsSource(QList<Track> library, std::optional<QStringList> composedPaths)
         : m_library(std::move(library))
+        , m_composedPaths(std::move(composedPaths))
     {
     }
 
     DefaultsValue materialize() const override
     {
-        std::call_once(m_once, [this] { m_paths = LibraryPersistence::sortedTrackPaths(m_library); });
+        std::call_once(m_once, [this] {
+            m_paths = m_composedPaths ? LibraryPersistence::sortedTrackPaths(m_library, *m_composedPaths)
+                                      : LibraryPersistence::sortedTrackPaths(m_library);
+            m_library = {};
+            m_composedPaths.reset();
+        });
         return DefaultsValue::textList(m_paths);
     }
 
 private:
-    const QList<Track> m_library;
     mutable std::once_flag m_once;
+    mutable QList<Track> m_library;
+    mutable std::optional<QStringList> m_composedPaths;
     mutable QStringList m_paths;
 };
 
@@ -126,35 +135,43 @@ QList<QUrl> LibraryPersistence::audioURLs(const DefaultsValue& stored)
 
 QStringList LibraryPersistence::sortedTrackPaths(const QList<Track>& library)
 {
-    struct Entry {
-        QString path;
-        QString composed;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(static_cast<std::size_t>(library.size()));
-    for (const Track& track : library) {
-        if (!track.sourceURL())
-            continue;
-        QString path = trackPath(*track.sourceURL());
-        QString composed = canonicalText(path);
-        entries.push_back({ std::move(path), std::move(composed) });
+    QStringList composed;
+    composed.reserve(library.size());
+    for (const Track& track : library)
+        composed.append(track.sourceURL() ? canonicalText(trackPath(*track.sourceURL())) : QString());
+    return sortedTrackPaths(library, composed);
+}
+
+QStringList LibraryPersistence::sortedTrackPaths(const QList<Track>& library, const QStringList& composedPaths)
+{
+    Q_ASSERT(composedPaths.size() == library.size());
+    std::vector<qsizetype> rows;
+    rows.reserve(static_cast<std::size_t>(library.size()));
+    for (qsizetype row = 0; row < library.size(); ++row) {
+        if (library[row].sourceURL())
+            rows.push_back(row);
     }
-    std::stable_sort(entries.begin(), entries.end(),
-        [](const Entry& a, const Entry& b) { return codePointLess(a.composed, b.composed); });
+    std::stable_sort(rows.begin(), rows.end(),
+        [&](qsizetype a, qsizetype b) { return codePointLess(composedPaths[a], composedPaths[b]); });
     QStringList paths;
-    paths.reserve(static_cast<qsizetype>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0 && entries[i].composed == entries[i - 1].composed)
+    paths.reserve(static_cast<qsizetype>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString& composed = composedPaths[rows[i]];
+        if (i > 0 && composed == composedPaths[rows[i - 1]])
             continue;
-        paths.append(entries[i].path);
+        // The path as the file is named; the composed text itself where they are the same.
+        const QString path = trackPath(*library[rows[i]].sourceURL());
+        paths.append(path == composed ? composed : path);
     }
     return paths;
 }
 
-void LibraryPersistence::storeImportedPaths(const QList<Track>& library)
+void LibraryPersistence::storeImportedPaths(const QList<Track>& library, std::optional<QStringList> composedPaths)
 {
+    if (composedPaths && composedPaths->size() != library.size())
+        composedPaths.reset();
     m_defaults.set(DefaultsKeys::importedAudioPaths,
-        DefaultsValue::deferred(std::make_shared<const ImportedPathsSource>(library)));
+        DefaultsValue::deferred(std::make_shared<const ImportedPathsSource>(library, std::move(composedPaths))));
 }
 
 QList<QueueItem> LibraryPersistence::cacheSnapshot(const QList<Track>& library)

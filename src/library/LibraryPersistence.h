@@ -17,7 +17,10 @@
 #include "platform/DefaultsValue.h"
 
 #include <QList>
+#include <QStringList>
 #include <QUrl>
+
+#include <optional>
 
 namespace quillmere {
 
@@ -41,8 +44,11 @@ public:
     static QList<QUrl> audioURLs(const DefaultsValue& stored);
 
     // Stores the paths of the rows that have a file: unique under canonical
-    // equivalence, ascending in code-point order of the composed form.
-    void storeImportedPaths(const QList<Track>& library);
+    // equivalence, ascending in code-point order of the composed form. With
+    // the rows' composed paths (LibraryIndex::paths()) the stored list shares
+    // their texts wherever a path is stored as it is composed, so the store
+    // keeps no second copy of the library's paths.
+    void storeImportedPaths(const QList<Track>& library, std::optional<QStringList> composedPaths = std::nullopt);
 
     // The cache's records for the rows that have a file, in library order:
     // each row's metadata with the modification date it was read at.
@@ -65,6 +71,7 @@ public:
 
     // The sorted unique track paths of the rows (what storeImportedPaths() stores).
     static QStringList sortedTrackPaths(const QList<Track>& library);
+    static QStringList sortedTrackPaths(const QList<Track>& library, const QStringList& composedPaths);
 
 private:
     // The stored blobs; none when the value is absent, not a list, or holds anything but blobs.

@@ -107,7 +107,10 @@ void LibraryViewModel::restoreImportedAudio()
 void LibraryViewModel::finishRestore(LibraryImporter::Batch batch)
 {
     appendBatch(std::move(batch));
-    persistMetadataCache(); // the stored path list stays as it is
+    // Every stored path has its row, so storing the rows' paths stores the same
+    // list, in the form the store writes (what was no path and repeats left
+    // out). It shares the rows' texts, and the copy read from the file is let go.
+    persistImportedAudio();
     refreshAvailability();
     setDuplicateGroupCount(static_cast<int>(libraryIndex().duplicateGroups().size()));
     assign(m_isRestoringLibrary, false, &LibraryViewModel::isRestoringLibraryChanged);

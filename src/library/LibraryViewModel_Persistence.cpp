@@ -3,13 +3,18 @@
 
 #include "library/LibraryViewModel.h"
 
+#include "library/LibraryIndex.h"
 #include "library/LibraryPersistence.h"
 
 namespace quillmere {
 
 void LibraryViewModel::persistImportedAudio()
 {
-    m_persistence->storeImportedPaths(m_tracks);
+    // The index's paths, when it has made them, are the texts the stored list shares.
+    std::optional<QStringList> composedPaths;
+    if (m_libraryIndex && m_libraryIndex->revision() == m_tracksRevision)
+        composedPaths = m_libraryIndex->madePaths();
+    m_persistence->storeImportedPaths(m_tracks, std::move(composedPaths));
     persistMetadataCache();
 }
 
