@@ -2,6 +2,8 @@
 
 #include "BenchFigures.h"
 
+#include "platform/HeapSettings.h"
+
 #include <QApplication>
 #include <QThread>
 
@@ -9,6 +11,8 @@
 
 int main(int argc, char* argv[])
 {
+    // As the program's own main does, so that memory is laid out as it is there.
+    quillmere::HeapSettings::apply();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

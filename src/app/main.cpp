@@ -2,6 +2,7 @@
 
 #include "app/QuillmereApp.h"
 #include "app/SingleInstance.h"
+#include "platform/HeapSettings.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    quillmere::HeapSettings::apply();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setOrganizationDomain(QStringLiteral("quillmere.org"));

@@ -1,0 +1,22 @@
+#include "platform/HeapSettings.h"
+
+#include "platform/Logging.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace quillmere::HeapSettings {
+
+bool apply()
+{
+#if defined(__GLIBC__)
+    // Setting the limit also stops glibc from moving it later.
+    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(kSeparateBlockBytes)) == 1)
+        return true;
+#endif
+    qCInfo(lcPlatform, "heap: the allocator keeps its own limit for large blocks");
+    return false;
+}
+
+} // namespace quillmere::HeapSettings
