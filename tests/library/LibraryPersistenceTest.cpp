@@ -1,4 +1,5 @@
 #include "library/LibraryPersistence.h"
+#include "model/TextCompare.h"
 #include "platform/Bookmark.h"
 #include "platform/Defaults.h"
 
@@ -95,7 +96,19 @@ TEST_F(LibraryPersistenceTest, PathListIsUniqueAndInCodePointOrder)
         "/m/Disc 2/a.flac", "/m/b.flac" };
     EXPECT_EQ(LibraryPersistence::sortedTrackPaths(library), expected);
 
+    // With the rows' composed paths at hand the list is the same, and shares their texts where a file's
+    // name is composed already: the store keeps no second copy of the library's paths.
+    QStringList composed;
+    for (const Track& track : library)
+        composed.append(track.sourceURL() ? canonicalText(trackPath(*track.sourceURL())) : QString());
+    const QStringList shared = LibraryPersistence::sortedTrackPaths(library, composed);
+    EXPECT_EQ(shared, expected);
+    EXPECT_EQ(shared[0].constData(), composed[1].constData());
+    EXPECT_NE(shared[1], composed[3]) << "a decomposed name is stored as the file is named";
+
     LibraryPersistence persistence(m_defaults);
+    persistence.storeImportedPaths(library, composed);
+    EXPECT_EQ(m_defaults.value(DefaultsKeys::importedAudioPaths).toTextList(), expected);
     persistence.storeImportedPaths(library);
     EXPECT_EQ(m_defaults.value(DefaultsKeys::importedAudioPaths).toTextList(), expected);
     persistence.storeImportedPaths({});
