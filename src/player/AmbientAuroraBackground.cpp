@@ -115,7 +115,7 @@ void AmbientAuroraBackground::paint(QPainter& painter, const QRectF& rect)
         // Scaled up once per change, so a repaint of part of the window is a plain copy.
         if (m_full.size() != pixels)
             m_full = QImage(pixels, QImage::Format_RGB32);
-        upscale::enlarge(m_image, m_full);
+        upscale::enlarge(m_image, m_full, m_widened);
         m_full.setDevicePixelRatio(ratio);
     }
     painter.drawImage(rect.topLeft(), m_full);

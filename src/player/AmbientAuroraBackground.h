@@ -12,6 +12,8 @@
 //
 // Thread: main thread.
 
+#include "player/UpScale.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -47,6 +49,7 @@ private:
     qreal m_rotation = 0;
     QImage m_image; // at kRenderScale
     QImage m_full; // scaled up to the painter's pixels, opaque
+    upscale::Widened m_widened; // kept for the next enlargement
     QSizeF m_imageSize;
     bool m_dirty = true;
     int m_renders = 0;

@@ -78,12 +78,11 @@ void mixRows(QRgb* line, const QRgb* upper, const QRgb* lower, uint32_t weight, 
     }
 }
 
-void enlarge(const QImage& source, QImage& target)
+void enlarge(const QImage& source, QImage& target, Widened& widened)
 {
     const int width = target.width(), height = target.height();
     if (source.isNull() || width == 0 || height == 0)
         return;
-    Widened widened;
     widen(source, width, qreal(source.width()) / width, widened);
     const std::vector<Tap> rows = taps(height, source.height(), qreal(source.height()) / height);
     for (int y = 0; y < height; ++y) {

@@ -59,7 +59,9 @@ void widen(const QImage& source, int width, qreal scale, Widened& into);
 void mixRows(QRgb* line, const QRgb* upper, const QRgb* lower, uint32_t weight, int from, int to,
     const QRgb* under = nullptr);
 
-// `source` enlarged to fill all of `target` (both 32 bits a pixel).
-void enlarge(const QImage& source, QImage& target);
+// `source` enlarged to fill all of `target` (both 32 bits a pixel). `scratch`
+// holds the widened rows; keeping it between calls spares an allocation of
+// source height by target width pixels on every call.
+void enlarge(const QImage& source, QImage& target, Widened& scratch);
 
 } // namespace quillmere::upscale

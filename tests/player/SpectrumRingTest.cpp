@@ -235,9 +235,10 @@ TEST(AmbientAuroraBackgroundTest, EnlargesItsSmallRenderLikeASmoothScaledDraw)
     for (int y = 0; y < small.height(); ++y)
         for (int x = 0; x < small.width(); ++x)
             small.setPixel(x, y, qRgb(x * 60, y * 120, 255 - x * 50));
+    upscale::Widened scratch; // one for both sizes, as the background keeps it
     for (const QSize size : { QSize(40, 24), QSize(43, 26) }) {
         QImage ours(size, QImage::Format_RGB32);
-        upscale::enlarge(small, ours);
+        upscale::enlarge(small, ours, scratch);
         QImage qt(size, QImage::Format_RGB32);
         QPainter painter(&qt);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
