@@ -12,7 +12,8 @@ bool apply()
 {
 #if defined(__GLIBC__)
     // Setting the limit also stops glibc from moving it later.
-    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(kSeparateBlockBytes)) == 1)
+    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(kSeparateBlockBytes)) == 1
+        && mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptTopBytes)) == 1)
         return true;
 #endif
     qCInfo(lcPlatform, "heap: the allocator keeps its own limit for large blocks");
