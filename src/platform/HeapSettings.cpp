@@ -11,12 +11,12 @@ namespace quillmere::HeapSettings {
 bool apply()
 {
 #if defined(__GLIBC__)
-    // Setting the limit also stops glibc from moving it later.
+    // Setting a limit also stops glibc from moving either later.
     if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(kSeparateBlockBytes)) == 1
         && mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptTopBytes)) == 1)
         return true;
 #endif
-    qCInfo(lcPlatform, "heap: the allocator keeps its own limit for large blocks");
+    qCInfo(lcPlatform, "heap: the allocator keeps its own limits for large blocks and free space");
     return false;
 }
 

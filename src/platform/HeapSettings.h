@@ -3,19 +3,21 @@
 // How the C library's allocator is set up for this program. Called first
 // thing in main(), before anything is allocated in earnest.
 //
-// Blocks of kSeparateBlockBytes and more get a mapping of their own, which
-// goes back to the system the moment the block is freed. glibc starts with
-// that limit but raises it each time such a block is freed, up to 32 MiB.
-// After that, the large temporary tables of a restore or an import (row
-// chunks, hash tables, decoded cache pieces) are cut from the worker threads'
-// heaps, between the library's small long-lived texts and URLs, and the pages
-// they leave stay resident. With the limit kept, a restored library of 50,000
-// tracks takes about a tenth less resident memory.
+// glibc moves two limits while a program runs: a block of at least the
+// mapping limit gets a mapping of its own, and a heap gives the free space at
+// its top back to the system once that exceeds the trim limit. Each time a
+// mapped block is freed, glibc raises the mapping limit to that block's size
+// and the trim limit to twice it, up to 32 and 64 MiB. After a restore or an
+// import has freed its large tables (row chunks, hash tables, decoded cache
+// pieces), every worker thread's heap could so keep tens of megabytes free at
+// its top, all of it resident: about a fifth of a restored 50,000-track
+// library's memory.
 //
-// Fixing that limit also fixes the free space a heap keeps at its top before
-// giving it back, whose default of 128 KiB had a search keystroke fault its
-// result lists in anew each time; kKeptTopBytes keeps 1 MiB. Every worker
-// thread's heap may keep that much, so it stays small.
+// Setting either limit fixes both. The trim limit is kept at kKeptTopBytes:
+// enough that a search keystroke's result lists are not given back and
+// faulted in anew each time. The mapping limit is kept at glibc's own top,
+// kSeparateBlockBytes: a low one has every large table mapped and faulted in
+// afresh, which cost the restore more time than it saved memory.
 //
 // Thread: main thread, before other threads start.
 
@@ -23,7 +25,7 @@
 
 namespace quillmere::HeapSettings {
 
-inline constexpr std::size_t kSeparateBlockBytes = 128 * 1024;
+inline constexpr std::size_t kSeparateBlockBytes = 32 * 1024 * 1024;
 inline constexpr std::size_t kKeptTopBytes = 1024 * 1024;
 
 // Keeps both limits fixed. False when the allocator does not take the setting
