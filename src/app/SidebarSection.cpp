@@ -47,8 +47,8 @@ SidebarSection::SidebarSection(
 
     connect(&library, &LibraryViewModel::selectedSidebarChanged, this, &SidebarSection::followSelection);
     connect(&library, &LibraryViewModel::selectedPlaylistIDChanged, this, &SidebarSection::followSelection);
-    for (auto signal :
-        { &LibraryViewModel::tracksChanged, &LibraryViewModel::albumsChanged, &LibraryViewModel::lovedPathsChanged })
+    for (auto signal : { &LibraryViewModel::tracksChanged, &LibraryViewModel::albumsChanged,
+             &LibraryViewModel::lovedPathsChanged, &LibraryViewModel::isRestoringLibraryChanged })
         connect(&library, signal, this, &SidebarSection::followCounts);
     connect(&library, &LibraryViewModel::languageSettingChanged, this, &SidebarSection::followLanguage);
     for (SidebarRow* row : m_rows)
@@ -101,8 +101,10 @@ void SidebarSection::followSelection()
 
 void SidebarSection::followCounts()
 {
+    // No counts while the stored library is still being restored: they would read zero.
+    const bool restoring = m_library.isRestoringLibrary();
     for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_rows[i]->setCount(m_library.sidebarBadge(m_items[i]));
+        m_rows[i]->setCount(restoring ? std::nullopt : m_library.sidebarBadge(m_items[i]));
 }
 
 void SidebarSection::followLanguage()

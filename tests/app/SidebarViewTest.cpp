@@ -51,6 +51,37 @@ TEST_F(SidebarViewTest, RowsCountsAndTheLovedBadgeThatComesAndGoes)
     EXPECT_EQ(browseRow(SidebarItem::loved).count(), std::nullopt);
 }
 
+TEST_F(SidebarViewTest, NoCountsWhileTheStoredLibraryIsRestoredThenTheRealOnes)
+{
+    const QList<SidebarItem> counted { SidebarItem::library, SidebarItem::albums, SidebarItem::artists,
+        SidebarItem::tracks };
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        const QString name = language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh");
+        SCOPED_TRACE(name.toStdString());
+        viewModel().setLanguageSetting(language);
+        // Stored paths whose files are gone still come back as rows.
+        defaults().set(DefaultsKeys::importedAudioPaths,
+            DefaultsValue::textList({ QStringLiteral("/gone/a/1.flac"), QStringLiteral("/gone/a/2.flac"),
+                QStringLiteral("/gone/b/1.flac") }));
+        restartApp();
+        app().showMainWindow();
+        // No event is handled before the first look: the restore cannot have landed.
+        ASSERT_TRUE(viewModel().isRestoringLibrary());
+        for (SidebarItem item : browse().items())
+            EXPECT_EQ(browseRow(item).count(), std::nullopt) << rawValue(item).toStdString();
+        EXPECT_TRUE(browseRow(SidebarItem::library).countRect().isNull());
+        sidebar().grab().toImage().save(artifactPath(QStringLiteral("app/sidebar-restoring-%1.png").arg(name)));
+
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !viewModel().isRestoringLibrary(); }, 20000));
+        EXPECT_EQ(browseRow(SidebarItem::library).count(), QStringLiteral("3"));
+        for (SidebarItem item : counted) {
+            EXPECT_EQ(browseRow(item).count(), viewModel().sidebarBadge(item)) << rawValue(item).toStdString();
+            EXPECT_NE(browseRow(item).count(), std::nullopt) << rawValue(item).toStdString();
+        }
+        keep(QStringLiteral("sidebar-restored-") + name);
+    }
+}
+
 TEST_F(SidebarViewTest, HighlightFollowsTheItemUnlessAPlaylistIsSelected)
 {
     const auto highlighted = [this] {
