@@ -10,6 +10,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <type_traits>
@@ -26,6 +27,14 @@ template <typename Work, typename Done> void runInBackground(QObject* context, W
         done(watcher->future().takeResult());
     });
     watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+// Lets go of a large value on the global thread pool: freeing tens of thousands
+// of entries would hold up the calling thread. The value must be shared with
+// no other thread that changes it.
+template <typename Value> void releaseInBackground(Value value)
+{
+    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value = Value(); });
 }
 
 } // namespace quillmere

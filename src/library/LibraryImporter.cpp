@@ -82,6 +82,57 @@ QStringList rowPathList(const QList<Track>& tracks)
     return paths;
 }
 
+// Makes the queue's copy the worker's own, with room for `room` more entries,
+// works out its entries' track paths, and returns those paths composed.
+QSet<QString> ownQueue(PlayQueue::Grown& queue, qsizetype room)
+{
+    QList<QueueItem> own;
+    own.reserve(queue.entries.size() + room);
+    own.append(queue.entries);
+    queue.entries = std::move(own); // the queue's list is no longer shared: changing it copies nothing
+    QList<qsizetype> chunkStarts;
+    for (qsizetype start = 0; start < queue.entries.size(); start += kRowChunk)
+        chunkStarts.append(start);
+    const auto chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
+        std::pair<std::vector<std::optional<QString>>, QStringList> paths;
+        const qsizetype end = std::min(start + kRowChunk, queue.entries.size());
+        paths.first.reserve(static_cast<std::size_t>(end - start));
+        paths.second.reserve(end - start);
+        for (qsizetype k = start; k < end; ++k) {
+            const std::optional<QUrl>& url = queue.entries[k].sourceURL();
+            QString path = url ? trackPath(*url) : QString();
+            if (!path.isEmpty())
+                paths.second.append(canonicalText(path));
+            paths.first.emplace_back(std::move(path));
+        }
+        return paths;
+    });
+    QSet<QString> composed;
+    composed.reserve(queue.entries.size() + room);
+    queue.paths.reserve(static_cast<std::size_t>(queue.entries.size() + room));
+    for (const auto& chunk : chunks) {
+        queue.paths.insert(queue.paths.end(), chunk.first.begin(), chunk.first.end());
+        for (const QString& path : chunk.second)
+            composed.insert(path);
+    }
+    return composed;
+}
+
+// The files whose composed paths are neither in `queued` nor met before in the list.
+QList<QUrl> unqueuedFiles(const QList<QUrl>& files, const QSet<QString>& queued)
+{
+    QSet<QString> met;
+    QList<QUrl> fresh;
+    for (const QUrl& file : files) {
+        const QString path = composedPath(file);
+        if (queued.contains(path) || met.contains(path))
+            continue;
+        met.insert(path);
+        fresh.append(file);
+    }
+    return fresh;
+}
+
 // The cache's items with an item of fall-backs for every file it dropped, and
 // their sizes alike. The cache keeps file order and leaves no gaps, so one
 // pass pairs them.
@@ -155,18 +206,27 @@ void LibraryImporter::walk(QList<QUrl> roots, std::function<void(QList<QUrl>)> w
 }
 
 void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLanguage language, bool keepUnserved,
-    QList<Track> library, quint64 libraryRevision, std::function<void(Batch)> done)
+    QList<Track> library, quint64 libraryRevision, std::optional<PlayQueue::Grown> queue,
+    std::function<void(Batch)> done)
 {
     m_done->store(0);
     auto work = [fileList = std::move(fileList), language, keepUnserved, library = std::move(library), libraryRevision,
-                    counter = m_done, total = m_total]() mutable {
+                    queue = std::move(queue), counter = m_done, total = m_total]() mutable {
         // The cache's index is decoded while the file list is made.
         QFuture<MetadataCache::Index> index = MetadataCache::loadIndexAsync();
-        const QList<QUrl> files = fileList();
-        total->store(files.size());
+        QList<QUrl> files = fileList();
         Batch batch;
         batch.language = language;
         batch.libraryRevision = libraryRevision;
+        QSet<QString> queued;
+        if (queue) {
+            queued = ownQueue(*queue, files.size());
+            const qsizetype given = files.size();
+            files = unqueuedFiles(files, queued);
+            batch.skipped = given - files.size();
+        }
+        batch.filesRead = files.size();
+        total->store(files.size());
         QStringList recordPaths;
         batch.items = MetadataCache::queueItems(
             index.result(), files, language, [counter](qsizetype done) { *counter += done; }, &batch.itemSizes,
@@ -176,6 +236,17 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
             addUnserved(files, batch.items, batch.itemSizes, recordPaths, language);
         std::tie(batch.queuePaths, batch.itemPaths) = itemPathLists(batch.items, recordPaths);
         recordPaths = {};
+        if (queue) {
+            // The batch holds each path once; only the paths the queue held are left out.
+            for (qsizetype i = 0; i < batch.items.size(); ++i) {
+                if (!queued.contains(batch.itemPaths[i])) {
+                    queue->entries.append(batch.items[i]);
+                    queue->paths.emplace_back(batch.queuePaths[i]);
+                }
+            }
+            queued = {};
+            batch.queue = std::move(queue);
+        }
 
         QStringList rowPaths = rowPathList(library);
         QSet<QString> libraryPaths(rowPaths.cbegin(), rowPaths.cend());

@@ -5,8 +5,9 @@
 // order they were asked for, so each compares with the queue and the library
 // as the jobs before it left them. A job's steps:
 //   walk()  expands the chosen roots into audio files;
-//   read()  reads the files' metadata through the cache and makes the library
-//           rows of the new files and the albums the library will have.
+//   read()  leaves out the files already queued, reads the others' metadata
+//           through the cache, and makes the queue with the new entries, the
+//           library rows of the new files and the albums the library will have.
 // Each step's result comes back on the main thread, and never once the
 // importer is gone.
 //
@@ -15,6 +16,7 @@
 // reading threads add to and the main thread reads.
 
 #include "library/LibraryIndex.h"
+#include "library/PlayQueue.h"
 #include "model/Localization.h"
 #include "model/Models.h"
 
@@ -53,6 +55,12 @@ public:
         std::optional<qint64> totalSize;
         ResolvedLanguage language = ResolvedLanguage::english;
         quint64 libraryRevision = 0; // as given: the library may have changed since
+        // With a queue given: that queue with an entry for each item whose path it
+        // lacked, and the files left out before reading as already queued (or
+        // met before in the list), and the files read.
+        std::optional<PlayQueue::Grown> queue;
+        qsizetype skipped = 0;
+        qsizetype filesRead = 0;
     };
 
     struct Progress {
@@ -77,8 +85,9 @@ public:
     // texts. Rows are made for the items whose path `library` lacks, once per
     // path, and the albums of the whole are built; `done` gets it all.
     // `files` runs on the worker first (turning stored paths into URLs is slow for a large library).
+    // With `queue` (PlayQueue::grownCopy()), the files it holds are not read, and it is grown there.
     void read(std::function<QList<QUrl>()> files, ResolvedLanguage language, bool keepUnserved, QList<Track> library,
-        quint64 libraryRevision, std::function<void(Batch)> done);
+        quint64 libraryRevision, std::optional<PlayQueue::Grown> queue, std::function<void(Batch)> done);
 
     // The reading of the running job.
     Progress progress() const;

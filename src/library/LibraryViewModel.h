@@ -580,10 +580,13 @@ private:
     void restoreImportedAudio();
     void persistBookmarks(const QList<QUrl>& roots);
     void importWalkedFiles(const QList<QUrl>& roots, const QList<QUrl>& files, ResolvedLanguage language);
-    void finishImport(LibraryImporter::Batch batch, qsizetype skipped);
+    // `firstFile` is the first file the walk found.
+    void finishImport(LibraryImporter::Batch batch, const QUrl& firstFile);
     void finishRestore(LibraryImporter::Batch batch);
     // Appends the batch's entries whose paths the queue lacks and its rows and albums; returns the entries appended.
     QList<QueueItem> appendBatch(LibraryImporter::Batch batch);
+    // The queue part of appendBatch(): the queue the worker grew when nothing changed it meanwhile.
+    QList<QueueItem> appendBatchToQueue(LibraryImporter::Batch& batch);
     // The composed track paths of the queue's entries.
     QSet<QString> queuedPaths() const;
     // Rows for the items whose paths the library lacks, appended as one change.

@@ -11,6 +11,7 @@
 
 #include "library/LibraryViewModel.h"
 
+#include "library/BackgroundTask.h"
 #include "library/DroppedURLCollector.h"
 #include "library/LibraryPersistence.h"
 #include "model/TextCompare.h"
@@ -45,31 +46,22 @@ void LibraryViewModel::importWalkedFiles(const QList<QUrl>& roots, const QList<Q
         return;
     }
 
-    QSet<QString> queued = queuedPaths();
-    QList<QUrl> newFiles;
-    for (const QUrl& file : files) {
-        const QString path = canonicalText(trackPath(file));
-        if (queued.contains(path))
-            continue;
-        queued.insert(path); // a file met twice in this import is new only once
-        newFiles.append(file);
-    }
-    const qsizetype skipped = files.size() - newFiles.size();
+    // The files already queued are left out on the worker, which grows a copy of the queue.
+    m_importer->read([files] { return files; }, language, false, m_tracks, m_tracksRevision, m_queue.grownCopy(),
+        [this, first = files.first()](LibraryImporter::Batch batch) { finishImport(std::move(batch), first); });
+}
 
-    if (newFiles.isEmpty()) {
+void LibraryViewModel::finishImport(LibraryImporter::Batch batch, const QUrl& firstFile)
+{
+    const ResolvedLanguage language = batch.language;
+    const qsizetype skipped = batch.skipped;
+    if (batch.filesRead == 0) {
         showStatus(L10n::importResult(0, skipped, language), false);
-        if (const std::optional<qsizetype> first = m_queue.indexOfPath(trackPath(files.first())))
+        if (const std::optional<qsizetype> first = m_queue.indexOfPath(trackPath(firstFile)))
             playItem(m_queue.at(*first).id(), true); // a pause when it is the entry playing
         finishImportJob();
         return;
     }
-    m_importer->read([newFiles] { return newFiles; }, language, false, m_tracks, m_tracksRevision,
-        [this, skipped](LibraryImporter::Batch batch) { finishImport(std::move(batch), skipped); });
-}
-
-void LibraryViewModel::finishImport(LibraryImporter::Batch batch, qsizetype skipped)
-{
-    const ResolvedLanguage language = batch.language;
     const qsizetype served = batch.items.size();
     QList<QueueItem> added;
     if (served > 0) {
@@ -100,7 +92,7 @@ void LibraryViewModel::restoreImportedAudio()
     m_importer->enqueue([this, stored, language] {
         // Every stored path keeps its row, also when its drive is not there and the cache cannot serve it.
         m_importer->read([stored] { return LibraryPersistence::audioURLs(stored); }, language, true, m_tracks,
-            m_tracksRevision, [this](LibraryImporter::Batch batch) { finishRestore(std::move(batch)); });
+            m_tracksRevision, std::nullopt, [this](LibraryImporter::Batch batch) { finishRestore(std::move(batch)); });
     });
 }
 
@@ -120,6 +112,38 @@ void LibraryViewModel::finishRestore(LibraryImporter::Batch batch)
 
 QList<QueueItem> LibraryViewModel::appendBatch(LibraryImporter::Batch batch)
 {
+    QList<QueueItem> kept = appendBatchToQueue(batch);
+
+    // The rows and albums were made from the library as it was when the
+    // reading began; when it changed since, they are made again here.
+    if (batch.libraryRevision != m_tracksRevision) {
+        appendImportedTracks(batch.items);
+        rebuildImportedAlbums();
+        return kept;
+    }
+    if (batch.totalSize)
+        setTotalLibrarySize(*batch.totalSize);
+    if (batch.rowsAdded > 0)
+        assignTracks(std::move(batch.library), std::move(batch.index));
+    if (batch.language == resolvedLanguage())
+        applyAlbums(std::move(batch.albums));
+    else
+        rebuildImportedAlbums();
+    return kept;
+}
+
+QList<QueueItem> LibraryViewModel::appendBatchToQueue(LibraryImporter::Batch& batch)
+{
+    if (batch.queue) {
+        // Grown on the worker from the queue as it was when the reading began: taken whole
+        // when the queue has not changed since, else the batch is compared with it below.
+        QList<QueueItem> added = batch.queue->entries.mid(batch.queue->copied);
+        if (std::optional<QList<QueueItem>> replaced = m_queue.adopt(std::move(*batch.queue))) {
+            releaseInBackground(std::move(*replaced));
+            Q_EMIT playlistChanged();
+            return added;
+        }
+    }
     // A batch holds each path once; only entries already queued are left out.
     QList<QueueItem> kept;
     QStringList keptPaths;
@@ -139,22 +163,6 @@ QList<QueueItem> LibraryViewModel::appendBatch(LibraryImporter::Batch batch)
     }
     if (!kept.isEmpty())
         appendToQueue(kept, std::move(keptPaths));
-
-    // The rows and albums were made from the library as it was when the
-    // reading began; when it changed since, they are made again here.
-    if (batch.libraryRevision != m_tracksRevision) {
-        appendImportedTracks(batch.items);
-        rebuildImportedAlbums();
-        return kept;
-    }
-    if (batch.totalSize)
-        setTotalLibrarySize(*batch.totalSize);
-    if (batch.rowsAdded > 0)
-        assignTracks(std::move(batch.library), std::move(batch.index));
-    if (batch.language == resolvedLanguage())
-        applyAlbums(std::move(batch.albums));
-    else
-        rebuildImportedAlbums();
     return kept;
 }
 

@@ -9,6 +9,7 @@ namespace quillmere {
 
 void PlayQueue::replace(QList<QueueItem> entries)
 {
+    ++m_revision;
     m_entries = std::move(entries);
     m_paths.clear();
     m_current.reset();
@@ -17,6 +18,7 @@ void PlayQueue::replace(QList<QueueItem> entries)
 
 void PlayQueue::append(QList<QueueItem> entries, QStringList paths)
 {
+    ++m_revision;
     const qsizetype first = m_entries.size();
     if (!paths.isEmpty()) {
         Q_ASSERT(paths.size() == entries.size());
@@ -30,6 +32,24 @@ void PlayQueue::append(QList<QueueItem> entries, QStringList paths)
     else
         m_entries.append(std::move(entries));
     normalizeFlags(first);
+}
+
+std::optional<QList<QueueItem>> PlayQueue::adopt(Grown grown)
+{
+    if (grown.revision != m_revision || grown.copied != m_entries.size())
+        return std::nullopt;
+    ++m_revision;
+    // The copy carries the flag as it was; the current entry may have moved on since.
+    if (grown.current != m_current) {
+        if (grown.current)
+            grown.entries[*grown.current].isPlaying = false;
+        if (m_current)
+            grown.entries[*m_current].isPlaying = true;
+    }
+    std::optional<QList<QueueItem>> replaced = std::exchange(m_entries, std::move(grown.entries));
+    m_paths = std::move(grown.paths);
+    normalizeFlags(grown.copied);
+    return replaced;
 }
 
 void PlayQueue::normalizeFlags(qsizetype from)
@@ -50,6 +70,7 @@ void PlayQueue::move(qsizetype from, qsizetype to)
 {
     if (from == to || from < 0 || to < 0 || from >= m_entries.size() || to >= m_entries.size())
         return;
+    ++m_revision;
     m_entries.move(from, to);
     if (std::cmp_less(std::max(from, to), m_paths.size())) {
         if (from < to)
@@ -80,6 +101,7 @@ qsizetype PlayQueue::removeIf(const std::function<bool(const QueueItem&)>& remov
     }
     if (removed == 0)
         return 0;
+    ++m_revision;
 
     // Entries this queue alone holds are moved over; shared ones are copied, leaving the other holders theirs.
     const bool sole = m_entries.isDetached();

@@ -11,6 +11,10 @@
 // The track path of each entry (the key of the availability sets) is worked
 // out the first time it is asked for and kept while the entry stays.
 //
+// A long queue grows off the main thread: a copy of the entries (grownCopy())
+// is made anew on a worker with the new entries appended, and taken whole by
+// adopt() when nothing but the current entry changed meanwhile.
+//
 // The shuffle history holds the ids of the entries started since it was last
 // emptied; ids of entries no longer in the queue are harmless in it.
 //
@@ -32,6 +36,16 @@ namespace quillmere {
 
 class PlayQueue {
 public:
+    // The entries grown elsewhere: see grownCopy() and adopt().
+    struct Grown {
+        QList<QueueItem> entries;
+        // Each entry's track path (as pathAt() gives it); none where it was not worked out.
+        std::vector<std::optional<QString>> paths;
+        qsizetype copied = 0; // the entries that came from the queue; the rest are new
+        std::optional<qsizetype> current; // the queue's current entry when copied
+        quint64 revision = 0; // the queue's when copied
+    };
+
     const QList<QueueItem>& entries() const { return m_entries; }
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
@@ -61,6 +75,18 @@ public:
     // The entry's track path; empty for an entry without a file.
     const QString& pathAt(qsizetype index) const;
 
+    // Changes with every change of the entries but the current one.
+    quint64 revision() const { return m_revision; }
+    // The entries as they are now, shared (cheap), to be grown on another thread:
+    // there the list is detached first, then new entries are appended.
+    Grown grownCopy() const { return { m_entries, {}, m_entries.size(), m_current, m_revision }; }
+    // Takes `grown` in place of the entries when only the current entry changed
+    // since its copy was made; a new entry's flag becomes current only while
+    // none is, as with append(). Returns the entries it replaced (to be
+    // released where it costs nothing), or none, changing nothing, when the
+    // queue changed.
+    std::optional<QList<QueueItem>> adopt(Grown grown);
+
     // The shuffle history.
     const QSet<QUuid>& playedIDs() const { return m_played; }
     bool wasPlayed(const QUuid& id) const { return m_played.contains(id); }
@@ -76,6 +102,7 @@ private:
     // Track paths by index, filled on demand; an entry not asked for yet has no slot or an unset one.
     mutable std::vector<std::optional<QString>> m_paths;
     QSet<QUuid> m_played;
+    quint64 m_revision = 0;
 };
 
 } // namespace quillmere

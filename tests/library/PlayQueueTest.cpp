@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quillmere::test {
 namespace {
 
@@ -128,6 +130,56 @@ TEST(PlayQueueTest, SettingTheCurrentEntryTouchesOnlyTwoEntries)
     EXPECT_EQ(queue.indexOf(before[2].id()), 2);
     EXPECT_EQ(queue.indexOfPath(QStringLiteral("/q/3.flac")), 3);
     EXPECT_EQ(queue.indexOfPath(QStringLiteral("/q/9.flac")), std::nullopt);
+}
+
+// What a worker does with a copy: makes it its own, works out the paths and appends the new entries.
+PlayQueue::Grown grow(PlayQueue::Grown grown, const QStringList& newTitles)
+{
+    grown.entries.detach();
+    for (const QueueItem& entry : grown.entries)
+        grown.paths.emplace_back(entry.sourceURL()->toLocalFile());
+    for (const QString& title : newTitles) {
+        const QString path = QStringLiteral("/q/%1.flac").arg(title);
+        grown.entries << queueEntry(path, title, {}, {}, true);
+        grown.paths.emplace_back(path);
+    }
+    return grown;
+}
+
+TEST(PlayQueueTest, AGrownCopyIsTakenWhileOnlyTheCurrentEntryChanged)
+{
+    struct Case {
+        const char* meanwhile;
+        std::function<void(PlayQueue&)> change;
+        bool taken;
+        const char* titles; // after adopt()
+        std::optional<qsizetype> current;
+    };
+    const QList<Case> cases {
+        { "nothing", [](PlayQueue&) {}, true, "0,1,2,3,4,5,6", 1 },
+        { "another current entry", [](PlayQueue& q) { q.setCurrent(3); }, true, "0,1,2,3,4,5,6", 3 },
+        { "no current entry", [](PlayQueue& q) { q.setCurrent(std::nullopt); }, true, "0,1,2,3,4,5,6", 5 },
+        { "an append", [](PlayQueue& q) { q.append({ queueEntry("/q/9.flac", "9") }); }, false, "0,1,2,3,4,9", 1 },
+        { "a move", [](PlayQueue& q) { q.move(0, 4); }, false, "1,2,3,4,0", 0 },
+        { "a removal", [](PlayQueue& q) { q.removeIf([](const QueueItem& e) { return e.title == "4"; }); }, false,
+            "0,1,2,3", 1 },
+        { "a new list", [](PlayQueue& q) { q.replace(fiveEntries()); }, false, "0,1,2,3,4", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        PlayQueue queue;
+        queue.replace(fiveEntries());
+        queue.setCurrent(1);
+        PlayQueue::Grown grown = grow(queue.grownCopy(), { "5", "6" });
+        c.change(queue);
+        const quint64 revision = queue.revision();
+        const std::optional<QList<QueueItem>> replaced = queue.adopt(std::move(grown));
+        EXPECT_EQ(replaced.has_value(), c.taken);
+        EXPECT_EQ(queue.revision() != revision, c.taken);
+        EXPECT_EQ(titles(queue), QString::fromLatin1(c.titles));
+        EXPECT_EQ(queue.currentIndex(), c.current) << "a new entry's flag counts only while none is current";
+        expectConsistent(queue);
+    }
 }
 
 } // namespace
