@@ -8,6 +8,9 @@
 // once: an import compares with the queue when its files are known and again
 // when its metadata arrives, so repeats within one import, the same file
 // reached through two folders and imports that overlap add nothing twice.
+// Both comparisons run on the worker, with a copy of the queue that it grows
+// and the queue takes whole; only when the queue changed meanwhile is the
+// second one made here.
 
 #include "library/LibraryViewModel.h"
 
