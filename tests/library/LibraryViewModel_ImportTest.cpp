@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +177,41 @@ TEST_F(LibraryViewModelImportTest, EachTrackPathIsQueuedAndListedOnce)
     EXPECT_EQ(paths(vm.playlist()), QStringList({ a }));
     EXPECT_EQ(vm.tracks().size(), 2);
     EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Added 1 to playlist"));
+}
+
+// Run from the event loop once an import has logged its walked files: the
+// reading of those files has begun by then and has not landed yet.
+std::function<void()> onceWalked;
+void postWhenWalked(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.startsWith(QStringLiteral("import: ")) && onceWalked)
+        QMetaObject::invokeMethod(qApp, std::exchange(onceWalked, {}), Qt::QueuedConnection);
+}
+
+TEST_F(LibraryViewModelImportTest, AFileQueuedWhileTheImportIsReadIsSkippedThen)
+{
+    const QString a = putUntagged("Folder/a.wav");
+    const QString b = putUntagged("Folder/b.wav");
+    const QString c = putUntagged("Folder/c.wav");
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+    import(vm, { url(a) });
+
+    onceWalked = [&vm, c] {
+        vm.setPlaylist(QList<QueueItem>(vm.playlist())
+            << TrackMetadataLoader::queueItem(url(c), ResolvedLanguage::english));
+    };
+    const QtMessageHandler previous = qInstallMessageHandler(postWhenWalked);
+    vm.importDroppedURLs({ url(music("Folder")) });
+    const bool imported = waitForImports();
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(imported);
+    ASSERT_FALSE(onceWalked) << "the queue changed during the reading";
+
+    EXPECT_EQ(paths(vm.playlist()), QStringList({ a, c, b }));
+    EXPECT_EQ(paths(vm.tracks()), QStringList({ a, b, c }));
+    EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Added 1, skipped 2")) << "a was queued before, c meanwhile";
+    EXPECT_EQ(vm.playlist().last().isPlaying, true) << "the import plays what it added";
 }
 
 TEST_F(LibraryViewModelImportTest, BadFilesAndFoldersNeitherHangNorLoseTheGoodOnes)
