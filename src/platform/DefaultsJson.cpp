@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace quillmere {
@@ -255,6 +256,45 @@ std::optional<std::vector<Member>> splitObject(QByteArrayView json)
     return scanner.consume('}') && scanner.atEnd() ? std::optional(members) : std::nullopt;
 }
 
+// A member's array this large is cut into runs of whole elements, read in
+// parallel too: the library's track paths are one list of tens of thousands
+// of texts, which would otherwise be read on one thread while the rest wait.
+constexpr qsizetype kArrayPieceBytes = 64 * 1024;
+
+struct Piece {
+    std::size_t member;
+    qsizetype begin; // the first element's text
+    qsizetype end; // just past the last element's text: a ',' or the closing ']'
+};
+
+// Cuts the array that is the member's value into pieces of whole elements, by
+// structure only. None when the value is no array or an empty one, or is not
+// shaped like one (the sequential reader then says what is wrong).
+std::optional<std::vector<Piece>> splitArray(QByteArrayView json, const Member& member, std::size_t index)
+{
+    JsonScanner scanner(json.sliced(member.valueBegin, member.valueEnd - member.valueBegin), member.valueBegin);
+    if (!scanner.consume('[') || scanner.consume(']'))
+        return std::nullopt;
+    std::vector<Piece> pieces;
+    qsizetype begin = scanner.offset();
+    for (;;) {
+        if (!scanner.skipElementShape())
+            return std::nullopt;
+        const qsizetype end = scanner.offset();
+        if (scanner.consume(',')) {
+            if (end - begin >= kArrayPieceBytes) {
+                pieces.push_back({ index, begin, end });
+                begin = scanner.offset();
+            }
+            continue;
+        }
+        if (!scanner.consume(']'))
+            return std::nullopt;
+        pieces.push_back({ index, begin, end });
+        return scanner.atEnd() ? std::optional(std::move(pieces)) : std::nullopt;
+    }
+}
+
 std::optional<DefaultsJson::ParseResult> readInParallel(const QByteArray& json)
 {
     std::optional<std::vector<Member>> members = splitObject(json);
@@ -262,15 +302,55 @@ std::optional<DefaultsJson::ParseResult> readInParallel(const QByteArray& json)
     // does a one-member object, which may be a byte blob.
     if (!members || members->size() < 2)
         return std::nullopt;
+    const QByteArrayView text(json);
+    std::vector<Piece> pieces;
+    std::vector<bool> inPieces(members->size(), false);
+    for (std::size_t i = 0; i < members->size(); ++i) {
+        const Member& member = (*members)[i];
+        if (member.valueEnd - member.valueBegin < 2 * kArrayPieceBytes)
+            continue;
+        if (std::optional<std::vector<Piece>> cut = splitArray(text, member, i); cut && cut->size() > 1) {
+            pieces.insert(pieces.end(), cut->begin(), cut->end());
+            inPieces[i] = true;
+        }
+    }
+
+    // One job per member (its key, and its value unless that is cut) and one per piece.
     std::vector<DefaultsJson::ParseResult> keys(members->size());
     std::vector<DefaultsJson::ParseResult> values(members->size());
-    const QByteArrayView text(json);
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), *members, [&](Member& member) {
-        const std::size_t index = static_cast<std::size_t>(&member - members->data());
-        keys[index] = Reader(text.sliced(member.keyBegin, member.keyEnd - member.keyBegin), member.keyBegin).run();
-        values[index]
-            = Reader(text.sliced(member.valueBegin, member.valueEnd - member.valueBegin), member.valueBegin, 1).run();
+    std::vector<DefaultsJson::ParseResult> pieceValues(pieces.size());
+    std::vector<std::size_t> jobs(members->size() + pieces.size());
+    std::iota(jobs.begin(), jobs.end(), std::size_t(0));
+    QtConcurrent::blockingMap(QThreadPool::globalInstance(), jobs, [&](std::size_t job) {
+        if (job < members->size()) {
+            const Member& member = (*members)[job];
+            keys[job] = Reader(text.sliced(member.keyBegin, member.keyEnd - member.keyBegin), member.keyBegin).run();
+            if (!inPieces[job]) {
+                values[job] = Reader(
+                    text.sliced(member.valueBegin, member.valueEnd - member.valueBegin), member.valueBegin, 1)
+                                  .run();
+            }
+            return;
+        }
+        // A piece is read as an array of its own, at the depth of the member's array; the
+        // bracket before it stands where the ',' or '[' before its first element is.
+        const Piece& piece = pieces[job - members->size()];
+        QByteArray wrapped;
+        wrapped.reserve(piece.end - piece.begin + 2);
+        wrapped.append('[').append(text.sliced(piece.begin, piece.end - piece.begin)).append(']');
+        pieceValues[job - members->size()] = Reader(wrapped, piece.begin - 1, 1).run();
     });
+    for (std::size_t k = 0; k < pieces.size();) {
+        const std::size_t member = pieces[k].member;
+        DefaultsValue::List elements;
+        for (; k < pieces.size() && pieces[k].member == member; ++k) {
+            // A piece that does not read goes to the sequential reader, which tells where in the whole text.
+            if (!pieceValues[k].value)
+                return std::nullopt;
+            elements.append(pieceValues[k].value->toList());
+        }
+        values[member] = DefaultsJson::ParseResult { DefaultsValue::list(std::move(elements)), QString() };
+    }
 
     DefaultsValue::Dictionary object;
     object.reserve(static_cast<qsizetype>(members->size()));

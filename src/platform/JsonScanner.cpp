@@ -380,9 +380,19 @@ bool JsonScanner::skipValue(int depth)
 
 bool JsonScanner::skipMemberShape()
 {
+    return skipShape('}');
+}
+
+bool JsonScanner::skipElementShape()
+{
+    return skipShape(']');
+}
+
+bool JsonScanner::skipShape(char closer)
+{
     const char* at = m_at;
     int depth = 0;
-    while (at < m_end && (depth > 0 || (*at != ',' && *at != '}'))) {
+    while (at < m_end && (depth > 0 || (*at != ',' && *at != closer))) {
         switch (*at) {
         case '"': {
             bool escaped = false;

@@ -80,8 +80,11 @@ public:
     // into pieces, each of which a strict read checks afterwards. False when
     // the text ends first or a string in the way is not valid.
     bool skipMemberShape();
+    // The same for an array element's value: moves to the ',' or ']' that ends it.
+    bool skipElementShape();
 
 private:
+    bool skipShape(char closer);
     bool fail(Error error);
     bool skipValue(int depth);
 

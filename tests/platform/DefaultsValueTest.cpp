@@ -219,6 +219,38 @@ TEST(DefaultsValueTest, LargeObjectsReadTheSameInParallel)
     EXPECT_FALSE(DefaultsJson::parse(json.left(middle) + "\x01" + json.mid(middle)).value);
 }
 
+// A large list (the library's track paths) is read in pieces of whole elements,
+// in parallel; the result and any error are those of the plain reader.
+TEST(DefaultsValueTest, LargeListsReadTheSameInPieces)
+{
+    DefaultsValue::List paths;
+    const QString folder = QStringLiteral("/home/listener/Music/Artist, \"Quoted\" ]/Album [1]/");
+    for (int i = 0; i < 30000; ++i)
+        paths.append(DefaultsValue::text(folder + QStringLiteral("%1 été.flac").arg(i)));
+    paths.append(DefaultsValue::list({ DefaultsValue::number(1), DefaultsValue::list({}) }));
+    paths.append(DefaultsValue::bytes(QByteArray(100, 'x')));
+    DefaultsValue::Dictionary top;
+    top.insert(QStringLiteral("Paths"), DefaultsValue::list(paths));
+    top.insert(QStringLiteral("Flag"), DefaultsValue::boolean(true));
+    const DefaultsValue value = DefaultsValue::dictionary(top);
+    const QByteArray json = value.toJson();
+    ASSERT_GT(json.size(), 1 << 20);
+    const DefaultsJson::ParseResult read = DefaultsJson::parse(json);
+    ASSERT_TRUE(read.value);
+    EXPECT_TRUE(*read.value == value);
+    EXPECT_EQ(read.value->toDictionary().value(QStringLiteral("Paths")).toList().size(), paths.size());
+
+    const qsizetype middle = json.indexOf("15000 ");
+    const qsizetype between = json.lastIndexOf(",\"/home", middle); // the ',' before that element
+    ASSERT_GT(between, 0);
+    for (const QByteArray& damaged : { json.left(middle) + "\\q" + json.mid(middle),
+             json.left(middle) + "\"" + json.mid(middle), json.left(between) + "," + json.mid(between) }) {
+        const DefaultsJson::ParseResult plain = DefaultsJson::parseSequentially(damaged);
+        ASSERT_FALSE(plain.value);
+        EXPECT_EQ(DefaultsJson::parse(damaged).errorText, plain.errorText);
+    }
+}
+
 // What the plain reader refuses, the parallel one refuses too: the nesting
 // limit counts from the top of the whole text, and two spellings of one key
 // are an error in either order.
