@@ -202,15 +202,13 @@ QList<Album> buildAlbums(const QList<Track>& tracks, ResolvedLanguage language)
         }
         return made;
     };
-    QList<qsizetype> chunkStarts;
-    for (qsizetype start = 0; start < static_cast<qsizetype>(groups.size()); start += kAlbumChunk)
-        chunkStarts.append(start);
+    const QList<qsizetype> starts = chunkStarts(static_cast<qsizetype>(groups.size()), kAlbumChunk);
     std::vector<Sorted> sorted;
     sorted.reserve(groups.size());
-    if (chunkStarts.size() == 1) {
+    if (starts.size() == 1) {
         sorted = makeChunk(0);
     } else {
-        for (std::vector<Sorted>& chunk : mapInOrder(libraryWorkPool(), chunkStarts, makeChunk))
+        for (std::vector<Sorted>& chunk : mapInOrder(libraryWorkPool(), starts, makeChunk))
             std::move(chunk.begin(), chunk.end(), std::back_inserter(sorted));
     }
     const LocalizedCollation collation;

@@ -34,10 +34,8 @@ QString composedPath(const QUrl& url)
 // the text the item's URL holds.
 std::pair<QStringList, QStringList> itemPathLists(const QList<QueueItem>& items, const QStringList& held)
 {
-    QList<qsizetype> chunkStarts;
-    for (qsizetype start = 0; start < items.size(); start += kRowChunk)
-        chunkStarts.append(start);
-    const auto chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
+    const QList<qsizetype> starts = chunkStarts(items.size(), kRowChunk);
+    const auto chunks = mapInOrder(libraryWorkPool(), starts, [&](qsizetype start) {
         std::pair<QStringList, QStringList> paths;
         const qsizetype end = std::min(start + kRowChunk, items.size());
         paths.first.reserve(end - start);
@@ -64,10 +62,8 @@ std::pair<QStringList, QStringList> itemPathLists(const QList<QueueItem>& items,
 // Each row's composed track path, in row order; empty for a row without a file (as LibraryIndex::paths()).
 QStringList rowPathList(const QList<Track>& tracks)
 {
-    QList<qsizetype> chunkStarts;
-    for (qsizetype start = 0; start < tracks.size(); start += kRowChunk)
-        chunkStarts.append(start);
-    const QList<QStringList> chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
+    const QList<qsizetype> starts = chunkStarts(tracks.size(), kRowChunk);
+    const QList<QStringList> chunks = mapInOrder(libraryWorkPool(), starts, [&](qsizetype start) {
         QStringList paths;
         const qsizetype end = std::min(start + kRowChunk, tracks.size());
         paths.reserve(end - start);
@@ -90,16 +86,16 @@ QSet<QString> ownQueue(PlayQueue::Grown& queue, qsizetype room)
     own.reserve(queue.entries.size() + room);
     own.append(queue.entries);
     queue.entries = std::move(own); // the queue's list is no longer shared: changing it copies nothing
-    QList<qsizetype> chunkStarts;
-    for (qsizetype start = 0; start < queue.entries.size(); start += kRowChunk)
-        chunkStarts.append(start);
-    const auto chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
+    // The chunks' threads only read the entries.
+    const QList<QueueItem>& entries = queue.entries;
+    const QList<qsizetype> starts = chunkStarts(entries.size(), kRowChunk);
+    const auto chunks = mapInOrder(libraryWorkPool(), starts, [&](qsizetype start) {
         std::pair<std::vector<std::optional<QString>>, QStringList> paths;
-        const qsizetype end = std::min(start + kRowChunk, queue.entries.size());
+        const qsizetype end = std::min(start + kRowChunk, entries.size());
         paths.first.reserve(static_cast<std::size_t>(end - start));
         paths.second.reserve(end - start);
         for (qsizetype k = start; k < end; ++k) {
-            const std::optional<QUrl>& url = queue.entries[k].sourceURL();
+            const std::optional<QUrl>& url = entries[k].sourceURL();
             QString path = url ? trackPath(*url) : QString();
             if (!path.isEmpty())
                 paths.second.append(canonicalText(path));
@@ -319,10 +315,8 @@ QList<Track> LibraryImporter::rowsFor(const QList<QueueItem>& items, const QStri
     const QList<qsizetype> fresh = std::move(picked);
     if (rowItems)
         *rowItems = fresh;
-    QList<qsizetype> chunkStarts;
-    for (qsizetype start = 0; start < fresh.size(); start += kRowChunk)
-        chunkStarts.append(start);
-    const QList<QList<Track>> chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
+    const QList<qsizetype> starts = chunkStarts(fresh.size(), kRowChunk);
+    const QList<QList<Track>> chunks = mapInOrder(libraryWorkPool(), starts, [&](qsizetype start) {
         QList<Track> rows;
         IdSource ids;
         // Size texts repeat ("4.2 MB"): rows with the same one share it.

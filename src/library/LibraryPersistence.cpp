@@ -92,10 +92,8 @@ QList<QUrl> LibraryPersistence::audioURLs(const DefaultsValue& stored)
         QUrl url;
     };
     constexpr qsizetype kChunk = 2048;
-    QList<qsizetype> chunkStarts;
-    for (qsizetype start = 0; start < elements.size(); start += kChunk)
-        chunkStarts.append(start);
-    const QList<std::vector<Converted>> chunks = mapInOrder(libraryWorkPool(), chunkStarts, [&](qsizetype start) {
+    const QList<qsizetype> starts = chunkStarts(elements.size(), kChunk);
+    const QList<std::vector<Converted>> chunks = mapInOrder(libraryWorkPool(), starts, [&](qsizetype start) {
         std::vector<Converted> converted;
         const qsizetype end = std::min(start + kChunk, elements.size());
         converted.reserve(static_cast<std::size_t>(end - start));

@@ -205,10 +205,8 @@ QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, Resolve
 {
     ArtworkReader artworkReader(artworkDirectory());
 
-    QList<qsizetype> chunkStarts;
-    for (qsizetype start = 0; start < urls.size(); start += kLookupChunk)
-        chunkStarts.append(start);
-    QList<QList<Lookup>> chunks = mapInOrder(lookupPool(), chunkStarts, [&](qsizetype start) {
+    const QList<qsizetype> starts = chunkStarts(urls.size(), kLookupChunk);
+    QList<QList<Lookup>> chunks = mapInOrder(lookupPool(), starts, [&](qsizetype start) {
         QList<Lookup> lookups;
         QHash<QString, QUrl> coverURLs;
         IdSource ids;
@@ -245,7 +243,7 @@ QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, Resolve
     for (qsizetype c = 0; c < chunks.size(); ++c) {
         for (qsizetype k = 0; k < chunks[c].size(); ++k) {
             if (chunks[c][k].miss)
-                missURLs.append(urls[chunkStarts[c] + k]);
+                missURLs.append(urls[starts[c] + k]);
         }
     }
     QList<QueueItem> read = TrackMetadataLoader::queueItems(missURLs, language, [&progress] {

@@ -18,6 +18,16 @@
 
 namespace quillmere {
 
+// The first index of each chunk of `size` items, for a mapInOrder() over chunks of `count` items.
+inline QList<qsizetype> chunkStarts(qsizetype count, qsizetype size)
+{
+    QList<qsizetype> starts;
+    starts.reserve((count + size - 1) / size);
+    for (qsizetype start = 0; start < count; start += size)
+        starts.append(start);
+    return starts;
+}
+
 template <typename Input, typename Function>
 auto mapInOrder(QThreadPool& pool, const QList<Input>& inputs, Function function)
     -> QList<decltype(function(inputs.front()))>
