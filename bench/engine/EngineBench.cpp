@@ -2,6 +2,7 @@
 
 #include "BenchFigures.h"
 
+#include "audio/AudioDecoder.h"
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/OfflineSink.h"
 
@@ -10,6 +11,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -55,6 +58,39 @@ QString musicFile(const QString& fileName, const QStringList& encoderArguments)
         QStringLiteral("[0][1]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo"),
     };
     return benchAudioFile(fileName, source + encoderArguments);
+}
+
+std::vector<float> decodeWhole(const QString& path)
+{
+    AudioDecoder decoder;
+    if (!decoder.open(path).ok())
+        return {};
+    std::vector<float> all;
+    std::vector<float> block(4096 * static_cast<std::size_t>(decoder.format().channelCount));
+    while (const int frames = decoder.read(block.data(), 4096))
+        all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames) * 2);
+    return all;
+}
+
+int boundaryShift(const std::vector<float>& output, const std::vector<float>& piece, std::int64_t expected)
+{
+    double best = INFINITY;
+    int bestShift = kBoundarySearchFrames;
+    const auto frames = static_cast<std::int64_t>(output.size() / 2);
+    const std::size_t compared = std::min<std::size_t>(static_cast<std::size_t>(kBoundaryMatchFrames) * 2, piece.size());
+    for (int shift = -kBoundarySearchFrames; shift <= kBoundarySearchFrames; ++shift) {
+        const std::int64_t at = expected + shift;
+        if (at < 0 || at + kBoundaryMatchFrames > frames)
+            continue;
+        double error = 0;
+        for (std::size_t i = 0; i < compared && error < best; ++i)
+            error += std::fabs(output[static_cast<std::size_t>(at) * 2 + i] - piece[i]);
+        if (error < best || (error == best && std::abs(shift) < std::abs(bestShift))) {
+            best = error;
+            bestShift = shift;
+        }
+    }
+    return bestShift;
 }
 
 double renderMillisecondsPerAudioSecond(const QString& path, const AudioFormat& output)

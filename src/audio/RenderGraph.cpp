@@ -49,6 +49,15 @@ void RenderGraph::reset()
     m_controls.releaseTap();
 }
 
+void RenderGraph::restart(bool jump)
+{
+    m_mixer.reset();
+    if (jump) {
+        m_equalizer.reset();
+        m_playerStarted = false;
+    }
+}
+
 RenderGraph::Block RenderGraph::render()
 {
     Block block;
