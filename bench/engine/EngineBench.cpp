@@ -6,8 +6,10 @@
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/OfflineSink.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -40,6 +42,29 @@ QString benchAudioFile(const QString& fileName, const QStringList& arguments)
         return {};
     }
     return path;
+}
+
+QString chordOverNoise(const QString& fileName, int sampleRate, double seconds, double noiseAmplitude,
+    const QString& chord, const QString& codec)
+{
+    return benchAudioFile(fileName,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("anoisesrc=color=pink:sample_rate=%1:amplitude=%2:duration=%3")
+                .arg(sampleRate)
+                .arg(noiseAmplitude)
+                .arg(seconds),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("aevalsrc=exprs='%1':s=%2:d=%3").arg(chord).arg(sampleRate).arg(seconds),
+            QStringLiteral("-filter_complex"),
+            QStringLiteral("[0][1]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo"), QStringLiteral("-c:a"),
+            codec });
+}
+
+void spin(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QString musicFile(const QString& fileName, const QStringList& encoderArguments)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace quillmere::bench {
 // Makes (once per run) a file in the scratch folder with
 // "ffmpeg <arguments> <file>"; returns its path, or an empty text on failure.
 QString benchAudioFile(const QString& fileName, const QStringList& arguments);
+
+// Pink noise of the given amplitude under a chord (an aevalsrc expression of t), stereo at the rate,
+// for the given seconds, encoded with the codec into the file (made once per run, as benchAudioFile).
+QString chordOverNoise(const QString& fileName, int sampleRate, double seconds, double noiseAmplitude,
+    const QString& chord, const QString& codec);
+
+// Runs the event loop for the time given, as the application would while playing.
+void spin(std::chrono::milliseconds duration);
 
 // A minute of music-like stereo audio at 44.1 kHz (pink noise under a chord),
 // in the container the extension names; the encoder options follow.

@@ -28,8 +28,6 @@
 #include "audio/PulseOutput.h"
 #include "platform/PulseConnection.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -49,27 +47,14 @@ constexpr double kQueueBeforeEndSeconds = 0.3;
 constexpr int kClickWindowFrames = kRate / 20;
 constexpr int kClickMergeFrames = kRate / 1000;
 
-void spin(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 QString chordPiece(const QString& name, double seconds, double rootHz)
 {
-    return benchAudioFile(name + QStringLiteral(".flac"),
-        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("anoisesrc=color=pink:sample_rate=48000:amplitude=0.01:duration=%1").arg(seconds),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("aevalsrc=exprs='0.25*sin(2*PI*%1*t)+0.15*sin(2*PI*%2*t)+0.1*sin(2*PI*%3*t)':s=48000:d=%4")
-                .arg(rootHz)
-                .arg(rootHz * 1.26)
-                .arg(rootHz * 1.5)
-                .arg(seconds),
-            QStringLiteral("-filter_complex"),
-            QStringLiteral("[0][1]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo"), QStringLiteral("-c:a"),
-            QStringLiteral("flac") });
+    return chordOverNoise(name + QStringLiteral(".flac"), kRate, seconds, 0.01,
+        QStringLiteral("0.25*sin(2*PI*%1*t)+0.15*sin(2*PI*%2*t)+0.1*sin(2*PI*%3*t)")
+            .arg(rootHz)
+            .arg(rootHz * 1.26)
+            .arg(rootHz * 1.5),
+        QStringLiteral("flac"));
 }
 
 float largestStep(const std::vector<float>& audio, std::size_t fromFrame, std::size_t toFrame)

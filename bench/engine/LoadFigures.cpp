@@ -41,9 +41,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 
 #include <sys/resource.h>
@@ -80,13 +78,6 @@ int busyProcessCount()
     return 4 * QThread::idealThreadCount();
 }
 
-// Runs the event loop for the time given, as the application would while playing.
-void spin(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double processCpuSeconds()
 {

@@ -18,7 +18,6 @@
 #include "BenchPulseServer.h"
 #include "EngineBench.h"
 
-#include "audio/AudioDecoder.h"
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/OfflineSink.h"
 #include "audio/PulseOutput.h"
@@ -89,17 +88,9 @@ int chainBoundaryError(const QStringList& paths)
 
 QString piece(const QString& name, double seconds, double chordHz)
 {
-    return benchAudioFile(name + QStringLiteral(".wav"),
-        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("anoisesrc=color=pink:sample_rate=44100:amplitude=0.2:duration=%1").arg(seconds),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("aevalsrc=exprs='0.2*sin(2*PI*%1*t)+0.15*sin(2*PI*%2*t)':s=44100:d=%3")
-                .arg(chordHz)
-                .arg(chordHz * 1.26)
-                .arg(seconds),
-            QStringLiteral("-filter_complex"),
-            QStringLiteral("[0][1]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo"), QStringLiteral("-c:a"),
-            QStringLiteral("pcm_s16le") });
+    return chordOverNoise(name + QStringLiteral(".wav"), 44100, seconds, 0.2,
+        QStringLiteral("0.2*sin(2*PI*%1*t)+0.15*sin(2*PI*%2*t)").arg(chordHz).arg(chordHz * 1.26),
+        QStringLiteral("pcm_s16le"));
 }
 
 QString tone()
