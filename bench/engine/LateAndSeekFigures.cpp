@@ -1,8 +1,8 @@
 // A next file queued late, and seeks while playing, through a server of the
 // benchmark's own with its monitor recorded.
 //
-// gapless_late_boundary_error_samples: three pieces of 48 kHz FLAC (a chord
-// over quiet pink noise, odd lengths), each next piece queued 0.3 s before the
+// gapless_late_boundary_error_samples: three pieces of 48 kHz FLAC (one stretch
+// of a chord over quiet pink noise, cut at odd lengths), each next piece queued 0.3 s before the
 // one playing ends, as it is heard; at each seam, how many frames the next
 // piece lands away from where it belongs in the recording (found by matching
 // its own straight decode). The largest; the goal is 0. A piece that cannot be
@@ -47,14 +47,29 @@ constexpr double kQueueBeforeEndSeconds = 0.3;
 constexpr int kClickWindowFrames = kRate / 20;
 constexpr int kClickMergeFrames = kRate / 1000;
 
-QString chordPiece(const QString& name, double seconds, double rootHz)
+// One stretch of music cut into pieces of the given lengths (in frames) at the cuts: played gaplessly
+// they join without a step of their own, so that any step at a seam is the player's.
+QStringList cutPieces(const std::vector<int>& frames)
 {
-    return chordOverNoise(name + QStringLiteral(".flac"), kRate, seconds, 0.01,
-        QStringLiteral("0.25*sin(2*PI*%1*t)+0.15*sin(2*PI*%2*t)+0.1*sin(2*PI*%3*t)")
-            .arg(rootHz)
-            .arg(rootHz * 1.26)
-            .arg(rootHz * 1.5),
-        QStringLiteral("flac"));
+    int total = 0;
+    for (const int count : frames)
+        total += count;
+    const QString whole = chordOverNoise(QStringLiteral("late_whole.wav"), kRate, static_cast<double>(total) / kRate,
+        0.01, QStringLiteral("0.25*sin(2*PI*220*t)+0.15*sin(2*PI*277.2*t)+0.1*sin(2*PI*330*t)"),
+        QStringLiteral("pcm_s16le"));
+    QStringList pieces;
+    int start = 0;
+    for (const int count : frames) {
+        pieces.append(whole.isEmpty() ? QString()
+                                      : benchAudioFile(QStringLiteral("late_%1.flac").arg(pieces.size()),
+                                            { QStringLiteral("-i"), whole, QStringLiteral("-af"),
+                                                QStringLiteral("atrim=start_sample=%1:end_sample=%2")
+                                                    .arg(start)
+                                                    .arg(start + count),
+                                                QStringLiteral("-c:a"), QStringLiteral("flac") }));
+        start += count;
+    }
+    return pieces;
 }
 
 float largestStep(const std::vector<float>& audio, std::size_t fromFrame, std::size_t toFrame)
@@ -91,11 +106,11 @@ struct LateChain {
 
 LateChain playLateChain()
 {
-    const QString paths[] = { chordPiece(QStringLiteral("late_one"), 2.131, 220),
-        chordPiece(QStringLiteral("late_two"), 1.777, 247), chordPiece(QStringLiteral("late_three"), 2.409, 196) };
+    // 2.131 s, 1.777 s and 2.409 s.
+    const QStringList paths = cutPieces({ 102288, 85296, 115632 });
     std::vector<std::vector<float>> pieces;
     for (const QString& path : paths) {
-        pieces.push_back(decodeWhole(path));
+        pieces.push_back(path.isEmpty() ? std::vector<float>() : decodeWhole(path));
         if (pieces.back().size() < static_cast<std::size_t>(kBoundaryMatchFrames) * 2)
             return {};
     }
