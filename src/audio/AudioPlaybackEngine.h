@@ -16,6 +16,10 @@
 // right behind the current segment, so the render thread runs from one into
 // the other within a block; the player's clock runs on across the files, and
 // chainPriorSeconds takes out what the earlier files of the chain played.
+// A file queued after the current one's end was rendered (the render thread
+// works ahead by the ring and the output's queue) is joined at that end over
+// the audio queued after it, as long as the listener has not reached it; a
+// pending file dropped at that point is taken out the same way.
 
 #include "audio/AudioFormat.h"
 #include "audio/Equalizer.h"
