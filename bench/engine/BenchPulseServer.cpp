@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace quillmere::bench {
@@ -163,7 +164,8 @@ void BenchPulseServer::readMonitor(int fd)
             break;
         const std::int64_t now = nanoseconds(Clock::now());
         const std::size_t bytes = carried + static_cast<std::size_t>(got);
-        const std::size_t whole = bytes / sizeof(float) * sizeof(float);
+        // Whole frames only: a frame cut in two is finished by the next read.
+        const std::size_t whole = bytes / (2 * sizeof(float)) * (2 * sizeof(float));
         for (std::size_t offset = 0; offset < whole; offset += sizeof(float)) {
             float sample = 0;
             std::memcpy(&sample, buffer.data() + offset, sizeof(float));
@@ -179,10 +181,16 @@ void BenchPulseServer::readMonitor(int fd)
         std::int64_t lastLoud = m_lastLoudNs.load();
         std::int64_t loudSince = m_loudSinceNs.load();
         if (m_gapsReset.exchange(false)) {
-            soundSeen = false;
-            zeroRun = 0;
             m_gaps = 0;
             m_longestGapFrames = 0;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_recordingMutex);
+            if (m_recording) {
+                const std::size_t size = m_recorded.size();
+                m_recorded.resize(size + frames * 2);
+                std::memcpy(m_recorded.data() + size, buffer.data(), frames * frameBytes);
+            }
         }
         for (std::size_t frame = 0; frame < frames; ++frame) {
             float left = 0;
@@ -235,6 +243,20 @@ std::optional<BenchPulseServer::Clock::time_point> BenchPulseServer::waitForSoun
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return std::nullopt;
+}
+
+void BenchPulseServer::startRecording()
+{
+    std::lock_guard<std::mutex> lock(m_recordingMutex);
+    m_recorded.clear();
+    m_recording = true;
+}
+
+std::vector<float> BenchPulseServer::takeRecording()
+{
+    std::lock_guard<std::mutex> lock(m_recordingMutex);
+    m_recording = false;
+    return std::exchange(m_recorded, {});
 }
 
 } // namespace quillmere::bench

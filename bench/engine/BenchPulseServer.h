@@ -20,8 +20,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace quillmere::bench {
 
@@ -55,10 +57,15 @@ public:
     std::optional<Clock::time_point> waitForLoudEnd(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
 
     // Silent gaps inside sound: runs of at least 2 ms of exact zeros (first channel) with sound on
-    // both sides, since the last resetGaps(); and the longest of them in milliseconds.
+    // both sides, that ended since the last resetGaps(); and the longest of them in milliseconds.
     void resetGaps() { m_gapsReset = true; }
     int gaps() const { return m_gaps.load(); }
     double longestGapMs() const { return m_longestGapFrames.load() * 1000.0 / 48000; }
+
+    // Keeps what the monitor delivers from now on (interleaved stereo at 48 kHz, bit-exact) until
+    // takeRecording(), which returns it.
+    void startRecording();
+    std::vector<float> takeRecording();
 
 private:
     bool pactl(const QStringList& arguments);
@@ -79,6 +86,9 @@ private:
     std::atomic<bool> m_gapsReset { false };
     std::atomic<int> m_gaps { 0 };
     std::atomic<std::int64_t> m_longestGapFrames { 0 };
+    std::mutex m_recordingMutex;
+    bool m_recording = false; // m_recordingMutex
+    std::vector<float> m_recorded; // m_recordingMutex
 };
 
 } // namespace quillmere::bench

@@ -2,14 +2,19 @@
 
 #include "BenchFigures.h"
 
+#include "audio/AudioDecoder.h"
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/OfflineSink.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -39,6 +44,29 @@ QString benchAudioFile(const QString& fileName, const QStringList& arguments)
     return path;
 }
 
+QString chordOverNoise(const QString& fileName, int sampleRate, double seconds, double noiseAmplitude,
+    const QString& chord, const QString& codec)
+{
+    return benchAudioFile(fileName,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("anoisesrc=color=pink:sample_rate=%1:amplitude=%2:duration=%3")
+                .arg(sampleRate)
+                .arg(noiseAmplitude)
+                .arg(seconds),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("aevalsrc=exprs='%1':s=%2:d=%3").arg(chord).arg(sampleRate).arg(seconds),
+            QStringLiteral("-filter_complex"),
+            QStringLiteral("[0][1]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo"), QStringLiteral("-c:a"),
+            codec });
+}
+
+void spin(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 QString musicFile(const QString& fileName, const QStringList& encoderArguments)
 {
     const QStringList source {
@@ -55,6 +83,39 @@ QString musicFile(const QString& fileName, const QStringList& encoderArguments)
         QStringLiteral("[0][1]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo"),
     };
     return benchAudioFile(fileName, source + encoderArguments);
+}
+
+std::vector<float> decodeWhole(const QString& path)
+{
+    AudioDecoder decoder;
+    if (!decoder.open(path).ok())
+        return {};
+    std::vector<float> all;
+    std::vector<float> block(4096 * static_cast<std::size_t>(decoder.format().channelCount));
+    while (const int frames = decoder.read(block.data(), 4096))
+        all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames) * 2);
+    return all;
+}
+
+int boundaryShift(const std::vector<float>& output, const std::vector<float>& piece, std::int64_t expected)
+{
+    double best = INFINITY;
+    int bestShift = kBoundarySearchFrames;
+    const auto frames = static_cast<std::int64_t>(output.size() / 2);
+    const std::size_t compared = std::min<std::size_t>(static_cast<std::size_t>(kBoundaryMatchFrames) * 2, piece.size());
+    for (int shift = -kBoundarySearchFrames; shift <= kBoundarySearchFrames; ++shift) {
+        const std::int64_t at = expected + shift;
+        if (at < 0 || at + kBoundaryMatchFrames > frames)
+            continue;
+        double error = 0;
+        for (std::size_t i = 0; i < compared && error < best; ++i)
+            error += std::fabs(output[static_cast<std::size_t>(at) * 2 + i] - piece[i]);
+        if (error < best || (error == best && std::abs(shift) < std::abs(bestShift))) {
+            best = error;
+            bestShift = shift;
+        }
+    }
+    return bestShift;
 }
 
 double renderMillisecondsPerAudioSecond(const QString& path, const AudioFormat& output)

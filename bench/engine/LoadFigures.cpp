@@ -19,6 +19,14 @@
 // playing_cpu_percent: processor time of the whole process, in percent of one
 // core, over a minute of 44.1 kHz FLAC played through a server whose sink runs
 // at the latency the stream asks for (no monitor), with no window (goal under 1).
+// It depends on the machine's speed and clock (a busy machine, or one that
+// lowers its clock while idle, makes each wake-up dearer), on the file (the
+// decoder's cost, and the resampler's where the file's rate is not the sink's,
+// as here: 44.1 kHz to 48 kHz), on the spectrum's analysis (it runs all the
+// time) and on how often the server asks for audio (every 100 ms here), and on
+// the build (Release). playing_cpu_percent_mpv is mpv (when installed) playing
+// the same file the same way right after, with its own defaults and no video;
+// playing_cpu_ratio_to_mpv is the first over the second (goal under 0.5).
 
 #include "BenchFigures.h"
 #include "BenchPulseServer.h"
@@ -30,12 +38,14 @@
 #include "platform/PulseConnection.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,13 +78,6 @@ int busyProcessCount()
     return 4 * QThread::idealThreadCount();
 }
 
-// Runs the event loop for the time given, as the application would while playing.
-void spin(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double processCpuSeconds()
 {
@@ -95,6 +98,52 @@ double median(std::vector<double> values)
 double milliseconds(BenchPulseServer::Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Processor time of a running process so far, in seconds, from /proc; negative when it cannot be read.
+double childCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's name (which is in parentheses and may hold spaces): utime is the 12th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+}
+
+// mpv playing the file as playingCpu plays it, in percent of one core; negative without mpv.
+double mpvCpuPercent(const QString& path)
+{
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    BenchPulseServer server;
+    if (mpv.isEmpty() || !server.start(false))
+        return -1;
+    QProcess player;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), server.serverString());
+    player.setProcessEnvironment(environment);
+    player.setStandardOutputFile(QProcess::nullDevice());
+    player.setStandardErrorFile(QProcess::nullDevice());
+    player.start(mpv, { QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--no-terminal"),
+                          QStringLiteral("--ao=pulse"), QStringLiteral("--volume=80"), path });
+    if (!player.waitForStarted(5000))
+        return -1;
+    spin(1s);
+    const double before = childCpuSeconds(player.processId());
+    QElapsedTimer wall;
+    wall.start();
+    spin(std::chrono::seconds(kPlaySeconds - 2));
+    const double after = childCpuSeconds(player.processId());
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
+    player.kill();
+    player.waitForFinished(3000);
+    if (before < 0 || after < 0)
+        return -1;
+    return 100.0 * (after - before) / seconds;
 }
 
 struct ControlLatency {
@@ -223,6 +272,11 @@ QUILLMERE_FIGURE(playingCpu)
     const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
     engine.unload();
     report("playing_cpu_percent", 100.0 * cpu / seconds, "%");
+    const double mpv = mpvCpuPercent(path);
+    if (mpv > 0) {
+        report("playing_cpu_percent_mpv", mpv, "%");
+        report("playing_cpu_ratio_to_mpv", 100.0 * cpu / seconds / mpv, "");
+    }
 }
 
 } // namespace quillmere::bench

@@ -18,7 +18,6 @@
 #include "BenchPulseServer.h"
 #include "EngineBench.h"
 
-#include "audio/AudioDecoder.h"
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/OfflineSink.h"
 #include "audio/PulseOutput.h"
@@ -40,42 +39,6 @@ namespace quillmere::bench {
 namespace {
 
 constexpr AudioFormat kChainFormat { 44100, 2 };
-// How far around its place a file's start is looked for, and how much of it is compared.
-constexpr int kSearchFrames = 2048;
-constexpr int kMatchFrames = 4096;
-
-std::vector<float> decodeWhole(const QString& path)
-{
-    AudioDecoder decoder;
-    if (!decoder.open(path).ok())
-        return {};
-    std::vector<float> all;
-    std::vector<float> block(4096 * static_cast<std::size_t>(decoder.format().channelCount));
-    while (const int frames = decoder.read(block.data(), 4096))
-        all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames) * 2);
-    return all;
-}
-
-// The shift (in frames) at which the piece's start matches the output best around the expected frame.
-int boundaryShift(const std::vector<float>& output, const std::vector<float>& piece, std::int64_t expected)
-{
-    double best = INFINITY;
-    int bestShift = kSearchFrames;
-    const auto frames = static_cast<std::int64_t>(output.size() / 2);
-    for (int shift = -kSearchFrames; shift <= kSearchFrames; ++shift) {
-        const std::int64_t at = expected + shift;
-        if (at < 0 || at + kMatchFrames > frames)
-            continue;
-        double error = 0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(kMatchFrames) * 2 && error < best; ++i)
-            error += std::fabs(output[static_cast<std::size_t>(at) * 2 + i] - piece[i]);
-        if (error < best || (error == best && std::abs(shift) < std::abs(bestShift))) {
-            best = error;
-            bestShift = shift;
-        }
-    }
-    return bestShift;
-}
 
 // The largest boundary shift of one chain; negative when the chain cannot be played.
 int chainBoundaryError(const QStringList& paths)
@@ -83,7 +46,7 @@ int chainBoundaryError(const QStringList& paths)
     std::vector<std::vector<float>> pieces;
     for (const QString& path : paths) {
         pieces.push_back(decodeWhole(path));
-        if (pieces.back().size() < static_cast<std::size_t>(kMatchFrames) * 2)
+        if (pieces.back().size() < static_cast<std::size_t>(kBoundaryMatchFrames) * 2)
             return -1;
     }
     auto sink = std::make_unique<OfflineSink>(kChainFormat);
@@ -104,7 +67,7 @@ int chainBoundaryError(const QStringList& paths)
         total += piece.size() / 2;
     // In pieces, letting each end of track through before the next boundary comes.
     std::vector<float> output;
-    while (output.size() / 2 < total + kSearchFrames) {
+    while (output.size() / 2 < total + kBoundarySearchFrames) {
         const std::vector<float> part = offline->render(4410);
         if (part.empty())
             return -1;
@@ -125,17 +88,9 @@ int chainBoundaryError(const QStringList& paths)
 
 QString piece(const QString& name, double seconds, double chordHz)
 {
-    return benchAudioFile(name + QStringLiteral(".wav"),
-        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("anoisesrc=color=pink:sample_rate=44100:amplitude=0.2:duration=%1").arg(seconds),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("aevalsrc=exprs='0.2*sin(2*PI*%1*t)+0.15*sin(2*PI*%2*t)':s=44100:d=%3")
-                .arg(chordHz)
-                .arg(chordHz * 1.26)
-                .arg(seconds),
-            QStringLiteral("-filter_complex"),
-            QStringLiteral("[0][1]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo"), QStringLiteral("-c:a"),
-            QStringLiteral("pcm_s16le") });
+    return chordOverNoise(name + QStringLiteral(".wav"), 44100, seconds, 0.2,
+        QStringLiteral("0.2*sin(2*PI*%1*t)+0.15*sin(2*PI*%2*t)").arg(chordHz).arg(chordHz * 1.26),
+        QStringLiteral("pcm_s16le"));
 }
 
 QString tone()

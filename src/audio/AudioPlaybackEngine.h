@@ -16,6 +16,10 @@
 // right behind the current segment, so the render thread runs from one into
 // the other within a block; the player's clock runs on across the files, and
 // chainPriorSeconds takes out what the earlier files of the chain played.
+// A file queued after the current one's end was rendered (the render thread
+// works ahead by the ring and the output's queue) is joined at that end over
+// the audio queued after it, as long as the listener has not reached it; a
+// pending file dropped at that point is taken out the same way.
 
 #include "audio/AudioFormat.h"
 #include "audio/Equalizer.h"
@@ -133,6 +137,14 @@ private:
 
     // Scheduling and the clock (AudioPlaybackEngine_Schedule.cpp).
     void stopPlayer(std::uint64_t generation);
+    // Whether what the output has queued can be rendered anew (playing on an output with a clock).
+    bool canRewriteQueue() const;
+    // Starts the file at the frame over the audio queued towards the listener, under the new
+    // generation; false (nothing changed) where that cannot be done.
+    bool jumpInQueue(std::uint64_t generation, std::int64_t startFrame);
+    // Render thread (inside run()): the ring frame where the current file ended, while the listener
+    // has not reached it and it can still be written over; none otherwise.
+    std::optional<std::int64_t> currentEndInQueue(std::uint64_t generation);
     void resumeRendering();
     void clearPending();
     void onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame); // render thread

@@ -21,9 +21,11 @@ void AudioPlaybackEngine::adoptOutputFormat()
 
 EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
 {
-    // Where the listener is now: the position to play on from.
-    const double resumeAt = elapsedSeconds();
+    // Where the listener is: the position to play on from, read once the output has stopped, so that
+    // nothing heard after the reading (however late this thread runs on a busy machine) is heard again.
     const bool wasPlaying = m_isPlaying;
+    stopOutput();
+    const double resumeAt = elapsedSeconds();
 
     const std::uint64_t generation = ++m_scheduleGeneration;
     stopPlayer(generation);

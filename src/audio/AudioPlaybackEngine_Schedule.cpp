@@ -48,12 +48,17 @@ EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPl
     const auto startFrame = static_cast<std::int64_t>(std::min(seconds * rate, static_cast<double>(length)));
     const std::int64_t remaining = length - startFrame;
 
-    stopPlayer(generation);
+    // While playing, the new segment goes in over the audio already queued towards the listener.
+    const bool jumped = andPlay && remaining >= 1 && jumpInQueue(generation, startFrame);
+    if (!jumped)
+        stopPlayer(generation);
     clearPending();
     m_endedAtFrame.reset();
     m_chainPriorSeconds = 0;
     m_segmentStartFrame = startFrame;
     m_lastValidElapsed = static_cast<double>(startFrame) / rate;
+    if (jumped)
+        return EngineStatus::success();
 
     if (remaining < 1) {
         m_isPlaying = false;
@@ -85,6 +90,37 @@ EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPl
         m_isPlaying = true;
     }
     return status;
+}
+
+bool AudioPlaybackEngine::canRewriteQueue() const
+{
+    return m_isPlaying && m_engineRunning && !m_outputSuspended && m_output->hasClock();
+}
+
+bool AudioPlaybackEngine::jumpInQueue(std::uint64_t generation, std::int64_t startFrame)
+{
+    if (!canRewriteQueue())
+        return false;
+    // The old segments' ends are stale from here on; so is what the old schedule queued. The listener
+    // hears it until the device buffer has played out, then the new segment, with nothing in between.
+    bool jumped = false;
+    ScheduledSegment segment { m_file, startFrame, generation };
+    m_render->run([&] {
+        if (!m_render->rewritableFrom())
+            return;
+        SegmentPlayer& player = m_render->graph().player();
+        player.clear();
+        player.append(std::move(segment));
+        player.setPlaying(true);
+        m_render->beginGeneration(generation);
+        m_render->rewrite(std::nullopt);
+        jumped = true;
+    });
+    if (jumped) {
+        m_endMarks.clear();
+        m_endMarkTimer.stop();
+    }
+    return jumped;
 }
 
 void AudioPlaybackEngine::clearPending()
@@ -182,22 +218,42 @@ bool AudioPlaybackEngine::prescheduleNextIfCompatible(const QUrl& url)
     if (!next->open(url.toLocalFile()).ok() || next->format() != m_file->format())
         return false;
 
-    // Only behind audio still to come: behind nothing (a schedule at the end, or a segment the player
-    // has already finished) the file would sound late or on a stopped player, and never follow gaplessly.
+    // Behind audio still to come; or, where the current file's end has already been rendered, joined at
+    // that end over the audio queued after it, as long as the listener has not reached it. Behind nothing
+    // (a schedule at the end, an end already heard) the file would sound late or on a stopped player, and
+    // never follow gaplessly.
     bool queued = false;
-    ScheduledSegment segment { next, 0, m_scheduleGeneration };
+    const bool canJoinLate = canRewriteQueue();
+    const std::uint64_t generation = m_scheduleGeneration;
+    ScheduledSegment segment { next, 0, generation };
     m_render->run([&] {
         SegmentPlayer& player = m_render->graph().player();
-        if (player.hasSegment()) {
+        if (player.hasSegment() || player.endedJustNow()) {
             player.append(std::move(segment));
             queued = true;
+            return;
         }
+        const std::optional<std::int64_t> seam = currentEndInQueue(generation);
+        if (!canJoinLate || !seam)
+            return;
+        player.append(std::move(segment));
+        m_render->rewrite(*seam);
+        queued = true;
     });
     if (!queued)
         return false;
     m_pendingNextFile = std::move(next);
     m_pendingNextUrl = url;
     return true;
+}
+
+std::optional<std::int64_t> AudioPlaybackEngine::currentEndInQueue(std::uint64_t generation)
+{
+    const std::optional<RenderThread::SegmentEndPoint> end = m_render->lastSegmentEnd();
+    const std::optional<std::int64_t> rewritable = m_render->rewritableFrom();
+    if (!end || end->generation != generation || !rewritable || end->ringPosition < *rewritable)
+        return std::nullopt;
+    return end->ringPosition;
 }
 
 std::optional<QUrl> AudioPlaybackEngine::adoptPrescheduledTrack()
@@ -223,8 +279,31 @@ void AudioPlaybackEngine::invalidatePreschedule()
 {
     if (!m_pendingNextFile)
         return;
+    // The current file plays on untouched: the pending one leaves the player's queue, or, where its
+    // audio already follows the current file's end in the output's queue, that is rendered anew from
+    // there without it. Only once the listener has reached it does the current file start again from
+    // where it is heard.
+    const AudioDecoder* pending = m_pendingNextFile.get();
+    const bool canRewrite = canRewriteQueue();
+    const std::uint64_t generation = m_scheduleGeneration;
+    bool dropped = false;
+    m_render->run([&] {
+        SegmentPlayer& player = m_render->graph().player();
+        if (player.dropLastQueued()) {
+            dropped = true;
+            return;
+        }
+        const std::optional<std::int64_t> seam = currentEndInQueue(generation);
+        if (!canRewrite || !seam || player.segmentCount() != 1 || player.frontDecoder() != pending)
+            return;
+        player.clear();
+        player.setPlaying(true);
+        m_render->rewrite(*seam);
+        dropped = true;
+    });
     clearPending();
-    (void)scheduleSegment(elapsedSeconds(), m_isPlaying);
+    if (!dropped)
+        (void)scheduleSegment(elapsedSeconds(), m_isPlaying);
 }
 
 } // namespace quillmere

@@ -29,6 +29,10 @@
 // replays the history through the new controls and replace() writes it over
 // the queue from just beyond the device buffer (a seek back in the stream),
 // and over what the ring still holds, with the consumer held off by the lock.
+// A seek while playing, and a next file joined where the current one ended
+// after that end was rendered, go in the same way: the render thread renders
+// anew and replace() writes that over what was queued, so neither waits for
+// the queue nor empties it (which would leave a silence until it refilled).
 //
 // The PulseAudio thread is lifted to the render thread's priority (see
 // ThreadPriority) once the stream first connects: the write callback is its

@@ -49,6 +49,15 @@ void RenderGraph::reset()
     m_controls.releaseTap();
 }
 
+void RenderGraph::restart(bool jump)
+{
+    m_mixer.reset();
+    if (jump) {
+        m_equalizer.reset();
+        m_playerStarted = false;
+    }
+}
+
 RenderGraph::Block RenderGraph::render()
 {
     Block block;
@@ -124,15 +133,18 @@ void RenderGraph::feedTap(int frames)
         return;
     const float* heard = m_output.data();
     if (m_tapDelayFrames > 0) {
-        // The oldest frames of the delay line go out; the new ones take their place.
-        const int channels = m_outputFormat.channelCount;
-        for (int i = 0; i < frames; ++i) {
+        // The oldest frames of the delay line go out; the new ones take their place, a stretch at a time.
+        const auto channels = static_cast<std::size_t>(m_outputFormat.channelCount);
+        for (int done = 0; done < frames;) {
+            const int count = std::min(frames - done, m_tapDelayFrames - m_tapDelayPosition);
             float* slot = m_tapDelayLine.data() + static_cast<std::size_t>(m_tapDelayPosition) * channels;
-            for (int channel = 0; channel < channels; ++channel) {
-                m_tapOutput[static_cast<std::size_t>(i) * channels + channel] = slot[channel];
-                slot[channel] = m_output[static_cast<std::size_t>(i) * channels + channel];
-            }
-            if (++m_tapDelayPosition == m_tapDelayFrames)
+            const std::size_t offset = static_cast<std::size_t>(done) * channels;
+            const std::size_t samples = static_cast<std::size_t>(count) * channels;
+            std::copy_n(slot, samples, m_tapOutput.data() + offset);
+            std::copy_n(m_output.data() + offset, samples, slot);
+            done += count;
+            m_tapDelayPosition += count;
+            if (m_tapDelayPosition == m_tapDelayFrames)
                 m_tapDelayPosition = 0;
         }
         heard = m_tapOutput.data();

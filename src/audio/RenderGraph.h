@@ -49,6 +49,10 @@ public:
 
     // Forgets every filter's memory and the audio inside the resampler (after a stop).
     void reset();
+    // Before rendering anew over audio already rendered: forgets the audio inside the resampler. A jump
+    // (a seek) also forgets the equalizer's memory and looks for the player's start again; otherwise the
+    // equalizer goes on as it was left (settled by replay() on the audio before).
+    void restart(bool jump);
 
     struct SegmentEnd {
         std::uint64_t generation = 0;

@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 
@@ -68,6 +69,11 @@ void RenderThread::setRing(SpscRing* ring, int fillFrames, int historyFrames)
         = static_cast<std::size_t>(std::max(0, historyFrames)) * std::max(1, m_graph.outputFormat().channelCount);
     m_history.assign(samples, 0.0f);
     m_replayed.assign(samples, 0.0f);
+    const std::size_t rewriteSamples = samples
+        + static_cast<std::size_t>(m_graph.maxOutputFrames()) * std::max(1, m_graph.outputFormat().channelCount);
+    m_rewritten.assign(historyFrames > 0 ? rewriteSamples : 0, 0.0f);
+    m_rewrittenMixed.assign(m_rewritten.size(), 0.0f);
+    m_lastEnd.reset();
     m_historyCapacity = std::max(0, historyFrames);
     m_historyStart = m_historyEnd = ring ? ring->writePosition() : 0;
 }
@@ -91,6 +97,19 @@ void RenderThread::remember(std::int64_t position, const float* mixed, int frame
     m_historyStart = std::max(m_historyStart, m_historyEnd - m_historyCapacity);
 }
 
+void RenderThread::replayHistory(std::int64_t first, std::int64_t last, float* out, bool warmUp)
+{
+    const int channels = m_graph.outputFormat().channelCount;
+    // The history is a circle: a stretch of it may lie in two pieces.
+    for (std::int64_t position = first; position < last;) {
+        const auto index = static_cast<int>(position % m_historyCapacity);
+        const auto count = static_cast<int>(std::min<std::int64_t>(last - position, m_historyCapacity - index));
+        m_graph.replay(m_history.data() + static_cast<std::size_t>(index) * channels, count,
+            warmUp ? m_replayed.data() : out + static_cast<std::size_t>(position - first) * channels, warmUp);
+        position += count;
+    }
+}
+
 void RenderThread::replaceQueued()
 {
     if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
@@ -105,20 +124,76 @@ void RenderThread::replaceQueued()
     const AudioFormat& format = m_graph.outputFormat();
     const std::int64_t warmFrom = std::max(m_historyStart, from - format.sampleRate * kReplayWarmUpMs / 1000);
     m_graph.beginReplay();
-    // The history is a circle: a stretch of it may lie in two pieces.
-    const auto replayRange = [&](std::int64_t first, std::int64_t last, float* out, bool warmUp) {
-        for (std::int64_t position = first; position < last;) {
-            const auto index = static_cast<int>(position % m_historyCapacity);
-            const auto count = static_cast<int>(std::min<std::int64_t>(last - position, m_historyCapacity - index));
-            m_graph.replay(m_history.data() + static_cast<std::size_t>(index) * format.channelCount, count,
-                warmUp ? m_replayed.data() : out + static_cast<std::size_t>(position - first) * format.channelCount,
-                warmUp);
-            position += count;
-        }
-    };
-    replayRange(warmFrom, from, nullptr, true);
-    replayRange(from, end, m_replayed.data(), false);
+    replayHistory(warmFrom, from, nullptr, true);
+    replayHistory(from, end, m_replayed.data(), false);
     m_sink.replace(from, m_replayed.data(), static_cast<int>(end - from));
+}
+
+std::optional<std::int64_t> RenderThread::rewritableFrom()
+{
+    if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
+        return std::nullopt;
+    const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
+    if (!replaceable)
+        return std::nullopt;
+    return std::min(*replaceable, m_historyEnd);
+}
+
+void RenderThread::rewrite(std::optional<std::int64_t> joinAt)
+{
+    const std::int64_t end = m_ring->writePosition();
+    const AudioFormat& format = m_graph.outputFormat();
+    const auto channels = static_cast<std::size_t>(format.channelCount);
+    std::int64_t from = end;
+    if (joinAt) {
+        from = std::clamp(*joinAt, m_historyStart, end);
+        // The equalizer goes on from the audio before the join: it settles on the history up to there.
+        m_graph.beginReplay();
+        replayHistory(std::max(m_historyStart, from - format.sampleRate * kReplayWarmUpMs / 1000), from, nullptr,
+            true);
+    } else {
+        from = std::min(rewritableFrom().value_or(end), end);
+    }
+    m_graph.restart(!joinAt);
+
+    // At least as far as the ring reaches, so that nothing of the old audio is left behind the new.
+    struct End {
+        std::uint64_t generation;
+        std::int64_t offset;
+        std::int64_t fileFrame;
+    };
+    std::array<End, 2 * RenderGraph::kMaxEndsPerBlock> ends {};
+    std::size_t endCount = 0;
+    std::optional<std::int64_t> startOffset;
+    const auto capacity = static_cast<std::int64_t>(m_rewritten.size() / channels);
+    std::int64_t count = 0;
+    while (count < end - from && count + m_graph.maxOutputFrames() <= capacity) {
+        const RenderGraph::Block block = m_graph.render();
+        if (block.playerStarted)
+            startOffset = count + block.playerStartOffset;
+        for (int i = 0; i < block.endCount && endCount < ends.size(); ++i)
+            ends[endCount++] = { block.ends[i].generation, count + block.ends[i].offset, block.ends[i].fileFrame };
+        const auto samples = static_cast<std::size_t>(block.frames) * channels;
+        std::copy_n(block.output, samples, m_rewritten.data() + static_cast<std::size_t>(count) * channels);
+        std::copy_n(block.mixed, samples, m_rewrittenMixed.data() + static_cast<std::size_t>(count) * channels);
+        count += block.frames;
+    }
+    // A jump goes in where the sink can replace now, which has moved on while this was rendered.
+    if (!joinAt) {
+        if (const std::optional<std::int64_t> now = m_sink.replaceableFrom())
+            from = std::clamp(*now, from, end);
+    }
+
+    if (from < m_historyStart)
+        m_historyStart = from;
+    m_historyEnd = from;
+    remember(from, m_rewrittenMixed.data(), static_cast<int>(count));
+    m_sink.replace(from, m_rewritten.data(), static_cast<int>(count));
+    if (startOffset)
+        playerStartedAt(from + *startOffset);
+    for (std::size_t i = 0; i < endCount; ++i)
+        segmentEnded(ends[i].generation, from + ends[i].offset, ends[i].fileFrame);
+    m_sink.producerWrote();
 }
 
 void RenderThread::beginGeneration(std::uint64_t generation)
@@ -185,16 +260,26 @@ void RenderThread::renderBlock()
 {
     const std::int64_t before = m_ring->writePosition();
     const RenderGraph::Block block = m_graph.render();
-    if (block.playerStarted) {
-        m_startGeneration.store(0, std::memory_order_release);
-        m_startFrame.store(before + block.playerStartOffset, std::memory_order_release);
-        m_startGeneration.store(m_generation, std::memory_order_release);
-    }
+    if (block.playerStarted)
+        playerStartedAt(before + block.playerStartOffset);
     m_ring->write(block.output, block.frames);
     remember(before, block.mixed, block.frames);
     for (int i = 0; i < block.endCount; ++i)
-        m_segmentEnded(block.ends[i].generation, before + block.ends[i].offset, block.ends[i].fileFrame);
+        segmentEnded(block.ends[i].generation, before + block.ends[i].offset, block.ends[i].fileFrame);
     m_sink.producerWrote();
+}
+
+void RenderThread::playerStartedAt(std::int64_t ringPosition)
+{
+    m_startGeneration.store(0, std::memory_order_release);
+    m_startFrame.store(ringPosition, std::memory_order_release);
+    m_startGeneration.store(m_generation, std::memory_order_release);
+}
+
+void RenderThread::segmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame)
+{
+    m_lastEnd = SegmentEndPoint { generation, ringPosition };
+    m_segmentEnded(generation, ringPosition, fileFrame);
 }
 
 } // namespace quillmere

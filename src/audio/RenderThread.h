@@ -56,6 +56,21 @@ public:
     // Plays the audio queued towards the listener again, from as early as the sink can replace it,
     // through the controls as they are now, and hands it to the sink in place of what it queued.
     void replaceQueued();
+    // The first ring frame from which the audio queued towards the listener can still be rendered anew
+    // (rewrite()); none when nothing can be (the output cannot replace what it queued, or is paused).
+    std::optional<std::int64_t> rewritableFrom();
+    // Renders the player as it now stands anew and hands that to the sink in place of what it queued.
+    // With a frame (at or after rewritableFrom()), from that frame on, going on from the audio before it
+    // (a next file joined where the last one ended); without, from as early as the sink can replace, as a
+    // jump (a seek). Only where rewritableFrom() gave a frame.
+    void rewrite(std::optional<std::int64_t> joinAt);
+
+    // Where the latest segment ended in the ring, and its schedule's generation; none before any did.
+    struct SegmentEndPoint {
+        std::uint64_t generation = 0;
+        std::int64_t ringPosition = 0;
+    };
+    std::optional<SegmentEndPoint> lastSegmentEnd() const { return m_lastEnd; }
     // Stops producing until resume(); the ring may then be reset by its consumer's side.
     void halt() { m_halted = true; }
     void resume() { m_halted = false; }
@@ -77,7 +92,12 @@ public:
 private:
     void loop();
     void renderBlock();
+    void segmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame);
+    void playerStartedAt(std::int64_t ringPosition);
     void remember(std::int64_t position, const float* mixed, int frames);
+    // Runs the history of ring frames [first, last) through the controls into out (warmUp: only settles
+    // the equalizer on it).
+    void replayHistory(std::int64_t first, std::int64_t last, float* out, bool warmUp);
     void runPendingFunction();
 
     RenderGraph m_graph;
@@ -91,6 +111,10 @@ private:
     // m_history[(position % capacity) * channels].
     std::vector<float> m_history;
     std::vector<float> m_replayed;
+    // Audio rendered anew by rewrite(), as output and as the mixer gave it: room for the history and a block.
+    std::vector<float> m_rewritten;
+    std::vector<float> m_rewrittenMixed;
+    std::optional<SegmentEndPoint> m_lastEnd;
     int m_historyCapacity = 0;
     std::int64_t m_historyStart = 0;
     std::int64_t m_historyEnd = 0;

@@ -22,11 +22,20 @@ void SegmentPlayer::clear()
     m_segments.clear();
     m_started = false;
     m_playing = false;
+    m_endedJustNow = false;
 }
 
 void SegmentPlayer::append(ScheduledSegment segment)
 {
     m_segments.push_back(std::move(segment));
+}
+
+bool SegmentPlayer::dropLastQueued()
+{
+    if (m_segments.size() < 2)
+        return false;
+    m_segments.pop_back();
+    return true;
 }
 
 SegmentPlayer::Block SegmentPlayer::render(float* out, int frames)
@@ -49,11 +58,13 @@ SegmentPlayer::Block SegmentPlayer::render(float* out, int frames)
             m_segments.erase(m_segments.begin());
             m_started = false;
         }
+        m_endedJustNow = block.segmentEnded;
         // A segment that had nothing more ends with an empty block, so that the next one follows without a gap.
         return block;
     }
     std::fill_n(out, static_cast<std::size_t>(frames) * std::max(1, m_format.channelCount), 0.0f);
     block.frames = frames;
+    m_endedJustNow = false;
     return block;
 }
 

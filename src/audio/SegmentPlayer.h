@@ -32,9 +32,17 @@ public:
     // Drops every segment and stops.
     void clear();
     void append(ScheduledSegment segment);
+    // Drops the last queued segment behind the playing one; false when there is none behind it.
+    bool dropLastQueued();
     void setPlaying(bool playing) { m_playing = playing; }
     bool isPlaying() const { return m_playing; }
     bool hasSegment() const { return !m_segments.empty(); }
+    std::size_t segmentCount() const { return m_segments.size(); }
+    // The decoder of the segment that plays (or plays next); null without one.
+    const AudioDecoder* frontDecoder() const { return m_segments.empty() ? nullptr : m_segments.front().decoder.get(); }
+    // A segment ended with the last block and nothing was rendered since: one appended now follows it
+    // without a gap.
+    bool endedJustNow() const { return m_endedJustNow; }
 
     struct Block {
         int frames = 0; // frames written, of the requested count
@@ -56,6 +64,7 @@ private:
     std::vector<ScheduledSegment> m_segments; // first = playing
     bool m_started = false; // the first segment's decoder was positioned
     bool m_playing = false;
+    bool m_endedJustNow = false;
 };
 
 } // namespace quillmere

@@ -12,6 +12,7 @@
 #include "support/PrivatePulse.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -172,13 +173,19 @@ TEST(PulseOutputTest, SwitchingSinksWhilePlayingGoesOnFromWhatWasHeard)
         const char* sink;
     };
     for (const Step& step : { Step { headphonesId, "headphones_b" }, Step { speakersId, "speakers_a" } }) {
+        QElapsedTimer clock;
+        clock.start();
         const double before = engine.elapsedSeconds();
         const EngineStatus status = engine.setOutputDevice(step.device);
         ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
         EXPECT_EQ(p.pulse->sinkName(), QString::fromLatin1(step.sink));
         EXPECT_EQ(p.pulse->pinnedSink(), QString::fromLatin1(step.sink));
         EXPECT_TRUE(engine.isPlaying());
-        EXPECT_NEAR(engine.elapsedSeconds(), before, 0.05);
+        // The clock goes on from where the listener was: never back, and never faster than time passes,
+        // however long the switch took.
+        const double after = engine.elapsedSeconds();
+        EXPECT_GE(after, before - 0.005);
+        EXPECT_LE(after, before + static_cast<double>(clock.nsecsElapsed()) / 1e9 + 0.005);
         ASSERT_TRUE(p.playFor(0.5)) << step.sink;
     }
     EXPECT_EQ(p.rebuilds, 2);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -198,6 +199,138 @@ TEST(PulsePlaybackTest, AVolumeChangeReplacesTheQueuedAudioWithoutABreak)
     EXPECT_LT(changedAt[0] / 48000, changedPlaying + 0.4);
     EXPECT_GT(changedAt[1] / 48000, changedPaused);
     EXPECT_LT(changedAt[1] / 48000, changedPaused + 0.4);
+}
+
+// A seek while playing goes on from the target frame as soon as the audio in the device's buffer has
+// played out: the audio queued after that is written over, with no silence in between.
+TEST(PulsePlaybackTest, ASeekWhilePlayingGoesOnFromTheTargetWithoutASilence)
+{
+    struct Case {
+        const char* file;
+        double seeks[2];
+    };
+    // The ramp tells its own time in every sample: 0.1 + 0.2 × t.
+    const QString ramp = QStringLiteral("gapless/ramp_48k.wav");
+    const Case cases[] = {
+        { "gapless/ramp_48k.wav", { 2.345, 0.777 } },
+        { "tagged/sine.mp3", { 1.234, 0.531 } },
+        { "tagged/sine.m4a", { 0.7, 1.3 } },
+    };
+    AudioPlaybackEngine engine;
+    engine.setVolume(1.0);
+    int trackEnds = 0;
+    engine.onTrackEnd = [&] { ++trackEnds; };
+    for (const Case& c : cases) {
+        const QString file = QString::fromLatin1(c.file);
+        SCOPED_TRACE(c.file);
+        MonitorRecorder recorder;
+        QString error;
+        ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+        ASSERT_TRUE(engine.load(fixtureUrl(file)).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        const int endsBefore = trackEnds;
+        for (const double target : c.seeks) {
+            const double until = engine.elapsedSeconds() + 0.3;
+            ASSERT_TRUE(waitUntil([&] { return engine.elapsedSeconds() >= until; }, 5000));
+            ASSERT_TRUE(engine.scheduleSegment(target, true).ok());
+            EXPECT_TRUE(engine.isPlaying());
+        }
+        ASSERT_TRUE(waitUntil([&] { return trackEnds > endsBefore; }, 5000)) << "no end of track";
+        const std::vector<float> left = channelOf(recorder.stopOnceQuiet(), 2, 0);
+        const auto [first, last] = soundingRange(left);
+        ASSERT_LT(first, last) << "nothing was heard";
+        EXPECT_LT(longestSilence(left, first, last), 4u);
+        EXPECT_EQ(trackEnds, endsBefore + 1);
+        if (file != ramp)
+            continue;
+        // Three runs of the ramp, each frame following the one before; each seek lands on its target frame.
+        std::vector<double> runStarts;
+        double previous = -10;
+        for (std::size_t i = first; i < last; ++i) {
+            if (left[i] == 0.0f)
+                continue;
+            const double frame = (left[i] - 0.1) / 0.2 * 48000;
+            if (std::fabs(frame - previous - 1) > 0.5)
+                runStarts.push_back(frame);
+            previous = frame;
+        }
+        ASSERT_EQ(runStarts.size(), 3u);
+        EXPECT_NEAR(runStarts[1], c.seeks[0] * 48000, 0.5);
+        EXPECT_NEAR(runStarts[2], c.seeks[1] * 48000, 0.5);
+    }
+}
+
+// A next file queued in the last half second of the current one, long after the current file's end was
+// rendered, follows it without a sample gained or lost: three files, each queued 0.5 s before the end of
+// the one before it is heard. So does one queued early and then dropped and queued again at that point,
+// as a change of the queue does.
+TEST(PulsePlaybackTest, ANextFileQueuedLateFollowsSampleExact)
+{
+    const QString files[] = { QStringLiteral("gapless/late_a.flac"), QStringLiteral("gapless/late_b.flac"),
+        QStringLiteral("gapless/late_c.flac") };
+    std::vector<float> chain;
+    for (const QString& file : files) {
+        const std::vector<float> decoded = test::decodeFile(file);
+        chain.insert(chain.end(), decoded.begin(), decoded.end());
+    }
+    for (const bool requeued : { false, true }) {
+        SCOPED_TRACE(requeued ? "queued early, dropped and queued again late" : "queued late");
+        MonitorRecorder recorder;
+        QString error;
+        ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+        AudioPlaybackEngine engine;
+        engine.setVolume(1.0);
+        int trackEnds = 0;
+        QList<QUrl> adopted;
+        const auto queueEarly = [&] {
+            if (requeued && adopted.size() < 2) {
+                EXPECT_TRUE(engine.prescheduleNextIfCompatible(fixtureUrl(files[adopted.size() + 1])));
+            }
+        };
+        engine.onTrackEnd = [&] {
+            ++trackEnds;
+            if (const auto url = engine.adoptPrescheduledTrack()) {
+                adopted.append(*url);
+                queueEarly();
+            }
+        };
+        ASSERT_TRUE(engine.load(fixtureUrl(files[0])).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        queueEarly();
+        for (qsizetype next = 1; next < 3; ++next) {
+            ASSERT_TRUE(waitUntil(
+                [&] { return adopted.size() == next - 1 && engine.elapsedSeconds() >= engine.duration() - 0.5; },
+                5000));
+            if (requeued) {
+                engine.invalidatePreschedule();
+                EXPECT_FALSE(engine.pendingNextUrl().has_value());
+            }
+            EXPECT_TRUE(engine.prescheduleNextIfCompatible(fixtureUrl(files[next]))) << "file " << next;
+        }
+        ASSERT_TRUE(waitUntil([&] { return trackEnds == 3; }, 5000));
+        EXPECT_EQ(adopted, (QList<QUrl> { fixtureUrl(files[1]), fixtureUrl(files[2]) }));
+        EXPECT_FALSE(engine.isPlaying());
+        const std::vector<float> recorded = recorder.stopOnceQuiet();
+
+        // From the first sample heard (the monitor may miss the first milliseconds) the recording is the
+        // three files one after the other, bit for bit, and then silence.
+        const std::vector<float> left = channelOf(recorded, 2, 0);
+        const auto [first, last] = soundingRange(left);
+        ASSERT_LT(first, last) << "nothing was heard";
+        const auto heardFrom
+            = static_cast<std::size_t>(std::find(chain.begin(), chain.end(), left[first]) - chain.begin());
+        ASSERT_LT(heardFrom, 4800u) << "the start was not heard";
+        const std::size_t chainFrames = chain.size() / 2 - heardFrom / 2;
+        ASSERT_GE(recorded.size() / 2, first + chainFrames);
+        std::size_t mismatches = 0;
+        std::size_t firstMismatch = 0;
+        for (std::size_t k = 0; k < chainFrames * 2; ++k) {
+            if (recorded[first * 2 + k] != chain[heardFrom + k] && mismatches++ == 0)
+                firstMismatch = k / 2 + heardFrom / 2;
+        }
+        EXPECT_EQ(mismatches, 0u) << "from frame " << firstMismatch << " of the chain";
+        EXPECT_EQ(last, first + chainFrames);
+    }
 }
 
 } // namespace
