@@ -182,8 +182,9 @@ TEST_F(EQPopoverTest, MovingOneBandChangesOnlyThatBandAndMakesTheCurveCustom)
 TEST_F(EQPopoverTest, ThePreampCaptionKeepsItsNaturalSizeInBothLanguages)
 {
     for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        // Each opening makes a new popover in the language of the moment.
         viewModel().setLanguageSetting(language);
-        settle();
+        open();
         picture(QStringLiteral("preamp-") + (language == AppLanguage::english ? "en" : "zh"));
         FittedLabel* caption = popover().preampCaption();
         // Given its whole natural width, it is drawn at its own size: neither shrunk nor cut.
