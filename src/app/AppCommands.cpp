@@ -5,10 +5,12 @@
 #include "model/Localization.h"
 #include "player/MiniWindowPlacement.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
 
@@ -111,8 +113,40 @@ bool AppCommands::isTextInput(const QWidget* widget)
     return widget->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
+bool AppCommands::isPressedBySpace(const QWidget* widget)
+{
+    if (!widget || !widget->isEnabled())
+        return false;
+    if (qobject_cast<const QAbstractButton*>(widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && !combo->isEditable();
+}
+
+bool AppCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    // The focused control claims Space before the Play/Pause shortcut sees it.
+    if (watched == m_spaceControl && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && isPressedBySpace(m_spaceControl)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void AppCommands::followFocus(QWidget* now)
 {
+    if (m_spaceControl != now) {
+        if (m_spaceControl)
+            m_spaceControl->removeEventFilter(this);
+        m_spaceControl = isPressedBySpace(now) ? now : nullptr;
+        if (m_spaceControl)
+            m_spaceControl->installEventFilter(this);
+    }
+
     const bool focused = isTextInput(now);
     if (focused == m_textInputFocused)
         return;

@@ -10,7 +10,9 @@
 //   Toggle Now Playing Panel   Ctrl+Alt+N
 //   Play/Pause                 Space          } not while a text input has the
 //   Next track                 Ctrl+Right     } focus (the search field or any
-//   Previous track             Ctrl+Left      } other), so they stay text keys
+//   Previous track             Ctrl+Left      } other), so they stay text keys;
+//                                             Space presses a focused button,
+//                                             switch, radio button or list box
 //   Shuffle on / Shuffle off   Ctrl+Shift+S   names the change it makes
 //   Repeat off / playlist / one Ctrl+Shift+R  names the mode in force
 //   Increase / Decrease Volume Ctrl+Up / Ctrl+Down, by 1/16
@@ -25,6 +27,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <array>
 
@@ -74,6 +77,11 @@ public:
 
     // Whether a widget takes typed text (line edits, text editors, spin boxes, editable combo boxes).
     static bool isTextInput(const QWidget* widget);
+    // Whether Space presses the widget when it has the focus (buttons, switches, radio buttons, list boxes).
+    static bool isPressedBySpace(const QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* make(Command command, const QString& title, const QList<QKeySequence>& keys, void (AppCommands::*run)());
@@ -103,6 +111,8 @@ private:
     Scheduler& m_scheduler;
     std::array<QAction*, kCommandCount> m_actions {};
     bool m_textInputFocused = false;
+    // The focused control that Space presses, watched for the key.
+    QPointer<QWidget> m_spaceControl;
 };
 
 } // namespace quillmere

@@ -1,5 +1,7 @@
 #include "app/FileDialogOpenPanel.h"
 
+#include "model/TrackMetadataLoader.h"
+
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -23,6 +25,11 @@ ImportFileDialog::ImportFileDialog(const OpenPanel::Request& request, QWidget* p
     setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
     if (request.canChooseFiles) {
         setFileMode(QFileDialog::ExistingFiles);
+        // Only what the library can play; folders show whatever they hold.
+        QStringList patterns;
+        for (const QString& extension : TrackMetadataLoader::playableExtensions())
+            patterns << QStringLiteral("*.") + extension;
+        setNameFilter(patterns.join(u' '));
     } else {
         setFileMode(QFileDialog::Directory);
         setOption(QFileDialog::ShowDirsOnly);

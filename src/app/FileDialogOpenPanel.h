@@ -4,7 +4,8 @@
 // be chosen at once (files, folders, or files and folders together). The
 // request's message stands under the file list. What is chosen is handed on
 // when the dialog is accepted; a cancelled dialog hands on nothing. Each
-// request opens its own dialog, which deletes itself when closed.
+// request opens its own dialog, which deletes itself when closed. Where files
+// can be chosen, only the files the library plays are shown.
 //
 // Thread: main thread.
 

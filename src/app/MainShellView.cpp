@@ -5,6 +5,8 @@
 #include "app/MaintenanceSheet.h"
 #include "app/SidebarView.h"
 #include "browser/LibraryContentView.h"
+#include "browser/LibraryToolbar.h"
+#include "browser/TrackColumns.h"
 #include "library/LibraryViewModel.h"
 #include "player/FullScreenPlayerView.h"
 #include "player/NowPlayingPanel.h"
@@ -17,9 +19,13 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillmere {
 
@@ -107,9 +113,10 @@ MainShellView::MainShellView(LibraryViewModel& library, QWidget* parent)
     m_panelColumn->setFixedWidth(kNowPlayingPanelWidth + 1);
     m_panelColumn->setVisible(library.showNowPlayingPanel());
 
-    // The full-screen player is a window of its own (see followFullPlayer()).
-    m_fullScreenPlayer = new FullScreenPlayerView(library, this);
+    // A window of its own, without a parent widget (see followFullPlayer()).
+    m_fullScreenPlayer = new FullScreenPlayerView(library);
     m_fullScreenPlayer->hide();
+    m_content->installEventFilter(this);
 
     // Overlays, back to front.
     m_dropOverlay = new DropOverlay(library, this);
@@ -131,11 +138,51 @@ MainShellView::MainShellView(LibraryViewModel& library, QWidget* parent)
     });
 
     connect(&library, &LibraryViewModel::showNowPlayingPanelChanged, this, &MainShellView::followNowPlayingPanel);
+    // The smallest size follows the panel and the texts of the language.
+    connect(&library, &LibraryViewModel::showNowPlayingPanelChanged, this, &QWidget::updateGeometry);
+    connect(&library, &LibraryViewModel::languageSettingChanged, this, &QWidget::updateGeometry);
     connect(&library, &LibraryViewModel::showFullPlayerChanged, this, &MainShellView::followFullPlayer);
     for (auto signal : { &LibraryViewModel::ambientColorChanged, &LibraryViewModel::spectrumTintModeChanged,
              &LibraryViewModel::customSpectrumColorChanged, &LibraryViewModel::themeAccentModeChanged,
              &LibraryViewModel::customThemeAccentChanged, &LibraryViewModel::themeBackgroundStyleChanged })
         connect(&library, signal, this, &MainShellView::followColors);
+}
+
+MainShellView::~MainShellView()
+{
+    delete m_fullScreenPlayer;
+}
+
+QSize MainShellView::minimumSizeHint() const
+{
+    // The browser: its toolbar, and its scrolling column with room for the
+    // track table's fixed columns and a title.
+    using namespace TrackColumns;
+    const QScrollArea* scroll = m_content->scrollArea();
+    const qreal row = 2 * kInsetX + kTrackTitleMinimumWidth + kAlbumWidth + kQualityCellWidth + kTimeWidth + 3 * kSpacing;
+    int column = std::max(int(std::ceil(row)) + 2 * LibraryContentView::kColumnPadding,
+        scroll->widget() ? scroll->widget()->minimumSizeHint().width() : 0);
+    column += 2 * scroll->frameWidth();
+    if (scroll->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !scroll->verticalScrollBar()->isHidden())
+        column += scroll->verticalScrollBar()->sizeHint().width();
+    const int browser = std::max(column, m_content->minimumSizeHint().width());
+    const int panel = m_library.showNowPlayingPanel() ? kNowPlayingPanelWidth + 1 : 0;
+    const int width = std::max(kSidebarWidth + 1 + browser + panel, m_playerBar->minimumSizeHint().width());
+    return QSize(width, QWidget::minimumSizeHint().height()).expandedTo(kMinimumSize);
+}
+
+void MainShellView::setTopTrailingReserve(int width)
+{
+    m_topTrailingReserve = std::max(0, width);
+    updateToolbarReserve();
+}
+
+void MainShellView::updateToolbarReserve()
+{
+    // Only the part of the reserve that lies over the browser column: with
+    // the panel shown, the buttons lie over the panel's empty top.
+    const int browserRight = m_content->mapTo(this, QPoint(m_content->width(), 0)).x();
+    m_content->toolbar()->setTopTrailingReserve(m_topTrailingReserve - (width() - browserRight));
 }
 
 MainShellView::WashStops MainShellView::washStops(qreal boost)
@@ -179,20 +226,12 @@ void MainShellView::followNowPlayingPanel()
 
 void MainShellView::followFullPlayer()
 {
-    // A full-screen window on the main window's screen, faded in and out.
-    const bool show = m_library.showFullPlayer();
+    // A full-screen window on the main window's screen, faded in and out,
+    // shown only while the main window is.
+    const bool show = m_library.showFullPlayer() && isVisible();
     m_fullPlayerFade->stop();
-    if (show && !m_fullScreenPlayer->isVisible()) {
-        if (QWindow* main = window()->windowHandle()) {
-            m_fullScreenPlayer->winId();
-            if (QWindow* handle = m_fullScreenPlayer->windowHandle())
-                handle->setScreen(main->screen());
-        }
-        m_fullScreenPlayer->setWindowOpacity(Motion::enabled() ? 0.0 : 1.0);
-        m_fullScreenPlayer->showFullScreen();
-        m_fullScreenPlayer->raise();
-        m_fullScreenPlayer->activateWindow();
-    }
+    if (show && !m_fullScreenPlayer->isVisible())
+        presentFullPlayer();
     if (!Motion::enabled()) {
         m_fullScreenPlayer->setWindowOpacity(1.0);
         m_fullScreenPlayer->setVisible(show);
@@ -203,6 +242,33 @@ void MainShellView::followFullPlayer()
     m_fullPlayerFade->setStartValue(m_fullScreenPlayer->windowOpacity());
     m_fullPlayerFade->setEndValue(show ? 1.0 : 0.0);
     m_fullPlayerFade->start();
+}
+
+void MainShellView::presentFullPlayer()
+{
+    m_fullScreenPlayer->setScreen(screen());
+    m_fullScreenPlayer->setWindowOpacity(Motion::enabled() ? 0.0 : 1.0);
+    m_fullScreenPlayer->showFullScreen();
+    m_fullScreenPlayer->raise();
+    m_fullScreenPlayer->activateWindow();
+}
+
+void MainShellView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Back with the main window, once that is on screen, so that it comes up over it.
+    if (m_library.showFullPlayer() && !m_fullScreenPlayer->isVisible())
+        QMetaObject::invokeMethod(this, &MainShellView::followFullPlayer, Qt::QueuedConnection);
+}
+
+void MainShellView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Gone with the main window (dismissed, or closed); showFullPlayer stays as it is.
+    if (!event->spontaneous() && m_fullScreenPlayer->isVisible()) {
+        m_fullPlayerFade->stop();
+        m_fullScreenPlayer->hide();
+    }
 }
 
 void MainShellView::followColors()
@@ -229,6 +295,7 @@ void MainShellView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
+    updateToolbarReserve();
 }
 
 void MainShellView::placeOverlays()
@@ -254,6 +321,8 @@ bool MainShellView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panelColumn && event->type() == QEvent::Resize)
         placePanel();
+    else if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        updateToolbarReserve();
     return QWidget::eventFilter(watched, event);
 }
 

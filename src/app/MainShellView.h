@@ -7,7 +7,16 @@
 // maintenance sheet, and the decorative bezel. Behind them the window
 // background with a slow wash in the ambient colour. The full-screen player
 // is a window of its own, owned here and shown full screen on the main
-// window's screen while it is switched on.
+// window's screen while it is switched on and the main window is shown: it
+// goes away with the main window and comes back with it. It has no parent
+// widget, so that asking for its native window leaves the main window's
+// widgets without native windows of their own (a native decoration would
+// take the clicks meant for what lies under it).
+//
+// The window's own buttons lie over the top right corner: the shell keeps the
+// toolbar's buttons clear of them. Its smallest size is what the browser's
+// toolbar and track table need beside the sidebar and, while it is on, the
+// panel; never below 980 x 600.
 //
 // It is also the main window's entry for files: file URLs dropped anywhere on
 // it, and files opened with the application, go to the view model's import.
@@ -45,10 +54,14 @@ class MainShellView : public QWidget {
 
 public:
     explicit MainShellView(LibraryViewModel& library, QWidget* parent = nullptr);
+    ~MainShellView() override;
 
     static constexpr int kSidebarWidth = 230;
     static constexpr int kNowPlayingPanelWidth = 330;
     static constexpr int kPlayerBarHeight = 100;
+    static constexpr QSize kMinimumSize { 980, 600 };
+    // The least a track title is given in the track table.
+    static constexpr int kTrackTitleMinimumWidth = 120;
 
     SidebarView* sidebar() const { return m_sidebar; }
     LibraryContentView* contentView() const { return m_content; }
@@ -62,6 +75,12 @@ public:
     ChassisBezel* bezel() const { return m_bezel; }
 
     bool isDropTargeted() const { return m_isDropTargeted; }
+
+    // The width at the top right that the window's own buttons take, from
+    // the right edge; whatever of the browser lies under it is kept clear.
+    void setTopTrailingReserve(int width);
+
+    QSize minimumSizeHint() const override;
 
     // Files opened with the application: each URL is imported on its own.
     void openURLs(const QList<QUrl>& urls);
@@ -82,6 +101,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -93,6 +114,8 @@ private:
     void setDropTargeted(bool targeted);
     void followNowPlayingPanel();
     void followFullPlayer();
+    void presentFullPlayer();
+    void updateToolbarReserve();
     void followColors();
     void placeOverlays();
     void placePanel();
@@ -109,6 +132,7 @@ private:
     ChassisBezel* m_bezel;
 
     bool m_isDropTargeted = false;
+    int m_topTrailingReserve = 0;
     QVariantAnimation* m_panelSlide;
     QVariantAnimation* m_fullPlayerFade;
     Import m_import;

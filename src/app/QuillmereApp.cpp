@@ -67,6 +67,9 @@ QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     // Closing the last window hides it; the run goes on (tray icon, menus, playback) until Quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A widget that needs a native window must not turn its siblings into
+    // native windows too: the window's decorations would then take its clicks.
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     m_viewModel = std::make_unique<LibraryViewModel>(withFileChooser(std::move(services)));
     applyDarkStyle();
     for (auto signal : { &LibraryViewModel::themeAccentModeChanged, &LibraryViewModel::customThemeAccentChanged,

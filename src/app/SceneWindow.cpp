@@ -17,7 +17,6 @@ namespace quillmere {
 
 namespace {
 
-constexpr int kChromeInset = 8;
 constexpr int kMenuButtonSide = 26;
 constexpr QPoint kMenuButtonPosition(12, 10);
 
@@ -35,7 +34,10 @@ SceneWindow::SceneWindow(const QString& identifier, const QString& title, QWidge
     layout->addWidget(content);
 
     if (options.resizable) {
-        setMinimumSize(options.minimumSize);
+        if (options.minimumSize.isValid())
+            setMinimumSize(options.minimumSize);
+        else
+            layout->activate(); // the content's minimum holds from the start, shown or not
         resize(options.size);
     } else {
         setFixedSize(options.size);

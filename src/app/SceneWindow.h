@@ -40,6 +40,7 @@ public:
         // Fixed-size windows take exactly `size`; the others start at it.
         bool resizable = false;
         QSize size;
+        // Without one, a resizable window is as small as its content allows.
         QSize minimumSize;
         // Esc closes the window.
         bool escapeDismisses = false;
@@ -71,6 +72,8 @@ public:
     // Height of the strip at the top that a double-click maximises from.
     static constexpr int kTopStripHeight = 46;
     static constexpr int kEdgeGripWidth = 5;
+    // The chrome's distance from the top and the right edge.
+    static constexpr int kChromeInset = 8;
 
 Q_SIGNALS:
     void shown();

@@ -13,18 +13,21 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
+
+#include <algorithm>
 
 namespace quillmere {
 
 namespace {
 
 constexpr QSize kMainFirstSize(1360, 720);
-constexpr QSize kMainMinimumSize(980, 600);
 constexpr QSize kMiniSize(480, 128);
 constexpr QSize kHelpSize(480, 560);
 constexpr int kSettingsWidth = 380;
 constexpr int kSettingsMinimumHeight = 200;
 constexpr int kMiniChromeGap = 4;
+constexpr int kMainChromeGap = 8;
 
 size_t slot(Scene scene)
 {
@@ -102,8 +105,11 @@ SceneWindow* WindowTable::make(Scene scene)
         options.hiddenTitleBar = true;
         options.resizable = true;
         options.size = kMainFirstSize;
-        options.minimumSize = kMainMinimumSize;
-        window = new SceneWindow(identifier(scene), title(scene), new MainShellView(m_library), options);
+        // No fixed minimum: the shell's content sets it (at least 980 x 600).
+        auto* shell = new MainShellView(m_library);
+        window = new SceneWindow(identifier(scene), title(scene), shell, options);
+        if (WindowChrome* chrome = window->chrome())
+            shell->setTopTrailingReserve(SceneWindow::kChromeInset + chrome->width() + kMainChromeGap);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), kMainFirstSize);
             frame.moveCenter(screen->availableGeometry().center());
@@ -118,10 +124,14 @@ SceneWindow* WindowTable::make(Scene scene)
         options.size = kMiniSize;
         auto* content = new MiniPlayerView(m_library);
         window = new SceneWindow(identifier(scene), title(scene), content, options);
-        connect(content, &MiniPlayerView::backToMainRequested, this, [this] {
+        const auto backToMain = [this] {
             open(Scene::main);
             dismiss(Scene::mini);
-        });
+        };
+        connect(content, &MiniPlayerView::backToMainRequested, this, backToMain);
+        // Escape takes the user back, as the back button does.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+        connect(escape, &QShortcut::activated, this, backToMain);
         if (WindowChrome* chrome = window->chrome()) {
             // The window's own buttons come and go with the back button, beside it.
             content->setTopTrailingReserve(chrome->width() + kMiniChromeGap);
@@ -169,9 +179,33 @@ SceneWindow* WindowTable::make(Scene scene)
 void WindowTable::open(Scene scene, Origin origin)
 {
     SceneWindow* target = window(scene);
+    if ((scene == Scene::help || scene == Scene::settings) && !target->isVisible())
+        centreOverMainWindow(*target);
     target->open();
     if (origin == Origin::outside)
         QGuiApplication::sync();
+}
+
+void WindowTable::centreOverMainWindow(SceneWindow& window) const
+{
+    // Over the main window while it is shown, else in the middle of the screen.
+    const SceneWindow* main = existingWindow(Scene::main);
+    QRect over;
+    if (main && main->isVisible())
+        over = main->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        over = screen->availableGeometry();
+    if (over.isEmpty())
+        return;
+    QRect frame(QPoint(), window.frameGeometry().size());
+    frame.moveCenter(over.center());
+    if (const QScreen* screen = QGuiApplication::screenAt(over.center())) {
+        // Kept on the screen, its top left first.
+        const QRect available = screen->availableGeometry();
+        frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())));
+        frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
+    }
+    window.move(frame.topLeft());
 }
 
 void WindowTable::dismiss(Scene scene)

@@ -9,6 +9,10 @@
 //   "help"      the help window: the window manager's frame, exactly 480 x 560
 //   "settings"  the settings window: the window manager's frame, 380 wide
 //
+// The help and the settings window open centred over the main window (over
+// the screen while it is not shown). Escape in the mini window goes back to
+// the main window.
+//
 // Titles are always English. A window is made the first time it is asked for
 // and kept for the whole run: dismissing hides it, opening shows it, raises it
 // and asks for activation (an open window comes to the front); dismissing a
@@ -70,6 +74,7 @@ Q_SIGNALS:
 
 private:
     SceneWindow* make(Scene scene);
+    void centreOverMainWindow(SceneWindow& window) const;
 
     LibraryViewModel& m_library;
     QList<QAction*> m_sharedActions;

@@ -18,12 +18,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
 namespace {
 
 constexpr int kRowSpacing = 12;
+constexpr int kTrailingMargin = 18;
 constexpr int kItemSpacing = 12;
 constexpr int kTitleSpacing = 4;
 constexpr int kButtonSymbolSize = 17;
@@ -107,7 +109,7 @@ LibraryToolbar::LibraryToolbar(LibraryViewModel& library, QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 18, 18, 14);
+    column->setContentsMargins(22, 18, kTrailingMargin, 14);
     column->setSpacing(kRowSpacing);
 
     // First row: heading and summary, then the three buttons at the trailing edge.
@@ -128,6 +130,8 @@ LibraryToolbar::LibraryToolbar(LibraryViewModel& library, QWidget* parent)
     m_panel = new SymbolButton(QStringLiteral("sidebar.right"), kButtonSymbolSize, AppTheme::secondaryText());
     for (SymbolButton* button : { m_import, m_tidyUp, m_panel })
         first->addWidget(button, 0, Qt::AlignTop);
+    m_reserve = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    first->addSpacerItem(m_reserve);
     column->addLayout(first);
 
     // Second row: tabs, search box, drop hint.
@@ -162,6 +166,8 @@ LibraryToolbar::LibraryToolbar(LibraryViewModel& library, QWidget* parent)
     second->addWidget(m_searchBox, 1);
     second->addSpacerItem(flexibleSpace(0));
     m_dropHint = new CapsuleLabel({}, QStringLiteral("arrow.down.doc"), ThemeColor::accent());
+    // Never cut: the row's least width, and so the window's, holds the whole hint.
+    m_dropHint->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     second->addWidget(m_dropHint, 0, Qt::AlignVCenter);
     column->addLayout(second);
 
@@ -188,6 +194,17 @@ LibraryToolbar::LibraryToolbar(LibraryViewModel& library, QWidget* parent)
 
     retranslate();
     searchTextChanged();
+}
+
+void LibraryToolbar::setTopTrailingReserve(int width)
+{
+    width = std::max(0, width);
+    if (width == m_topTrailingReserve)
+        return;
+    m_topTrailingReserve = width;
+    // The row's own margin already keeps part of it clear.
+    m_reserve->changeSize(std::max(0, width - kTrailingMargin), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
 }
 
 void LibraryToolbar::setTitle(const QString& title)

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QLineEdit;
+class QSpacerItem;
 
 namespace quillmere {
 
@@ -51,6 +52,11 @@ public:
     BrowseModeTabs* tabs() const { return m_tabs; }
     CapsuleLabel* dropHint() const { return m_dropHint; }
 
+    // Keeps the first row's buttons clear of this many pixels at the
+    // toolbar's top right, where the window draws its own buttons.
+    void setTopTrailingReserve(int width);
+    int topTrailingReserve() const { return m_topTrailingReserve; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +80,8 @@ private:
     QLineEdit* m_field = nullptr;
     SymbolButton* m_clear = nullptr;
     CapsuleLabel* m_dropHint = nullptr;
+    QSpacerItem* m_reserve = nullptr;
+    int m_topTrailingReserve = 0;
 };
 
 } // namespace quillmere

@@ -64,7 +64,7 @@ QString LibraryViewModel::librarySummary() const
 
 QString LibraryViewModel::totalLibrarySizeString() const
 {
-    return TrackMetadataLoader::byteCountString(m_totalLibrarySize);
+    return TrackMetadataLoader::byteCountString(m_totalLibrarySize, resolvedLanguage());
 }
 
 void LibraryViewModel::setTotalLibrarySize(qint64 bytes)

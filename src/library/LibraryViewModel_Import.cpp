@@ -228,8 +228,17 @@ void LibraryViewModel::chooseAndImportMusic(bool files, bool directories)
         qCWarning(logger(), "import: no file chooser in this process");
         return;
     }
-    // Resolved anew for each text, as the panel opens.
-    const QString title = L10n::text(L10nKey::importMusicFolder, resolvedLanguage());
+    // Resolved anew for each text, as the panel opens. Files alone are added
+    // to the library (the command's title without its ellipsis); with
+    // folders, a folder is imported.
+    QString title = L10n::text(L10nKey::importMusicFolder, resolvedLanguage());
+    if (files && !directories) {
+        title = L10n::text(L10nKey::addToLibraryCommand, resolvedLanguage());
+        for (const QString& ellipsis : { QStringLiteral("..."), QStringLiteral("…") }) {
+            if (title.endsWith(ellipsis))
+                title.chop(ellipsis.size());
+        }
+    }
     const QString message = L10n::text(L10nKey::dragAudioSubtitle, resolvedLanguage());
     const OpenPanel::Request request { title, title, message, files, directories };
     m_openPanel->open(request, [self = QPointer<LibraryViewModel>(this)](const QList<QUrl>& chosen) {

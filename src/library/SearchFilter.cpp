@@ -55,7 +55,8 @@ std::vector<bool> SearchTexts::matches(const QString& searchText) const
     if (!isSearchActive(searchText))
         return std::vector<bool>(count, true);
     std::vector<bool> passed(count, false);
-    const QString needle = foldedForSearch(searchText);
+    // Spaces a user leaves at either end are no part of what is looked for.
+    const QString needle = foldedForSearch(searchText.trimmed());
     if (needle.contains(kSeparator))
         return passed;
 

@@ -5,10 +5,10 @@
 // A record passes when one of its searched fields contains the search text,
 // without regard to letter case (Unicode case folding) and with accents
 // significant ("e" does not find "é"); canonically equivalent spellings match
-// alike. The text is matched as typed: spaces typed before or after a word
-// take part, so " rock" finds "Hard rock" and not "Rock". A text that is blank
-// (nothing but white space and line breaks) searches nothing: every record
-// passes. The filter keeps its input's order; there is no ranking.
+// alike. White space and line breaks at either end of the search text are
+// left out ("One Breath " finds "One Breath"); spaces inside it take part. A
+// text that is blank searches nothing: every record passes. The filter keeps
+// its input's order; there is no ranking.
 //
 // SearchTexts folds the fields of many records once, when the records change,
 // into one text; each search text is then one scan of it.

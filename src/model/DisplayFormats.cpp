@@ -37,14 +37,16 @@ QString formatDuration(double seconds)
                              static_cast<long long>((total % 3600) / 60), static_cast<long long>(total % 60));
 }
 
-QString byteCountString(qint64 bytes)
+QString byteCountString(qint64 bytes, ResolvedLanguage language)
 {
+    const bool chinese = language == ResolvedLanguage::simplifiedChinese;
     if (bytes <= 0)
-        return QStringLiteral("Zero KB");
-    if (bytes == 1)
-        return QStringLiteral("1 byte");
-    if (bytes < 1000)
-        return QString::number(bytes) + QStringLiteral(" bytes");
+        return chinese ? QStringLiteral("零 KB") : QStringLiteral("Zero KB");
+    if (bytes < 1000) {
+        if (chinese)
+            return QString::number(bytes) + QStringLiteral(" 字节");
+        return bytes == 1 ? QStringLiteral("1 byte") : QString::number(bytes) + QStringLiteral(" bytes");
+    }
 
     // Kilobytes as whole numbers, megabytes with one decimal, larger units with two;
     // a value that rounds up to 1000 moves on to the next unit.

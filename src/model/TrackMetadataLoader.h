@@ -18,6 +18,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 
@@ -40,13 +41,18 @@ QString formatDuration(double seconds);
 QString fileSizeString(const QUrl& fileURL);
 
 // The byte-count text behind fileSizeString(); negative counts read as 0.
-QString byteCountString(qint64 bytes);
+// In Simplified Chinese the words are Chinese ("零 KB", "1 字节", "842 字节");
+// the unit names stay as they are.
+QString byteCountString(qint64 bytes, ResolvedLanguage language = ResolvedLanguage::english);
 
 // MARK: Discovery
 
 // mp3, m4a, m4b, aac, wav, aif, aiff, aifc, flac, alac, caf, compared with the
 // lower-cased text after the last full stop of the file name.
 bool isPlayable(const QUrl& url);
+
+// The playable extensions above, lower-cased, in that order.
+QStringList playableExtensions();
 
 // The audio files below the roots, root by root in the given order: a playable
 // file root as given; a folder walked to any depth (hidden entries and symbolic

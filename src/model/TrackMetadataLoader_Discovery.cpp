@@ -101,6 +101,14 @@ void walkFolder(const QString& root, QList<PathKey>& found)
 
 } // namespace
 
+QStringList playableExtensions()
+{
+    QStringList extensions;
+    for (const QLatin1StringView extension : kPlayableExtensions)
+        extensions << QString(extension);
+    return extensions;
+}
+
 bool isPlayable(const QUrl& url)
 {
     const QString name = url.fileName();

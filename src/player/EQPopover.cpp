@@ -389,6 +389,8 @@ void EQPopover::updateTexts()
     m_saveButton->setText(playerText(m_library, L10nKey::savePreset));
     m_saveButton->updateGeometry();
     m_preampCaption->setText(playerText(m_library, L10nKey::preampLabel));
+    // Kept at its natural size in every language: the column widens for it.
+    m_preampCaption->setMinimumWidth(m_preampCaption->sizeHint().width());
     m_promptTitle->setText(playerText(m_library, L10nKey::savePreset));
     m_nameField->setPlaceholderText(playerText(m_library, L10nKey::presetNamePlaceholder));
     m_promptDone->setText(playerText(m_library, L10nKey::done));

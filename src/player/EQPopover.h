@@ -64,6 +64,7 @@ public:
     PlayerSlider* preampFader() const { return m_preamp; }
     PlayerSlider* bandFader(int band) const { return m_bands.at(size_t(band)); }
     FittedLabel* preampValue() const { return m_preampValue; }
+    FittedLabel* preampCaption() const { return m_preampCaption; }
     FittedLabel* bandValue(int band) const { return m_bandValues.at(size_t(band)); }
     QWidget* faderRow() const { return m_faderRow; }
 

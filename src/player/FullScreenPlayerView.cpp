@@ -166,6 +166,8 @@ void FullScreenPlayerView::buildControls()
 
     m_capsule = new CapsuleLabel(QString(), QStringLiteral("waveform.path.ecg"), AppTheme::gold(), m_titleBlock);
     titleLayout->addWidget(m_capsule, 0, Qt::AlignHCenter);
+    // Without a track the title stands at the top of its block.
+    titleLayout->addStretch(1);
 
     m_progressRow = new QWidget(this);
     auto* progress = rowLayout(m_progressRow, 12);
@@ -241,9 +243,16 @@ void FullScreenPlayerView::layoutColumn()
 {
     const int width = this->width();
     const int titleWidth = std::min(kTitleBlockMaxWidth, std::max(0, width - 2 * kSpacing));
-    const int titleHeight = m_titleBlock->layout()->heightForWidth(titleWidth) > 0
-        ? m_titleBlock->layout()->heightForWidth(titleWidth)
-        : m_titleBlock->sizeHint().height();
+    // The title block is measured with all its lines, shown or not, so the
+    // disc keeps its size whether a track is there or not.
+    const auto* titleLayout = static_cast<QVBoxLayout*>(m_titleBlock->layout());
+    int titleHeight = 0;
+    int lines = 0;
+    for (QWidget* line : { static_cast<QWidget*>(m_title), m_links, static_cast<QWidget*>(m_capsule) }) {
+        titleHeight += line->sizeHint().height();
+        ++lines;
+    }
+    titleHeight += (lines - 1) * titleLayout->spacing();
     QWidget* rows[] = { m_progressRow, m_transportRow, m_volumeRow };
     int blocks = titleHeight;
     for (QWidget* row : rows)

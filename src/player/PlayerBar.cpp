@@ -80,6 +80,30 @@ QWidget* padded(QWidget* content, int left, int right)
     return box;
 }
 
+// The signal capsule's place in the right group: as wide as the capsule can
+// be (230) where the row has room, down to the capsule's least where it has
+// not, whatever the capsule says and whether it shows, so that the transport
+// midway between the groups stays in place from track to track. The capsule
+// stands at its right end.
+class SignalSlot : public QWidget {
+public:
+    explicit SignalSlot(CapsuleLabel* capsule)
+        : m_capsule(capsule)
+    {
+        capsule->setMaximumWidth(kSignalMaximumWidth);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(capsule, 0, Qt::AlignRight | Qt::AlignVCenter);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return { kSignalMaximumWidth, m_capsule->sizeHint().height() }; }
+    QSize minimumSizeHint() const override { return m_capsule->minimumSizeHint(); }
+
+private:
+    CapsuleLabel* m_capsule;
+};
+
 } // namespace
 
 PlayerBar::PlayerBar(LibraryViewModel& library, QWidget* parent)
@@ -147,6 +171,10 @@ QWidget* PlayerBar::makeLeftGroup()
     layout->addWidget(titleBlock);
 
     m_loved = barButton(QStringLiteral("heart"), 12, AppTheme::secondaryText());
+    // Without a track it hides but keeps its room, as the capsule's slot does.
+    QSizePolicy lovedPolicy = m_loved->sizePolicy();
+    lovedPolicy.setRetainSizeWhenHidden(true);
+    m_loved->setSizePolicy(lovedPolicy);
     connect(m_loved, &QAbstractButton::clicked, this, [this] { m_library.toggleLoved(m_lovedPath); });
     layout->addWidget(m_loved);
     return group;
@@ -218,8 +246,7 @@ QWidget* PlayerBar::makeRightGroup()
     auto* layout = row(group, kGroupSpacing);
 
     m_signal = new CapsuleLabel({}, QStringLiteral("waveform"), AppTheme::gold());
-    m_signal->setMaximumWidth(kSignalMaximumWidth);
-    layout->addWidget(m_signal);
+    layout->addWidget(new SignalSlot(m_signal));
     m_output = new OutputMenuButton(m_library);
     layout->addWidget(m_output);
 

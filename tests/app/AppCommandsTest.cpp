@@ -8,6 +8,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppMenus.h"
+#include "app/FileDialogOpenPanel.h"
 #include "app/MainShellView.h"
 #include "app/SettingsView.h"
 #include "browser/LibraryContentView.h"
@@ -15,9 +16,13 @@
 #include "platform/DefaultsKeys.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -269,6 +274,55 @@ TEST_F(AppCommandsTest, AnyFocusedTextInputKeepsSpaceAndCtrlArrowsAsTextKeys)
     EXPECT_TRUE(action(C::nextTrack)->isEnabled());
 }
 
+TEST_F(AppCommandsTest, SpacePressesAFocusedControlAndPlaysOrPausesEverywhereElse)
+{
+    // The settings window's switches and radio buttons take the focus from Tab.
+    showMain();
+    windows().open(Scene::settings);
+    SceneWindow* settings = windows().window(Scene::settings);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    auto* control = new QCheckBox(QStringLiteral("switch"), settings->content());
+    control->move(10, 10);
+    control->show();
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([control] { return control->hasFocus(); }));
+
+    QSignalSpy played(action(C::playPause), &QAction::triggered);
+    QTest::keyClick(control, Qt::Key_Space);
+    EXPECT_TRUE(control->isChecked()) << "Space presses the focused control";
+    EXPECT_EQ(played.count(), 0);
+    // Other keys still reach the commands, and the menu item stays usable.
+    EXPECT_TRUE(action(C::playPause)->isEnabled());
+    QSignalSpy toggled(action(C::toggleNowPlayingPanel), &QAction::triggered);
+    QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(toggled.count(), 1);
+
+    // Without a focused control, Space plays or pauses.
+    control->clearFocus();
+    QTest::keyClick(settings, Qt::Key_Space);
+    EXPECT_EQ(played.count(), 1);
+    EXPECT_TRUE(control->isChecked());
+}
+
+TEST_F(AppCommandsTest, ControlsThatSpacePressesAreRecognised)
+{
+    QWidget window;
+    QPushButton button(&window);
+    QRadioButton radio(&window);
+    QComboBox list(&window);
+    QComboBox editable(&window);
+    editable.setEditable(true);
+    QPushButton disabled(&window);
+    disabled.setEnabled(false);
+    EXPECT_TRUE(AppCommands::isPressedBySpace(&button));
+    EXPECT_TRUE(AppCommands::isPressedBySpace(&radio));
+    EXPECT_TRUE(AppCommands::isPressedBySpace(&list));
+    EXPECT_FALSE(AppCommands::isPressedBySpace(&editable));
+    EXPECT_FALSE(AppCommands::isPressedBySpace(&disabled));
+    EXPECT_FALSE(AppCommands::isPressedBySpace(&window));
+    EXPECT_FALSE(AppCommands::isPressedBySpace(nullptr));
+}
+
 TEST_F(AppCommandsTest, TextInputsAreRecognisedByWhatTheyTake)
 {
     QWidget window;
@@ -313,14 +367,42 @@ TEST_F(AppCommandsTest, AddAndImportShowTheFileChooserForFilesOrFoldersAndImport
     const OpenPanel::Request& files = panelsShown()[0].request;
     EXPECT_TRUE(files.canChooseFiles);
     EXPECT_FALSE(files.canChooseDirectories);
-    EXPECT_EQ(files.title, QStringLiteral("Import Music Folder"));
+    // Files are added to the library.
+    EXPECT_EQ(files.title, QStringLiteral("Add to Library"));
     const OpenPanel::Request& folders = panelsShown()[1].request;
     EXPECT_FALSE(folders.canChooseFiles);
     EXPECT_TRUE(folders.canChooseDirectories);
+    EXPECT_EQ(folders.title, QStringLiteral("Import Music Folder"));
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    ASSERT_TRUE(pressRuns(main, C::addToLibrary, Qt::Key_O, Qt::ControlModifier));
+    EXPECT_EQ(panelsShown().back().request.title, QStringLiteral("添加到资料库"));
+    viewModel().setLanguageSetting(AppLanguage::english);
 
     // The folder chosen is imported.
     panelsShown()[1].chosen({ QUrl::fromLocalFile(music.path()) });
     EXPECT_TRUE(test::waitUntil([this] { return viewModel().tracks().size() == 1; }, 20000));
+}
+
+TEST_F(AppCommandsTest, TheFileChooserShowsOnlyPlayableFilesWhereFilesCanBeChosen)
+{
+    FileDialogOpenPanel chooser;
+    const struct {
+        bool files;
+        bool folders;
+        bool filtered;
+    } cases[] = { { true, false, true }, { true, true, true }, { false, true, false } };
+    for (const auto& c : cases) {
+        chooser.open({ QStringLiteral("Title"), QStringLiteral("Add"), QString(), c.files, c.folders }, [](auto&&) {});
+        ImportFileDialog* dialog = chooser.lastDialog();
+        ASSERT_TRUE(dialog);
+        const QString filter = dialog->selectedNameFilter();
+        SCOPED_TRACE(filter.toStdString());
+        EXPECT_EQ(filter.startsWith(QStringLiteral("*.mp3 ")), c.filtered);
+        for (const char* pattern : { "*.flac", "*.m4a", "*.wav", "*.aiff", "*.caf" })
+            EXPECT_EQ(filter.contains(QLatin1String(pattern)), c.filtered) << pattern;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Title"));
+        dialog->reject();
+    }
 }
 
 TEST_F(AppCommandsTest, FindFocusesTheSearchFieldAlsoRightAfterTheMainWindowCameBack)

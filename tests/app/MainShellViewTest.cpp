@@ -7,18 +7,29 @@
 
 #include "library/ViewModelRecords.h"
 
+#include "app/AppCommands.h"
 #include "app/ChassisBezel.h"
 #include "app/DropOverlay.h"
 #include "app/MainShellView.h"
+#include "app/WindowChrome.h"
 #include "app/MaintenanceSheet.h"
 #include "app/SidebarView.h"
+#include "browser/BrowseModeTabs.h"
 #include "browser/LibraryContentView.h"
+#include "browser/LibraryToolbar.h"
+#include "browser/TrackColumns.h"
+#include "browser/TrackListView.h"
+#include "browser/TrackTableView.h"
 #include "browser/LibraryMaintenanceView.h"
 #include "player/FullScreenPlayerView.h"
 #include "player/NowPlayingPanel.h"
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
+#include "theme/CapsuleLabel.h"
+#include "theme/SymbolButton.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -52,19 +63,22 @@ protected:
 TEST_F(MainShellViewTest, PanesAndTheirWidthsAtTheSmallestAndTheFirstSize)
 {
     struct Case {
-        QSize window;
+        QSize window; // empty: the smallest the window allows
         bool panel;
     };
     const Case cases[] = {
-        { QSize(980, 600), true },
-        { QSize(980, 600), false },
+        { QSize(), true },
+        { QSize(), false },
         { QSize(1360, 720), true },
         { QSize(1360, 720), false },
     };
     showMain();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << " panel " << c.panel);
+    for (Case c : cases) {
         viewModel().setShowNowPlayingPanel(c.panel);
+        QApplication::processEvents();
+        if (c.window.isEmpty())
+            c.window = app().mainWindow()->minimumSize();
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << " panel " << c.panel);
         app().mainWindow()->resize(c.window);
         QApplication::processEvents();
         ASSERT_EQ(shell()->size(), c.window);
@@ -78,11 +92,158 @@ TEST_F(MainShellViewTest, PanesAndTheirWidthsAtTheSmallestAndTheFirstSize)
             EXPECT_EQ(inShell(shell()->nowPlayingPanel()), QRect(c.window.width() - 330, 0, 330, rowHeight));
         }
         EXPECT_EQ(inShell(shell()->playerBar()), QRect(0, rowHeight, c.window.width(), 100));
-        keep(QStringLiteral("layout-%1x%2-%3")
-                 .arg(c.window.width())
-                 .arg(c.window.height())
+        keep(QStringLiteral("layout-%1-%2")
+                 .arg(c.window == QSize(1360, 720) ? QStringLiteral("1360x720") : QStringLiteral("smallest"))
                  .arg(c.panel ? QStringLiteral("panel") : QStringLiteral("no-panel")));
     }
+}
+
+TEST_F(MainShellViewTest, TheSmallestWindowFitsItsContentWithThePanelOrWithoutInBothLanguages)
+{
+    SceneWindow* main = showMain();
+    LibraryToolbar* toolbar = shell()->contentView()->toolbar();
+    TrackListView* rows = shell()->contentView()->trackTable()->listView();
+    viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")) });
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        for (const bool panel : { true, false }) {
+            SCOPED_TRACE(testing::Message() << "zh " << (language != AppLanguage::english) << " panel " << panel);
+            viewModel().setShowNowPlayingPanel(panel);
+            shell()->finishTransitions();
+            QApplication::processEvents(); // the window takes its new smallest size
+            main->resize(1, 1);
+            QApplication::processEvents();
+            EXPECT_EQ(main->size(), main->minimumSize());
+            EXPECT_GE(main->width(), 980);
+            EXPECT_GE(main->height(), 600);
+
+            // The toolbar's rows get what they need: nothing squeezed, nothing on top of another.
+            EXPECT_GE(toolbar->width(), toolbar->minimumSizeHint().width());
+            QWidget* searchBox = toolbar->searchField()->parentWidget();
+            EXPECT_GE(searchBox->width(), searchBox->minimumWidth());
+            EXPECT_LE(toolbar->tabs()->geometry().right(), searchBox->geometry().left());
+            if (toolbar->dropHint()->isVisible()) {
+                EXPECT_LE(searchBox->geometry().right(), toolbar->dropHint()->geometry().left());
+                EXPECT_LE(toolbar->dropHint()->geometry().right(), toolbar->width());
+                EXPECT_GE(toolbar->dropHint()->width(), toolbar->dropHint()->sizeHint().width());
+            }
+            // The track rows keep room for a title beside the fixed columns.
+            const TrackColumns::Cells cells
+                = TrackColumns::cells(QRectF(0, 0, rows->width(), 40), TrackColumns::kQualityCellWidth);
+            EXPECT_GE(cells.title.width(), MainShellView::kTrackTitleMinimumWidth);
+            EXPECT_GE(cells.title.left(), 0);
+            keep(QStringLiteral("smallest-%1-%2")
+                     .arg(panel ? QStringLiteral("panel") : QStringLiteral("no-panel"))
+                     .arg(language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
+        }
+    }
+    // Shown again on a window at its smallest without the panel, the panel widens the window.
+    const int narrow = main->width();
+    viewModel().setShowNowPlayingPanel(true);
+    shell()->finishTransitions();
+    QApplication::processEvents();
+    EXPECT_GT(main->width(), narrow);
+    EXPECT_EQ(main->size(), main->minimumSize());
+}
+
+TEST_F(MainShellViewTest, NoControlLiesUnderTheWindowsOwnButtonsAtAnyWidth)
+{
+    SceneWindow* main = showMain();
+    if (!main->chrome())
+        GTEST_SKIP() << "the window manager draws the frame";
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        for (const bool panel : { true, false }) {
+            for (const int width : { 0, 1100, 1360, 1920 }) {
+                SCOPED_TRACE(testing::Message() << "panel " << panel << " width " << width);
+                viewModel().setShowNowPlayingPanel(panel);
+                shell()->finishTransitions();
+                main->resize(width, 720);
+                QApplication::processEvents();
+                const QRect chrome = main->chrome()->geometry();
+                for (QAbstractButton* button : main->content()->findChildren<QAbstractButton*>()) {
+                    if (!button->isVisibleTo(main))
+                        continue;
+                    const QRect place(button->mapTo(main, QPoint()), button->size());
+                    EXPECT_FALSE(place.intersects(chrome)) << button->accessibleName().toStdString() << " at "
+                                                           << place.x() << "," << place.y();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MainShellViewTest, AClickOnThePanelButtonWithThePanelHiddenBringsThePanelBack)
+{
+    SceneWindow* main = showMain();
+    viewModel().setShowNowPlayingPanel(false);
+    shell()->finishTransitions();
+    QApplication::processEvents();
+    keep(QStringLiteral("no-panel-toolbar-en"));
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    keep(QStringLiteral("no-panel-toolbar-zh"));
+    // Where the user sees the button, through the window as the window system delivers it.
+    SymbolButton* button = shell()->contentView()->toolbar()->panelButton();
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, button->mapTo(main, button->rect().center()));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(viewModel().showNowPlayingPanel());
+}
+
+TEST_F(MainShellViewTest, AfterTheFullScreenPlayerNoDecorationHasAWindowOfItsOwnAndClicksArrive)
+{
+    SceneWindow* main = showMain();
+    for (int round = 0; round < 2; ++round) {
+        viewModel().setShowFullPlayer(true);
+        shell()->finishTransitions();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shell()->fullScreenPlayer()));
+        viewModel().setShowFullPlayer(false);
+        shell()->finishTransitions();
+    }
+    // A native window of a child lies over its siblings for the window system
+    // and takes every click on it, whatever the widget says.
+    for (QWidget* widget : main->findChildren<QWidget*>()) {
+        if (!widget->isWindow()) {
+            EXPECT_FALSE(widget->internalWinId()) << widget->metaObject()->className();
+        }
+    }
+    EXPECT_TRUE(shell()->bezel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(shell()->dropOverlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // A click on a browse tab, through the window, changes the view.
+    BrowseModeTabs* tabs = shell()->contentView()->toolbar()->tabs();
+    for (const LibraryMode mode : { LibraryMode::artists, LibraryMode::albums }) {
+        const QPoint at = tabs->mapTo(main, tabs->tabRect(mode).center().toPoint());
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(viewModel().mode(), mode);
+    }
+}
+
+TEST_F(MainShellViewTest, TheFullScreenPlayerGoesAndComesBackWithTheMainWindow)
+{
+    SceneWindow* main = showMain();
+    FullScreenPlayerView* player = shell()->fullScreenPlayer();
+    viewModel().setShowFullPlayer(true);
+    shell()->finishTransitions();
+    ASSERT_TRUE(player->isVisible());
+
+    // To the mini player: the main window goes, and the full-screen player with it.
+    app().commands().action(AppCommands::Command::miniPlayer)->trigger();
+    ASSERT_FALSE(main->isVisible());
+    EXPECT_FALSE(player->isVisible());
+    EXPECT_TRUE(viewModel().showFullPlayer());
+    // Back: both come back.
+    app().commands().action(AppCommands::Command::miniPlayer)->trigger();
+    ASSERT_TRUE(main->isVisible());
+    EXPECT_TRUE(test::waitUntil([player] { return player->isVisible(); }));
+    EXPECT_TRUE(player->isFullScreen());
+
+    // Closed main window: gone too; off while hidden, it stays away.
+    main->close();
+    EXPECT_FALSE(player->isVisible());
+    viewModel().setShowFullPlayer(false);
+    app().showMainWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(player->isVisible());
 }
 
 TEST_F(MainShellViewTest, ThePanelSlidesOutAtTheRightEdgeAndTheBrowserWidens)

@@ -2,16 +2,32 @@
 // xdotool as a user drives it: start with a folder (imported and stored),
 // switch to the mini player and back, open and close the help, play and
 // pause, hand a file over from a second launch, quit, and start again in
-// Chinese with the library restored. Screenshots of each step are kept under
+// Chinese with the library restored; clicks where the window shows its
+// controls (the toolbar's panel button with the panel hidden, the browse tabs
+// after the full-screen player) reach them. Screenshots of each step are kept under
 // the build tree (test-artifacts/program). With a tray host (trayer), a click
 // on the tray icon opens the tray player and its menu brings the main window
 // back. Skips where Xvfb, openbox, xdotool, ImageMagick or trayer are missing.
 
+#include "library/FakeOutputDevices.h"
+#include "library/FakePlaybackEngine.h"
+
+#include "app/MainShellView.h"
+#include "app/QuillmereApp.h"
+#include "app/SceneWindow.h"
+#include "browser/BrowseModeTabs.h"
+#include "browser/LibraryContentView.h"
+#include "browser/LibraryToolbar.h"
+#include "platform/Defaults.h"
+#include "support/ManualScheduler.h"
 #include "support/PrivatePulse.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
 #include "support/XSession.h"
+#include "theme/Motion.h"
+#include "theme/SymbolButton.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -19,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -27,10 +44,14 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace quillmere {
 namespace {
 
+using test::FakeOutputDevices;
+using test::FakePlaybackEngine;
+using test::ManualScheduler;
 using test::PrivatePulse;
 using test::PrivateSessionBus;
 using test::XSession;
@@ -39,6 +60,53 @@ constexpr int kStartTimeoutMs = 60000;
 const QString kMain = QStringLiteral("^Quillmere$");
 const QString kMini = QStringLiteral("^Mini Player$");
 const QString kHelp = QStringLiteral("^Quillmere Help$");
+
+// Where the program's main window shows what a user clicks: the same window,
+// laid out in this process at the same size and read from its widgets.
+struct MainWindowPlaces {
+    QPoint panelButton;
+    QPoint songsTab;
+    QPoint albumsTab;
+    QRect browser; // the browser's scrolling column
+};
+
+MainWindowPlaces mainWindowPlaces(const QSize& size, bool panel)
+{
+    Motion::setEnabled(false);
+    QTemporaryDir dir;
+    ManualScheduler scheduler;
+    Defaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    auto engine = std::make_unique<FakePlaybackEngine>();
+    auto devices = std::make_unique<FakeOutputDevices>();
+    engine->attachDevices(devices.get());
+    MainWindowPlaces places;
+    {
+        QuillmereApp app(LibraryViewModel::Services {
+            .defaults = defaults,
+            .scheduler = scheduler,
+            .engine = std::move(engine),
+            .outputDevices = std::move(devices),
+        });
+        app.viewModel().setShowNowPlayingPanel(panel);
+        app.showMainWindow();
+        SceneWindow* main = app.mainWindow();
+        main->resize(size);
+        QApplication::processEvents();
+        app.mainShell()->finishTransitions();
+        QApplication::processEvents();
+        LibraryContentView* content = app.mainShell()->contentView();
+        const auto at = [main](QWidget* widget, QPointF point) { return widget->mapTo(main, point.toPoint()); };
+        SymbolButton* button = content->toolbar()->panelButton();
+        places.panelButton = at(button, QRectF(button->rect()).center());
+        BrowseModeTabs* tabs = content->toolbar()->tabs();
+        places.songsTab = at(tabs, tabs->tabRect(LibraryMode::songs).center());
+        places.albumsTab = at(tabs, tabs->tabRect(LibraryMode::albums).center());
+        QWidget* column = content->scrollArea()->viewport();
+        places.browser = QRect(at(column, QPointF()), column->size());
+    }
+    Motion::setEnabled(true);
+    return places;
+}
 
 class ProgramRunTest : public ::testing::Test {
 protected:
@@ -230,6 +298,76 @@ TEST_F(ProgramRunTest, StartsSwitchesWindowsHandsOverQuitsAndStartsAgain)
     ASSERT_TRUE(finished(again));
     EXPECT_EQ(again.exitCode(), 0) << output(again);
     EXPECT_EQ(storedLibrary(), library);
+}
+
+TEST_F(ProgramRunTest, ClicksReachTheMainWindowAfterThePanelKeyAndTheFullScreenPlayer)
+{
+    QTemporaryDir music;
+    makeMusic(music);
+    QProcess& program = launch({ music.path() });
+    const std::optional<QString> main = m_x.waitForWindow(kMain, kStartTimeoutMs);
+    ASSERT_TRUE(main) << output(program);
+    ASSERT_EQ(m_x.windowSize(*main), QSize(1360, 720));
+    ASSERT_TRUE(test::waitUntil([&] { return storedLibrary().size() == 2; }, 30000)) << output(program);
+    const std::optional<QRect> frame = m_x.windowGeometry(*main);
+    ASSERT_TRUE(frame);
+    const MainWindowPlaces places = mainWindowPlaces(frame->size(), false);
+    const auto onScreen = [&](const QPoint& point) { return frame->topLeft() + point; };
+    const QString panelKey = QStringLiteral("Quillmere.ShowNowPlayingPanel");
+    const auto panelShown = [&] { return storedDefaults().value(panelKey).toBool(true); };
+
+    // The panel hidden with its key, then the toolbar's panel button clicked where it shows.
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+alt+n") }));
+    ASSERT_TRUE(test::waitUntil([&] { return !panelShown(); }, 10000));
+    QThread::msleep(600); // the slide
+    shot(QStringLiteral("panel-hidden-en"));
+    ASSERT_TRUE(m_x.click(onScreen(places.panelButton)));
+    EXPECT_TRUE(test::waitUntil(panelShown, 10000)) << "the panel did not come back";
+    QThread::msleep(600);
+    EXPECT_TRUE(m_x.hasWindow(kMain)) << "the main window closed";
+    shot(QStringLiteral("panel-back-en"));
+
+    // The full-screen player opened and left with Escape; then a browse tab answers a click.
+    const auto fullScreen = [&]() -> std::optional<QString> {
+        for (const QString& id : m_x.windowsNamed(kMain)) {
+            if (m_x.windowSize(id) == QSize(1600, 1000))
+                return id;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+alt+f") }));
+    ASSERT_TRUE(test::waitUntil([&] { return fullScreen().has_value(); }, 10000)) << output(program);
+    shot(QStringLiteral("full-screen-en"));
+    ASSERT_TRUE(m_x.sendKeys(*fullScreen(), { QStringLiteral("Escape") }));
+    ASSERT_TRUE(test::waitUntil([&] { return !fullScreen(); }, 10000));
+    QThread::msleep(600); // the fade
+
+    // The browser's column as the screen shows it.
+    const QString path = test::artifactPath(QStringLiteral("program/browser.png"));
+    const auto browser = [&] {
+        EXPECT_TRUE(m_x.screenshot(path));
+        return QImage(path).copy(QRect(onScreen(places.browser.topLeft()), places.browser.size()));
+    };
+    for (const QPoint& tab : { places.songsTab, places.albumsTab }) {
+        // Still before the click (the short files may still be playing).
+        QImage before = browser();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                QThread::msleep(300);
+                const QImage now = browser();
+                return std::exchange(before, now) == now;
+            },
+            20000))
+            << "the view does not stand still";
+        ASSERT_TRUE(m_x.click(onScreen(tab)));
+        EXPECT_TRUE(test::waitUntil([&] { return browser() != before; }, 10000))
+            << "the view did not change on a click at " << tab.x() << "," << tab.y();
+    }
+    shot(QStringLiteral("after-full-screen-en"));
+
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(finished(program));
+    EXPECT_EQ(program.exitCode(), 0) << output(program);
 }
 
 TEST_F(ProgramRunTest, TheTrayIconOpensTheTrayPlayerAndItsMenuBringsTheMainWindowBack)

@@ -12,6 +12,7 @@
 #include "player/MiniPlayerView.h"
 #include "theme/SymbolButton.h"
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -80,10 +81,12 @@ TEST_F(WindowTableTest, OpeningAnOpenWindowBringsItToTheFront)
 TEST_F(WindowTableTest, OnlyTheMainWindowResizesAndNotBelowItsMinimum)
 {
     SceneWindow* main = windows().window(Scene::main);
-    EXPECT_EQ(main->minimumSize(), QSize(980, 600));
+    // At least 980 x 600; more where the content needs it (the shell's tests say how much).
+    EXPECT_GE(main->minimumWidth(), 980);
+    EXPECT_GE(main->minimumHeight(), 600);
     EXPECT_EQ(main->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     main->resize(500, 300);
-    EXPECT_EQ(main->size(), QSize(980, 600));
+    EXPECT_EQ(main->size(), main->minimumSize());
     for (const Scene scene : { Scene::mini, Scene::help, Scene::settings }) {
         SceneWindow* window = windows().window(scene);
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << window->objectName().toStdString();
@@ -162,6 +165,40 @@ TEST_F(WindowTableTest, TheHelpWindowClosesOnEscapeAndLeavesTheOthersAlone)
     // Escape elsewhere closes nothing.
     QTest::keyClick(app().mainWindow(), Qt::Key_Escape);
     EXPECT_TRUE(windows().isOpen(Scene::main));
+}
+
+TEST_F(WindowTableTest, HelpAndSettingsOpenCentredOverTheMainWindow)
+{
+    SceneWindow* main = showMain();
+    // Placed so that either window, centred over the main window, fits on the screen.
+    const QPoint middle = main->screen()->availableGeometry().center();
+    for (const QPoint& shift : { QPoint(-40, -15), QPoint(40, 15) }) {
+        const QPoint place = middle + shift - QRect(QPoint(), main->frameGeometry().size()).center();
+        main->move(place);
+        for (const Scene scene : { Scene::help, Scene::settings }) {
+            SCOPED_TRACE(WindowTable::identifier(scene).toStdString());
+            windows().open(scene);
+            SceneWindow* window = windows().window(scene);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            const QPoint offset = window->frameGeometry().center() - main->frameGeometry().center();
+            // Within rounding, and the window manager's frame, which is not known before the first showing.
+            const QSize frame = window->frameGeometry().size() - window->size();
+            EXPECT_LE(offset.manhattanLength(), 2 + frame.width() + frame.height()) << place.x() << "," << place.y();
+            windows().dismiss(scene);
+        }
+    }
+}
+
+TEST_F(WindowTableTest, EscapeInTheMiniPlayerGoesBackToTheMainWindow)
+{
+    windows().open(Scene::mini);
+    SceneWindow* mini = windows().window(Scene::mini);
+    ASSERT_FALSE(windows().isOpen(Scene::main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mini));
+    QTest::keyClick(mini, Qt::Key_Escape);
+    EXPECT_TRUE(windows().isOpen(Scene::main));
+    EXPECT_FALSE(windows().isOpen(Scene::mini));
+    EXPECT_FALSE(viewModel().isMiniPlayerOpen());
 }
 
 TEST_F(WindowTableTest, TheMiniPlayersBackButtonBringsTheMainWindowAndClosesTheMini)

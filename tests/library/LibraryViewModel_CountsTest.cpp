@@ -45,8 +45,8 @@ TEST_F(LibraryViewModelCountsTest, SummaryGroupsCountsInBothLanguages)
     vm.setAlbums({ albumTile("A", "X"), albumTile("B", "X") });
     EXPECT_EQ(vm.librarySummary(), QStringLiteral("1,234 tracks - 2 albums - Zero KB indexed"));
     vm.setLanguageSetting(AppLanguage::simplifiedChinese);
-    EXPECT_EQ(vm.librarySummary(), QStringLiteral("已索引 1,234 首歌曲 - 2 张专辑 - Zero KB"))
-        << "numbers keep the locale's style in Chinese";
+    EXPECT_EQ(vm.librarySummary(), QStringLiteral("已索引 1,234 首歌曲 - 2 张专辑 - 零 KB"))
+        << "numbers keep the locale's style in Chinese, and the size is written in Chinese";
 }
 
 TEST_F(LibraryViewModelCountsTest, TotalSizeIsCountedOffTheMainThreadAndAnnouncedWhenItMoves)

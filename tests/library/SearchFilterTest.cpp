@@ -1,4 +1,4 @@
-// The search rule: case, accents, canonical spellings, spaces as typed, Chinese text.
+// The search rule: case, accents, canonical spellings, spaces at the ends and inside, Chinese text.
 
 #include "library/SearchFilter.h"
 
@@ -19,9 +19,11 @@ TEST(SearchFilterTest, MatchesFieldsByTheSearchRule)
         { u"rock", { u"Blue", u"Hard rock" }, true }, // any field will do
         { u"ROCK", { u"rock" }, true },
         { u"rOcK", { u"Punk ROCK" }, true },
-        { u" rock", { u"Hard rock" }, true }, // spaces typed take part
-        { u" rock", { u"Rock" }, false },
-        { u"rock ", { u"Hard rock" }, false },
+        { u"One Breath ", { u"One Breath" }, true }, // spaces at the ends are left out
+        { u" rock", { u"Rock" }, true },
+        { u"\trock\n", { u"Hard rock" }, true },
+        { u"hard rock", { u"Hard rock" }, true }, // spaces inside take part
+        { u"hard  rock", { u"Hard rock" }, false },
         { u"e", { u"\u00e9t\u00e9" }, false }, // accents are significant
         { u"\u00e9", { u"Caf\u00e9" }, true },
         { u"\u00c9T\u00c9", { u"e\u0301te\u0301" }, true }, // canonically equal spellings, any case

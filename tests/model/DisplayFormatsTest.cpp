@@ -51,6 +51,14 @@ TEST(DisplayFormatsTest, WritesByteCountsInDecimalUnits)
     };
     for (const Case& c : cases)
         EXPECT_EQ(byteCountString(c.bytes), QLatin1String(c.expected)) << c.bytes;
+
+    // In Chinese the words are Chinese; the units stay.
+    const std::pair<qint64, QString> chinese[] = {
+        {0, QStringLiteral("零 KB")},     {1, QStringLiteral("1 字节")},   {999, QStringLiteral("999 字节")},
+        {1500, QStringLiteral("2 KB")},   {4700000, QStringLiteral("4.7 MB")},
+    };
+    for (const auto& [bytes, expected] : chinese)
+        EXPECT_EQ(byteCountString(bytes, ResolvedLanguage::simplifiedChinese), expected) << bytes;
 }
 
 TEST(DisplayFormatsTest, ReadsTheSizeOfAFile)

@@ -179,6 +179,22 @@ TEST_F(EQPopoverTest, MovingOneBandChangesOnlyThatBandAndMakesTheCurveCustom)
     EXPECT_EQ(popover().preampValue()->text(), QStringLiteral("-12"));
 }
 
+TEST_F(EQPopoverTest, ThePreampCaptionKeepsItsNaturalSizeInBothLanguages)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        // Each opening makes a new popover in the language of the moment.
+        viewModel().setLanguageSetting(language);
+        open();
+        picture(QStringLiteral("preamp-") + (language == AppLanguage::english ? "en" : "zh"));
+        FittedLabel* caption = popover().preampCaption();
+        // Given its whole natural width, it is drawn at its own size: neither shrunk nor cut.
+        EXPECT_GE(caption->width(), caption->sizeHint().width()) << caption->text().toStdString();
+        EXPECT_FALSE(caption->isTruncated());
+        const QRect inPopover(caption->mapTo(&popover(), QPoint()), caption->size());
+        EXPECT_TRUE(popover().rect().contains(inPopover));
+    }
+}
+
 TEST_F(EQPopoverTest, SwitchedOffOnlyTheSwitchWorks)
 {
     EXPECT_FALSE(popover().enabledSwitch()->isChecked());

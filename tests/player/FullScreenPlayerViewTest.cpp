@@ -142,6 +142,30 @@ TEST_F(FullScreenPlayerViewTest, ColumnFitsEveryScreenFromSixHundredHigh)
     EXPECT_EQ(tight.top, FullScreenPlayerView::kTopSpacerMinimum);
 }
 
+TEST_F(FullScreenPlayerViewTest, TheDiscKeepsItsSizeWhateverTheTextUnderIt)
+{
+    // 800 high: the stage is smaller than its full size, so the text under it could squeeze it.
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        viewModel().setPlaylist({});
+        show();
+        const QRect empty = view().stage()->geometry();
+        ASSERT_LT(empty.width(), DiscStage::kRingSide);
+        loadAlbum(false);
+        settle();
+        ASSERT_TRUE(view().signalCapsule()->isVisible());
+        EXPECT_EQ(view().stage()->geometry(), empty) << "a track started";
+        QList<QueueItem> queue = viewModel().playlist();
+        queue[0].quality.clear();
+        viewModel().setPlaylist(queue);
+        settle();
+        EXPECT_EQ(view().stage()->geometry(), empty) << "no capsule";
+        // The blocks under it still follow 26 apart, and the last keeps its margin.
+        EXPECT_EQ(view().titleBlock()->y(), empty.bottom() + 1 + FullScreenPlayerView::kSpacing);
+        EXPECT_LE(view().volumeRow()->geometry().bottom() + 1 + FullScreenPlayerView::kBottomSpacerMinimum, 800);
+    }
+}
+
 TEST_F(FullScreenPlayerViewTest, EmptyQueueShowsNotPlayingWithoutLinksOrCapsule)
 {
     for (const auto& [language, title] : { std::pair { AppLanguage::english, QStringLiteral("Not Playing") },

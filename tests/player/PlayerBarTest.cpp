@@ -111,6 +111,27 @@ TEST_F(PlayerBarTest, ShowsTheFirstEntryBeforeAnythingPlays)
     EXPECT_EQ(bar().signalCapsule()->text(), QStringLiteral("FLAC 24-bit / 96 kHz"));
 }
 
+TEST_F(PlayerBarTest, TheTransportStaysInPlaceFromTrackToTrack)
+{
+    // Capsules of every width, and none; the loved button with a track and without.
+    const auto playX = [this] {
+        settle();
+        return bar().playButton()->mapTo(&bar(), QPoint()).x();
+    };
+    const int empty = playX();
+    fillQueue();
+    for (const QString& quality : { QStringLiteral("MP3"), QStringLiteral("FLAC 24-bit / 96 kHz"),
+             QStringLiteral("ALAC 24-bit / 192 kHz · 192 kHz → 48 kHz · a long device path"), QString() }) {
+        QList<QueueItem> queue = viewModel().playlist();
+        queue[0].quality = quality;
+        viewModel().setPlaylist(queue);
+        EXPECT_EQ(playX(), empty) << quality.toStdString();
+        EXPECT_EQ(bar().signalCapsule()->isVisible(), !quality.isEmpty());
+    }
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(playX(), empty) << "in Chinese";
+}
+
 TEST_F(PlayerBarTest, TransportLooksFollowTheStateInBothLanguages)
 {
     struct Case {
