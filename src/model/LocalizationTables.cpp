@@ -52,7 +52,7 @@ const std::array<Entry, kL10nKeyCount>& englishEntries()
         {K::unavailableFile, u"File unavailable (moved or deleted)"},
         {K::removeFromLibrary, u"Remove from Library"},
         {K::libraryMaintenance, u"Tidy Up Library"},
-        {K::cloudPendingSection, u"In the cloud drive, not downloaded"},
+        {K::cloudPendingSection, u"Cloud drive, not downloaded"},
         {K::cloudPendingHint, u"These tracks are safe in the cloud drive. Download to play them."},
         {K::missingSection, u"Missing files"},
         {K::missingHint, u"These files were moved or deleted and can no longer play."},
