@@ -9,6 +9,13 @@ QUILLMERE_BUILD_PACKAGES=(
     fonts-material-design-icons-iconfont fonts-inter fonts-wqy-microhei
 )
 
+# What scripts/run needs beyond the build: update-desktop-database, which
+# writes the MIME cache that lets file managers offer Quillmere for audio files
+# (and desktop-file-validate, which the tests check the entry with).
+QUILLMERE_RUN_PACKAGES=(
+    desktop-file-utils
+)
+
 # clang with libFuzzer and its sanitizer runtimes, for the fuzz targets (scripts/fuzz).
 QUILLMERE_FUZZ_PACKAGES=(
     clang libclang-rt-14-dev

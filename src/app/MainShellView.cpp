@@ -192,8 +192,9 @@ MainShellView::WashStops MainShellView::washStops(qreal boost)
 
 void MainShellView::openURLs(const QList<QUrl>& urls)
 {
-    for (const QUrl& url : urls)
-        m_import({ url });
+    // One import for all, as a drop of the same files: one walk, one status, one start.
+    if (!urls.isEmpty())
+        m_import(urls);
 }
 
 void MainShellView::finishTransitions()

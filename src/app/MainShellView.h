@@ -82,7 +82,7 @@ public:
 
     QSize minimumSizeHint() const override;
 
-    // Files opened with the application: each URL is imported on its own.
+    // Files opened with the application (all of one launch): imported together.
     void openURLs(const QList<QUrl>& urls);
     // Where openURLs() hands each file: the view model's import unless a test
     // records the calls.

@@ -95,6 +95,9 @@ QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
         m_menuBar->hide();
         main->setChromeMenu(m_menus->menuButtonMenu());
     }
+    // The desktop's media controls (a panel's media widget) bring the main window forward.
+    connect(m_viewModel.get(), &LibraryViewModel::mainWindowRequested, this,
+        [this] { m_windows->open(Scene::main, WindowTable::Origin::outside); });
     m_tray = std::make_unique<TrayIcon>(*m_viewModel, *m_windows, *m_commands, *m_menus);
     m_tray->setCarriesMenus(!globalMenu);
 

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "model/TrackMetadataLoader.h"
 #include "platform/Logging.h"
 
 #include <QDBusConnectionInterface>
@@ -78,10 +79,12 @@ QStringList SingleInstance::pathsFromArguments(const QStringList& arguments, con
             continue;
         QString path = argument;
         if (argument.startsWith(QLatin1String("file:"))) {
-            const QUrl url(argument);
-            if (!url.isLocalFile())
+            const std::optional<QUrl> url = TrackMetadataLoader::localFileURL(QUrl(argument));
+            if (!url) {
+                qCWarning(lcApp) << "not a file of this computer, left out:" << argument;
                 continue;
-            path = url.toLocalFile();
+            }
+            path = url->toLocalFile();
         } else if (argument.contains(QLatin1String("://"))) {
             qCWarning(lcApp) << "not a local file, left out:" << argument;
             continue;

@@ -4,7 +4,7 @@
 // org.quillmere.Quillmere on the session bus and serves Open(paths) at
 // /org/quillmere/Quillmere; a later launch hands its file arguments over
 // that call and exits, and the running one brings its main window forward
-// and imports each file. A launch without files only brings the window
+// and imports the files, all in one import. A launch without files only brings the window
 // forward. Without a session bus every launch runs on its own (logged).
 //
 // Only absolute local paths are accepted over the bus; anything else is
@@ -43,7 +43,8 @@ public:
     bool handOver(const QStringList& paths, QString* error = nullptr);
 
     // Command-line arguments as absolute paths: relative ones against
-    // `workingDirectory`, file: URLs as their paths; other URLs are dropped.
+    // `workingDirectory`, file: URLs of this computer as their paths (taken as
+    // a drop takes them); other URLs are dropped.
     static QStringList pathsFromArguments(const QStringList& arguments, const QString& workingDirectory);
 
 public Q_SLOTS:

@@ -459,6 +459,8 @@ Q_SIGNALS:
     void isSearchFieldFocusedChanged();
     void searchFocusRequestChanged();
     void isMiniPlayerOpenChanged();
+    // The desktop's media controls asked to bring the main window forward.
+    void mainWindowRequested();
     void focusedArtistChanged();
     void selectedAlbumIDChanged();
     void isPlayingChanged();
@@ -548,7 +550,8 @@ private:
     bool isPlayable(const QueueItem& item) const;
     bool isCloudEvicted(const QString& path) const;
     void markUnavailable(const QString& path);
-    void startCloudDownloads(const QSet<QString>& paths);
+    // Asks the cloud drive for each file and watches those it accepted; returns how many it accepted.
+    qsizetype startCloudDownloads(const QSet<QString>& paths);
     void persistImportedAudio();
     void persistMetadataCache();
     void rebuildImportedAlbums();
@@ -569,6 +572,8 @@ private:
 
     // Now Playing, Sound Check (LibraryViewModel_NowPlaying.cpp, _SoundCheck.cpp).
     void setupRemoteCommands();
+    // Volume, repeat and shuffle as the media controls show them.
+    void publishPlayerOptions();
     // The cover of the entry as an image file; none without a cover.
     std::optional<QString> nowPlayingArtwork(const QueueItem& item);
     void storeLoudness(const QList<LoudnessScanner::Result>& results);
@@ -716,6 +721,7 @@ private:
     bool m_showMaintenance = false;
     bool m_isQuitting = false;
     bool m_cloudDownloadInFlight = false;
+    QSet<QString> m_cloudDownloadsStarted; // the paths whose download the cloud drive accepted; the poll watches these
     int m_duplicateGroupCount = 0;
 
     // Clears the status line; restarted by every message.

@@ -5,9 +5,9 @@
 // invalidate the scan under way so that it cannot undo them.
 //
 // Cloud drives: a file whose placeholder (".<name>.icloud") lies beside it
-// counts as not downloaded. This system has no cloud drive service, so a
-// download request is refused; the poll then watches until the placeholder
-// goes or the poll gives up.
+// counts as not downloaded. A download the drive refuses (here, with no cloud
+// drive service, every one) is reported as an error and not watched; the poll
+// runs only for downloads that started, until they arrive or it gives up.
 
 #include "library/LibraryViewModel.h"
 
@@ -105,20 +105,29 @@ void LibraryViewModel::markUnavailable(const QString& path)
     }
 }
 
-void LibraryViewModel::startCloudDownloads(const QSet<QString>& paths)
+qsizetype LibraryViewModel::startCloudDownloads(const QSet<QString>& paths)
 {
-    // A refused request (here: every one) is dropped without a word; the poll watches all the same.
-    for (const QString& path : paths)
-        m_availability->probes().requestDownload(path);
-    setCloudDownloadInFlight(true);
-    m_availability->startPoll();
+    qsizetype started = 0;
+    for (const QString& path : paths) {
+        if (m_availability->probes().requestDownload(path)) {
+            m_cloudDownloadsStarted.insert(path);
+            ++started;
+        }
+    }
+    if (started > 0) {
+        setCloudDownloadInFlight(true);
+        m_availability->startPoll();
+    }
+    return started;
 }
 
 bool LibraryViewModel::checkCloudDownloads(bool last)
 {
     refreshAvailability();
     // The outcome of the scans applied so far; the one just asked for reports at a later check.
-    if (m_cloudPendingPaths.isEmpty() || last) {
+    const bool waiting = m_cloudDownloadsStarted.intersects(m_cloudPendingPaths);
+    if (!waiting || last) {
+        m_cloudDownloadsStarted.clear();
         setCloudDownloadInFlight(false);
         return false;
     }
@@ -130,8 +139,11 @@ void LibraryViewModel::downloadAllCloudTracks()
     if (m_cloudPendingPaths.isEmpty())
         return;
     const qsizetype count = m_cloudPendingPaths.size();
-    startCloudDownloads(m_cloudPendingPaths);
-    showStatus(L10n::cloudDownloadStarted(count, resolvedLanguage()), false);
+    const qsizetype started = startCloudDownloads(m_cloudPendingPaths);
+    if (started < count)
+        showStatus(L10n::cloudDownloadsRefused(count - started, resolvedLanguage()), true);
+    else
+        showStatus(L10n::cloudDownloadStarted(count, resolvedLanguage()), false);
 }
 
 } // namespace quillmere

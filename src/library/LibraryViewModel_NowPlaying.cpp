@@ -65,7 +65,11 @@ void LibraryViewModel::updateNowPlayingInfo()
     if (!m_nowPlaying)
         return;
     const QueueItem* current = m_queue.current();
-    if (!current || !m_audio->hasLoadedFile()) {
+    const bool loaded = current && m_audio->hasLoadedFile();
+    // Stopped, the controls show the entry the window shows, which a play starts.
+    if (!loaded && !m_queue.isEmpty())
+        current = current ? current : &m_queue.at(0);
+    if (!current) {
         m_nowPlaying->publish(std::nullopt, NowPlayingState::stopped);
         return;
     }
@@ -74,12 +78,15 @@ void LibraryViewModel::updateNowPlayingInfo()
         .title = current->title,
         .artist = current->artist,
         .album = current->album,
-        .elapsedSeconds = m_playback->elapsedSeconds,
-        .playbackRate = m_isPlaying ? 1.0 : 0.0,
+        .elapsedSeconds = loaded ? m_playback->elapsedSeconds : 0.0,
+        .playbackRate = loaded && m_isPlaying ? 1.0 : 0.0,
         .durationSeconds = current->durationSeconds,
         .artworkFile = nowPlayingArtwork(*current),
     };
-    m_nowPlaying->publish(info, m_isPlaying ? NowPlayingState::playing : NowPlayingState::paused);
+    const NowPlayingState state = !loaded ? NowPlayingState::stopped
+        : m_isPlaying                     ? NowPlayingState::playing
+                                          : NowPlayingState::paused;
+    m_nowPlaying->publish(info, state);
 }
 
 std::optional<QString> LibraryViewModel::nowPlayingArtwork(const QueueItem& item)
@@ -169,7 +176,58 @@ void LibraryViewModel::setupRemoteCommands()
             },
         .elapsedSeconds
         = [self] { return self && self->m_audio->hasLoadedFile() ? self->m_audio->elapsedSeconds() : 0.0; },
+        .stop =
+            [self] {
+                if (!self)
+                    return failed;
+                self->stopPlayer(true);
+                return success;
+            },
+        .raise =
+            [self] {
+                if (!self)
+                    return failed;
+                Q_EMIT self->mainWindowRequested();
+                return success;
+            },
+        .changeVolume =
+            [self](double volume) {
+                if (self)
+                    self->setVolume(volume);
+            },
+        .changeLoopStatus =
+            [self](LoopStatus status) {
+                if (!self)
+                    return;
+                self->setRepeatMode(status == LoopStatus::track ? PlaybackRepeatMode::one
+                        : status == LoopStatus::playlist        ? PlaybackRepeatMode::all
+                                                                : PlaybackRepeatMode::off);
+                self->refreshGaplessPreschedule();
+            },
+        .changeShuffle =
+            [self](bool shuffle) {
+                if (self && shuffle != self->m_isShuffleEnabled)
+                    self->toggleShuffle();
+            },
     });
+    for (auto changed : { &LibraryViewModel::volumeChanged, &LibraryViewModel::repeatModeChanged,
+             &LibraryViewModel::isShuffleEnabledChanged })
+        connect(this, changed, this, &LibraryViewModel::publishPlayerOptions);
+    // While nothing is loaded the shown entry follows the queue (the restore at launch fills it).
+    connect(this, &LibraryViewModel::playlistChanged, this, [this] {
+        if (!m_audio->hasLoadedFile())
+            updateNowPlayingInfo();
+    });
+    publishPlayerOptions();
+    updateNowPlayingInfo();
+}
+
+void LibraryViewModel::publishPlayerOptions()
+{
+    const LoopStatus loop = m_repeatMode == PlaybackRepeatMode::one ? LoopStatus::track
+        : m_repeatMode == PlaybackRepeatMode::all                   ? LoopStatus::playlist
+                                                                    : LoopStatus::none;
+    m_nowPlaying->publishOptions({ std::clamp(m_volume, 0.0, 1.0), loop, m_isShuffleEnabled });
 }
 
 } // namespace quillmere

@@ -133,8 +133,10 @@ void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
         m_cloudPendingPaths.insert(path);
         Q_EMIT cloudPendingPathsChanged();
         if (userInitiated) {
-            startCloudDownloads({ path });
-            showStatus(L10n::downloadingTrack(entry.title, language), false);
+            if (startCloudDownloads({ path }) > 0)
+                showStatus(L10n::downloadingTrack(entry.title, language), false);
+            else
+                showStatus(L10n::cloudDownloadRefused(entry.title, language), true);
         } else {
             playNext(false);
         }

@@ -95,8 +95,15 @@ QString playbackFailure(const QString& trackTitle, ResolvedLanguage language)
 QString downloadingTrack(const QString& trackTitle, ResolvedLanguage language)
 {
     if (isChinese(language))
-        return QStringLiteral("正在从 iCloud 下载「") + trackTitle + u'」';
-    return QStringLiteral("Downloading \"") + trackTitle + QStringLiteral("\" from iCloud");
+        return QStringLiteral("正在从云盘下载「") + trackTitle + u'」';
+    return QStringLiteral("Downloading \"") + trackTitle + QStringLiteral("\" from the cloud drive");
+}
+
+QString cloudDownloadRefused(const QString& trackTitle, ResolvedLanguage language)
+{
+    if (isChinese(language))
+        return QStringLiteral("无法从云盘下载「") + trackTitle + u'」';
+    return QStringLiteral("Couldn't download \"") + trackTitle + QStringLiteral("\" from the cloud drive");
 }
 
 QString maintenanceBadge(qint64 count, ResolvedLanguage language)
@@ -148,11 +155,20 @@ QString confirmRemoveDuplicates(qint64 groups, ResolvedLanguage language)
 QString cloudDownloadStarted(qint64 count, ResolvedLanguage language)
 {
     if (isChinese(language))
-        return QStringLiteral("正在从 iCloud 下载 ") + number(count) + QStringLiteral(" 首，完成后自动恢复可播放");
+        return QStringLiteral("正在从云盘下载 ") + number(count) + QStringLiteral(" 首，完成后自动恢复可播放");
     if (count == 1)
-        return QStringLiteral("Downloading 1 track from iCloud - it will be playable shortly");
+        return QStringLiteral("Downloading 1 track from the cloud drive - it will be playable shortly");
     return QStringLiteral("Downloading ") + number(count)
-        + QStringLiteral(" tracks from iCloud - they will be playable shortly");
+        + QStringLiteral(" tracks from the cloud drive - they will be playable shortly");
+}
+
+QString cloudDownloadsRefused(qint64 count, ResolvedLanguage language)
+{
+    if (isChinese(language))
+        return QStringLiteral("无法从云盘下载 ") + number(count) + QStringLiteral(" 首");
+    if (count == 1)
+        return QStringLiteral("Couldn't download 1 track from the cloud drive");
+    return QStringLiteral("Couldn't download ") + number(count) + QStringLiteral(" tracks from the cloud drive");
 }
 
 QString playlistCount(qint64 count, ResolvedLanguage language)

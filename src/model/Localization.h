@@ -185,12 +185,16 @@ QString text(L10nKey key, ResolvedLanguage language);
 // Counted texts. Numbers are written as plain ASCII decimal digits, never grouped.
 QString playbackFailure(const QString& trackTitle, ResolvedLanguage language);
 QString downloadingTrack(const QString& trackTitle, ResolvedLanguage language);
+// The cloud drive refused to fetch the file.
+QString cloudDownloadRefused(const QString& trackTitle, ResolvedLanguage language);
 QString maintenanceBadge(qint64 count, ResolvedLanguage language);
 QString artistSummary(qint64 albums, qint64 tracks, ResolvedLanguage language);
 QString visibleCount(qint64 count, ResolvedLanguage language);
 QString confirmRemoveMissing(qint64 count, ResolvedLanguage language);
 QString confirmRemoveDuplicates(qint64 groups, ResolvedLanguage language);
 QString cloudDownloadStarted(qint64 count, ResolvedLanguage language);
+// The cloud drive refused to fetch `count` of the files asked for.
+QString cloudDownloadsRefused(qint64 count, ResolvedLanguage language);
 QString playlistCount(qint64 count, ResolvedLanguage language);
 QString importResult(qint64 added, qint64 skipped, ResolvedLanguage language);
 QString albumDuration(qint64 totalMinutes, ResolvedLanguage language);

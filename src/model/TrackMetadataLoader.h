@@ -63,9 +63,14 @@ QStringList playableExtensions();
 QList<QUrl> audioFileURLs(const QList<QUrl>& roots);
 
 // The URL of one dropped item: a QUrl, the encoded bytes of a URL, or a URL
-// text. Only an absolute local file URL is returned; anything else (another
-// scheme, a relative reference, a remote host, a failed parse) gives none.
+// text, taken by localFileURL().
 std::optional<QUrl> url(const QVariant& fromDroppedItem);
+
+// The URL as a file of this computer: a file URL of an absolute path with an
+// empty host or "localhost" (given back without the host). Anything else
+// (another scheme, a relative reference, another host, an invalid URL) gives
+// none. Drops and files handed over by a later launch are both taken by it.
+std::optional<QUrl> localFileURL(const QUrl& candidate);
 
 // MARK: Reading one file
 

@@ -159,15 +159,26 @@ std::optional<QUrl> url(const QVariant& fromDroppedItem)
     default:
         return std::nullopt;
     }
-    // A drop can offer anything as a URL; only a local file named by its full
-    // path may be taken for one.
+    return localFileURL(candidate);
+}
+
+std::optional<QUrl> localFileURL(const QUrl& candidate)
+{
+    // Anything can come as a URL; only a file of this computer named by its
+    // full path may be taken for one. A host other than "localhost" names
+    // another machine ("file://tmp/x" is the file /x on the machine "tmp"),
+    // which toLocalFile() would turn into "//tmp/x", a path here.
     if (!candidate.isValid() || !candidate.isLocalFile())
         return std::nullopt;
-    if (!candidate.host().isEmpty()) // a file on another machine, which toLocalFile() would turn into "//host/..."
+    const QString host = candidate.host();
+    if (host.isEmpty())
+        return QDir::isAbsolutePath(candidate.toLocalFile()) ? std::optional(candidate) : std::nullopt;
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    if (!QDir::isAbsolutePath(candidate.toLocalFile()))
+    const QString path = candidate.path(QUrl::FullyDecoded);
+    if (!QDir::isAbsolutePath(path))
         return std::nullopt;
-    return candidate;
+    return QUrl::fromLocalFile(path);
 }
 
 } // namespace quillmere::TrackMetadataLoader

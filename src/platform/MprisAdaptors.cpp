@@ -6,7 +6,18 @@ namespace quillmere {
 
 MprisRootAdaptor::MprisRootAdaptor(NowPlayingPublisher* publisher)
     : QDBusAbstractAdaptor(publisher)
+    , m_publisher(publisher)
 {
+}
+
+bool MprisRootAdaptor::canRaise() const
+{
+    return m_publisher->canRaise();
+}
+
+void MprisRootAdaptor::Raise()
+{
+    m_publisher->raise();
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(NowPlayingPublisher* publisher)
@@ -29,6 +40,36 @@ QVariantMap MprisPlayerAdaptor::metadata() const
 qlonglong MprisPlayerAdaptor::position() const
 {
     return m_publisher->position();
+}
+
+double MprisPlayerAdaptor::volume() const
+{
+    return m_publisher->volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    m_publisher->setVolume(volume);
+}
+
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return m_publisher->loopStatus();
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    m_publisher->setLoopStatus(status);
+}
+
+bool MprisPlayerAdaptor::shuffle() const
+{
+    return m_publisher->shuffle();
+}
+
+void MprisPlayerAdaptor::setShuffle(bool shuffle)
+{
+    m_publisher->setShuffle(shuffle);
 }
 
 void MprisPlayerAdaptor::Next()

@@ -30,7 +30,7 @@ public:
     explicit MprisRootAdaptor(NowPlayingPublisher* publisher);
 
     bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
+    bool canRaise() const;
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Quillmere"); }
     QString desktopEntry() const { return QStringLiteral("org.quillmere.Quillmere"); }
@@ -38,8 +38,11 @@ public:
     QStringList supportedMimeTypes() const { return {}; }
 
 public Q_SLOTS:
-    void Raise() { }
+    void Raise();
     void Quit() { }
+
+private:
+    NowPlayingPublisher* m_publisher;
 };
 
 class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
@@ -51,6 +54,9 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MaximumRate READ rate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
     Q_PROPERTY(bool CanGoNext READ canControl)
     Q_PROPERTY(bool CanGoPrevious READ canControl)
     Q_PROPERTY(bool CanPlay READ canControl)
@@ -65,6 +71,12 @@ public:
     double rate() const { return 1.0; }
     QVariantMap metadata() const;
     qlonglong position() const;
+    double volume() const;
+    void setVolume(double volume);
+    QString loopStatus() const;
+    void setLoopStatus(const QString& status);
+    bool shuffle() const;
+    void setShuffle(bool shuffle);
     bool canControl() const { return true; }
 
 public Q_SLOTS:

@@ -26,14 +26,29 @@ enum class NowPlayingState {
     paused,
 };
 
-// The current queue entry as the media controls show it.
+// How the player repeats, in the media controls' terms.
+enum class LoopStatus {
+    none, // repeat off
+    track, // repeat one
+    playlist, // repeat all
+};
+
+// The player's settings the media controls show and may change.
+struct PlayerOptions {
+    double volume = 1; // 0...1
+    LoopStatus loopStatus = LoopStatus::none;
+    bool shuffle = false;
+    friend bool operator==(const PlayerOptions&, const PlayerOptions&) = default;
+};
+
+// The queue entry the window shows (what plays, or what a play would start) as the media controls show it.
 struct NowPlayingInfo {
     QUuid entryID; // tells one queue entry from another, also two entries of one file
     QString title;
     QString artist;
     QString album;
-    double elapsedSeconds = 0; // where playback was at the last track change, pause, resume or seek
-    double playbackRate = 0; // 1 while playing, 0 while paused
+    double elapsedSeconds = 0; // where playback was at the last track change, pause, resume or seek; 0 stopped
+    double playbackRate = 0; // 1 while playing, 0 while paused or stopped
     std::optional<double> durationSeconds; // none while the length is unknown
     std::optional<QString> artworkFile; // a local image file of the cover; none without a cover
     friend bool operator==(const NowPlayingInfo&, const NowPlayingInfo&) = default;
@@ -50,14 +65,25 @@ struct RemoteCommands {
     std::function<RemoteCommandStatus(double seconds)> changePlaybackPosition;
     // Where playback is heard now, in seconds; asked each time a control reads the position.
     std::function<double()> elapsedSeconds;
+    // Ends playback: nothing loaded, the position back at 0.
+    std::function<RemoteCommandStatus()> stop;
+    // Brings the main window forward.
+    std::function<RemoteCommandStatus()> raise;
+    // The settings of PlayerOptions; each change comes back through publishOptions().
+    std::function<void(double volume)> changeVolume;
+    std::function<void(LoopStatus status)> changeLoopStatus;
+    std::function<void(bool shuffle)> changeShuffle;
 };
 
 class NowPlayingCenter {
 public:
     virtual ~NowPlayingCenter() = default;
 
-    // The information of what plays, or none with the state stopped.
+    // The information of the entry the window shows and the play state; none
+    // (always stopped) while the queue has no entry.
     virtual void publish(const std::optional<NowPlayingInfo>& info, NowPlayingState state) = 0;
+    // The settings as they are now; published at start and after each change.
+    virtual void publishOptions(const PlayerOptions& options) = 0;
     virtual void setRemoteCommands(RemoteCommands commands) = 0;
     // The position jumped (a seek) to these seconds.
     virtual void seeked(double seconds) = 0;

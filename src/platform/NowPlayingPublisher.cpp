@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
@@ -16,6 +17,20 @@ namespace {
 
 constexpr double kMicroseconds = 1e6;
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+const QString kLength = QStringLiteral("mpris:length");
+
+QString loopStatusName(LoopStatus status)
+{
+    switch (status) {
+    case LoopStatus::track:
+        return QStringLiteral("Track");
+    case LoopStatus::playlist:
+        return QStringLiteral("Playlist");
+    case LoopStatus::none:
+        break;
+    }
+    return QStringLiteral("None");
+}
 
 QString trackObjectPath(const QUuid& entryID)
 {
@@ -33,8 +48,7 @@ QVariantMap metadataOf(const std::optional<NowPlayingInfo>& info)
         { QStringLiteral("xesam:artist"), QStringList { info->artist } },
     };
     if (info->durationSeconds)
-        metadata.insert(
-            QStringLiteral("mpris:length"), qlonglong(std::llround(*info->durationSeconds * kMicroseconds)));
+        metadata.insert(kLength, qlonglong(std::llround(*info->durationSeconds * kMicroseconds)));
     if (info->artworkFile)
         metadata.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(*info->artworkFile).toString());
     return metadata;
@@ -95,6 +109,20 @@ void NowPlayingPublisher::publish(const std::optional<NowPlayingInfo>& info, Now
         announce(changed);
 }
 
+void NowPlayingPublisher::publishOptions(const PlayerOptions& options)
+{
+    QVariantMap changed;
+    if (options.volume != m_options.volume)
+        changed.insert(QStringLiteral("Volume"), options.volume);
+    if (options.loopStatus != m_options.loopStatus)
+        changed.insert(QStringLiteral("LoopStatus"), loopStatusName(options.loopStatus));
+    if (options.shuffle != m_options.shuffle)
+        changed.insert(QStringLiteral("Shuffle"), options.shuffle);
+    m_options = options;
+    if (!changed.isEmpty())
+        announce(changed);
+}
+
 void NowPlayingPublisher::setRemoteCommands(RemoteCommands commands)
 {
     m_commands = std::move(commands);
@@ -132,10 +160,36 @@ void NowPlayingPublisher::answer(const std::function<RemoteCommandStatus()>& han
         replyError(QStringLiteral("org.mpris.MediaPlayer2.quillmere.Error.Failed"), QStringLiteral("command failed"));
 }
 
-void NowPlayingPublisher::stop()
+QString NowPlayingPublisher::loopStatus() const
 {
-    replyError(QStringLiteral("org.mpris.MediaPlayer2.quillmere.Error.NotSupported"),
-        QStringLiteral("Quillmere pauses instead of stopping"));
+    return loopStatusName(m_options.loopStatus);
+}
+
+void NowPlayingPublisher::setVolume(double volume)
+{
+    if (std::isnan(volume) || !m_commands.changeVolume)
+        return;
+    // Below 0 is silence; the player goes no louder than 1.
+    m_commands.changeVolume(std::clamp(volume, 0.0, 1.0));
+}
+
+void NowPlayingPublisher::setLoopStatus(const QString& status)
+{
+    if (!m_commands.changeLoopStatus)
+        return;
+    for (const LoopStatus known : { LoopStatus::none, LoopStatus::track, LoopStatus::playlist }) {
+        if (status == loopStatusName(known)) {
+            m_commands.changeLoopStatus(known);
+            return;
+        }
+    }
+    qCWarning(lcPlatform, "media controls: unknown loop status %s", qUtf8Printable(status));
+}
+
+void NowPlayingPublisher::setShuffle(bool shuffle)
+{
+    if (m_commands.changeShuffle)
+        m_commands.changeShuffle(shuffle);
 }
 
 void NowPlayingPublisher::openUri(const QString&)
@@ -146,13 +200,20 @@ void NowPlayingPublisher::openUri(const QString&)
 
 void NowPlayingPublisher::seek(qlonglong offsetMicroseconds)
 {
-    changePosition(double(position() + offsetMicroseconds) / kMicroseconds);
+    // Added as reals: an offset near either end of the integer range must not overflow.
+    changePosition(double(position()) / kMicroseconds + double(offsetMicroseconds) / kMicroseconds);
 }
 
 void NowPlayingPublisher::setPosition(const QString& trackID, qlonglong positionMicroseconds)
 {
     // A request made for a track that has gone since is stale and ignored.
     if (!m_info || trackID != trackObjectPath(m_info->entryID))
+        return;
+    // So is a position outside the track.
+    if (positionMicroseconds < 0)
+        return;
+    if (const QVariant length = m_metadata.value(kLength);
+        length.isValid() && positionMicroseconds > length.toLongLong())
         return;
     changePosition(double(positionMicroseconds) / kMicroseconds);
 }

@@ -8,15 +8,19 @@
 //
 // What it publishes: PlaybackStatus and Metadata (mpris:trackid, one object
 // path per queue entry; mpris:length in microseconds; xesam:title, xesam:album,
-// xesam:artist as a list; mpris:artUrl, a file URL), each change announced with
-// PropertiesChanged; Position, read from the engine at each request; Seeked
-// after a seek.
+// xesam:artist as a list; mpris:artUrl, a file URL), Volume, LoopStatus and
+// Shuffle, each change announced with PropertiesChanged; Position, read from
+// the engine at each request; Seeked after a seek.
 //
-// Commands: Play, Pause, PlayPause, Next, Previous and SetPosition call the
-// handlers of RemoteCommands; Seek moves by an offset from where playback is
-// heard, through the same position handler. A handler that answers "command
-// failed" makes the call return a D-Bus error. Stop and OpenUri are not
-// offered: they answer with an error of their own.
+// Commands: Play, Pause, PlayPause, Stop, Next, Previous, Raise and
+// SetPosition call the handlers of RemoteCommands; Seek moves by an offset
+// from where playback is heard, through the same position handler. A handler
+// that answers "command failed" makes the call return a D-Bus error. As MPRIS
+// asks, a SetPosition before the start or past the published length is
+// ignored, and a Seek past either end goes to that end. Volume, LoopStatus and
+// Shuffle may be written: the handlers change the player's settings, which
+// come back through publishOptions(). OpenUri is not offered: it answers with
+// an error of its own.
 //
 // Thread: main thread, every member.
 
@@ -44,6 +48,7 @@ public:
     bool start();
 
     void publish(const std::optional<NowPlayingInfo>& info, NowPlayingState state) override;
+    void publishOptions(const PlayerOptions& options) override;
     void setRemoteCommands(RemoteCommands commands) override;
     void seeked(double seconds) override;
 
@@ -51,6 +56,10 @@ public:
     QString playbackStatus() const;
     QVariantMap metadata() const { return m_metadata; }
     qlonglong position() const;
+    double volume() const { return m_options.volume; }
+    QString loopStatus() const;
+    bool shuffle() const { return m_options.shuffle; }
+    bool canRaise() const { return bool(m_commands.raise); }
 
     // Called by the adaptors for the incoming methods.
     void play() { answer(m_commands.play); }
@@ -58,7 +67,11 @@ public:
     void playPause() { answer(m_commands.togglePlayPause); }
     void next() { answer(m_commands.nextTrack); }
     void previous() { answer(m_commands.previousTrack); }
-    void stop();
+    void stop() { answer(m_commands.stop); }
+    void raise() { answer(m_commands.raise); }
+    void setVolume(double volume);
+    void setLoopStatus(const QString& status);
+    void setShuffle(bool shuffle);
     void seek(qlonglong offsetMicroseconds);
     void setPosition(const QString& trackID, qlonglong positionMicroseconds);
     void openUri(const QString& uri);
@@ -79,6 +92,7 @@ private:
     std::optional<NowPlayingInfo> m_info;
     NowPlayingState m_state = NowPlayingState::stopped;
     QVariantMap m_metadata;
+    PlayerOptions m_options;
 };
 
 } // namespace quillmere

@@ -1,6 +1,7 @@
 // The desktop entry that lets a file manager open audio files with
 // Quillmere: it names every accepted audio type the system knows, passes the
-// files as paths, and is installed for the user with the built program.
+// files as paths, passes Debian's validator, and is installed for the user
+// with the built program, with the MIME cache written beside it.
 
 #include "model/TrackMetadataLoader.h"
 #include "support/TestSupport.h"
@@ -53,6 +54,34 @@ TEST(DesktopEntryTest, ItOpensEveryAcceptedAudioTypeTheSystemKnows)
     }
 }
 
+// desktop-file-validate's verdict on the entry; empty when it passes.
+QString validatorComplaints(const QString& path)
+{
+    const test::ProcessResult result = test::runProcess(QStringLiteral("desktop-file-validate"), { path });
+    if (result.exitCode == 0 && result.output.trimmed().isEmpty())
+        return {};
+    return QString::fromUtf8(result.output) + QStringLiteral(" (exit code %1)").arg(result.exitCode);
+}
+
+TEST(DesktopEntryTest, PassesTheValidatorDebianShips)
+{
+    const QString entry = test::sourcePath(QStringLiteral("src/app/org.quillmere.Quillmere.desktop"));
+    EXPECT_EQ(validatorComplaints(entry), QString());
+}
+
+// scripts/run installs the packages that provide the tool the installer runs to write the MIME cache.
+TEST(DesktopEntryTest, TheRunInstallsWhatWritesTheMimeCache)
+{
+    const test::ProcessResult result = test::runProcess(QStringLiteral("bash"),
+        { QStringLiteral("-c"),
+            QStringLiteral("source \"$1\" && for p in \"${QUILLMERE_RUN_PACKAGES[@]}\"; do dpkg-query -L \"$p\"; done"),
+            QStringLiteral("packages"), test::sourcePath(QStringLiteral("scripts/lib/packages.sh")) });
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_TRUE(
+        QString::fromUtf8(result.output).split(u'\n').contains(QStringLiteral("/usr/bin/update-desktop-database")))
+        << result.output.toStdString();
+}
+
 TEST(DesktopEntryTest, IsInstalledForTheUserWithTheBuiltProgram)
 {
     QTemporaryDir data;
@@ -67,6 +96,14 @@ TEST(DesktopEntryTest, IsInstalledForTheUserWithTheBuiltProgram)
     EXPECT_EQ(installed.value(QStringLiteral("Exec")), QStringLiteral("\"/opt/my music apps/quillmere\" %F"));
     EXPECT_EQ(installed.value(QStringLiteral("TryExec")), program);
     EXPECT_FALSE(installed.value(QStringLiteral("MimeType")).isEmpty());
+    EXPECT_EQ(
+        validatorComplaints(data.filePath(QStringLiteral("applications/org.quillmere.Quillmere.desktop"))), QString());
+
+    // update-desktop-database ran: file managers find Quillmere for audio files.
+    QFile cache(data.filePath(QStringLiteral("applications/mimeinfo.cache")));
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly | QIODevice::Text)) << "no MIME cache was written";
+    EXPECT_TRUE(
+        QString::fromUtf8(cache.readAll()).contains(QStringLiteral("audio/flac=org.quillmere.Quillmere.desktop;")));
 }
 
 } // namespace

@@ -374,7 +374,7 @@ TEST_F(MainShellViewTest, TheBezelGlowsInTheSpectrumTintAndFollowsIt)
     EXPECT_GT(image.pixelColor(0, 150).red(), image.pixelColor(3, 150).red() / 2);
 }
 
-TEST_F(MainShellViewTest, EachFileOpenedWithTheApplicationIsImportedOnItsOwn)
+TEST_F(MainShellViewTest, FilesOpenedWithTheApplicationAreImportedTogether)
 {
     // Unrecorded, the files go to the view model's import.
     app().openFiles({ QUrl::fromLocalFile(QStringLiteral("/music/none.flac")) }, WindowTable::Origin::user);
@@ -385,7 +385,9 @@ TEST_F(MainShellViewTest, EachFileOpenedWithTheApplicationIsImportedOnItsOwn)
     const QUrl a = QUrl::fromLocalFile(QStringLiteral("/music/a.flac"));
     const QUrl b = QUrl::fromLocalFile(QStringLiteral("/music/b.mp3"));
     app().openFiles({ a, b }, WindowTable::Origin::outside);
-    EXPECT_EQ(imports, (QList<QList<QUrl>> { { a }, { b } }));
+    EXPECT_EQ(imports, (QList<QList<QUrl>> { { a, b } })) << "one import, as a drop of both";
+    app().openFiles({}, WindowTable::Origin::outside);
+    EXPECT_EQ(imports.size(), 1) << "a launch without files only brings the window forward";
     EXPECT_TRUE(windows().isOpen(Scene::main));
 }
 

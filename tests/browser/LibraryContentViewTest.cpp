@@ -274,6 +274,10 @@ TEST_F(LibraryContentViewTest, RendersEachStateInBothLanguages)
         {
             auto view = makeView();
             keepBrowserImage(renderView(*view), QStringLiteral("content-songs") + suffix);
+            // A click on the cloud row: the drive refused the download.
+            viewModel().showStatus(L10n::cloudDownloadRefused(library[5].title, viewModel().resolvedLanguage()), true);
+            settle();
+            keepBrowserImage(renderView(*view), QStringLiteral("content-cloud-refused") + suffix);
             viewModel().setSearchText(QStringLiteral("zzz"));
             view->trackTable()->model().setSource([] { return TrackRows(); });
             settle();

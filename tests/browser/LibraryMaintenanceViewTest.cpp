@@ -115,15 +115,15 @@ TEST_F(LibraryMaintenanceViewTest, ShowsACardForEachSourceWithWorkElseTheCleanSt
     } const cases[] = {
         { "nothing to do", {}, {}, 0, {} },
         { "cloud only", { pathOf(library.at(0)), pathOf(library.at(1)) }, {}, 0,
-            { QStringLiteral("In iCloud, not downloaded=2") } },
+            { QStringLiteral("Cloud drive, not downloaded=2") } },
         { "missing only", {}, { pathOf(library.at(2)) }, 0, { QStringLiteral("Missing files=1") } },
         { "duplicates only", {}, {}, 3, { QStringLiteral("Duplicate tracks=3") } },
         { "all three, in order", { pathOf(library.at(0)) }, { pathOf(library.at(2)), pathOf(library.at(3)) }, 1,
-            { QStringLiteral("In iCloud, not downloaded=1"), QStringLiteral("Missing files=2"),
+            { QStringLiteral("Cloud drive, not downloaded=1"), QStringLiteral("Missing files=2"),
                 QStringLiteral("Duplicate tracks=1") } },
-        // Cloud-pending and unavailable at once: counted under iCloud only.
+        // Cloud-pending and unavailable at once: counted under the cloud drive only.
         { "in both sets", { pathOf(library.at(4)) }, { pathOf(library.at(4)) }, 0,
-            { QStringLiteral("In iCloud, not downloaded=1") } },
+            { QStringLiteral("Cloud drive, not downloaded=1") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +188,7 @@ TEST_F(LibraryMaintenanceViewTest, TextsFollowTheLanguageGroupsTakeTheirOwnForm)
     settle();
     EXPECT_EQ(sectionTitles(),
         QStringList(
-            { QStringLiteral("在 iCloud 中，未下载=1"), QStringLiteral("文件丢失=8"), QStringLiteral("重复曲目=7") }));
+            { QStringLiteral("在云盘中，未下载=1"), QStringLiteral("文件丢失=8"), QStringLiteral("重复曲目=7") }));
     EXPECT_EQ(view().sections().at(1)->actionButton()->text(), QStringLiteral("全部移除"));
     EXPECT_EQ(view().doneButton()->text(), QStringLiteral("完成"));
     EXPECT_EQ(view().duplicateRowTexts().first(), QStringLiteral("Song 1 - Artist（×2）"));

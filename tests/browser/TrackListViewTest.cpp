@@ -77,7 +77,7 @@ TEST_F(TrackListViewTest, HelpTellsWhatAClickDoesAndTheQualityCellShowsItsWholeT
         QString help;
     } const cases[] = {
         { 0, AppLanguage::english, QStringLiteral("Play this track") },
-        { 1, AppLanguage::english, QStringLiteral("In iCloud — click to download") },
+        { 1, AppLanguage::english, QStringLiteral("In the cloud drive — not downloaded") },
         { 2, AppLanguage::english, QStringLiteral("File unavailable (moved or deleted)") },
         { 6, AppLanguage::english, QStringLiteral("File unavailable (moved or deleted)") }, // no file at all
         { 0, AppLanguage::simplifiedChinese, L10n::text(L10nKey::playThisTrack, ResolvedLanguage::simplifiedChinese) },

@@ -2,7 +2,9 @@
 
 // File probes over the real file system with additions for tests: files that
 // read as unreadable (tests run as root, where permissions do not stop a
-// read), and counts of the download requests and existence checks.
+// read), a cloud drive that accepts the downloads of chosen files (the
+// system's refuses every one), and counts of the download requests and
+// existence checks.
 //
 // Thread: any, as the interface asks.
 
@@ -24,6 +26,13 @@ public:
             m_unreadable.insert(path);
         else
             m_unreadable.remove(path);
+    }
+
+    // The cloud drive accepts a download request for this path.
+    void acceptDownload(const QString& path)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_downloadable.insert(path);
     }
 
     int downloadRequests() const { return m_downloadRequests.load(); }
@@ -48,6 +57,11 @@ public:
     bool requestDownload(const QString& path) const override
     {
         ++m_downloadRequests;
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (m_downloadable.contains(path))
+                return true;
+        }
         return m_system.requestDownload(path);
     }
 
@@ -55,6 +69,7 @@ private:
     SystemFileProbes m_system;
     mutable QMutex m_mutex;
     QSet<QString> m_unreadable;
+    QSet<QString> m_downloadable;
     mutable std::atomic<int> m_downloadRequests = 0;
     mutable std::atomic<int> m_existsCalls = 0;
 };

@@ -23,12 +23,14 @@ public:
     {
         publications.append({ info, state });
     }
+    void publishOptions(const PlayerOptions& published) override { options.append(published); }
     void setRemoteCommands(RemoteCommands remote) override { commands = std::move(remote); }
     void seeked(double seconds) override { seeks.append(seconds); }
 
     const Publication& last() const { return publications.last(); }
 
     QList<Publication> publications;
+    QList<PlayerOptions> options;
     QList<double> seeks;
     RemoteCommands commands;
 };

@@ -177,7 +177,8 @@ TEST_F(LibraryViewModelScanTest, RefreshesDuringAScanMakeOneRescanAndTheScanStil
     EXPECT_EQ(taken[1], paths({ "b.flac", "c.flac" })) << "one rescan, of the queue as it is now";
 }
 
-TEST_F(LibraryViewModelScanTest, DownloadAllPollsUntilNothingIsPending)
+// Here every download request is refused: that is an error, and nothing is watched.
+TEST_F(LibraryViewModelScanTest, RefusedDownloadsAreReportedAsAnErrorAndNotPolled)
 {
     for (const char* name : { "a.flac", "b.flac", "c.flac" }) {
         put(QString::fromLatin1(name));
@@ -185,36 +186,74 @@ TEST_F(LibraryViewModelScanTest, DownloadAllPollsUntilNothingIsPending)
     }
     LibraryViewModel& vm = launchWithQueue({ "a.flac", "b.flac", "c.flac" });
     vm.downloadAllCloudTracks();
-    EXPECT_FALSE(vm.cloudDownloadInFlight()) << "nothing pending: nothing happens";
-    EXPECT_TRUE(vm.lastImportMessage().isEmpty());
+    EXPECT_TRUE(vm.lastImportMessage().isEmpty()) << "nothing pending: nothing happens";
 
     vm.refreshAvailability();
     settle();
     ASSERT_EQ(vm.cloudPendingPaths().size(), 3);
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        vm.setLanguageSetting(language);
+        vm.downloadAllCloudTracks();
+        EXPECT_EQ(vm.lastImportMessage(), L10n::cloudDownloadsRefused(3, resolve(language)));
+        EXPECT_TRUE(vm.statusIsError());
+        EXPECT_FALSE(vm.cloudDownloadInFlight());
+    }
+    EXPECT_EQ(fileProbes().downloadRequests(), 6) << "each asked for";
+
+    const int probed = fileProbes().existsCalls();
+    scheduler().advance(std::chrono::minutes(40));
+    settle();
+    EXPECT_EQ(fileProbes().existsCalls(), probed) << "no poll runs for downloads that never started";
+}
+
+// The poll watches what started: it ends once those files arrived, while refused ones stay pending.
+TEST_F(LibraryViewModelScanTest, DownloadAllPollsUntilTheStartedDownloadsArrived)
+{
+    for (const char* name : { "a.flac", "b.flac", "c.flac" }) {
+        put(QString::fromLatin1(name));
+        placeholder(QString::fromLatin1(name));
+    }
+    LibraryViewModel& vm = launchWithQueue({ "a.flac", "b.flac", "c.flac" });
+    fileProbes().acceptDownload(file("a.flac"));
+    fileProbes().acceptDownload(file("b.flac"));
+    vm.refreshAvailability();
+    settle();
+    ASSERT_EQ(vm.cloudPendingPaths().size(), 3);
     vm.downloadAllCloudTracks();
-    EXPECT_EQ(fileProbes().downloadRequests(), 3) << "each asked for, each refused here";
+    EXPECT_EQ(vm.lastImportMessage(), L10n::cloudDownloadsRefused(1, ResolvedLanguage::english));
+    EXPECT_TRUE(vm.statusIsError());
     EXPECT_TRUE(vm.cloudDownloadInFlight());
-    EXPECT_EQ(vm.lastImportMessage(), L10n::cloudDownloadStarted(3, ResolvedLanguage::english));
-    EXPECT_FALSE(vm.statusIsError());
     EXPECT_EQ(vm.cloudPendingPaths().size(), 3) << "unchanged until a check sees them arrive";
 
-    for (const char* name : { "a.flac", "b.flac", "c.flac" })
-        noPlaceholder(QString::fromLatin1(name));
-    scheduler().advance(std::chrono::seconds(2)); // first check: still pending, its scan empties the set
-    EXPECT_TRUE(vm.cloudDownloadInFlight());
-    settle();
-    EXPECT_TRUE(vm.cloudPendingPaths().isEmpty());
-    EXPECT_FALSE(vm.cloudDownloadInFlight()) << "the applied scan clears the flag";
-
-    // The second check finds nothing pending and ends the poll: no check follows.
+    noPlaceholder("a.flac");
     scheduler().advance(std::chrono::seconds(2));
     settle();
-    placeholder("a.flac");
+    EXPECT_EQ(vm.cloudPendingPaths(), paths({ "b.flac", "c.flac" }));
+    EXPECT_TRUE(vm.cloudDownloadInFlight()) << "b is still on its way";
+
+    noPlaceholder("b.flac");
+    scheduler().advance(std::chrono::seconds(2)); // its scan sees b arrive
+    settle();
+    EXPECT_EQ(vm.cloudPendingPaths(), paths({ "c.flac" }));
+    scheduler().advance(std::chrono::seconds(2)); // finds nothing started still pending: the poll ends
+    settle();
+    EXPECT_FALSE(vm.cloudDownloadInFlight());
     const int probed = fileProbes().existsCalls();
     scheduler().advance(std::chrono::minutes(5));
     settle();
-    EXPECT_EQ(fileProbes().existsCalls(), probed);
+    EXPECT_EQ(fileProbes().existsCalls(), probed) << "c was refused: nothing watches it";
+
+    // All accepted: the status says they started.
+    fileProbes().acceptDownload(file("c.flac"));
+    vm.downloadAllCloudTracks();
+    EXPECT_EQ(vm.lastImportMessage(), L10n::cloudDownloadStarted(1, ResolvedLanguage::english));
+    EXPECT_FALSE(vm.statusIsError());
+    EXPECT_TRUE(vm.cloudDownloadInFlight());
+    noPlaceholder("c.flac");
+    scheduler().advance(std::chrono::seconds(2));
+    settle();
     EXPECT_TRUE(vm.cloudPendingPaths().isEmpty());
+    EXPECT_FALSE(vm.cloudDownloadInFlight()) << "the applied scan clears the flag";
 }
 
 TEST_F(LibraryViewModelScanTest, APollThatNeverSeesTheFilesGivesUpAfter210Checks)
@@ -222,6 +261,7 @@ TEST_F(LibraryViewModelScanTest, APollThatNeverSeesTheFilesGivesUpAfter210Checks
     put("a.flac");
     placeholder("a.flac");
     LibraryViewModel& vm = launchWithQueue({ "a.flac" });
+    fileProbes().acceptDownload(file("a.flac"));
     vm.refreshAvailability();
     settle();
     vm.downloadAllCloudTracks();

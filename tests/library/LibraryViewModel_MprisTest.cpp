@@ -16,8 +16,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,19 +50,9 @@ protected:
         m_viewModel->setPlaylist(queue);
     }
 
-    // Runs playerctl against the player, keeping this thread's event loop going so the player can answer.
     QString playerctl(const QStringList& arguments, int* exitCode = nullptr)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral("playerctl"), QStringList { QStringLiteral("--player=quillmere") } + arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        EXPECT_TRUE(test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000));
-        if (exitCode)
-            *exitCode = process.exitCode();
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        return m_bus.playerctl(arguments, exitCode);
     }
 
     QString currentTitle() const

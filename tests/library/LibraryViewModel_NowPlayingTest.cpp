@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QSignalSpy>
 
 namespace quillmere::test {
 namespace {
@@ -39,7 +40,7 @@ protected:
     bool m_active = false;
 };
 
-TEST_F(LibraryViewModelNowPlayingTest, PublishesTheCurrentEntryAndItsPlayStateAndClearsWhenStopped)
+TEST_F(LibraryViewModelNowPlayingTest, PublishesTheShownEntryAndItsPlayState)
 {
     LibraryViewModel& vm = launch();
     QList<QueueItem> queue = queueOf({ QStringLiteral("a"), QStringLiteral("b") });
@@ -73,9 +74,98 @@ TEST_F(LibraryViewModelNowPlayingTest, PublishesTheCurrentEntryAndItsPlayStateAn
     vm.playItem(queue[1].id(), true);
     EXPECT_FALSE(center().last().info->durationSeconds) << "unknown length: no duration";
 
-    vm.playNext(false); // past the end
-    EXPECT_FALSE(center().last().info.has_value());
+    vm.playNext(false); // past the end: stopped on the entry the window still shows
+    ASSERT_TRUE(center().last().info.has_value());
+    EXPECT_EQ(center().last().info->entryID, queue[1].id());
+    EXPECT_EQ(center().last().info->playbackRate, 0);
     EXPECT_EQ(center().last().state, NowPlayingState::stopped);
+
+    vm.setPlaylist({});
+    EXPECT_FALSE(center().last().info.has_value()) << "nothing shown, nothing published";
+    EXPECT_EQ(center().last().state, NowPlayingState::stopped);
+}
+
+// From the start (a library restored, nothing played yet) and after a stop, the
+// controls show what the player bar shows: the entry a play starts, stopped at 0.
+TEST_F(LibraryViewModelNowPlayingTest, TheShownEntryIsPublishedFromTheStartAndAfterAStop)
+{
+    LibraryViewModel& vm = launch();
+    ASSERT_FALSE(center().publications.isEmpty()) << "published at start";
+    EXPECT_FALSE(center().last().info.has_value()) << "an empty library";
+    QList<QueueItem> queue = queueOf({ QStringLiteral("a"), QStringLiteral("b") });
+    queue[0].durationSeconds = 200;
+    vm.setPlaylist(queue); // as the restore at launch fills the queue
+    ASSERT_TRUE(center().last().info.has_value());
+    EXPECT_EQ(center().last().info->entryID, queue[0].id());
+    EXPECT_EQ(center().last().info->title, vm.currentTrack()->title);
+    EXPECT_EQ(center().last().info->durationSeconds, 200);
+    EXPECT_EQ(center().last().state, NowPlayingState::stopped);
+
+    vm.playItem(queue[1].id(), true);
+    engine().setElapsed(42);
+    scheduler().advance(PlaybackController::kProgressInterval);
+    EXPECT_EQ(commands().stop(), RemoteCommandStatus::success);
+    EXPECT_FALSE(vm.isPlaying());
+    EXPECT_FALSE(engine().hasLoadedFile()) << "stopped, not paused";
+    EXPECT_EQ(vm.progress(), 0);
+    EXPECT_EQ(vm.elapsedTime(), QStringLiteral("0:00"));
+    EXPECT_EQ(currentTitle(), QStringLiteral("b")) << "the entry stays the current one";
+    ASSERT_TRUE(center().last().info.has_value());
+    EXPECT_EQ(center().last().info->entryID, queue[1].id());
+    EXPECT_EQ(center().last().info->elapsedSeconds, 0);
+    EXPECT_EQ(center().last().state, NowPlayingState::stopped);
+    EXPECT_EQ(commands().elapsedSeconds(), 0);
+
+    // Play after a stop starts that entry again from its beginning.
+    EXPECT_EQ(commands().play(), RemoteCommandStatus::success);
+    EXPECT_EQ(currentTitle(), QStringLiteral("b"));
+    EXPECT_TRUE(vm.isPlaying());
+    EXPECT_EQ(center().last().state, NowPlayingState::playing);
+}
+
+// Volume, repeat and shuffle: published at start and on every change, whoever made it, and changed by the controls.
+TEST_F(LibraryViewModelNowPlayingTest, VolumeRepeatAndShuffleAreTheControlsToo)
+{
+    LibraryViewModel& vm = launch();
+    vm.setPlaylist(queueOf({ QStringLiteral("a"), QStringLiteral("b") }));
+    ASSERT_FALSE(center().options.isEmpty()) << "published at start";
+    EXPECT_EQ(center().options.last(), (PlayerOptions { vm.volume(), LoopStatus::none, false }));
+
+    vm.setVolume(0.3);
+    EXPECT_EQ(center().options.last().volume, 0.3);
+    vm.advanceRepeatMode();
+    EXPECT_EQ(center().options.last().loopStatus, LoopStatus::playlist);
+    vm.advanceRepeatMode();
+    EXPECT_EQ(center().options.last().loopStatus, LoopStatus::track);
+    vm.toggleShuffle();
+    EXPECT_TRUE(center().options.last().shuffle);
+
+    commands().changeVolume(0.6);
+    EXPECT_EQ(vm.volume(), 0.6);
+    EXPECT_EQ(engine().volume(), 0.6) << "the player's own volume";
+    EXPECT_EQ(center().options.last().volume, 0.6);
+    const struct {
+        LoopStatus status;
+        PlaybackRepeatMode mode;
+    } loops[] = {
+        { LoopStatus::none, PlaybackRepeatMode::off },
+        { LoopStatus::playlist, PlaybackRepeatMode::all },
+        { LoopStatus::track, PlaybackRepeatMode::one },
+    };
+    for (const auto& loop : loops) {
+        commands().changeLoopStatus(loop.status);
+        EXPECT_EQ(vm.repeatMode(), loop.mode);
+        EXPECT_EQ(center().options.last().loopStatus, loop.status);
+    }
+    commands().changeShuffle(false);
+    EXPECT_FALSE(vm.isShuffleEnabled());
+    commands().changeShuffle(false);
+    EXPECT_FALSE(vm.isShuffleEnabled());
+    EXPECT_FALSE(center().options.last().shuffle);
+
+    QSignalSpy raised(&vm, &LibraryViewModel::mainWindowRequested);
+    EXPECT_EQ(commands().raise(), RemoteCommandStatus::success);
+    EXPECT_EQ(raised.count(), 1);
 }
 
 TEST_F(LibraryViewModelNowPlayingTest, ACoverIsWrittenOncePerFileAndRemovedWithIt)

@@ -118,7 +118,8 @@ TEST_F(LibraryViewModelPlaybackTest, AFileThatCannotStartIsReportedOrPassedOver)
     } cases[] = {
         { "deleted, clicked", true, "a.flac", true, "Can't play \"bad\"", true, true, false },
         { "deleted, automatic", false, "next.flac", true, "Can't play \"bad\"", true, true, false },
-        { "in the cloud, clicked", true, "a.flac", true, "Downloading \"bad\" from iCloud", false, false, true },
+        { "in the cloud, clicked", true, "a.flac", true, "Couldn't download \"bad\" from the cloud drive", true, false,
+            true },
         { "in the cloud, automatic", false, "next.flac", true, "", false, false, true },
         { "not audio, clicked", true, "bad", false, "Can't play \"bad\"", true, true, false },
         { "not audio, automatic", false, "next.flac", true, "Can't play \"bad\"", true, true, false },
@@ -150,6 +151,7 @@ TEST_F(LibraryViewModelPlaybackTest, AFileThatCannotStartIsReportedOrPassedOver)
         EXPECT_EQ(vm.statusIsError(), c.statusIsError);
         EXPECT_EQ(vm.unavailablePaths().contains(bad), c.marksMissing);
         EXPECT_EQ(vm.cloudPendingPaths().contains(bad), c.marksCloud);
+        EXPECT_FALSE(vm.cloudDownloadInFlight()) << "no download started";
         EXPECT_EQ(plays(QStringLiteral("bad")), 0) << "a failed start counts nothing";
         if (kind == QLatin1String("not audio, clicked")) {
             EXPECT_EQ(vm.elapsedTime(), QStringLiteral("0:00"));

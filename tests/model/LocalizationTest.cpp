@@ -68,12 +68,12 @@ TEST(LocalizationTest, LooksUpExactTexts)
 }
 
 // The texts tell a user of this system what it has: no other desktop's
-// programs, keys or menu bar. The iCloud texts stay: they show only where a
-// cloud placeholder is found.
+// programs, keys, menu bar or cloud service (a cloud placeholder beside a file
+// is told of as a "cloud drive").
 TEST(LocalizationTest, NoTextNamesAnotherDesktopsProgramsOrKeys)
 {
     const QStringList foreign { "Cmd", "⌘", "Command", "Option", "Finder", "AirPods", "Control Center", "menu bar",
-        "Dock", "访达", "控制中心", "菜单栏", "程序坞", "Mac" };
+        "Dock", "访达", "控制中心", "菜单栏", "程序坞", "Mac", "iCloud" };
     for (const L10nKey key : allL10nKeys()) {
         for (const ResolvedLanguage language : { en, zh }) {
             const QString text = L10n::text(key, language);
@@ -119,8 +119,12 @@ TEST(LocalizationTest, ComposesCountedTexts)
         {[](auto l) { return playbackFailure(QStringLiteral("Song"), l); }, en, u"Can't play \"Song\""},
         {[](auto l) { return playbackFailure(QString(), l); }, zh, u"无法播放此文件"},
         {[](auto l) { return playbackFailure(QStringLiteral("歌"), l); }, zh, u"无法播放「歌」"},
-        {[](auto l) { return downloadingTrack(QStringLiteral("Song"), l); }, en, u"Downloading \"Song\" from iCloud"},
-        {[](auto l) { return downloadingTrack(QStringLiteral("Song"), l); }, zh, u"正在从 iCloud 下载「Song」"},
+        {[](auto l) { return downloadingTrack(QStringLiteral("Song"), l); }, en,
+         u"Downloading \"Song\" from the cloud drive"},
+        {[](auto l) { return downloadingTrack(QStringLiteral("Song"), l); }, zh, u"正在从云盘下载「Song」"},
+        {[](auto l) { return cloudDownloadRefused(QStringLiteral("Song"), l); }, en,
+         u"Couldn't download \"Song\" from the cloud drive"},
+        {[](auto l) { return cloudDownloadRefused(QStringLiteral("歌"), l); }, zh, u"无法从云盘下载「歌」"},
         {[](auto l) { return maintenanceBadge(1, l); }, en, u"1 item needs attention"},
         {[](auto l) { return maintenanceBadge(0, l); }, en, u"0 items need attention"},
         {[](auto l) { return maintenanceBadge(1, l); }, zh, u"1 项待整理"},
@@ -141,10 +145,13 @@ TEST(LocalizationTest, ComposesCountedTexts)
         {[](auto l) { return confirmRemoveDuplicates(2, l); }, zh,
          u"清理 2 组重复曲目的多余副本？每组保留一份，不会删除任何文件。"},
         {[](auto l) { return cloudDownloadStarted(1, l); }, en,
-         u"Downloading 1 track from iCloud - it will be playable shortly"},
+         u"Downloading 1 track from the cloud drive - it will be playable shortly"},
         {[](auto l) { return cloudDownloadStarted(5, l); }, en,
-         u"Downloading 5 tracks from iCloud - they will be playable shortly"},
-        {[](auto l) { return cloudDownloadStarted(5, l); }, zh, u"正在从 iCloud 下载 5 首，完成后自动恢复可播放"},
+         u"Downloading 5 tracks from the cloud drive - they will be playable shortly"},
+        {[](auto l) { return cloudDownloadStarted(5, l); }, zh, u"正在从云盘下载 5 首，完成后自动恢复可播放"},
+        {[](auto l) { return cloudDownloadsRefused(1, l); }, en, u"Couldn't download 1 track from the cloud drive"},
+        {[](auto l) { return cloudDownloadsRefused(5, l); }, en, u"Couldn't download 5 tracks from the cloud drive"},
+        {[](auto l) { return cloudDownloadsRefused(5, l); }, zh, u"无法从云盘下载 5 首"},
         {[](auto l) { return playlistCount(1, l); }, en, u"1 items"},
         {[](auto l) { return playlistCount(7, l); }, zh, u"7 项"},
         {[](auto l) { return importResult(0, 3, l); }, en, u"Already in playlist"},

@@ -130,6 +130,8 @@ TEST(TrackMetadataLoaderDiscoveryTest, TakesOnlyAbsoluteLocalFileUrlsFromDrops)
         { QVariant(QStringLiteral("a.mp3")), std::nullopt },
         { QVariant(QStringLiteral("/Music/a.mp3")), std::nullopt }, // a path, not a URL
         { QVariant(QStringLiteral("file://server/share/a.mp3")), std::nullopt },
+        { QVariant(QStringLiteral("file://tmp/Music/a.mp3")), std::nullopt }, // the machine "tmp"
+        { QVariant(QStringLiteral("file://localhost/Music/a.mp3")), music },
         { QVariant(QByteArray("\xff\xfe")), std::nullopt },
         { QVariant(42), std::nullopt },
         { QVariant(), std::nullopt },

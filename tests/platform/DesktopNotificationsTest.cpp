@@ -12,7 +12,8 @@
 namespace quillmere {
 namespace {
 
-// A notification server of the test's own: records each Notify call and hands out ids from 7 on.
+// A notification server of the test's own: answers its capabilities, records
+// each Notify call and hands out ids from 7 on.
 class RecordingServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -24,8 +25,16 @@ public:
         QString body;
     };
     QList<Call> calls;
+    QStringList capabilities { QStringLiteral("body"), QStringLiteral("body-markup") };
+    int capabilityRequests = 0;
 
 public Q_SLOTS:
+    QStringList GetCapabilities()
+    {
+        ++capabilityRequests;
+        return capabilities;
+    }
+
     uint Notify(const QString&, uint replacesID, const QString&, const QString& summary, const QString& body,
         const QStringList&, const QVariantMap&, int)
     {
@@ -44,17 +53,26 @@ void countWarnings(QtMsgType type, const QMessageLogContext&, const QString&)
         ++g_warnings;
 }
 
-TEST(DesktopNotificationsTest, EachNoticeReplacesTheLastAndShowsTagsAsText)
-{
-    test::PrivateSessionBus bus;
-    QString error;
-    ASSERT_TRUE(bus.start(&error)) << error.toStdString();
-    QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
-    RecordingServer server;
-    ASSERT_TRUE(serverConnection.registerObject(
-        QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+class DesktopNotificationsServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
+        m_serverConnection = m_bus.connect(QStringLiteral("server"));
+        ASSERT_TRUE(m_serverConnection.registerObject(
+            QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(m_serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    }
 
+    test::PrivateSessionBus m_bus;
+    QDBusConnection m_serverConnection { QString() };
+    RecordingServer server;
+};
+
+TEST_F(DesktopNotificationsServerTest, EachNoticeReplacesTheLastAndShowsTagsAsText)
+{
+    test::PrivateSessionBus& bus = m_bus;
     DesktopNotifications notifications(bus.connect(QStringLiteral("client")));
     notifications.post(QStringLiteral("One <i>"), QStringLiteral("<b>Artist</b> & Co - Album"));
     // Posted while the first is on its way: only the latest waits for the first's id.
@@ -71,6 +89,35 @@ TEST(DesktopNotificationsTest, EachNoticeReplacesTheLastAndShowsTagsAsText)
     EXPECT_EQ(server.calls[1].summary, QStringLiteral("Three"));
     EXPECT_EQ(server.calls[2].replacesID, 8u);
     EXPECT_EQ(server.calls[2].summary, QStringLiteral("Four"));
+}
+
+// Escaped only for a server that reads the body as markup; it is asked once.
+TEST_F(DesktopNotificationsServerTest, TheBodyIsEscapedOnlyWhereTheServerReadsMarkup)
+{
+    const QString body = QStringLiteral("<b>Artist</b> & Co - Album");
+    const struct {
+        QStringList capabilities;
+        QString sent;
+    } cases[] = {
+        { { QStringLiteral("body"), QStringLiteral("body-markup") },
+            QStringLiteral("&lt;b&gt;Artist&lt;/b&gt; &amp; Co - Album") },
+        { { QStringLiteral("body"), QStringLiteral("actions") }, body },
+        { {}, body },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capabilities.join(u',').toStdString());
+        server.calls.clear();
+        server.capabilityRequests = 0;
+        server.capabilities = c.capabilities;
+        DesktopNotifications notifications(m_bus.connect(QStringLiteral("client")));
+        notifications.post(QStringLiteral("One"), body);
+        ASSERT_TRUE(test::waitUntil([&] { return server.calls.size() == 1 && notifications.lastID() != 0; }));
+        notifications.post(QStringLiteral("Two"), body);
+        ASSERT_TRUE(test::waitUntil([&] { return server.calls.size() == 2; }));
+        EXPECT_EQ(server.calls[0].body, c.sent);
+        EXPECT_EQ(server.calls[1].body, c.sent);
+        EXPECT_EQ(server.capabilityRequests, 1);
+    }
 }
 
 TEST(DesktopNotificationsTest, WithoutAServerNoticesAreDroppedAndThatIsLoggedOnce)

@@ -21,6 +21,7 @@
 #include "theme/LinkText.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -345,13 +346,17 @@ TEST_F(PlayerBarTest, EqualizerButtonShowsTheSwitchAndOpensThePopover)
     EXPECT_EQ(popover->width(), EQPopover::kWidth);
     EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::accent) << "shown or not";
 
+    // Watched, not compared by address: a new popover may take the place of a deleted one.
+    const QPointer<EQPopover> first(popover);
     QTest::keyClick(popover, Qt::Key_Escape);
     settle();
     EXPECT_FALSE(bar().isEqualizerShown()) << "Esc closes it";
+    EXPECT_TRUE(first.isNull()) << "a closed popover is gone";
 
     QTest::mouseClick(bar().equalizerButton(), Qt::LeftButton);
     ASSERT_TRUE(bar().isEqualizerShown());
-    EXPECT_NE(bar().equalizerPopover(), popover) << "each opening is a new popover";
+    EXPECT_TRUE(first.isNull()) << "each opening is a new popover";
+    EXPECT_TRUE(bar().equalizerPopover()->isVisible());
     bar().setEqualizerShown(false);
     settle();
     EXPECT_FALSE(bar().isEqualizerShown());

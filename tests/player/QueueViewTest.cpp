@@ -173,7 +173,7 @@ TEST_F(QueueViewTest, RowsLookAndHelpByPlayStateAndAvailability)
     viewModel().setUnavailablePaths({ trackPath(*queue[2].sourceURL()) });
     settle();
     EXPECT_EQ(helpAt(0), QStringLiteral("Play this track"));
-    EXPECT_EQ(helpAt(1), QStringLiteral("In iCloud — click to download"));
+    EXPECT_EQ(helpAt(1), QStringLiteral("In the cloud drive — not downloaded"));
     EXPECT_EQ(helpAt(2), QStringLiteral("File unavailable (moved or deleted)"));
     EXPECT_EQ(helpAt(3), QStringLiteral("File unavailable (moved or deleted)")) << "no file looks missing";
 

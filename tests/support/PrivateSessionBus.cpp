@@ -1,5 +1,7 @@
 #include "PrivateSessionBus.h"
 
+#include "TestSupport.h"
+
 #include <QProcess>
 
 #include <csignal>
@@ -46,6 +48,20 @@ bool PrivateSessionBus::start(QString* error)
 QDBusConnection PrivateSessionBus::connect(const QString& connectionName) const
 {
     return QDBusConnection::connectToBus(m_address, connectionName);
+}
+
+QString PrivateSessionBus::playerctl(const QStringList& arguments, int* exitCode) const
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("playerctl"), QStringList { QStringLiteral("--player=quillmere") } + arguments);
+    const bool finished = process.waitForStarted(10000)
+        && waitUntil([&process] { return process.state() == QProcess::NotRunning; }, 30000);
+    if (exitCode)
+        *exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 } // namespace quillmere::test

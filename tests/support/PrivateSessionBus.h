@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <sys/types.h>
@@ -30,6 +31,11 @@ public:
 
     // A new connection of this process to the bus, under its own name.
     QDBusConnection connect(const QString& connectionName) const;
+
+    // Runs playerctl on this bus against the player "quillmere", as desktop
+    // panels drive it, keeping this thread's event loop going meanwhile (a
+    // player of this process answers from it); its output, trimmed.
+    QString playerctl(const QStringList& arguments, int* exitCode = nullptr) const;
 
 private:
     QTemporaryDir m_folder;

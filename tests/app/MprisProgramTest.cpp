@@ -1,0 +1,216 @@
+// The real program's media-player interface as a desktop meets it: started
+// with a library stored from an earlier run, on a private X display and
+// session bus, and driven with playerctl as panels and media keys drive it.
+// What it plays is recorded from the sound server's monitor. Skips where
+// Xvfb, openbox, xdotool or ImageMagick are missing.
+
+#include "../audio/EngineTestSupport.h"
+
+#include "platform/NowPlayingPublisher.h"
+#include "support/PrivateSessionBus.h"
+#include "support/TestSupport.h"
+#include "support/XSession.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quillmere {
+namespace {
+
+using test::PrivateSessionBus;
+using test::XSession;
+
+const QString kMain = QStringLiteral("^Quillmere$");
+const QString kMini = QStringLiteral("^Mini Player$");
+constexpr int kFrameBytes = 2 * int(sizeof(float));
+
+class MprisProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString missing;
+        if (!XSession::available(&missing))
+            GTEST_SKIP() << missing.toStdString() << " is not installed";
+        QString error;
+        ASSERT_TRUE(m_x.start(QSize(1600, 1000), &error)) << error.toStdString();
+        ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
+        ASSERT_TRUE(m_home.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished(5000);
+        }
+    }
+
+    // The program on the test's display and bus, with folders of its own; its
+    // sound goes to the test server's default sink.
+    void launch()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_x.display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        // The X keyboard library reads a keymap name past its end, which the strict string check reports.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+        for (const char* folder : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            environment.insert(QString::fromLatin1(folder), m_home.filePath(QString::fromLatin1(folder)));
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::MergedChannels);
+        m_program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
+        ASSERT_TRUE(m_program.waitForStarted(10000)) << m_program.errorString().toStdString();
+    }
+
+    QString defaultsPath() const { return m_home.filePath(QStringLiteral("XDG_CONFIG_HOME/Quillmere/defaults.json")); }
+
+    QJsonObject storedDefaults() const
+    {
+        QFile file(defaultsPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    void storeDefaults(const QJsonObject& values) const
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(defaultsPath()).absolutePath()));
+        QFile file(defaultsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
+    }
+
+    QString playerctl(const QStringList& arguments, int* exitCode = nullptr)
+    {
+        return m_bus.playerctl(arguments, exitCode);
+    }
+
+    bool answersWith(const QStringList& arguments, const QString& expected)
+    {
+        return test::waitUntil([&] { return playerctl(arguments) == expected; }, 30000);
+    }
+
+    // A method or property of the root interface, called as a desktop widget calls it.
+    QDBusMessage callRoot(const QString& interface, const QString& method, const QVariantList& arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(NowPlayingPublisher::kServiceName),
+            QString::fromLatin1(NowPlayingPublisher::kObjectPath), interface, method);
+        call.setArguments(arguments);
+        return m_bus.connect(QStringLiteral("widget")).call(call, QDBus::Block, 30000);
+    }
+
+    std::string output()
+    {
+        m_program.waitForReadyRead(200);
+        return m_program.readAll().toStdString();
+    }
+
+    XSession m_x;
+    PrivateSessionBus m_bus;
+    QTemporaryDir m_home;
+    QProcess m_program;
+};
+
+TEST_F(MprisProgramTest, PlayerctlReadsAndChangesWhatTheWindowShowsAndStopSilencesTheSound)
+{
+    QTemporaryDir music;
+    const QString song = music.filePath(QStringLiteral("tone.flac"));
+    QString error;
+    ASSERT_TRUE(test::makeAudioFile(song,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:duration=120"), QStringLiteral("-metadata"),
+            QStringLiteral("title=Long Tone") },
+        &error))
+        << error.toStdString();
+    // As an earlier run left them: the library, the volume, repeat all.
+    storeDefaults({
+        { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { song } },
+        { QStringLiteral("Quillmere.Volume"), 0.5 },
+        { QStringLiteral("Quillmere.RepeatMode"), QStringLiteral("all") },
+        { QStringLiteral("Quillmere.ShuffleEnabled"), false },
+    });
+    launch();
+    const std::optional<QString> main = m_x.waitForWindow(kMain, 60000);
+    ASSERT_TRUE(main) << output();
+
+    // From the start, the restored track the player bar shows, not playing.
+    EXPECT_TRUE(answersWith({ QStringLiteral("metadata"), QStringLiteral("title") }, QStringLiteral("Long Tone")))
+        << output();
+    EXPECT_EQ(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
+
+    // The volume, repeat and shuffle are the player's own, read and written.
+    EXPECT_DOUBLE_EQ(playerctl({ QStringLiteral("volume") }).toDouble(), 0.5);
+    EXPECT_EQ(playerctl({ QStringLiteral("volume"), QStringLiteral("0.4") }), QString());
+    EXPECT_DOUBLE_EQ(playerctl({ QStringLiteral("volume") }).toDouble(), 0.4);
+    EXPECT_EQ(playerctl({ QStringLiteral("loop") }), QStringLiteral("Playlist"));
+    EXPECT_EQ(playerctl({ QStringLiteral("loop"), QStringLiteral("Track") }), QString());
+    EXPECT_EQ(playerctl({ QStringLiteral("loop") }), QStringLiteral("Track"));
+    EXPECT_EQ(playerctl({ QStringLiteral("shuffle") }), QStringLiteral("Off"));
+    EXPECT_EQ(playerctl({ QStringLiteral("shuffle"), QStringLiteral("On") }), QString());
+    EXPECT_EQ(playerctl({ QStringLiteral("shuffle") }), QStringLiteral("On"));
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const QJsonObject stored = storedDefaults();
+            return stored.value(QStringLiteral("Quillmere.Volume")).toDouble() == 0.4
+                && stored.value(QStringLiteral("Quillmere.RepeatMode")).toString() == QStringLiteral("one")
+                && stored.value(QStringLiteral("Quillmere.ShuffleEnabled")).toBool();
+        },
+        30000))
+        << "the settings were not the player's: " << QJsonDocument(storedDefaults()).toJson().toStdString();
+
+    // Play, then stop: stopped at 0 and nothing more is heard.
+    test::MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+    int exitCode = -1;
+    playerctl({ QStringLiteral("play") }, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(answersWith({ QStringLiteral("status") }, QStringLiteral("Playing"))) << output();
+    ASSERT_TRUE(test::waitUntil([&] { return playerctl({ QStringLiteral("position") }).toDouble() > 0.5; }, 30000));
+    playerctl({ QStringLiteral("stop") }, &exitCode);
+    EXPECT_EQ(exitCode, 0) << "stop answered with an error";
+    EXPECT_EQ(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
+    EXPECT_EQ(playerctl({ QStringLiteral("position") }).toDouble(), 0.0);
+    EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }), QStringLiteral("Long Tone"))
+        << "the window still shows the track";
+    constexpr int kQuietMs = 1500;
+    const std::vector<float> heard = recorder.stopOnceQuiet(kQuietMs, 20000);
+    const std::size_t quietSamples = std::size_t(kQuietMs) * 48 * 2;
+    ASSERT_GT(heard.size(), quietSamples);
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](float s) { return s != 0.0f; })) << "nothing was heard";
+    EXPECT_TRUE(std::all_of(heard.end() - std::ptrdiff_t(quietSamples), heard.end(), [](float s) { return s == 0.0f; }))
+        << "the sound went on after stop (" << heard.size() * sizeof(float) / kFrameBytes << " frames recorded)";
+
+    // A desktop widget brings the main window back from the mini player.
+    const QDBusMessage canRaise = callRoot(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+        { QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("CanRaise") });
+    ASSERT_EQ(canRaise.type(), QDBusMessage::ReplyMessage) << canRaise.errorMessage().toStdString();
+    EXPECT_TRUE(canRaise.arguments().value(0).value<QDBusVariant>().variant().toBool());
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+alt+m") }));
+    const std::optional<QString> mini = m_x.waitForWindow(kMini);
+    ASSERT_TRUE(mini);
+    ASSERT_TRUE(test::waitUntil([this] { return !m_x.hasWindow(kMain); }, 10000));
+    const QDBusMessage raised = callRoot(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise"), {});
+    EXPECT_EQ(raised.type(), QDBusMessage::ReplyMessage) << raised.errorMessage().toStdString();
+    EXPECT_TRUE(m_x.waitForWindow(kMain)) << "Raise did not show the main window\n" << output();
+
+    ASSERT_TRUE(m_x.sendKeys(*mini, { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(m_program.waitForFinished(30000));
+    EXPECT_EQ(m_program.exitCode(), 0) << output();
+}
+
+} // namespace
+} // namespace quillmere
