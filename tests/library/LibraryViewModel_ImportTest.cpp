@@ -191,7 +191,7 @@ TEST_F(LibraryViewModelImportTest, NamesThatDifferOnlyByNormalisationAreTwoFiles
         LibraryViewModel& vm = launch();
         ASSERT_TRUE(waitForImports());
         import(vm, { url(music("Folder")) });
-        EXPECT_EQ(paths(vm.playlist()), QStringList({ decomposed, composed }));
+        ASSERT_EQ(paths(vm.playlist()), QStringList({ decomposed, composed }));
         EXPECT_EQ(paths(vm.tracks()), QStringList({ decomposed, composed }));
         ASSERT_TRUE(vm.playlist()[0].isPlaying) << "the import plays its first file";
         import(vm, { url(composed) });

@@ -138,6 +138,9 @@ TEST_F(PlayerBarTest, TheSignalPathFollowsTheOutputRateAfterADeviceSwitch)
     viewModel().selectOutputDevice(dock);
     settle();
     EXPECT_EQ(bar().signalCapsule()->text(), QStringLiteral("FLAC · 16-bit · 44.1 kHz → 96 kHz"));
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    picture(QStringLiteral("signal-path-after-failed-switch-zh"));
+    EXPECT_EQ(bar().signalCapsule()->text(), QStringLiteral("FLAC · 16-bit · 44.1 kHz → 96 kHz"));
 }
 
 TEST_F(PlayerBarTest, TransportLooksFollowTheStateInBothLanguages)
