@@ -298,6 +298,8 @@ void AudioPlaybackEngine::pause()
 
 EngineStatus AudioPlaybackEngine::resume()
 {
+    if (!m_scheduled)
+        return EngineStatus::success(); // nothing to play on: the player is not started for silence
     if (EngineStatus status = openOutput(); !status)
         return status;
     m_render->run([this] { m_render->graph().player().setPlaying(true); });

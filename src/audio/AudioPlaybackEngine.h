@@ -74,6 +74,7 @@ public:
     double outputSampleRate() const override;
     bool isPlaying() const override { return m_isPlaying; }
     SpectrumModel* spectrum() override { return m_spectrum; }
+    bool endedWithoutAudio() const override { return m_segmentStartFrame == 0 && m_endedAtFrame == 0; }
 
     EngineStatus scheduleSegment(double fromSeconds, bool andPlay) override;
     bool prescheduleNextIfCompatible(const QUrl& url) override;
@@ -176,6 +177,7 @@ private:
     std::optional<AudioFormat> m_graphFormat;
     double m_chainPriorSeconds = 0;
     bool m_isPlaying = false;
+    bool m_scheduled = false; // the player holds audio of the current schedule still to come
     double m_volume = 0.72;
     double m_trackGainDb = 0;
     EqualizerSettings m_equalizer;

@@ -30,6 +30,7 @@ void AudioPlaybackEngine::stopPlayer(std::uint64_t generation)
     m_output->flush();
     m_endMarks.clear();
     m_endMarkTimer.stop();
+    m_scheduled = false;
 }
 
 void AudioPlaybackEngine::resumeRendering()
@@ -62,6 +63,7 @@ EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPl
 
     if (remaining < 1) {
         m_isPlaying = false;
+        m_endedAtFrame = startFrame;
         resumeRendering();
         if (andPlay) {
             QMetaObject::invokeMethod(
@@ -85,6 +87,7 @@ EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPl
         m_render->graph().player().setPlaying(play);
         m_render->resume();
     });
+    m_scheduled = true;
     if (play) {
         startOutput();
         m_isPlaying = true;
@@ -182,6 +185,7 @@ void AudioPlaybackEngine::completeSegment(std::uint64_t generation, std::int64_t
     // With a file pending, the current one ended and the pending one already sounds.
     if (!m_pendingNextFile) {
         m_isPlaying = false;
+        m_scheduled = false;
         if (m_engineRunning)
             m_idleTimer.start();
     }

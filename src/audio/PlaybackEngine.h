@@ -48,6 +48,8 @@ public:
     // Fail only on errors of the sound output.
     virtual EngineStatus startEngineIfNeeded() = 0;
     virtual void pause() = 0;
+    // Plays on what is scheduled. With nothing scheduled (nothing loaded, or its audio played out)
+    // nothing plays and isPlaying() stays false; that is no failure.
     virtual EngineStatus resume() = 0;
 
     // Seconds into the current file, 0...duration(); the last valid position
@@ -59,6 +61,10 @@ public:
     virtual double outputSampleRate() const = 0;
     virtual bool isPlaying() const = 0;
     virtual SpectrumModel* spectrum() = 0;
+    // Once the audio scheduled from the current file's beginning has played out: whether not one
+    // frame of it came out of the decoder (a file that states a length but holds no audio). False
+    // before that end, and for a schedule from a later position.
+    virtual bool endedWithoutAudio() const = 0;
 
     // Schedules the rest of the current file from the position; with andPlay
     // also starts the output and plays. Fails only on errors of the sound output.

@@ -23,13 +23,13 @@ namespace {
 // tens of thousands, spread over the cores.
 constexpr qsizetype kRowChunk = 1024;
 
-QString composedPath(const QUrl& url)
+QString pathKeyOf(const QUrl& url)
 {
-    return canonicalText(trackPath(url));
+    return pathKey(trackPath(url));
 }
 
-// Each item's track path as the queue keys it and in composed form, in item
-// order. A path already composed is one text shared by both lists, and where
+// Each item's track path as the queue keys it and as a key (pathKey), in item
+// order: one text shared by both lists, and where
 // `held` (in item order) has the same text, the lists share that one: it is
 // the text the item's URL holds.
 std::pair<QStringList, QStringList> itemPathLists(const QList<QueueItem>& items, const QStringList& held)
@@ -44,7 +44,7 @@ std::pair<QStringList, QStringList> itemPathLists(const QList<QueueItem>& items,
             QString path = trackPath(*items[k].sourceURL());
             if (k < held.size() && held[k] == path)
                 path = held[k];
-            paths.second.append(canonicalText(path));
+            paths.second.append(pathKey(path));
             paths.first.append(std::move(path));
         }
         return paths;
@@ -59,7 +59,7 @@ std::pair<QStringList, QStringList> itemPathLists(const QList<QueueItem>& items,
     return paths;
 }
 
-// Each row's composed track path, in row order; empty for a row without a file (as LibraryIndex::paths()).
+// Each row's path key, in row order; empty for a row without a file (as LibraryIndex::paths()).
 QStringList rowPathList(const QList<Track>& tracks)
 {
     const QList<qsizetype> starts = chunkStarts(tracks.size(), kRowChunk);
@@ -68,7 +68,7 @@ QStringList rowPathList(const QList<Track>& tracks)
         const qsizetype end = std::min(start + kRowChunk, tracks.size());
         paths.reserve(end - start);
         for (qsizetype k = start; k < end; ++k)
-            paths.append(tracks[k].sourceURL() ? composedPath(*tracks[k].sourceURL()) : QString());
+            paths.append(tracks[k].sourceURL() ? pathKeyOf(*tracks[k].sourceURL()) : QString());
         return paths;
     });
     QStringList paths;
@@ -79,7 +79,7 @@ QStringList rowPathList(const QList<Track>& tracks)
 }
 
 // Makes the queue's copy the worker's own, with room for `room` more entries,
-// works out its entries' track paths, and returns those paths composed.
+// works out its entries' track paths, and returns their keys.
 QSet<QString> ownQueue(PlayQueue::Grown& queue, qsizetype room)
 {
     QList<QueueItem> own;
@@ -98,29 +98,29 @@ QSet<QString> ownQueue(PlayQueue::Grown& queue, qsizetype room)
             const std::optional<QUrl>& url = entries[k].sourceURL();
             QString path = url ? trackPath(*url) : QString();
             if (!path.isEmpty())
-                paths.second.append(canonicalText(path));
+                paths.second.append(pathKey(path));
             paths.first.emplace_back(std::move(path));
         }
         return paths;
     });
-    QSet<QString> composed;
-    composed.reserve(queue.entries.size() + room);
+    QSet<QString> keys;
+    keys.reserve(queue.entries.size() + room);
     queue.paths.reserve(static_cast<std::size_t>(queue.entries.size() + room));
     for (const auto& chunk : chunks) {
         queue.paths.insert(queue.paths.end(), chunk.first.begin(), chunk.first.end());
         for (const QString& path : chunk.second)
-            composed.insert(path);
+            keys.insert(path);
     }
-    return composed;
+    return keys;
 }
 
-// The files whose composed paths are neither in `queued` nor met before in the list.
+// The files whose path keys are neither in `queued` nor met before in the list.
 QList<QUrl> unqueuedFiles(const QList<QUrl>& files, const QSet<QString>& queued)
 {
     QSet<QString> met;
     QList<QUrl> fresh;
     for (const QUrl& file : files) {
-        const QString path = composedPath(file);
+        const QString path = pathKeyOf(file);
         if (queued.contains(path) || met.contains(path))
             continue;
         met.insert(path);
@@ -145,7 +145,7 @@ void addUnserved(const QList<QUrl>& files, QList<QueueItem>& served, QList<qint6
     allPaths.reserve(files.size());
     qsizetype next = 0;
     for (const QUrl& file : files) {
-        if (next < served.size() && composedPath(*served[next].sourceURL()) == composedPath(file)) {
+        if (next < served.size() && pathKeyOf(*served[next].sourceURL()) == pathKeyOf(file)) {
             allSizes.append(sizes[next]);
             allPaths.append(paths.value(next));
             all.append(std::move(served[next++]));
@@ -348,7 +348,7 @@ QSet<QString> LibraryImporter::pathsOf(const QList<Track>& tracks)
     paths.reserve(tracks.size());
     for (const Track& track : tracks) {
         if (track.sourceURL())
-            paths.insert(composedPath(*track.sourceURL()));
+            paths.insert(pathKeyOf(*track.sourceURL()));
     }
     return paths;
 }
@@ -359,7 +359,7 @@ QSet<QString> LibraryImporter::pathsOf(const QList<QueueItem>& items)
     paths.reserve(items.size());
     for (const QueueItem& item : items) {
         if (item.sourceURL())
-            paths.insert(composedPath(*item.sourceURL()));
+            paths.insert(pathKeyOf(*item.sourceURL()));
     }
     return paths;
 }

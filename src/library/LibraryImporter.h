@@ -41,8 +41,8 @@ public:
     // What read() made of a list of files.
     struct Batch {
         QList<QueueItem> items; // in file order: one per file the cache served (or, to keep every file, one per file)
-        QStringList itemPaths; // each item's track path, composed
-        QStringList queuePaths; // each item's track path as the queue keys it (the same texts where already composed)
+        QStringList itemPaths; // each item's track path as a key (pathKey)
+        QStringList queuePaths; // each item's track path as the queue keys it (the same texts)
         QList<qint64>
             itemSizes; // each item's file size when it was looked up; -1 when none, kUnknownSize when not looked up
         QList<Track> library; // the library it was given, with a row added for each new path
@@ -99,14 +99,14 @@ public:
     // size: `size` when known (-1: no file there), else read now.
     static Track rowFromItem(
         const QueueItem& item, ResolvedLanguage language, const QUuid& id, qint64 size = kUnknownSize);
-    // Rows for the items whose composed path is not in `libraryPaths`, which
+    // Rows for the items whose path key is not in `libraryPaths`, which
     // gains each path given a row. Each new file's size is taken from
     // `itemSizes` (in item order) where it has one, else read. `rowItems`,
     // when given, gets the item index of each row.
     static QList<Track> rowsFor(const QList<QueueItem>& items, const QStringList& itemPaths,
         QSet<QString>& libraryPaths, ResolvedLanguage language, const QList<qint64>& itemSizes = {},
         QList<qsizetype>* rowItems = nullptr);
-    // The composed track paths of the records that have a file.
+    // The path keys of the records that have a file.
     static QSet<QString> pathsOf(const QList<Track>& tracks);
     static QSet<QString> pathsOf(const QList<QueueItem>& items);
 

@@ -37,7 +37,7 @@ const QStringList& LibraryIndex::paths() const
         QStringList paths;
         paths.reserve(m_tracks.size());
         for (const Track& track : m_tracks)
-            paths.append(track.sourceURL() ? canonicalText(trackPath(*track.sourceURL())) : QString());
+            paths.append(track.sourceURL() ? pathKey(trackPath(*track.sourceURL())) : QString());
         m_paths = std::move(paths);
     }
     return *m_paths;
@@ -55,7 +55,7 @@ std::optional<qsizetype> LibraryIndex::rowOfPath(const QString& path) const
         }
         m_rowOfPath = std::move(rows);
     }
-    const auto found = m_rowOfPath->constFind(canonicalText(path));
+    const auto found = m_rowOfPath->constFind(pathKey(path));
     if (found == m_rowOfPath->cend())
         return std::nullopt;
     return *found;

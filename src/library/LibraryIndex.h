@@ -37,7 +37,7 @@ public:
     };
 
     LibraryIndex(QList<Track> tracks, quint64 revision);
-    // With each row's track path in canonical form already known (as paths() gives them).
+    // With each row's track path as a key (pathKey) already known (as paths() gives them).
     LibraryIndex(QList<Track> tracks, quint64 revision, QStringList paths);
 
     // Makes the parts that a new library is read for at once: the paths, the
@@ -48,7 +48,7 @@ public:
     quint64 revision() const { return m_revision; }
     const QList<Track>& tracks() const { return m_tracks; }
 
-    // Each row's track path in canonical form; empty for a row without a file.
+    // Each row's track path as a key (pathKey); empty for a row without a file.
     const QStringList& paths() const;
     // The same, when they are made already; none otherwise (nothing is made).
     std::optional<QStringList> madePaths() const { return m_paths; }

@@ -102,7 +102,7 @@ QList<QUrl> LibraryPersistence::audioURLs(const DefaultsValue& stored)
             if (!text || !QDir::isAbsolutePath(*text))
                 converted.push_back({});
             else
-                converted.push_back({ canonicalText(QDir::cleanPath(*text)), QUrl::fromLocalFile(*text) });
+                converted.push_back({ pathKey(QDir::cleanPath(*text)), QUrl::fromLocalFile(*text) });
         }
         return converted;
     });
@@ -136,7 +136,7 @@ QStringList LibraryPersistence::sortedTrackPaths(const QList<Track>& library)
     QStringList composed;
     composed.reserve(library.size());
     for (const Track& track : library)
-        composed.append(track.sourceURL() ? canonicalText(trackPath(*track.sourceURL())) : QString());
+        composed.append(track.sourceURL() ? pathKey(trackPath(*track.sourceURL())) : QString());
     return sortedTrackPaths(library, composed);
 }
 
@@ -219,11 +219,11 @@ void LibraryPersistence::persistBookmarks(const QList<QUrl>& roots)
     QList<QByteArray> blobs = storedBookmarks().value_or(QList<QByteArray>());
     QSet<QString> accessed;
     for (const QUrl& url : std::as_const(m_securityScopedURLs))
-        accessed.insert(canonicalText(trackPath(url)));
+        accessed.insert(pathKey(trackPath(url)));
 
     for (const QUrl& root : roots) {
         const QString path = trackPath(root);
-        const QString key = canonicalText(path);
+        const QString& key = pathKey(path);
         if (accessed.contains(key))
             continue;
         const bool started = Bookmark::startAccess(path);

@@ -43,11 +43,10 @@ public:
     // Any thread: 50,000 paths are turned into URLs off the main thread.
     static QList<QUrl> audioURLs(const DefaultsValue& stored);
 
-    // Stores the paths of the rows that have a file: unique under canonical
-    // equivalence, ascending in code-point order of the composed form. With
-    // the rows' composed paths (LibraryIndex::paths()) the stored list shares
-    // their texts wherever a path is stored as it is composed, so the store
-    // keeps no second copy of the library's paths.
+    // Stores the paths of the rows that have a file: unique by their bytes
+    // (pathKey), ascending in code-point order. With the rows' path keys
+    // (LibraryIndex::paths()) the stored list shares their texts, so the
+    // store keeps no second copy of the library's paths.
     void storeImportedPaths(const QList<Track>& library, std::optional<QStringList> composedPaths = std::nullopt);
 
     // The cache's records for the rows that have a file, in library order:

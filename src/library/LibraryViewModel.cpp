@@ -62,7 +62,11 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
             .tick = [this] { tickProgress(); },
             .adopted = [this](const QUrl& url) { advanceUIForGaplessTrack(url); },
             .ended = [this] { handleTrackEnd(); },
-            .graphRebuilt = [this] { attemptGaplessPreschedule(); },
+            .graphRebuilt =
+                [this] {
+                    Q_EMIT signalPathChanged();
+                    attemptGaplessPreschedule();
+                },
             .interrupted = [this](const QString& message) { handlePlaybackInterrupted(message); },
         });
 

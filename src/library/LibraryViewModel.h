@@ -509,6 +509,9 @@ Q_SIGNALS:
     void importProgressChanged();
     void isRestoringLibraryChanged();
     void totalLibrarySizeChanged();
+    // The engine's output may run at another format (after a device switch, or the output was
+    // connected anew): signalPathDescription() is read again.
+    void signalPathChanged();
 
 private:
     // Stores the value and announces it; for properties without a handler.
@@ -574,8 +577,10 @@ private:
     void setupRemoteCommands();
     // Volume, repeat and shuffle as the media controls show them.
     void publishPlayerOptions();
-    // The cover of the entry as an image file; none without a cover.
+    // The cover of the entry as an image file; none without a cover, and none yet while the file is
+    // written off the main thread (the controls are told again once it is).
     std::optional<QString> nowPlayingArtwork(const QueueItem& item);
+    void finishNowPlayingArtwork(quint64 generation, const QString& path, const std::optional<QString>& file);
     void storeLoudness(const QList<LoudnessScanner::Result>& results);
     // The application's activation and quit.
     void observeApplication();
@@ -592,7 +597,7 @@ private:
     QList<QueueItem> appendBatch(LibraryImporter::Batch batch);
     // The queue part of appendBatch(): the queue the worker grew when nothing changed it meanwhile.
     QList<QueueItem> appendBatchToQueue(LibraryImporter::Batch& batch);
-    // The composed track paths of the queue's entries.
+    // The path keys of the queue's entries.
     QSet<QString> queuedPaths() const;
     // Rows for the items whose paths the library lacks, appended as one change.
     void appendImportedTracks(const QList<QueueItem>& items);
@@ -662,8 +667,11 @@ private:
     std::unique_ptr<LoudnessScanner> m_loudnessScanner;
     // The queue entry whose file the engine holds behind the current one.
     std::optional<QUuid> m_prescheduledEntryID;
-    // The last cover handed to the media controls: (track path, image file).
+    // The last cover handed to the media controls: (track path, image file; empty when it has none).
     std::optional<std::pair<QString, QString>> m_nowPlayingArtworkCache;
+    // The track path whose cover is being written, and the request's number (newer ones drop older).
+    std::optional<QString> m_nowPlayingArtworkWriting;
+    quint64 m_nowPlayingArtworkGeneration = 0;
 
     SidebarItem m_selectedSidebar = SidebarItem::library;
     LibraryMode m_mode = LibraryMode::albums;
@@ -729,7 +737,7 @@ private:
 
     std::unique_ptr<LibraryPersistence> m_persistence;
     std::unique_ptr<AvailabilityMonitor> m_availability;
-    QSet<QString> m_metadataHealAttempts; // canonical track paths taken up by a repair in this run
+    QSet<QString> m_metadataHealAttempts; // track paths taken up by a repair in this run
     LibraryImporter* m_importer = nullptr; // a child; results of its work never outlive this object
     LibrarySizeCounter* m_sizeCounter = nullptr; // a child
     // Grows with every assignment of the library, so that work made from a copy of it can tell whether it still fits.

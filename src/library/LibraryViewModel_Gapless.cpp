@@ -74,7 +74,7 @@ void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)
     std::optional<qsizetype> index;
     if (const std::optional<QUuid> id = std::exchange(m_prescheduledEntryID, std::nullopt))
         index = m_queue.indexOf(*id);
-    if (index && !textEquals(m_queue.pathAt(*index), path))
+    if (index && !pathEquals(m_queue.pathAt(*index), path))
         index.reset();
     if (!index) {
         playNext(false); // the entry left the queue while its file was waiting
@@ -87,7 +87,7 @@ void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)
     m_queue.markPlayed(entry.id());
     m_playback->currentPlaybackIsUserInitiated = false;
     followEntryArtwork(entry);
-    m_playback->noteAdopted();
+    m_playback->noteAdopted(entry.id());
     PathTable<qint64> counts = m_playCounts;
     counts.insert(path, counts.value(path, 0) + 1);
     setPlayCounts(std::move(counts));

@@ -175,7 +175,7 @@ void LibraryViewModel::appendImportedTracks(const QList<QueueItem>& items)
     QStringList itemPaths;
     itemPaths.reserve(items.size());
     for (const QueueItem& item : items)
-        itemPaths.append(item.sourceURL() ? canonicalText(trackPath(*item.sourceURL())) : QString());
+        itemPaths.append(item.sourceURL() ? pathKey(trackPath(*item.sourceURL())) : QString());
     const QList<Track> rows = LibraryImporter::rowsFor(items, itemPaths, known, resolvedLanguage());
     if (!rows.isEmpty())
         setTracks(m_tracks + rows);
@@ -187,7 +187,7 @@ QSet<QString> LibraryViewModel::queuedPaths() const
     paths.reserve(m_queue.size());
     for (qsizetype i = 0; i < m_queue.size(); ++i) {
         if (const QString& path = m_queue.pathAt(i); !path.isEmpty())
-            paths.insert(canonicalText(path));
+            paths.insert(pathKey(path));
     }
     return paths;
 }

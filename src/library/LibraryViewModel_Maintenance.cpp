@@ -4,6 +4,8 @@
 
 #include "library/LibraryViewModel.h"
 
+#include "model/TextCompare.h"
+
 #include <algorithm>
 
 namespace quillmere {
@@ -44,9 +46,14 @@ void LibraryViewModel::removeDuplicateTracks()
                 break;
             }
         }
+        // Removal goes by path: a copy filed under the kept track's own path (two rows for one file) stays.
+        const QString keptPath = keep->sourceURL() ? trackPath(*keep->sourceURL()) : QString();
         for (const Track& track : group) {
-            if (track.id() != keep->id() && track.sourceURL())
-                removing.insert(trackPath(*track.sourceURL()));
+            if (track.id() == keep->id() || !track.sourceURL())
+                continue;
+            const QString path = trackPath(*track.sourceURL());
+            if (!pathEquals(path, keptPath))
+                removing.insert(path);
         }
     }
     removeTracks(removing);

@@ -3,15 +3,17 @@
 // while the application is in the background.
 //
 // The cover is handed to the controls as an image file in the cache folder,
-// written once per file: later updates of the same file (pause, resume, seek)
-// reuse it, and the file of the previous cover is removed when another
-// replaces it.
+// written once per file, off the main thread: the controls are first told of
+// the entry without a cover and again once the file is there. Later updates of
+// the same file (pause, resume, seek) reuse it, and the file of the previous
+// cover is removed when another replaces it.
 
 #include "library/LibraryViewModel.h"
 
 #include "platform/Logging.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -94,25 +96,51 @@ std::optional<QString> LibraryViewModel::nowPlayingArtwork(const QueueItem& item
     if (!item.sourceURL())
         return std::nullopt;
     const QString path = trackPath(*item.sourceURL());
-    if (m_nowPlayingArtworkCache && m_nowPlayingArtworkCache->first == path)
-        return m_nowPlayingArtworkCache->second;
-
-    std::optional<QString> file;
-    if (item.coverImageData) {
-        file = writeArtworkFile(path, *item.coverImageData); // bytes that do not decode: no cover, the URL is not tried
-    } else if (item.coverURL && item.coverURL->isLocalFile()) {
-        QFile cover(item.coverURL->toLocalFile());
-        if (cover.open(QIODevice::ReadOnly))
-            file = writeArtworkFile(path, cover.readAll());
+    if (m_nowPlayingArtworkCache && m_nowPlayingArtworkCache->first == path) {
+        const QString& file = m_nowPlayingArtworkCache->second;
+        return file.isEmpty() ? std::nullopt : std::optional(file);
     }
-    if (m_nowPlayingArtworkCache && (!file || *file != m_nowPlayingArtworkCache->second))
-        QFile::remove(m_nowPlayingArtworkCache->second);
-    if (!file) {
-        m_nowPlayingArtworkCache.reset();
+    if (m_nowPlayingArtworkWriting == path)
         return std::nullopt;
+
+    m_nowPlayingArtworkWriting = path;
+    const quint64 generation = ++m_nowPlayingArtworkGeneration;
+    m_tasks.start([viewModel = QPointer(this), generation, path, data = item.coverImageData, url = item.coverURL] {
+        std::optional<QString> file;
+        if (data) {
+            file = writeArtworkFile(path, *data); // bytes that do not decode: no cover, the URL is not tried
+        } else if (url && url->isLocalFile()) {
+            QFile cover(url->toLocalFile());
+            if (cover.open(QIODevice::ReadOnly))
+                file = writeArtworkFile(path, cover.readAll());
+        }
+        // The guard is read on the main thread only, where the view model lives and dies.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [viewModel, generation, path, file] {
+                if (viewModel)
+                    viewModel->finishNowPlayingArtwork(generation, path, file);
+            },
+            Qt::QueuedConnection);
+    });
+    return std::nullopt;
+}
+
+void LibraryViewModel::finishNowPlayingArtwork(
+    quint64 generation, const QString& path, const std::optional<QString>& file)
+{
+    const QString kept = m_nowPlayingArtworkCache ? m_nowPlayingArtworkCache->second : QString();
+    if (generation != m_nowPlayingArtworkGeneration) {
+        if (file && *file != kept)
+            QFile::remove(*file); // a newer cover was asked for meanwhile
+        return;
     }
-    m_nowPlayingArtworkCache = std::pair { path, *file };
-    return file;
+    m_nowPlayingArtworkWriting.reset();
+    if (!kept.isEmpty() && file != kept)
+        QFile::remove(kept);
+    m_nowPlayingArtworkCache = std::pair { path, file.value_or(QString()) };
+    if (file)
+        updateNowPlayingInfo();
 }
 
 void LibraryViewModel::notifyTrackChange(const QueueItem& item)

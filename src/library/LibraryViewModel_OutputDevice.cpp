@@ -35,7 +35,8 @@ void LibraryViewModel::applyOutputDevice(const AudioOutput::OutputDevice& device
     }
     qCCritical(lcLibrary, "output device switch failed: %s", qUtf8Printable(status.errorMessage()));
     showStatus(L10n::text(L10nKey::deviceSwitchFailed, resolvedLanguage()), true);
-    // The engine went back to where it played, in the state it had.
+    // The engine went back to where it played, in the state it had, on whatever output it keeps.
+    Q_EMIT signalPathChanged();
     setPlaying(m_audio->isPlaying());
     if (!m_isPlaying)
         m_playback->stopProgressTimer();

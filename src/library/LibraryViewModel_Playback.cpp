@@ -29,11 +29,15 @@ void LibraryViewModel::togglePlayback()
             handlePlaybackFailure(*failure);
             return;
         }
-        setPlaying(true);
-        m_playback->startProgressTimer();
-        updateNowPlayingInfo();
-        attemptGaplessPreschedule();
-        return;
+        if (m_audio->isPlaying()) {
+            setPlaying(true);
+            m_playback->startProgressTimer();
+            updateNowPlayingInfo();
+            attemptGaplessPreschedule();
+            return;
+        }
+        // The file had played out, with nothing after it: a start afresh, as after the end of the queue.
+        m_audio->unload();
     }
 
     std::optional<qsizetype> start = m_queue.currentIndex();

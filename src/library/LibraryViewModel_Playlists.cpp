@@ -105,7 +105,7 @@ void LibraryViewModel::removeTrackPath(const QString& path, const QUuid& playlis
     Playlist* playlist = findPlaylist(playlists, playlistID);
     if (!playlist)
         return;
-    playlist->trackPaths.removeIf([&](const QString& held) { return textEquals(held, path); });
+    playlist->trackPaths.removeIf([&](const QString& held) { return pathEquals(held, path); });
     setPlaylists(std::move(playlists));
 }
 

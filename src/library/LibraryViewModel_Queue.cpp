@@ -50,7 +50,7 @@ bool LibraryViewModel::isTrackPlaying(const std::optional<QString>& path) const
     const std::optional<qsizetype> index = m_queue.currentIndex();
     if (!path || !index || !m_queue.at(*index).sourceURL())
         return false;
-    return textEquals(m_queue.pathAt(*index), *path);
+    return pathEquals(m_queue.pathAt(*index), *path);
 }
 
 void LibraryViewModel::playCollection(
@@ -61,10 +61,17 @@ void LibraryViewModel::playCollection(
     std::optional<qsizetype> startIndex;
     const std::optional<QString> startPath
         = start.sourceURL() ? std::optional(trackPath(*start.sourceURL())) : std::nullopt;
+    // One entry per file, where it first comes (a stored playlist may list a path twice).
+    QSet<QString> queued;
+    queued.reserve(tracks.size());
     for (const Track& track : tracks) {
         if (!track.sourceURL())
             continue;
-        if (!startIndex && startPath && textEquals(trackPath(*track.sourceURL()), *startPath))
+        const QString path = trackPath(*track.sourceURL());
+        if (queued.contains(pathKey(path)))
+            continue;
+        queued.insert(pathKey(path));
+        if (!startIndex && startPath && pathEquals(path, *startPath))
             startIndex = entries.size();
         entries.append(queueEntryFor(track));
     }
@@ -76,6 +83,9 @@ void LibraryViewModel::playCollection(
     setPlaylist(std::move(entries));
     m_queue.clearPlayed();
     playItemAt(startIndex.value_or(0), true);
+    // The old queue is gone: when the new one did not start, the old file must not sound on without an entry.
+    if (!m_queue.currentIndex() && (m_isPlaying || m_audio->hasLoadedFile()))
+        stopPlayer(true);
 }
 
 void LibraryViewModel::playAlbum(const QString& albumID)
@@ -98,7 +108,7 @@ void LibraryViewModel::playAlbum(const QString& albumID)
     setSelectedAlbumID(albumID);
     const QueueItem* current = m_queue.current();
     if (current && current->sourceURL()
-        && textEquals(m_queue.pathAt(*m_queue.currentIndex()), trackPath(*startTrack.sourceURL()))) {
+        && pathEquals(m_queue.pathAt(*m_queue.currentIndex()), trackPath(*startTrack.sourceURL()))) {
         if (!m_isPlaying)
             togglePlayback();
         return;

@@ -25,7 +25,7 @@ QSet<QString> withoutCanonical(const QSet<QString>& set, const QSet<QString>& ca
     QSet<QString> kept;
     changed = false;
     for (const QString& path : set) {
-        if (canonicalPaths.contains(canonicalText(path)))
+        if (canonicalPaths.contains(pathKey(path)))
             changed = true;
         else
             kept.insert(path);
@@ -42,13 +42,13 @@ void LibraryViewModel::removeTracks(const QSet<QString>& paths)
     QSet<QString> removing;
     removing.reserve(paths.size());
     for (const QString& path : paths)
-        removing.insert(canonicalText(path));
+        removing.insert(pathKey(path));
 
     // Queue entries by id, noting whether the current one goes; entries without a file never match.
     QSet<QUuid> entries;
     bool currentGoes = false;
     for (qsizetype index = 0; index < m_queue.size(); ++index) {
-        if (!m_queue.at(index).sourceURL() || !removing.contains(canonicalText(m_queue.pathAt(index))))
+        if (!m_queue.at(index).sourceURL() || !removing.contains(pathKey(m_queue.pathAt(index))))
             continue;
         entries.insert(m_queue.at(index).id());
         currentGoes = currentGoes || m_queue.currentIndex() == index;
@@ -89,7 +89,7 @@ void LibraryViewModel::removeTracks(const QSet<QString>& paths)
     if (!m_playlists.isEmpty()) {
         QList<Playlist> playlists = m_playlists;
         for (Playlist& playlist : playlists)
-            playlist.trackPaths.removeIf([&](const QString& path) { return removing.contains(canonicalText(path)); });
+            playlist.trackPaths.removeIf([&](const QString& path) { return removing.contains(pathKey(path)); });
         setPlaylists(std::move(playlists));
     }
     setLovedPaths(withoutPaths(m_lovedPaths, removing));

@@ -20,7 +20,7 @@ namespace quillmere {
 namespace {
 
 struct RepairRead {
-    QStringList notReady; // canonical paths of the files still unreadable or in the cloud
+    QStringList notReady; // paths (pathKey) of the files still unreadable or in the cloud
     QList<QueueItem> items; // one per ready file
 };
 
@@ -53,7 +53,7 @@ void LibraryViewModel::healIncompleteMetadata()
     for (const Track& track : std::as_const(m_tracks)) {
         if (track.durationSeconds || !track.sourceURL())
             continue;
-        const QString path = canonicalText(trackPath(*track.sourceURL()));
+        const QString path = pathKey(trackPath(*track.sourceURL()));
         if (m_metadataHealAttempts.contains(path))
             continue;
         // Taken up now, before any file is touched, so that a repair started meanwhile leaves it alone.
@@ -71,7 +71,7 @@ void LibraryViewModel::healIncompleteMetadata()
             if (!quillmere::isCloudEvicted(*probes, path) && probes->isReadable(path))
                 ready.append(url);
             else
-                read.notReady.append(canonicalText(path));
+                read.notReady.append(pathKey(path));
         }
         // Straight from the files: the cache holds these rows as incomplete as they are.
         read.items = TrackMetadataLoader::queueItems(ready, language);
@@ -99,7 +99,7 @@ void LibraryViewModel::applyHealedMetadata(const QList<QueueItem>& items)
     QHash<QString, QueueItem> byPath;
     for (const QueueItem& item : items) {
         if (item.durationSeconds && item.sourceURL())
-            byPath.insert(canonicalText(trackPath(*item.sourceURL())), item); // a later item replaces an earlier one
+            byPath.insert(pathKey(trackPath(*item.sourceURL())), item); // a later item replaces an earlier one
     }
     if (byPath.isEmpty())
         return;
@@ -112,7 +112,7 @@ void LibraryViewModel::applyHealedMetadata(const QList<QueueItem>& items)
         for (const Track& track : std::as_const(m_tracks)) {
             if (textEquals(albumGroupKey(track.album, track.artist, language).id, *selectionBefore)) {
                 if (track.sourceURL())
-                    anchor = canonicalText(trackPath(*track.sourceURL()));
+                    anchor = pathKey(trackPath(*track.sourceURL()));
                 break;
             }
         }
@@ -124,7 +124,7 @@ void LibraryViewModel::applyHealedMetadata(const QList<QueueItem>& items)
     for (Track& track : tracks) {
         if (!track.sourceURL())
             continue;
-        const auto found = byPath.constFind(canonicalText(trackPath(*track.sourceURL())));
+        const auto found = byPath.constFind(pathKey(trackPath(*track.sourceURL())));
         if (found == byPath.cend())
             continue;
         mergeCommon(track, *found);
@@ -140,7 +140,7 @@ void LibraryViewModel::applyHealedMetadata(const QList<QueueItem>& items)
     for (qsizetype index = 0; index < queue.size(); ++index) {
         if (!queue[index].sourceURL())
             continue;
-        const auto found = byPath.constFind(canonicalText(m_queue.pathAt(index)));
+        const auto found = byPath.constFind(pathKey(m_queue.pathAt(index)));
         if (found == byPath.cend())
             continue;
         mergeCommon(queue[index], *found);
@@ -157,7 +157,7 @@ void LibraryViewModel::applyHealedMetadata(const QList<QueueItem>& items)
     // The selection moves with the album that now holds its row.
     if (selectionBefore && !m_selectedAlbumID && anchor) {
         for (const Track& track : std::as_const(m_tracks)) {
-            if (!track.sourceURL() || canonicalText(trackPath(*track.sourceURL())) != *anchor)
+            if (!track.sourceURL() || pathKey(trackPath(*track.sourceURL())) != *anchor)
                 continue;
             const QString id = albumGroupKey(track.album, track.artist, language).id;
             if (albumWithID(id))
@@ -175,7 +175,7 @@ void LibraryViewModel::applyHealedMetadata(const QList<QueueItem>& items)
     const std::optional<QueueItem> current = currentTrack();
     if (!current || !current->sourceURL())
         return;
-    const auto repaired = byPath.constFind(canonicalText(trackPath(*current->sourceURL())));
+    const auto repaired = byPath.constFind(pathKey(trackPath(*current->sourceURL())));
     if (repaired == byPath.cend())
         return;
     const QList<QColor> colors = albumColors(repaired->album, repaired->artist);

@@ -9,8 +9,8 @@
 // hand a snapshot of a 50,000-entry table to the defaults writer after every
 // change and keep changing its own copy for a few microseconds each time.
 //
-// Keys are kept in their canonical composed form (canonicalText), so
-// canonically equivalent spellings of a path name the same entry.
+// Keys are the paths as they are (pathKey): names that differ only by Unicode
+// normalisation are different files, and so different entries.
 //
 // Thread: a table is a value. Distinct copies may be used on different threads
 // at once (the shards' reference counts are atomic); one copy is not to be
@@ -38,7 +38,7 @@ inline std::size_t shardOf(const QString& canonicalKey)
     return qHash(canonicalKey, 0) % kShardCount;
 }
 
-// The sharding PathTable and PathSet share: canonical keys spread over a fixed
+// The sharding PathTable and PathSet share: path keys spread over a fixed
 // number of implicitly shared containers (QHash or QSet).
 template <typename Shard> class Shards {
 public:
@@ -53,14 +53,14 @@ public:
 
     bool contains(const QString& path) const
     {
-        const QString key = canonicalText(path);
+        const QString& key = pathKey(path);
         return shardFor(key).contains(key);
     }
 
     // Returns whether there was an entry.
     bool remove(const QString& path)
     {
-        const QString key = canonicalText(path);
+        const QString& key = pathKey(path);
         auto& shard = shardFor(key);
         // Look first, so that removing an absent key never duplicates a shared shard.
         if (!std::as_const(shard).contains(key))
@@ -82,7 +82,7 @@ template <typename V> class PathTable : public PathTableDetail::Shards<QHash<QSt
 public:
     std::optional<V> value(const QString& path) const
     {
-        const QString key = canonicalText(path);
+        const QString& key = pathKey(path);
         const auto& shard = this->shardFor(key);
         const auto it = shard.constFind(key);
         if (it == shard.cend())
@@ -94,7 +94,7 @@ public:
 
     void insert(const QString& path, V value)
     {
-        const QString key = canonicalText(path);
+        const QString& key = pathKey(path);
         this->shardFor(key).insert(key, std::move(value));
     }
 
@@ -138,7 +138,7 @@ class PathSet : public PathTableDetail::Shards<QSet<QString>> {
 public:
     void insert(const QString& path)
     {
-        const QString key = canonicalText(path);
+        const QString& key = pathKey(path);
         shardFor(key).insert(key);
     }
 

@@ -150,7 +150,7 @@ std::optional<qsizetype> PlayQueue::indexOf(const QUuid& id) const
 std::optional<qsizetype> PlayQueue::indexOfPath(const QString& path) const
 {
     for (qsizetype index = 0; index < m_entries.size(); ++index) {
-        if (m_entries[index].sourceURL() && textEquals(pathAt(index), path))
+        if (m_entries[index].sourceURL() && pathEquals(pathAt(index), path))
             return index;
     }
     return std::nullopt;

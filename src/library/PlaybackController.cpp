@@ -26,6 +26,7 @@ PlaybackController::PlaybackController(PlaybackEngine& engine, Scheduler& schedu
     // The engine belongs to the view model, which owns this object too: the
     // reports reach this object while it exists and are taken away with it.
     m_engine.onTrackEnd = [this] {
+        judgeEnd();
         if (const std::optional<QUrl> next = m_engine.adoptPrescheduledTrack())
             m_hooks.adopted(*next);
         else
@@ -49,7 +50,6 @@ std::optional<PlaybackFailure> PlaybackController::load(const QUrl& url)
 
 std::optional<PlaybackFailure> PlaybackController::playFromStart()
 {
-    m_startedEmpty = m_engine.duration() <= 0;
     return failureOf(m_engine.scheduleSegment(0, true), PlaybackFailure::Cause::output);
 }
 
@@ -122,15 +122,20 @@ void PlaybackController::rememberSearch(std::optional<qsizetype> current, qsizet
 
 void PlaybackController::noteStarted(const QUuid& entryID, bool userInitiated)
 {
-    if (userInitiated || !m_startedEmpty)
+    if (userInitiated)
         m_emptyRun.clear();
-    if (m_startedEmpty)
-        m_emptyRun.insert(entryID);
+    m_soundingEntry = entryID;
 }
 
-void PlaybackController::noteAdopted()
+void PlaybackController::judgeEnd()
 {
-    m_emptyRun.clear(); // a pre-scheduled file always has audio
+    // Before a pending file is adopted: the engine's current file is the one that ended.
+    if (!m_soundingEntry)
+        return;
+    if (m_engine.endedWithoutAudio())
+        m_emptyRun.insert(*m_soundingEntry);
+    else
+        m_emptyRun.clear();
 }
 
 } // namespace quillmere

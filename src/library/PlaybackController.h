@@ -17,12 +17,13 @@
 // from the current entry, and the fresh entries its shuffle picks draw from,
 // so such a run is one pass over the queue.
 //
-// Empty files: an entry started from its beginning whose file has no audio
-// ends as soon as it starts. Such entries started one after another form a
-// run; the automatic advance must not start an entry of the run again (repeat
-// one, repeat all through empty files), or it would count plays for ever
-// without a sound. The run ends with the next start that has audio or that the
-// user asked for.
+// Empty files: an entry whose file gives no audio ends as soon as it starts,
+// whatever length its header states (a download cut after its metadata).
+// What is judged is what was played: at the end, whether any frame came out of
+// the decoder. Such entries played one after another form a run; the automatic
+// advance must not start an entry of the run again (repeat one, repeat all
+// through empty files), or it would count plays for ever without a sound. The
+// run ends with the next end that had audio, or with a start the user asked for.
 //
 // The schedule generation lives in the engine: it drops the ends of schedules
 // that a newer schedule or an unload replaced before they reach onTrackEnd.
@@ -77,7 +78,7 @@ public:
 
     // --- Engine calls ---------------------------------------------------------
     std::optional<PlaybackFailure> load(const QUrl& url);
-    // Plays the loaded file from its beginning; notes whether it has any audio.
+    // Plays the loaded file from its beginning.
     std::optional<PlaybackFailure> playFromStart();
     std::optional<PlaybackFailure> resume();
     // Moves to the position, keeping the engine's play or pause state.
@@ -107,7 +108,7 @@ public:
     // --- Empty files ------------------------------------------------------------------
     // An entry has started (after playFromStart() succeeded) or a pre-scheduled one took over.
     void noteStarted(const QUuid& entryID, bool userInitiated);
-    void noteAdopted();
+    void noteAdopted(const QUuid& entryID) { m_soundingEntry = entryID; }
     // Whether an automatic start of the entry would go round the run of empty files again.
     bool wouldRepeatEmptyRun(const QUuid& entryID) const { return m_emptyRun.contains(entryID); }
 
@@ -126,7 +127,8 @@ private:
     ShuffleDeck m_deck;
     std::optional<qsizetype> m_deckCurrent;
 
-    bool m_startedEmpty = false; // the last playFromStart() found nothing to play
+    void judgeEnd(); // the sounding entry's audio played out
+    std::optional<QUuid> m_soundingEntry; // the entry whose file the engine plays
     QSet<QUuid> m_emptyRun;
 };
 

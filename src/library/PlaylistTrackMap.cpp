@@ -17,13 +17,13 @@ QList<Track> orderedTracks(const QList<Track>& library, const QStringList& track
         const std::optional<QUrl>& url = library[row].sourceURL();
         if (!url)
             continue;
-        const QString path = canonicalText(trackPath(*url));
+        const QString path = pathKey(trackPath(*url));
         if (!rowOfPath.contains(path)) // the first row of a path keeps it
             rowOfPath.insert(path, row);
     }
     ordered.reserve(trackPaths.size());
     for (const QString& path : trackPaths) {
-        const auto found = rowOfPath.constFind(canonicalText(path));
+        const auto found = rowOfPath.constFind(pathKey(path));
         if (found != rowOfPath.cend())
             ordered.append(library[*found]);
     }

@@ -12,11 +12,26 @@
 namespace quillmere {
 
 // The canonical composed form (NFC); returns the text itself when already composed.
+// Never for track paths: see pathKey().
 QString canonicalText(const QString& text);
 
 bool textEquals(const QString& a, const QString& b);
 
 size_t textHash(const QString& text, size_t seed = 0);
+
+// Track paths are compared as the file system compares names: by their bytes.
+// Names that differ only by Unicode normalisation ("Café" with a precomposed
+// "é", and with "e" + combining acute) are distinct files on Linux file
+// systems, so a path is never composed. pathKey() is the form in which paths
+// are kept as keys and compared.
+inline const QString& pathKey(const QString& path)
+{
+    return path;
+}
+inline bool pathEquals(const QString& a, const QString& b)
+{
+    return a == b;
+}
 
 // Plain text order: code point by code point, case-sensitive, no locale
 // (upper case before lower case, "Disc 10" before "Disc 2"). Pass texts in

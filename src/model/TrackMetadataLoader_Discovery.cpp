@@ -135,8 +135,12 @@ QList<QUrl> audioFileURLs(const QList<QUrl>& roots)
             path.chop(1);
         QList<PathKey> found;
         walkFolder(path, found);
-        std::sort(found.begin(), found.end(),
-            [](const PathKey& a, const PathKey& b) { return codePointLess(a.composed, b.composed); });
+        // Names that differ only by normalisation (two files) sort alike: their bytes decide between them.
+        std::sort(found.begin(), found.end(), [](const PathKey& a, const PathKey& b) {
+            if (codePointLess(a.composed, b.composed))
+                return true;
+            return a.composed == b.composed && codePointLess(a.path, b.path);
+        });
         for (const PathKey& key : found)
             files.append(QUrl::fromLocalFile(key.path));
     }

@@ -98,6 +98,7 @@ FullScreenPlayerView::FullScreenPlayerView(LibraryViewModel& library, QWidget* p
     connect(&library, &LibraryViewModel::playlistChanged, this, &FullScreenPlayerView::followTrack);
     connect(&library, &LibraryViewModel::albumsChanged, this, &FullScreenPlayerView::followTrack);
     connect(&library, &LibraryViewModel::selectedAlbumIDChanged, this, &FullScreenPlayerView::followTrack);
+    connect(&library, &LibraryViewModel::signalPathChanged, this, &FullScreenPlayerView::followTrack);
     connect(&library, &LibraryViewModel::isPlayingChanged, this, &FullScreenPlayerView::followPlaying);
     connect(&library, &LibraryViewModel::progressChanged, this, &FullScreenPlayerView::followProgress);
     connect(&library, &LibraryViewModel::elapsedTimeChanged, this, &FullScreenPlayerView::followProgress);

@@ -273,7 +273,7 @@ void PlayerBar::connectModel()
 {
     using VM = LibraryViewModel;
     for (auto signal : { &VM::playlistChanged, &VM::lovedPathsChanged, &VM::albumsChanged, &VM::selectedAlbumIDChanged,
-             &VM::isPlayingChanged })
+             &VM::isPlayingChanged, &VM::signalPathChanged })
         connect(&m_library, signal, this, &PlayerBar::updateTrack);
     connect(&m_library, &VM::isPlayingChanged, this, &PlayerBar::updatePlayState);
     connect(&m_library, &VM::isShuffleEnabledChanged, this, &PlayerBar::updateShuffle);

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -286,6 +287,55 @@ TEST(AudioPlaybackEngineTest, AnEndFromBeforeANewScheduleIsDropped)
     offline.sink->render(4800);
     EXPECT_TRUE(waitUntil([&] { return offline.trackEnds == 1; }, 2000));
     EXPECT_FALSE(engine.isPlaying());
+}
+
+// What was played is judged at the end: a file that states five seconds but
+// holds no audio ends with nothing decoded; a file with audio, or a schedule
+// from a later position, does not count as such. Once the audio has played out
+// nothing is scheduled, and a resume does not claim to play.
+TEST(AudioPlaybackEngineTest, AnEndSaysWhetherAnyAudioCameOutAndNothingResumesAfterIt)
+{
+    QTemporaryDir folder;
+    const QString cut = folder.filePath(QStringLiteral("cut.flac"));
+    QString error;
+    ASSERT_TRUE(test::makeHeaderOnlyFlac(cut, &error)) << error.toStdString();
+
+    struct Case {
+        const char* what;
+        QUrl url;
+        double from;
+        bool withoutAudio;
+    };
+    const Case cases[] = {
+        { "a header without audio", QUrl::fromLocalFile(cut), 0, true },
+        { "a file with audio", fixtureUrl(QStringLiteral("engine/short.wav")), 0, false },
+        { "a schedule at the end", fixtureUrl(QStringLiteral("engine/short.wav")), 5, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OfflineEngine offline;
+        AudioPlaybackEngine& engine = *offline.engine;
+        ASSERT_TRUE(engine.load(c.url).ok());
+        ASSERT_GT(engine.duration(), 0);
+        ASSERT_TRUE(engine.scheduleSegment(c.from, true).ok());
+        EXPECT_FALSE(engine.endedWithoutAudio()) << "not before the end";
+        offline.sink->render(9600);
+        ASSERT_TRUE(waitUntil([&] { return offline.trackEnds == 1; }, 2000));
+        EXPECT_EQ(engine.endedWithoutAudio(), c.withoutAudio);
+        EXPECT_FALSE(engine.isPlaying());
+
+        ASSERT_TRUE(engine.resume().ok()) << "nothing to play is no failure";
+        EXPECT_FALSE(engine.isPlaying()) << "nothing is scheduled";
+        offline.sink->render(4800);
+        settle();
+        EXPECT_EQ(offline.trackEnds, 1);
+    }
+
+    // Loaded, nothing scheduled yet: nothing to resume either.
+    OfflineEngine offline;
+    ASSERT_TRUE(offline.engine->load(fixtureUrl(QStringLiteral("engine/short.wav"))).ok());
+    ASSERT_TRUE(offline.engine->resume().ok());
+    EXPECT_FALSE(offline.engine->isPlaying());
 }
 
 TEST(AudioPlaybackEngineTest, PauseAndResumeContinueSeamlessly)

@@ -210,9 +210,10 @@ TEST(PlaylistTrackMapTest, KeepsPlaylistOrderAndSkipsPathsWithoutATrack)
     ASSERT_EQ(ordered.size(), 2);
     EXPECT_EQ(ordered[0].id(), library[1].id()) << "the first row of a path keeps it";
     EXPECT_EQ(ordered[1].id(), library[0].id());
-    // A canonically equivalent spelling of a path names the same track.
+    // A name that differs only by Unicode normalisation is another file.
     const QList<Track> accented { row(QStringLiteral("/m/Caf\u00e9.flac"), "A", "X") };
-    EXPECT_EQ(orderedTracks(accented, { QStringLiteral("/m/Cafe\u0301.flac") }).size(), 1);
+    EXPECT_TRUE(orderedTracks(accented, { QStringLiteral("/m/Cafe\u0301.flac") }).isEmpty());
+    EXPECT_EQ(orderedTracks(accented, { QStringLiteral("/m/Caf\u00e9.flac") }).size(), 1);
 }
 
 } // namespace

@@ -10,9 +10,10 @@
 // (failLoad), the starts, resumes and playing schedules only for the sound
 // output (setOutputFailure), a device switch as the attached FakeOutputDevices say.
 //
-// Thread: main thread. The one asynchronous report, the end found at once by a
-// playing schedule at or past the end of the file, is a queued call (process
-// events to deliver it), dropped when a newer schedule came first.
+// Thread: main thread. The asynchronous reports, the end found at once by a
+// playing schedule at or past the end of the file or of a file without audio,
+// are queued calls (process events to deliver them), dropped when a newer
+// schedule came first.
 
 #include "FakeOutputDevices.h"
 
@@ -22,6 +23,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -51,6 +53,8 @@ public:
 
     // --- Scripting -----------------------------------------------------------
     void setDuration(const QUrl& url, double seconds) { m_durations.insert(url, seconds); }
+    // The file states its duration but gives no audio: its end comes at once, with nothing played.
+    void setWithoutAudio(const QUrl& url) { m_withoutAudio.insert(url); }
     void setFileSampleRate(const QUrl& url, double rate) { m_fileRates.insert(url, rate); }
     void setOutputSampleRate(double rate) { m_outputRate = rate; }
     // Loading this file fails with the message, as a file that cannot be opened (an empty message clears it).
@@ -79,8 +83,10 @@ public:
     {
         if (generation != m_generation || !m_current)
             return;
+        m_endedWithoutAudio = m_scheduledFrom == 0 && (duration() <= 0 || m_withoutAudio.contains(*m_current));
         if (!m_pending) {
             m_playing = false;
+            m_scheduled = false;
             m_elapsed = duration();
         }
         if (onTrackEnd)
@@ -151,8 +157,8 @@ public:
     {
         calls.append(QStringLiteral("resume"));
         EngineStatus status = outputStatus();
-        if (status)
-            m_playing = true; // as the real engine: also without a file
+        if (status && m_scheduled)
+            m_playing = true; // as the real engine: nothing scheduled, nothing plays
         return status;
     }
     double elapsedSeconds() override { return m_current ? std::clamp(m_elapsed, 0.0, duration()) : 0.0; }
@@ -162,6 +168,7 @@ public:
     double outputSampleRate() const override { return m_outputRate; }
     bool isPlaying() const override { return m_playing; }
     SpectrumModel* spectrum() override { return &m_spectrum; }
+    bool endedWithoutAudio() const override { return m_endedWithoutAudio; }
 
     EngineStatus scheduleSegment(double fromSeconds, bool andPlay) override
     {
@@ -172,6 +179,12 @@ public:
         m_pending.reset();
         m_playing = false;
         m_elapsed = std::clamp(fromSeconds, 0.0, duration());
+        m_scheduledFrom = m_elapsed;
+        m_endedWithoutAudio = false;
+        m_scheduled = m_elapsed < duration();
+        if (m_withoutAudio.contains(*m_current) && andPlay && m_scheduled)
+            QMetaObject::invokeMethod( // nothing comes out of the decoder: the end is heard at once
+                &m_context, [this, generation] { endTrack(generation); }, Qt::QueuedConnection);
         if (m_elapsed >= duration()) {
             // Nothing left to play: the end is reported at once, later, without starting the output.
             if (andPlay)
@@ -200,6 +213,8 @@ public:
             return std::nullopt;
         m_current = std::exchange(m_pending, std::nullopt);
         m_elapsed = 0;
+        m_scheduledFrom = 0;
+        m_endedWithoutAudio = false;
         m_playing = true;
         return m_current;
     }
@@ -238,6 +253,8 @@ private:
         m_current.reset();
         m_pending.reset();
         m_playing = false;
+        m_scheduled = false;
+        m_endedWithoutAudio = false;
         m_elapsed = 0;
     }
 
@@ -247,6 +264,7 @@ private:
     QHash<QUrl, double> m_durations;
     QHash<QUrl, double> m_fileRates;
     QHash<QUrl, QString> m_loadFailures;
+    QSet<QUrl> m_withoutAudio;
     std::optional<QString> m_outputFailure;
     bool m_acceptPreschedules = false;
     double m_outputRate = 48000;
@@ -255,6 +273,9 @@ private:
     std::optional<QUrl> m_current;
     std::optional<QUrl> m_pending;
     bool m_playing = false;
+    bool m_scheduled = false; // audio of the current schedule is still to come
+    double m_scheduledFrom = 0;
+    bool m_endedWithoutAudio = false;
     double m_elapsed = 0;
     std::uint64_t m_generation = 0;
     quint32 m_deviceId = 0;

@@ -64,8 +64,9 @@ TEST_F(LibraryPersistenceTest, StoredPathsKeepEveryUsablePathOnce)
     QStringList paths;
     for (const QUrl& url : LibraryPersistence::audioURLs(persistence.storedImportedPaths()))
         paths.append(url.toLocalFile());
-    EXPECT_EQ(paths, QStringList({ "/m/b.mp3", "/m/a.mp3", QStringLiteral("/m/Caf\u00e9.mp3") }))
-        << "stored order; garbage and repeats (also as other spellings) left out";
+    EXPECT_EQ(paths,
+        QStringList({ "/m/b.mp3", "/m/a.mp3", QStringLiteral("/m/Caf\u00e9.mp3"), QStringLiteral("/m/Cafe\u0301.mp3") }))
+        << "stored order; garbage and repeats left out; names that differ only by normalisation are two files";
 
     // A long list is worked on in parts: a repeat is found however far from the first, and the order holds.
     DefaultsValue::List many;
@@ -92,19 +93,19 @@ TEST_F(LibraryPersistenceTest, PathListIsUniqueAndInCodePointOrder)
         libraryTrack(QStringLiteral("/m/Cafe\u0301.flac")), libraryTrack("/m/Disc 2/a.flac"),
         libraryTrack("/m/Disc 10/a.flac"), libraryTrack("/m/b.flac"),
         libraryTrack(QStringLiteral("/m/Caf\u00e9.flac")) };
-    const QStringList expected { "/m/B.flac", QStringLiteral("/m/Cafe\u0301.flac"), "/m/Disc 10/a.flac",
-        "/m/Disc 2/a.flac", "/m/b.flac" };
+    const QStringList expected { "/m/B.flac", QStringLiteral("/m/Cafe\u0301.flac"), QStringLiteral("/m/Caf\u00e9.flac"),
+        "/m/Disc 10/a.flac", "/m/Disc 2/a.flac", "/m/b.flac" };
     EXPECT_EQ(LibraryPersistence::sortedTrackPaths(library), expected);
 
-    // With the rows' composed paths at hand the list is the same, and shares their texts where a file's
-    // name is composed already: the store keeps no second copy of the library's paths.
+    // With the rows' path keys at hand the list is the same, and shares their texts: the store keeps no
+    // second copy of the library's paths.
     QStringList composed;
     for (const Track& track : library)
-        composed.append(track.sourceURL() ? canonicalText(trackPath(*track.sourceURL())) : QString());
+        composed.append(track.sourceURL() ? pathKey(trackPath(*track.sourceURL())) : QString());
     const QStringList shared = LibraryPersistence::sortedTrackPaths(library, composed);
     EXPECT_EQ(shared, expected);
     EXPECT_EQ(shared[0].constData(), composed[1].constData());
-    EXPECT_NE(shared[1], composed[3]) << "a decomposed name is stored as the file is named";
+    EXPECT_EQ(shared[1].constData(), composed[3].constData());
 
     LibraryPersistence persistence(m_defaults);
     persistence.storeImportedPaths(library, composed);

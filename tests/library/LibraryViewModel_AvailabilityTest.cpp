@@ -156,6 +156,20 @@ TEST_F(LibraryViewModelScanTest, ARemovalDropsTheScanUnderWay)
     EXPECT_EQ(vm.unavailablePaths(), paths({ "gone.flac" }));
 }
 
+TEST_F(LibraryViewModelScanTest, AScanStartedJustBeforeATrackIsPlayedIsDropped)
+{
+    put("a.flac");
+    LibraryViewModel& vm = launchWithQueue({ "a.flac", "b.flac" });
+    vm.refreshAvailability();
+    ASSERT_EQ(tasks().pendingCount(), 1);
+    vm.playItem(vm.playlist()[0].id(), true);
+    ASSERT_TRUE(vm.isPlaying());
+    fileProbes().setUnreadable(file("a.flac"), true); // what the scan, late, will see
+    settle();
+    EXPECT_TRUE(vm.unavailablePaths().isEmpty()) << "the scan from before the start is dropped whole";
+    EXPECT_TRUE(vm.isPlaying());
+}
+
 TEST_F(LibraryViewModelScanTest, RefreshesDuringAScanMakeOneRescanAndTheScanStillApplies)
 {
     put("a.flac");

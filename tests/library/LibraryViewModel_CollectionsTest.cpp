@@ -126,19 +126,56 @@ TEST_F(LibraryViewModelCollectionsTest, AnArtistRestartsEvenWhenItsFirstTrackIsP
     EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Can't play \"k1\""));
 }
 
-TEST_F(LibraryViewModelCollectionsTest, APlaylistQueuesItsTracksInItsOrderRepeatsIncluded)
+// A collection whose first file went since the last check, asked for while
+// another file plays: what is heard, the current entry and the play state agree.
+TEST_F(LibraryViewModelCollectionsTest, AFailedCollectionStartStopsTheFileThatPlayed)
+{
+    const std::initializer_list<std::pair<const char*, std::function<void(LibraryViewModel&)>>> starts {
+        { "album", [this](LibraryViewModel& vm) { vm.playAlbum(trainID); } },
+        { "artist", [](LibraryViewModel& vm) { vm.playArtist(QStringLiteral("Coltrane")); } },
+        { "playlist",
+            [this](LibraryViewModel& vm) {
+                const Playlist playlist { QUuid::createUuid(), QStringLiteral("Late Night"),
+                    { m_files.filePath(QStringLiteral("t2")), m_files.filePath(QStringLiteral("k1")) } };
+                vm.setPlaylists({ playlist });
+                vm.playPlaylist(playlist.id);
+            } },
+    };
+    for (const auto& [name, start] : starts) {
+        SCOPED_TRACE(name);
+        LibraryViewModel& vm = launchLibrary();
+        vm.playArtist(QStringLiteral("Davis"));
+        ASSERT_EQ(currentTitle(), QStringLiteral("k1"));
+        QFile::remove(m_files.filePath(QStringLiteral("t2")));
+
+        start(vm);
+        EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Can't play \"t2\""));
+        EXPECT_EQ(currentIndex(), std::nullopt);
+        EXPECT_FALSE(vm.isPlaying());
+        EXPECT_FALSE(engine().isPlaying()) << "the file of the old queue sounds on";
+        EXPECT_FALSE(engine().hasLoadedFile());
+
+        // Play starts the new queue's first playable entry.
+        vm.togglePlayback();
+        EXPECT_TRUE(vm.isPlaying());
+        EXPECT_TRUE(engine().isPlaying());
+        EXPECT_NE(currentTitle(), QStringLiteral("t2"));
+        file(QStringLiteral("t2"));
+    }
+}
+
+TEST_F(LibraryViewModelCollectionsTest, APlaylistQueuesEachOfItsFilesOnceInItsOrder)
 {
     LibraryViewModel& vm = launchLibrary();
     const QUuid id = *vm.createPlaylist(QStringLiteral("Late Night"));
     Playlist playlist = vm.playlists().first();
     playlist.trackPaths = { m_files.filePath(QStringLiteral("missing-t1")), m_files.filePath(QStringLiteral("t3")),
         QStringLiteral("/no/longer/here.flac"), m_files.filePath(QStringLiteral("k1")),
-        m_files.filePath(QStringLiteral("t3")) };
+        m_files.filePath(QStringLiteral("t3")), m_files.filePath(QStringLiteral("missing-t1")) };
     vm.setPlaylists({ playlist });
 
     vm.playPlaylist(id);
-    EXPECT_EQ(titles(), QStringList({ "missing-t1", "t3", "k1", "t3" }));
-    EXPECT_NE(vm.playlist()[1].id(), vm.playlist()[3].id());
+    EXPECT_EQ(titles(), QStringList({ "missing-t1", "t3", "k1" })) << "one entry per file, where it first comes";
     EXPECT_EQ(currentTitle(), QStringLiteral("t3"));
     EXPECT_EQ(currentIndex(), 1);
     EXPECT_EQ(vm.queueSourceLabel(), QStringLiteral("Late Night"));

@@ -179,6 +179,37 @@ TEST_F(LibraryViewModelImportTest, EachTrackPathIsQueuedAndListedOnce)
     EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Added 1 to playlist"));
 }
 
+// Two names that differ only by Unicode normalisation are two files on a
+// Linux file system: both are imported, played as themselves, and both come
+// back after a restart.
+TEST_F(LibraryViewModelImportTest, NamesThatDifferOnlyByNormalisationAreTwoFiles)
+{
+    const QString composed = putUntagged(QStringLiteral("Folder/Caf\u00e9.wav"));
+    const QString decomposed = putUntagged(QStringLiteral("Folder/Cafe\u0301.wav"));
+    ASSERT_EQ(QDir(music("Folder")).entryList(QDir::Files).size(), 2);
+    {
+        LibraryViewModel& vm = launch();
+        ASSERT_TRUE(waitForImports());
+        import(vm, { url(music("Folder")) });
+        ASSERT_EQ(paths(vm.playlist()), QStringList({ decomposed, composed }));
+        EXPECT_EQ(paths(vm.tracks()), QStringList({ decomposed, composed }));
+        ASSERT_TRUE(vm.playlist()[0].isPlaying) << "the import plays its first file";
+        import(vm, { url(composed) });
+        EXPECT_EQ(vm.playlist().size(), 2) << "the same file again is not added";
+        EXPECT_TRUE(vm.playlist()[1].isPlaying) << "its own entry plays, not the other file's";
+        EXPECT_EQ(vm.playCounts().value(composed), 1);
+        EXPECT_EQ(vm.playCounts().value(decomposed), 1);
+        vm.togglePlayback();
+    }
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(10000));
+    EXPECT_EQ(storedPaths(), QStringList({ decomposed, composed }));
+
+    LibraryViewModel& vm = relaunch();
+    ASSERT_TRUE(waitForImports());
+    EXPECT_EQ(paths(vm.tracks()), QStringList({ decomposed, composed })) << "neither is left out as a repeat";
+    EXPECT_EQ(paths(vm.playlist()), QStringList({ decomposed, composed }));
+}
+
 // Run from the event loop once an import has logged its walked files: the
 // reading of those files has begun by then and has not landed yet.
 std::function<void()> onceWalked;

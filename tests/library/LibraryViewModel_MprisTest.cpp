@@ -83,8 +83,12 @@ TEST_F(LibraryViewModelMprisTest, PlayerctlReadsAndDrivesThePlayer)
     EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("--format"),
                   QStringLiteral("{{title}}|{{artist}}|{{album}}|{{mpris:length}}") }),
         QStringLiteral("first|Artist|Album|20000000"));
-    const QString artUrl = playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:artUrl") });
-    ASSERT_TRUE(artUrl.startsWith(QLatin1String("file://"))) << artUrl.toStdString();
+    // The cover file is written off the main thread and published when it is there.
+    QString artUrl;
+    ASSERT_TRUE(test::waitUntil([&] {
+        artUrl = playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:artUrl") });
+        return artUrl.startsWith(QLatin1String("file://"));
+    }, 20000)) << artUrl.toStdString();
     EXPECT_TRUE(QFile::exists(QUrl(artUrl).toLocalFile()));
 
     EXPECT_EQ(playerctl({ QStringLiteral("next") }), QString());

@@ -2,6 +2,8 @@
 #include "PlaybackFixture.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
@@ -168,7 +170,9 @@ TEST_F(LibraryViewModelNowPlayingTest, VolumeRepeatAndShuffleAreTheControlsToo)
     EXPECT_EQ(raised.count(), 1);
 }
 
-TEST_F(LibraryViewModelNowPlayingTest, ACoverIsWrittenOncePerFileAndRemovedWithIt)
+// The cover file is written off the main thread: the entry is published at
+// once without it, and again once the file is there.
+TEST_F(LibraryViewModelNowPlayingTest, ACoverIsWrittenOncePerFileOffTheMainThreadAndRemovedWithIt)
 {
     LibraryViewModel& vm = launch();
     QList<QueueItem> queue = queueOf({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
@@ -182,26 +186,58 @@ TEST_F(LibraryViewModelNowPlayingTest, ACoverIsWrittenOncePerFileAndRemovedWithI
     queue[2].coverImageData = QByteArray("not an image");
     queue[2].coverURL = QUrl::fromLocalFile(coverFile); // not tried: the bytes came first
     vm.setPlaylist(queue);
+    // Named after the track path: no other test's cover has these names.
+    const auto coversOnDisk = [&] {
+        int count = 0;
+        for (const QueueItem& entry : queue) {
+            const QByteArray name = QCryptographicHash::hash(
+                trackPath(*entry.sourceURL()).toUtf8(), QCryptographicHash::Sha256).toHex();
+            count += QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                + QStringLiteral("/Quillmere/NowPlaying/") + QString::fromLatin1(name) + QStringLiteral(".png"));
+        }
+        return count;
+    };
+    ASSERT_EQ(coversOnDisk(), 0);
 
     vm.playItem(queue[0].id(), true);
+    EXPECT_EQ(center().last().info->entryID, queue[0].id());
+    EXPECT_FALSE(center().last().info->artworkFile) << "published before the cover is written";
+    EXPECT_EQ(coversOnDisk(), 0) << "the start wrote the cover on the main thread";
+    const qsizetype published = center().publications.size();
+    tasks().runAll();
+    EXPECT_EQ(center().publications.size(), published + 1) << "published again with the cover";
     const std::optional<QString> first = center().last().info->artworkFile;
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(QImage(*first).size(), QSize(4, 4));
     const QDateTime written = QFileInfo(*first).lastModified();
     vm.togglePlayback();
     vm.togglePlayback();
+    EXPECT_EQ(tasks().pendingCount(), 0) << "the same file's cover is not written again";
     EXPECT_EQ(center().last().info->artworkFile, first);
-    EXPECT_EQ(QFileInfo(*first).lastModified(), written) << "the same file's cover is not written again";
+    EXPECT_EQ(QFileInfo(*first).lastModified(), written);
 
     vm.playItem(queue[1].id(), true);
+    tasks().runAll();
     const std::optional<QString> second = center().last().info->artworkFile;
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(second, first);
     EXPECT_FALSE(QFileInfo::exists(*first));
 
     vm.playItem(queue[2].id(), true);
+    tasks().runAll();
     EXPECT_FALSE(center().last().info->artworkFile);
     EXPECT_FALSE(QFileInfo::exists(*second));
+    EXPECT_EQ(tasks().pendingCount(), 0) << "no cover is remembered too: nothing is tried again";
+    vm.togglePlayback();
+    EXPECT_EQ(tasks().pendingCount(), 0);
+
+    // A cover asked for and overtaken by the next start is not published nor left on disk.
+    vm.playItem(queue[0].id(), true);
+    vm.playItem(queue[1].id(), true);
+    tasks().runAll();
+    EXPECT_EQ(center().last().info->entryID, queue[1].id());
+    ASSERT_TRUE(center().last().info->artworkFile.has_value());
+    EXPECT_EQ(coversOnDisk(), 1);
 }
 
 TEST_F(LibraryViewModelNowPlayingTest, RemoteCommandsDriveTheTransport)

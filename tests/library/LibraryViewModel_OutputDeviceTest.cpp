@@ -143,6 +143,17 @@ TEST_F(LibraryViewModelOutputDeviceTest, AFailedSwitchKeepsTheChoiceShowsWhyAndF
     EXPECT_EQ(vm.outputDeviceName(), QStringLiteral("Speakers"));
     EXPECT_EQ(vm.selectedOutputDeviceName(), QStringLiteral("USB DAC"));
 
+    // While playing, the failed switch plays on where it was, with the position ticking.
+    vm.togglePlayback();
+    ASSERT_TRUE(vm.isPlaying());
+    engine().setElapsed(30);
+    vm.selectOutputDevice(usb);
+    EXPECT_TRUE(vm.isPlaying());
+    EXPECT_TRUE(engine().isPlaying());
+    engine().setElapsed(31);
+    scheduler().advance(PlaybackController::kProgressInterval);
+    EXPECT_EQ(vm.elapsedTime(), QStringLiteral("0:31"));
+
     // The next list report tries again, and succeeds.
     devices().failSwitchesTo(usb.id, {});
     devices().announceListChange();

@@ -256,18 +256,27 @@ TEST_F(LibraryViewModelPlaybackTest, EmptyFilesUnderRepeatEndPlaybackAfterOnePla
         QStringList queue;
         QStringList empty;
         QStringList played; // counted once each
+        bool statesALength = false; // its header states a length; only playing it shows there is no audio
     } cases[] = {
         { "repeat one", PlaybackRepeatMode::one, { "empty.flac", "b.flac" }, { "empty.flac" }, { "empty.flac" } },
         { "repeat all, one playable", PlaybackRepeatMode::all, { "empty.flac", "missing.flac" }, { "empty.flac" },
             { "empty.flac" } },
         { "repeat all, all empty", PlaybackRepeatMode::all, { "e1.flac", "e2.flac", "e3.flac" },
             { "e1.flac", "e2.flac", "e3.flac" }, { "e1.flac", "e2.flac", "e3.flac" } },
+        { "repeat one, a stated length without audio", PlaybackRepeatMode::one, { "cut.flac", "b.flac" },
+            { "cut.flac" }, { "cut.flac" }, true },
+        { "repeat all, stated lengths without audio", PlaybackRepeatMode::all, { "cut1.flac", "cut2.flac" },
+            { "cut1.flac", "cut2.flac" }, { "cut1.flac", "cut2.flac" }, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LibraryViewModel& vm = launch();
-        for (const QString& name : c.empty)
-            engine().setDuration(url(name), 0);
+        for (const QString& name : c.empty) {
+            if (c.statesALength)
+                engine().setWithoutAudio(url(name));
+            else
+                engine().setDuration(url(name), 0);
+        }
         vm.setPlaylist(queueOf(c.queue));
         vm.setPlayCounts({}); // counts are kept from one launch to the next
         vm.setRepeatMode(c.repeat);
@@ -295,6 +304,35 @@ TEST_F(LibraryViewModelPlaybackTest, EmptyFilesUnderRepeatEndPlaybackAfterOnePla
     EXPECT_EQ(currentTitle(), QStringLiteral("b.flac")) << "each round plays the empty file once";
     EXPECT_EQ(plays(QStringLiteral("empty.flac")), 2);
     EXPECT_TRUE(vm.isPlaying());
+}
+
+// A file that played out with nothing after it (no entry current, none
+// playable) stays loaded; Play does not claim to play it again.
+TEST_F(LibraryViewModelPlaybackTest, PlayAfterTheAudioRanOutWithoutAnEntryStartsAfreshOrSaysThereIsNothing)
+{
+    LibraryViewModel& vm = launchPlaying({ QStringLiteral("a.flac") });
+    QList<QueueItem> queue = vm.playlist();
+    queue[0].isPlaying = false;
+    vm.setPlaylist(queue);
+    vm.setUnavailablePaths({ m_files.filePath(QStringLiteral("a.flac")) });
+    engine().endTrack();
+    ASSERT_TRUE(engine().hasLoadedFile());
+    ASSERT_FALSE(vm.isPlaying());
+
+    vm.togglePlayback();
+    EXPECT_FALSE(vm.isPlaying()) << "nothing is scheduled";
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_EQ(vm.lastImportMessage(), kNothingToPlay);
+
+    vm.setUnavailablePaths({});
+    vm.togglePlayback();
+    EXPECT_TRUE(vm.isPlaying());
+    EXPECT_TRUE(engine().isPlaying());
+    EXPECT_EQ(currentTitle(), QStringLiteral("a.flac"));
+    EXPECT_EQ(transportCalls().mid(transportCalls().size() - 2),
+        QStringList({ QStringLiteral("load ") + m_files.filePath(QStringLiteral("a.flac")),
+            QStringLiteral("schedule 0 play") }))
+        << "from its beginning";
 }
 
 TEST_F(LibraryViewModelPlaybackTest, NextAndPreviousFollowTheQueue)
@@ -413,6 +451,49 @@ TEST_F(LibraryViewModelPlaybackTest, AnInterruptionPausesWithTheFailureShown)
     EXPECT_TRUE(vm.isPlaying());
     EXPECT_EQ(transportCalls().last(), QStringLiteral("resume"));
     EXPECT_EQ(plays(QStringLiteral("a.flac")), 1);
+
+    // Without a current entry the failure names no file, in either language.
+    QList<QueueItem> queue = vm.playlist();
+    queue[0].isPlaying = false;
+    vm.setPlaylist(queue);
+    for (const auto& [language, text] : { std::pair { AppLanguage::english, QStringLiteral("Can't play this file") },
+             std::pair { AppLanguage::simplifiedChinese, QStringLiteral("无法播放此文件") } }) {
+        vm.setLanguageSetting(language);
+        engine().interrupt(QStringLiteral("The output could not be restarted."));
+        EXPECT_EQ(vm.lastImportMessage(), text);
+        EXPECT_TRUE(vm.statusIsError());
+        EXPECT_FALSE(vm.isPlaying());
+    }
+}
+
+// An entry that came in by the gapless hand-over was not started by the user;
+// when resuming it fails for the sound output, playback still stops there with
+// the failure shown: nothing is marked missing and nothing else starts.
+TEST_F(LibraryViewModelPlaybackTest, AResumeFailureOfAHandedOverEntryStopsThereWithoutSkipping)
+{
+    engine().acceptPreschedules(true);
+    LibraryViewModel& vm = launchPlaying({ QStringLiteral("a.flac"), QStringLiteral("b.flac"), QStringLiteral("c.flac") });
+    engine().endTrack();
+    ASSERT_EQ(currentTitle(), QStringLiteral("b.flac"));
+    vm.togglePlayback();
+    ASSERT_FALSE(vm.isPlaying());
+    engine().calls.clear();
+
+    engine().setOutputFailure(QStringLiteral("There is no sound output device."));
+    vm.togglePlayback();
+    EXPECT_FALSE(vm.isPlaying());
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Can't play \"b.flac\""));
+    EXPECT_EQ(currentTitle(), QStringLiteral("b.flac"));
+    EXPECT_TRUE(vm.unavailablePaths().isEmpty());
+    EXPECT_EQ(transportCalls(), QStringList({ QStringLiteral("resume"), QStringLiteral("unload") }))
+        << "nothing else was started";
+    EXPECT_EQ(plays(QStringLiteral("c.flac")), 0);
+
+    engine().setOutputFailure(std::nullopt);
+    vm.togglePlayback();
+    EXPECT_TRUE(vm.isPlaying());
+    EXPECT_EQ(currentTitle(), QStringLiteral("b.flac"));
 }
 
 } // namespace

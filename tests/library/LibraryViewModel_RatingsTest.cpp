@@ -64,17 +64,19 @@ TEST_F(LibraryViewModelRatingsTest, TablesSurviveARestart)
     EXPECT_EQ(next.playCounts().value(QStringLiteral("/c.mp3"), 0), 0);
 }
 
-TEST_F(LibraryViewModelRatingsTest, CanonicallyEquivalentPathsNameTheSameTrack)
+TEST_F(LibraryViewModelRatingsTest, PathsThatDifferOnlyByNormalisationAreTwoTracks)
 {
     LibraryViewModel& vm = launch();
     const QString composed = QStringLiteral("/music/Caf\u00e9.flac");
     const QString decomposed = QStringLiteral("/music/Cafe\u0301.flac");
     vm.toggleLoved(composed);
-    EXPECT_TRUE(vm.lovedPaths().contains(decomposed));
+    EXPECT_TRUE(vm.lovedPaths().contains(composed));
+    EXPECT_FALSE(vm.lovedPaths().contains(decomposed));
     vm.toggleLoved(decomposed);
-    EXPECT_TRUE(vm.lovedPaths().isEmpty());
+    EXPECT_EQ(vm.lovedPaths().size(), 2);
     vm.setRating(2, decomposed);
-    EXPECT_EQ(vm.trackRatings().value(composed), 2);
+    EXPECT_EQ(vm.trackRatings().value(composed), std::nullopt);
+    EXPECT_EQ(vm.trackRatings().value(decomposed), 2);
 }
 
 TEST_F(LibraryViewModelRatingsTest, LargeTableRoundTripsThroughTheFile)

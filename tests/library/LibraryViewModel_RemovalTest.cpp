@@ -50,8 +50,9 @@ TEST_F(LibraryViewModelRemovalTest, EveryListAndTableLetsTheFilesGoAndEachTableI
     vm.setCloudPendingPaths({ c });
 
     const auto writes = spyWrites();
-    // The playing file, given in another spelling, a second file and a path the library never had.
-    vm.removeTracks({ QStringLiteral("/m/Cafe\u0301.flac"), b, QStringLiteral("/elsewhere.flac") });
+    // The playing file, a second file, a path the library never had and one that differs from the
+    // playing file's only by Unicode normalisation (another file).
+    vm.removeTracks({ c, b, QStringLiteral("/elsewhere.flac"), QStringLiteral("/m/Cafe\u0301.flac") });
 
     EXPECT_EQ(titles(vm.playlist()), (QStringList { "A", "none" })) << "an entry without a file never goes";
     EXPECT_EQ(titles(vm.tracks()), (QStringList { "A", "none" }));
@@ -140,6 +141,25 @@ TEST_F(LibraryViewModelRemovalTest, DuplicatesKeepTheBestCopyOfEachGroup)
     vm.removeDuplicateTracks();
     EXPECT_EQ(vm.tracks().size(), 8);
     EXPECT_TRUE(writes->isEmpty());
+}
+
+// Removal goes by path: a group made of two rows of one file, or one that
+// holds the kept file twice, never loses the kept file.
+TEST_F(LibraryViewModelRemovalTest, DuplicatesNeverRemoveTheKeptTracksOwnPath)
+{
+    LibraryViewModel& vm = launch();
+    vm.setTracks({ taggedTrack("/a/song.flac", "Song", "Artist", {}, {}, "FLAC", 120),
+        taggedTrack("/a/song.flac", "Song", "Artist", {}, {}, "FLAC", 120),
+        taggedTrack("/b/other.flac", "Other", "Artist", {}, {}, "FLAC", 90),
+        taggedTrack("/b/other.flac", "Other", "Artist", {}, {}, "FLAC", 90),
+        taggedTrack("/c/other.flac", "Other", "Artist", {}, {}, "FLAC", 90) });
+    ASSERT_EQ(vm.duplicateTrackGroups().size(), 2);
+
+    vm.removeDuplicateTracks();
+    QStringList left;
+    for (const Track& track : vm.tracks())
+        left.append(track.sourceURL()->toLocalFile());
+    EXPECT_EQ(left, (QStringList { "/a/song.flac", "/a/song.flac", "/b/other.flac", "/b/other.flac" }));
 }
 
 TEST_F(LibraryViewModelRemovalTest, TheCountFollowsRemovalsNotReads)

@@ -27,20 +27,23 @@ TEST(PathTableTest, CopiesAreIndependent)
     EXPECT_FALSE(copy == original);
 }
 
-TEST(PathTableTest, KeysMatchByCanonicalEquivalence)
+// Names that differ only by Unicode normalisation are two files on the disk, so two entries.
+TEST(PathTableTest, KeysMatchByTheirBytes)
 {
     const QString composed = QStringLiteral("/\u00c5ngstr\u00f6m.mp3");
     const QString decomposed = QStringLiteral("/A\u030angstro\u0308m.mp3");
     PathTable<qint64> table;
     table.insert(decomposed, 3);
-    EXPECT_EQ(table.value(composed), 3);
-    EXPECT_EQ(table.toHash().keys(), QStringList { composed }) << "kept in composed form";
+    EXPECT_EQ(table.value(composed), std::nullopt);
+    table.insert(composed, 4);
+    EXPECT_EQ(table.value(decomposed), 3);
+    EXPECT_EQ(table.size(), 2);
     EXPECT_TRUE(table.remove(composed));
     EXPECT_FALSE(table.remove(composed));
-    EXPECT_TRUE(table.isEmpty());
+    EXPECT_EQ(table.toHash().keys(), QStringList { decomposed }) << "kept as it was named";
 
-    PathSet set = PathSet::fromList({ composed, decomposed, QStringLiteral("/other.mp3") });
-    EXPECT_EQ(set.size(), 2);
+    PathSet set = PathSet::fromList({ composed, decomposed, QStringLiteral("/other.mp3"), composed });
+    EXPECT_EQ(set.size(), 3);
     EXPECT_TRUE(set.contains(decomposed));
 }
 

@@ -133,6 +133,38 @@ TEST_F(PlayerBarTest, TheTransportStaysInPlaceFromTrackToTrack)
     EXPECT_EQ(playX(), empty) << "in Chinese";
 }
 
+// The signal path follows the output: a switch to a device of another rate
+// (or one that fails, leaving the output as the engine keeps it) shows the
+// rate now in use without waiting for a change of the queue or the play state.
+TEST_F(PlayerBarTest, TheSignalPathFollowsTheOutputRateAfterADeviceSwitch)
+{
+    devices().addDevice(QStringLiteral("Speakers"));
+    const auto usb = devices().addDevice(QStringLiteral("USB DAC"));
+    const auto dock = devices().addDevice(QStringLiteral("Dock"));
+    devices().failSwitchesTo(dock.id, QStringLiteral("device busy"));
+    QList<QueueItem> queue = queueOf({ QStringLiteral("a.flac") });
+    queue[0].quality = QStringLiteral("FLAC 16-bit / 44.1 kHz");
+    queue[0].bitDepth = QStringLiteral("16-bit");
+    viewModel().setPlaylist(queue);
+    viewModel().playItem(queue[0].id(), true);
+    settle();
+    EXPECT_EQ(bar().signalCapsule()->text(), QStringLiteral("FLAC · 16-bit · 44.1 kHz → 48 kHz"));
+
+    engine().setOutputSampleRate(44100); // the device runs at the file's rate
+    viewModel().selectOutputDevice(usb);
+    settle();
+    picture(QStringLiteral("signal-path-after-switch"));
+    EXPECT_EQ(bar().signalCapsule()->text(), QStringLiteral("FLAC · 16-bit · 44.1 kHz"));
+
+    engine().setOutputSampleRate(96000);
+    viewModel().selectOutputDevice(dock);
+    settle();
+    EXPECT_EQ(bar().signalCapsule()->text(), QStringLiteral("FLAC · 16-bit · 44.1 kHz → 96 kHz"));
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    picture(QStringLiteral("signal-path-after-failed-switch-zh"));
+    EXPECT_EQ(bar().signalCapsule()->text(), QStringLiteral("FLAC · 16-bit · 44.1 kHz → 96 kHz"));
+}
+
 TEST_F(PlayerBarTest, TransportLooksFollowTheStateInBothLanguages)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -67,6 +68,35 @@ bool makeAudioFile(const QString& outputPath, const QStringList& arguments, QStr
     if (result.exitCode != 0 && error)
         *error = QString::fromUtf8(result.output);
     return result.exitCode == 0;
+}
+
+bool makeHeaderOnlyFlac(const QString& outputPath, QString* error)
+{
+    if (!makeAudioFile(outputPath,
+            { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:duration=5"), QStringLiteral("-c:a"), QStringLiteral("flac") },
+            error))
+        return false;
+    QFile file(outputPath);
+    if (!file.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    // "fLaC", then blocks of a 4-byte header (last-block flag, type, 24-bit length) and their data.
+    qsizetype end = 4;
+    for (bool last = false; !last; ) {
+        if (!bytes.startsWith("fLaC") || end + 4 > bytes.size()) {
+            if (error)
+                *error = QStringLiteral("no FLAC metadata blocks in %1").arg(outputPath);
+            return false;
+        }
+        const auto byte = [&](qsizetype at) { return static_cast<quint8>(bytes[at]); };
+        last = (byte(end) & 0x80) != 0;
+        end += 4 + ((qsizetype(byte(end + 1)) << 16) | (qsizetype(byte(end + 2)) << 8) | byte(end + 3));
+    }
+    return file.resize(end);
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)

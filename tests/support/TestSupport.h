@@ -34,6 +34,10 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, i
 // Returns false (with ffmpeg's output in *error) when ffmpeg fails.
 bool makeAudioFile(const QString& outputPath, const QStringList& arguments, QString* error = nullptr);
 
+// Makes a FLAC file of a 5 s tone with the ffmpeg CLI and cuts it after its metadata blocks, as a
+// download broken off there: the header states the length, but no audio follows.
+bool makeHeaderOnlyFlac(const QString& outputPath, QString* error = nullptr);
+
 // The image encoded in the format ("PNG", "JPG", ...), as a file of it would hold it.
 QByteArray encodedImage(const QImage& image, const char* format = "PNG");
 
