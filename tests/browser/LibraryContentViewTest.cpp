@@ -1,5 +1,5 @@
 // The library browser's column: which parts show for the library, the browse
-// mode and the status line; the heading; scrolling without scroll bars; and
+// mode and the status line; the heading; its scroll bar and keys; and
 // pictures of its states in both languages.
 
 #include "BrowserTestSupport.h"
@@ -15,6 +15,7 @@
 #include "platform/PreferredLanguages.h"
 #include "theme/BorderedButton.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -191,25 +192,49 @@ TEST_F(LibraryContentViewTest, SystemLanguageIsAskedAgainAtEachHeading)
     EXPECT_EQ(view->title(), QStringLiteral("资料库"));
 }
 
-TEST_F(LibraryContentViewTest, ColumnScrollsWithoutScrollBars)
+TEST_F(LibraryContentViewTest, ColumnShowsItsScrollBarAndMovesWithTheKeysOfAList)
 {
     auto view = makeView();
+    QScrollArea* scroll = view->scrollArea();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible()) << "an empty library fits";
     QList<Track> many;
     for (int i = 0; i < 200; ++i)
         many.append(fixtureTrack(QStringLiteral("/music/many/%1.flac").arg(i), QStringLiteral("Track %1").arg(i),
             QStringLiteral("Artist"), QStringLiteral("Album")));
     viewModel().setTracks(many);
     settle();
-    QScrollArea* scroll = view->scrollArea();
-    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 5000);
+    ASSERT_GT(bar->maximum(), 5000);
+    keepBrowserImage(renderView(*view), QStringLiteral("content-scroll-bar"));
 
     const QPointF inside(200, 300);
     QWheelEvent wheel(inside, scroll->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
         Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(scroll->viewport(), &wheel);
-    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_GT(bar->value(), 0);
+
+    // A click in the column's margin gives it the keys.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseClick(scroll->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+    struct Case {
+        Qt::Key key;
+        int value;
+    };
+    const Case cases[] = {
+        { Qt::Key_End, bar->maximum() },
+        { Qt::Key_Home, 0 },
+        { Qt::Key_PageDown, bar->pageStep() },
+        { Qt::Key_PageDown, 2 * bar->pageStep() },
+        { Qt::Key_PageUp, bar->pageStep() },
+    };
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    for (const Case& c : cases) {
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(bar->value(), c.value) << QKeySequence(c.key).toString().toStdString();
+    }
 }
 
 TEST_F(LibraryContentViewTest, EmptyLibraryOffersTheImportInBothLanguages)

@@ -14,6 +14,11 @@
 #include "theme/LinkText.h"
 #include "theme/Motion.h"
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
 namespace quillmere::test {
 namespace {
 
@@ -88,6 +93,43 @@ TEST_F(NowPlayingPanelTest, CardShowsTheFirstEntryBeforeAnythingPlaysThenTheCurr
         viewModel().setLanguageSetting(language);
         picture(QStringLiteral("playing-") + languageName(language));
     }
+}
+
+TEST_F(NowPlayingPanelTest, LongQueueShowsTheScrollBarAndMovesWithTheKeysOfAList)
+{
+    QScrollBar* bar = panel().scrollArea()->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible()) << "an empty queue fits";
+    viewModel().setPlaylist(fixtureQueue(60));
+    settle();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(panel().scrollArea()->horizontalScrollBar()->isVisible());
+    ASSERT_GT(bar->maximum(), 2 * bar->pageStep());
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        picture(QStringLiteral("long-queue-") + languageName(language));
+    }
+
+    // A click on the panel's title gives the column the keys.
+    panel().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel()));
+    QWidget* title = panel().titleLabel();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    struct Case {
+        Qt::Key key;
+        int value;
+    };
+    const Case cases[] = {
+        { Qt::Key_End, bar->maximum() },
+        { Qt::Key_Home, 0 },
+        { Qt::Key_PageDown, bar->pageStep() },
+        { Qt::Key_PageUp, 0 },
+    };
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    for (const Case& c : cases) {
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(bar->value(), c.value) << QKeySequence(c.key).toString().toStdString();
+    }
+    EXPECT_FALSE(viewModel().isPlaying()) << "no key played a row";
 }
 
 TEST_F(NowPlayingPanelTest, ToastShowsTheStatusInItsStyleAndFadesWithIt)
