@@ -3,6 +3,7 @@
 // nothing to play), and pictures in both languages.
 
 #include "BrowserTestSupport.h"
+#include "UserInput.h"
 
 #include "browser/ArtistGridView.h"
 #include "browser/TileGridView.h"
@@ -30,18 +31,8 @@ protected:
     ArtistGridView& section() { return *m_grid; }
     TileGridView& tiles() { return *m_grid->grid(); }
     QPoint tileCentre(int index) { return tiles().tileRect(index).center(); }
-    // A single click, and the wait for a second click that does not come.
-    void click(const QPoint& point)
-    {
-        QTest::mouseClick(&tiles(), Qt::LeftButton, {}, point);
-        EXPECT_TRUE(waitUntil([this] { return !tiles().pendingClick(); }));
-    }
-    // A double click as the window system delivers it: a click, then a second press that is a double click.
-    void doubleClick(const QPoint& point)
-    {
-        QTest::mouseClick(&tiles(), Qt::LeftButton, {}, point);
-        QTest::mouseDClick(&tiles(), Qt::LeftButton, {}, point);
-    }
+    void click(const QPoint& point) { clickTile(tiles(), point); }
+    void doubleClick(const QPoint& point) { doubleClickTile(tiles(), point); }
 
 private:
     QTemporaryDir m_files;

@@ -3,6 +3,7 @@
 // pictures of its states in both languages.
 
 #include "BrowserTestSupport.h"
+#include "UserInput.h"
 
 #include "browser/AlbumGridView.h"
 #include "browser/ArtistGridView.h"
@@ -15,7 +16,6 @@
 #include "platform/PreferredLanguages.h"
 #include "theme/BorderedButton.h"
 
-#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -219,22 +219,7 @@ TEST_F(LibraryContentViewTest, ColumnShowsItsScrollBarAndMovesWithTheKeysOfAList
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     QTest::mouseClick(scroll->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
-    struct Case {
-        Qt::Key key;
-        int value;
-    };
-    const Case cases[] = {
-        { Qt::Key_End, bar->maximum() },
-        { Qt::Key_Home, 0 },
-        { Qt::Key_PageDown, bar->pageStep() },
-        { Qt::Key_PageDown, 2 * bar->pageStep() },
-        { Qt::Key_PageUp, bar->pageStep() },
-    };
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    for (const Case& c : cases) {
-        QTest::keyClick(QApplication::focusWidget(), c.key);
-        EXPECT_EQ(bar->value(), c.value) << QKeySequence(c.key).toString().toStdString();
-    }
+    expectListKeysMove(*bar);
 }
 
 TEST_F(LibraryContentViewTest, EmptyLibraryOffersTheImportInBothLanguages)

@@ -4,6 +4,8 @@
 
 #include "PlayerTestSupport.h"
 
+#include "browser/UserInput.h"
+
 #include "player/NowPlayingCard.h"
 #include "player/NowPlayingPanel.h"
 #include "player/QueueView.h"
@@ -14,7 +16,6 @@
 #include "theme/LinkText.h"
 #include "theme/Motion.h"
 
-#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -114,21 +115,7 @@ TEST_F(NowPlayingPanelTest, LongQueueShowsTheScrollBarAndMovesWithTheKeysOfAList
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel()));
     QWidget* title = panel().titleLabel();
     QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
-    struct Case {
-        Qt::Key key;
-        int value;
-    };
-    const Case cases[] = {
-        { Qt::Key_End, bar->maximum() },
-        { Qt::Key_Home, 0 },
-        { Qt::Key_PageDown, bar->pageStep() },
-        { Qt::Key_PageUp, 0 },
-    };
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    for (const Case& c : cases) {
-        QTest::keyClick(QApplication::focusWidget(), c.key);
-        EXPECT_EQ(bar->value(), c.value) << QKeySequence(c.key).toString().toStdString();
-    }
+    expectListKeysMove(*bar);
     EXPECT_FALSE(viewModel().isPlaying()) << "no key played a row";
 }
 
