@@ -14,6 +14,7 @@
 #include "platform/Scheduler.h"
 #include "player/PlayerBar.h"
 #include "theme/DarkStyle.h"
+#include "theme/ThemeRefresh.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -72,9 +73,14 @@ QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     m_viewModel = std::make_unique<LibraryViewModel>(withFileChooser(std::move(services)));
     applyDarkStyle();
+    // Every appearance change reaches every open window at once, the standard controls' palette included.
     for (auto signal : { &LibraryViewModel::themeAccentModeChanged, &LibraryViewModel::customThemeAccentChanged,
-             &LibraryViewModel::themeBackgroundStyleChanged })
-        connect(m_viewModel.get(), signal, this, &applyDarkStyle);
+             &LibraryViewModel::themeCornerStyleChanged, &LibraryViewModel::themeBackgroundStyleChanged })
+        connect(m_viewModel.get(), signal, this, &refreshAppearance);
+    connect(m_viewModel.get(), &LibraryViewModel::ambientColorChanged, this, [this] {
+        if (m_viewModel->themeAccentMode() == SpectrumTintMode::ambient)
+            refreshAppearance(); // the accent follows the artwork
+    });
 
     m_windows = std::make_unique<WindowTable>(*m_viewModel);
     m_commands = std::make_unique<AppCommands>(*m_viewModel, *m_windows, m_scheduler);

@@ -8,8 +8,8 @@
 #include "browser/ImportStatusView.h"
 #include "browser/LibraryToolbar.h"
 #include "browser/TrackTableView.h"
+#include "theme/ScrollColumn.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -24,13 +24,7 @@ LibraryContentView::LibraryContentView(LibraryViewModel& library, QWidget* paren
     m_toolbar = new LibraryToolbar(library);
     outer->addWidget(m_toolbar);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = new ScrollColumn;
     outer->addWidget(m_scroll, 1);
 
     auto* content = new QWidget;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The library browser: the centre column of the main window. The toolbar on
-// top; under it a scrolling column (no scroll bars shown) with, from top to
+// top; under it a scrolling column (its scroll bar and keys as a list's) with, from top to
 // bottom, the empty-library card or the now-playing card, the status banner
 // while there is a status, the album or artist grid by browse mode, and the
 // track table. With no tracks in the library only the card and the banner

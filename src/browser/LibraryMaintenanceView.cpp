@@ -12,9 +12,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -49,29 +49,13 @@ QWidget* listRow(const QString& symbol, FittedLabel* text, QWidget* trailing)
     return row;
 }
 
-// "… +3": the rows the list leaves out.
-FittedLabel* overflowLine(qsizetype hidden)
+// The height `content` needs at `width`; never negative, whatever it holds.
+int contentHeight(QWidget* content, int width)
 {
-    auto* label = new FittedLabel(QStringLiteral("… +") + QString::number(hidden),
-        ThemeFonts::font(11, FontWeight::semibold), AppTheme::tertiaryText());
-    return label;
-}
-
-void addOverflow(QVBoxLayout* list, FittedLabel* overflow)
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(kOverflowIndent, 0, 0, 0);
-    row->addWidget(overflow);
-    list->addLayout(row);
-}
-
-QVBoxLayout* listLayout(QVBoxLayout* column)
-{
-    auto* list = new QVBoxLayout;
-    list->setContentsMargins(kListPadding, 0, kListPadding, 0);
-    list->setSpacing(kRowSpacing);
-    column->addLayout(list);
-    return list;
+    QLayout* layout = content->layout();
+    const int height
+        = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    return std::max(0, height);
 }
 
 } // namespace
@@ -81,11 +65,6 @@ LibraryMaintenanceView::LibraryMaintenanceView(LibraryViewModel& library, QWidge
     , m_library(library)
     , m_groupsSource([&library] { return library.duplicateTrackGroups(); })
 {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, AppTheme::windowBackground());
-    setPalette(palette);
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
@@ -113,10 +92,11 @@ LibraryMaintenanceView::LibraryMaintenanceView(LibraryViewModel& library, QWidge
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(false);
+    m_scroll->setWidgetResizable(true); // the content takes the viewport's width, whatever it is
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll);
     column->addStretch(1);
+    buildSections();
 
     using VM = LibraryViewModel;
     connect(&library, &VM::tracksChanged, this, [this] {
@@ -163,6 +143,27 @@ void LibraryMaintenanceView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// The window background of the moment, so the sheet follows the background setting.
+void LibraryMaintenanceView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::windowBackground());
+}
+
+void LibraryMaintenanceView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeContent();
+}
+
+// A text that changes its wrapping asks for a new layout: the area's height follows.
+bool LibraryMaintenanceView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        placeContent();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LibraryMaintenanceView::hideEvent(QHideEvent* event)
@@ -219,114 +220,152 @@ void LibraryMaintenanceView::refresh()
     m_title->setText(uiText(m_library, L10nKey::libraryMaintenance));
     m_done->setText(uiText(m_library, L10nKey::done));
     m_cleanText->setText(uiText(m_library, L10nKey::libraryClean));
+    const ResolvedLanguage language = m_library.resolvedLanguage();
 
-    QWidget* content = buildSections();
-    const bool clean = m_sections.isEmpty();
+    const qsizetype cloud = m_library.cloudPendingPaths().size();
+    m_cloudCard->setContent({ .title = uiText(m_library, L10nKey::cloudPendingSection),
+        .count = cloud,
+        .hint = uiText(m_library, L10nKey::cloudPendingHint),
+        .actionTitle = uiText(m_library, L10nKey::downloadAll),
+        .isBusy = m_library.cloudDownloadInFlight() });
+    m_cloudCard->setVisible(cloud > 0);
+
+    const QList<Track> missing = missingTracks();
+    m_missingCard->setContent({ .title = uiText(m_library, L10nKey::missingSection),
+        .count = missing.size(),
+        .hint = uiText(m_library, L10nKey::missingHint),
+        .actionTitle = uiText(m_library, L10nKey::removeAllMissing),
+        .isBusy = false });
+    m_missingCard->setVisible(!missing.isEmpty());
+    QStringList missingTexts;
+    m_missingPaths.clear();
+    for (const Track& track : missing.first(std::min<qsizetype>(missing.size(), kMissingRowLimit))) {
+        missingTexts.append(track.title + QStringLiteral(" - ") + track.artist);
+        // A track without a file has no path: nothing to remove it by.
+        const std::optional<QUrl> url = track.sourceURL();
+        m_missingPaths.append(url ? std::optional(trackPath(*url)) : std::nullopt);
+    }
+    showRows(m_missingList, missingTexts, missing.size());
+    for (const ListRow& row : std::as_const(m_missingList.rows))
+        row.remove->setToolTip(uiText(m_library, L10nKey::removeFromLibrary));
+
+    m_duplicatesCard->setContent({ .title = uiText(m_library, L10nKey::duplicatesSection),
+        .count = m_groups.size(),
+        .hint = uiText(m_library, L10nKey::duplicatesHint),
+        .actionTitle = uiText(m_library, L10nKey::removeDuplicates),
+        .isBusy = false });
+    m_duplicatesCard->setVisible(!m_groups.isEmpty());
+    QStringList groupTexts;
+    for (const QList<Track>& group : m_groups.first(std::min<qsizetype>(m_groups.size(), kDuplicateRowLimit)))
+        groupTexts.append(groupText(group, language));
+    showRows(m_duplicateList, groupTexts, m_groups.size());
+
+    const bool clean = sections().isEmpty();
     m_clean->setVisible(clean);
     m_scroll->setVisible(!clean);
-    delete m_scroll->takeWidget();
-    m_scroll->setWidget(content);
-    content->setAutoFillBackground(false);
     placeContent();
     updateGeometry();
 }
 
-// The list's content is as tall as its wrapped texts need at the width the
-// scroll bar leaves; the area shows at most kMaximumListHeight of it.
-void LibraryMaintenanceView::placeContent()
+// The first rows take the texts, the rest hide; the overflow line counts what is left out.
+void LibraryMaintenanceView::showRows(RowList& list, const QStringList& texts, qsizetype total)
 {
-    QWidget* content = m_scroll->widget();
-    if (!content)
-        return;
-    const int width = kWidth - 2 * kPadding;
-    int height = content->layout()->totalHeightForWidth(width);
-    int contentWidth = width;
-    if (height > kMaximumListHeight) {
-        contentWidth = width - m_scroll->verticalScrollBar()->sizeHint().width();
-        height = content->layout()->totalHeightForWidth(contentWidth);
+    list.list->setVisible(!texts.isEmpty());
+    for (qsizetype i = 0; i < list.rows.size(); ++i) {
+        const bool shown = i < texts.size();
+        list.rows[i].text->setText(shown ? texts[i] : QString());
+        list.rows[i].row->setVisible(shown);
     }
-    m_scroll->setVerticalScrollBarPolicy(height > kMaximumListHeight ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    m_scroll->setFixedHeight(std::min(height, kMaximumListHeight));
-    content->resize(contentWidth, height);
+    const qsizetype hidden = total - texts.size();
+    list.overflow->setText(hidden > 0 ? QStringLiteral("… +") + QString::number(hidden) : QString());
+    list.overflowRow->setVisible(hidden > 0);
 }
 
-QWidget* LibraryMaintenanceView::buildSections()
+QStringList LibraryMaintenanceView::shownTexts(const RowList& list)
 {
-    m_sections.clear();
-    m_missingRows.clear();
-    m_duplicateRows.clear();
-    m_removeButtons.clear();
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
+    QStringList texts;
+    if (list.list->isHidden())
+        return texts;
+    for (const ListRow& row : list.rows) {
+        if (!row.row->isHidden())
+            texts.append(row.text->text());
+    }
+    if (!list.overflowRow->isHidden())
+        texts.append(list.overflow->text());
+    return texts;
+}
+
+// The area is as tall as its content at the width it shows it at (less the
+// scroll bar's when it needs one), and at most kMaximumListHeight.
+void LibraryMaintenanceView::placeContent()
+{
+    if (m_scroll->isHidden())
+        return;
+    m_content->ensurePolished();
+    const int viewWidth = testAttribute(Qt::WA_Resized) ? width() : kWidth;
+    const int available = std::max(0, viewWidth - 2 * kPadding);
+    int height = contentHeight(m_content, available);
+    const bool scrolls = height > kMaximumListHeight;
+    if (scrolls)
+        height = kMaximumListHeight;
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedHeight(height);
+}
+
+LibraryMaintenanceView::RowList LibraryMaintenanceView::buildList(const QString& symbol, int rowCount, bool removable)
+{
+    RowList list;
+    list.list = new QWidget;
+    auto* rows = new QVBoxLayout(list.list);
+    rows->setContentsMargins(kListPadding, 0, kListPadding, 0);
+    rows->setSpacing(kRowSpacing);
+    for (int i = 0; i < rowCount; ++i) {
+        ListRow row;
+        row.text = rowText({});
+        if (removable) {
+            auto* remove = new SymbolButton(QStringLiteral("xmark.circle.fill"), 11, AppTheme::tertiaryText());
+            connect(remove, &QAbstractButton::clicked, this, [this, i] {
+                if (const std::optional<QString> path = m_missingPaths.value(i))
+                    m_library.removeTracks({ *path });
+            });
+            row.remove = remove;
+        }
+        row.row = listRow(symbol, row.text, row.remove);
+        rows->addWidget(row.row);
+        list.rows.append(row);
+    }
+    list.overflowRow = new QWidget;
+    auto* overflow = new QHBoxLayout(list.overflowRow);
+    overflow->setContentsMargins(kOverflowIndent, 0, 0, 0);
+    list.overflow = new FittedLabel({}, ThemeFonts::font(11, FontWeight::semibold), AppTheme::tertiaryText());
+    overflow->addWidget(list.overflow);
+    rows->addWidget(list.overflowRow);
+    return list;
+}
+
+// The cards and lists, made once; refresh() fills them and shows the ones with work.
+void LibraryMaintenanceView::buildSections()
+{
+    m_content = new QWidget;
+    auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSectionSpacing);
-    const ResolvedLanguage language = m_library.resolvedLanguage();
 
-    auto addSection = [&](const MaintenanceSection::Content& section, std::function<void()> action) {
-        auto* card = new MaintenanceSection(section, std::move(action));
-        column->addWidget(card);
-        m_sections.append(card);
-    };
+    m_cloudCard = new MaintenanceSection(
+        QStringLiteral("icloud.and.arrow.down"), ThemeColor::accent(), [this] { m_library.downloadAllCloudTracks(); });
+    m_missingCard = new MaintenanceSection(
+        QStringLiteral("exclamationmark.triangle.fill"), AppTheme::warmAccent(), [this] { confirm(true); });
+    m_missingList = buildList(QStringLiteral("music.note"), kMissingRowLimit, true);
+    m_duplicatesCard
+        = new MaintenanceSection(QStringLiteral("doc.on.doc.fill"), AppTheme::gold(), [this] { confirm(false); });
+    m_duplicateList = buildList(QStringLiteral("doc.on.doc"), kDuplicateRowLimit, false);
+    for (QWidget* part : { static_cast<QWidget*>(m_cloudCard), static_cast<QWidget*>(m_missingCard), m_missingList.list,
+             static_cast<QWidget*>(m_duplicatesCard), m_duplicateList.list })
+        column->addWidget(part);
 
-    if (const qsizetype cloud = m_library.cloudPendingPaths().size(); cloud > 0)
-        addSection({ .icon = QStringLiteral("icloud.and.arrow.down"),
-                       .tint = ThemeColor::accent(),
-                       .title = uiText(m_library, L10nKey::cloudPendingSection),
-                       .count = cloud,
-                       .hint = uiText(m_library, L10nKey::cloudPendingHint),
-                       .actionTitle = uiText(m_library, L10nKey::downloadAll),
-                       .isBusy = m_library.cloudDownloadInFlight() },
-            [this] { m_library.downloadAllCloudTracks(); });
-
-    if (const QList<Track> missing = missingTracks(); !missing.isEmpty()) {
-        addSection({ .icon = QStringLiteral("exclamationmark.triangle.fill"),
-                       .tint = AppTheme::warmAccent(),
-                       .title = uiText(m_library, L10nKey::missingSection),
-                       .count = missing.size(),
-                       .hint = uiText(m_library, L10nKey::missingHint),
-                       .actionTitle = uiText(m_library, L10nKey::removeAllMissing) },
-            [this] { confirm(true); });
-        QVBoxLayout* list = listLayout(column);
-        for (const Track& track : missing.first(std::min<qsizetype>(missing.size(), kMissingRowLimit))) {
-            auto* remove = new SymbolButton(QStringLiteral("xmark.circle.fill"), 11, AppTheme::tertiaryText());
-            remove->setToolTip(uiText(m_library, L10nKey::removeFromLibrary));
-            // A track without a file has no path: nothing to remove it by.
-            if (const std::optional<QUrl> url = track.sourceURL())
-                connect(remove, &QAbstractButton::clicked, this,
-                    [this, path = trackPath(*url)] { m_library.removeTracks({ path }); });
-            FittedLabel* text = rowText(track.title + QStringLiteral(" - ") + track.artist);
-            list->addWidget(listRow(QStringLiteral("music.note"), text, remove));
-            m_missingRows.append(text);
-            m_removeButtons.append(remove);
-        }
-        if (missing.size() > kMissingRowLimit) {
-            FittedLabel* overflow = overflowLine(missing.size() - kMissingRowLimit);
-            addOverflow(list, overflow);
-            m_missingRows.append(overflow);
-        }
-    }
-
-    if (!m_groups.isEmpty()) {
-        addSection({ .icon = QStringLiteral("doc.on.doc.fill"),
-                       .tint = AppTheme::gold(),
-                       .title = uiText(m_library, L10nKey::duplicatesSection),
-                       .count = m_groups.size(),
-                       .hint = uiText(m_library, L10nKey::duplicatesHint),
-                       .actionTitle = uiText(m_library, L10nKey::removeDuplicates) },
-            [this] { confirm(false); });
-        QVBoxLayout* list = listLayout(column);
-        for (const QList<Track>& group : m_groups.first(std::min<qsizetype>(m_groups.size(), kDuplicateRowLimit))) {
-            FittedLabel* text = rowText(groupText(group, language));
-            list->addWidget(listRow(QStringLiteral("doc.on.doc"), text, nullptr));
-            m_duplicateRows.append(text);
-        }
-        if (m_groups.size() > kDuplicateRowLimit) {
-            FittedLabel* overflow = overflowLine(m_groups.size() - kDuplicateRowLimit);
-            addOverflow(list, overflow);
-            m_duplicateRows.append(overflow);
-        }
-    }
-    return content;
+    m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget() turned it on: the sheet's background shows through
+    m_content->installEventFilter(this);
 }
 
 // The confirmed action uses the state of the moment its button is pressed.
@@ -370,28 +409,34 @@ bool LibraryMaintenanceView::isShowingClean() const
 
 QList<MaintenanceSection*> LibraryMaintenanceView::sections() const
 {
-    return m_sections;
+    QList<MaintenanceSection*> shown;
+    for (MaintenanceSection* card : { m_cloudCard, m_missingCard, m_duplicatesCard }) {
+        if (!card->isHidden())
+            shown.append(card);
+    }
+    return shown;
 }
 
 QStringList LibraryMaintenanceView::missingRowTexts() const
 {
-    QStringList texts;
-    for (const FittedLabel* row : m_missingRows)
-        texts.append(row->text());
-    return texts;
+    return shownTexts(m_missingList);
 }
 
 QStringList LibraryMaintenanceView::duplicateRowTexts() const
 {
-    QStringList texts;
-    for (const FittedLabel* row : m_duplicateRows)
-        texts.append(row->text());
-    return texts;
+    return shownTexts(m_duplicateList);
 }
 
 QList<QWidget*> LibraryMaintenanceView::missingRemoveButtons() const
 {
-    return m_removeButtons;
+    QList<QWidget*> buttons;
+    if (m_missingList.list->isHidden())
+        return buttons;
+    for (const ListRow& row : m_missingList.rows) {
+        if (!row.row->isHidden())
+            buttons.append(row.remove);
+    }
+    return buttons;
 }
 
 } // namespace quillmere

@@ -12,7 +12,9 @@
 // It keeps only its two confirmation flags and routes every action to the
 // view model. The duplicate groups are read once each time the sheet opens,
 // and again when the library changes while it is open; the rest follows the
-// view model's signals on the next turn.
+// view model's signals on the next turn. A change updates the cards and rows
+// in place, so the list keeps its scroll position; the scrolling area lays
+// its content out at the width it shows it at.
 //
 // Thread: main thread.
 
@@ -21,6 +23,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMessageBox;
 class QPushButton;
@@ -63,6 +66,7 @@ public:
     QStringList duplicateRowTexts() const;
     // The remove buttons of the missing rows, in order.
     QList<QWidget*> missingRemoveButtons() const;
+    QScrollArea* scrollArea() const { return m_scroll; }
 
     bool isConfirmingRemoveMissing() const { return m_confirmingRemoveMissing; }
     bool isConfirmingRemoveDuplicates() const { return m_confirmingRemoveDuplicates; }
@@ -75,13 +79,33 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One row of a list: its text and, in the missing list, its remove button.
+    struct ListRow {
+        QWidget* row = nullptr;
+        FittedLabel* text = nullptr;
+        QWidget* remove = nullptr;
+    };
+    // A list under a card: a few rows, then the line that counts the rest.
+    struct RowList {
+        QWidget* list = nullptr;
+        QList<ListRow> rows;
+        QWidget* overflowRow = nullptr;
+        FittedLabel* overflow = nullptr;
+    };
+
     void readGroups();
     void scheduleRefresh();
     void refresh();
     void confirm(bool missing);
-    QWidget* buildSections();
+    void buildSections();
+    RowList buildList(const QString& symbol, int rowCount, bool removable);
+    static void showRows(RowList& list, const QStringList& texts, qsizetype total);
+    static QStringList shownTexts(const RowList& list);
     void placeContent();
 
     LibraryViewModel& m_library;
@@ -97,10 +121,14 @@ private:
     SubtlePanel* m_clean = nullptr;
     FittedLabel* m_cleanText = nullptr;
     QScrollArea* m_scroll = nullptr;
-    QList<MaintenanceSection*> m_sections;
-    QList<FittedLabel*> m_missingRows;
-    QList<FittedLabel*> m_duplicateRows;
-    QList<QWidget*> m_removeButtons;
+    QWidget* m_content = nullptr;
+    MaintenanceSection* m_cloudCard = nullptr;
+    MaintenanceSection* m_missingCard = nullptr;
+    MaintenanceSection* m_duplicatesCard = nullptr;
+    RowList m_missingList;
+    RowList m_duplicateList;
+    // The path each missing row's remove button takes out; none for a track without a file.
+    QList<std::optional<QString>> m_missingPaths;
 };
 
 } // namespace quillmere

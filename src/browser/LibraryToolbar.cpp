@@ -150,6 +150,10 @@ LibraryToolbar::LibraryToolbar(LibraryViewModel& library, QWidget* parent)
     m_field = new QLineEdit;
     // Focus comes from a click or a search-focus request, never from the window's first activation.
     m_field->setFocusPolicy(Qt::ClickFocus);
+    // A drag over the field belongs to the window beneath: a file manager's drag carries the
+    // file's URI as plain text too, which must import the file, not become the search; a
+    // queue row's plain-text id pastes nothing either.
+    m_field->setAcceptDrops(false);
     m_field->setFrame(false);
     m_field->setFont(ThemeFonts::font(13));
     m_field->setTextMargins(0, 0, 0, 0);

@@ -51,11 +51,20 @@ private:
 // The count on a capsule of the tint.
 class CountBadge : public QWidget {
 public:
-    CountBadge(qint64 count, ThemeColor tint)
-        : m_text(QString::number(count))
-        , m_tint(tint)
+    explicit CountBadge(ThemeColor tint)
+        : m_tint(tint)
     {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void setCount(qint64 count)
+    {
+        const QString text = QString::number(count);
+        if (text == m_text)
+            return;
+        m_text = text;
+        updateGeometry();
+        update();
     }
 
     QSize sizeHint() const override
@@ -84,27 +93,30 @@ private:
 
 } // namespace
 
-MaintenanceSection::MaintenanceSection(const Content& content, std::function<void()> action, QWidget* parent)
+MaintenanceSection::MaintenanceSection(
+    const QString& icon, ThemeColor tint, std::function<void()> action, QWidget* parent)
     : SubtlePanel(CornerRadius::medium(), parent)
-    , m_content(content)
+    , m_icon(icon)
+    , m_tint(tint)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     row->setSpacing(kPadding);
-    row->addWidget(new IconTile(content.icon, content.tint), 0, Qt::AlignVCenter);
+    row->addWidget(new IconTile(icon, tint), 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(
-        new FittedLabel(content.title, ThemeFonts::font(13, FontWeight::bold), AppTheme::primaryText()));
-    titleRow->addWidget(new CountBadge(content.count, content.tint));
+    m_title = new FittedLabel({}, ThemeFonts::font(13, FontWeight::bold), AppTheme::primaryText());
+    titleRow->addWidget(m_title);
+    m_badge = new CountBadge(tint);
+    titleRow->addWidget(m_badge);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* hint = new FittedLabel(content.hint, ThemeFonts::font(11, FontWeight::medium), AppTheme::secondaryText());
-    hint->setRules({ .maxLines = 0 });
-    texts->addWidget(hint);
+    m_hint = new FittedLabel({}, ThemeFonts::font(11, FontWeight::medium), AppTheme::secondaryText());
+    m_hint->setRules({ .maxLines = 0 });
+    texts->addWidget(m_hint);
     row->addLayout(texts, 1);
     row->addSpacing(kMinimumGap);
 
@@ -112,13 +124,23 @@ MaintenanceSection::MaintenanceSection(const Content& content, std::function<voi
     m_busy->setRange(0, 0); // indeterminate
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(16, 16);
-    m_busy->setVisible(content.isBusy);
     row->addWidget(m_busy, 0, Qt::AlignVCenter);
 
-    m_button = new BorderedButton(content.actionTitle, {}, content.tint, BorderedButton::Style::prominent);
-    m_button->setEnabled(!content.isBusy);
+    m_button = new BorderedButton({}, {}, tint, BorderedButton::Style::prominent);
     connect(m_button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     row->addWidget(m_button, 0, Qt::AlignVCenter);
+    setContent({});
+}
+
+void MaintenanceSection::setContent(const Content& content)
+{
+    m_content = content;
+    m_title->setText(content.title);
+    static_cast<CountBadge*>(m_badge)->setCount(content.count);
+    m_hint->setText(content.hint);
+    m_busy->setVisible(content.isBusy);
+    m_button->setText(content.actionTitle);
+    m_button->setEnabled(!content.isBusy);
 }
 
 bool MaintenanceSection::isShowingBusy() const

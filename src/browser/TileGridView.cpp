@@ -1,11 +1,13 @@
 #include "browser/TileGridView.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -21,6 +23,9 @@ TileGridView::TileGridView(const TileGridLayout::Columns& columns, qreal rowSpac
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    m_clickTimer = new QTimer(this);
+    m_clickTimer->setSingleShot(true);
+    connect(m_clickTimer, &QTimer::timeout, this, &TileGridView::runPendingClick);
 }
 
 TileGridLayout TileGridView::layoutFor(int width) const
@@ -33,6 +38,8 @@ void TileGridView::setCount(int count)
 {
     m_count = count;
     m_pressedTile.reset();
+    m_pendingClick.reset(); // its index may name another tile now
+    m_clickTimer->stop();
     updateGeometry();
     update();
 }
@@ -152,17 +159,32 @@ void TileGridView::mouseReleaseEvent(QMouseEvent* event)
     const std::optional<int> pressed = std::exchange(m_pressedTile, std::nullopt);
     if (event->button() != Qt::LeftButton || !pressed || tileAt(event->position().toPoint()) != pressed)
         return;
-    tileClicked(*pressed);
+    // A click still waiting (on another tile) is not the first of a double click: it acts now.
+    runPendingClick();
+    m_pendingClick = pressed;
+    m_clickTimer->start(QApplication::doubleClickInterval());
 }
 
-// The first click of a double click has already acted as a click.
+void TileGridView::runPendingClick()
+{
+    m_clickTimer->stop();
+    if (const std::optional<int> tile = std::exchange(m_pendingClick, std::nullopt))
+        tileClicked(*tile);
+}
+
+// The second press of a double click: the waiting click is dropped, the double click acts.
 void TileGridView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     m_pressedTile.reset();
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    if (const std::optional<int> tile = tileAt(event->position().toPoint()))
+    const std::optional<int> tile = tileAt(event->position().toPoint());
+    if (m_pendingClick != tile)
+        runPendingClick(); // the first click was on another tile
+    m_pendingClick.reset();
+    m_clickTimer->stop();
+    if (tile)
         tileDoubleClicked(*tile);
 }
 

@@ -12,7 +12,10 @@
 //
 // Subclasses say how tall a tile is and paint one; the view turns presses
 // into clicks (pressed and released on the same tile), double clicks and
-// context menus on a tile, and shows the tile's help text on hover.
+// context menus on a tile, and shows the tile's help text on hover. The
+// double click comes before the click: a click acts only once the time for a
+// second click has passed without one, so a double click never runs the
+// click first.
 //
 // Thread: main thread.
 
@@ -24,6 +27,7 @@
 #include <optional>
 
 class QMenu;
+class QTimer;
 
 namespace quillmere {
 
@@ -39,6 +43,8 @@ public:
     QRect tileRect(int index) const;
     // How many tiles the last paint drew.
     int paintedTileCount() const { return m_paintedTiles; }
+    // The tile of a click waiting to see whether a second click follows.
+    std::optional<int> pendingClick() const { return m_pendingClick; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -76,6 +82,7 @@ protected:
 private:
     TileGridLayout layoutFor(int width) const;
     void prepareNearbyTiles();
+    void runPendingClick();
 
     TileGridLayout::Columns m_columns;
     qreal m_rowSpacing;
@@ -86,6 +93,8 @@ private:
     QRect m_preparingRect;
     bool m_preparePending = false;
     std::optional<int> m_pressedTile;
+    std::optional<int> m_pendingClick;
+    QTimer* m_clickTimer = nullptr;
 };
 
 } // namespace quillmere

@@ -7,13 +7,12 @@
 #include "player/StatusToast.h"
 #include "theme/FittedLabel.h"
 #include "theme/Motion.h"
+#include "theme/ScrollColumn.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VisualEffectView.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -31,13 +30,7 @@ NowPlayingPanel::NowPlayingPanel(LibraryViewModel& library, QWidget* parent)
     , m_library(library)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
+    m_scroll = new ScrollColumn(this);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

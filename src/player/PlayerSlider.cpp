@@ -1,5 +1,7 @@
 #include "player/PlayerSlider.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -20,8 +22,8 @@ constexpr qreal kMiniKnobDiameter = 10;
 // the thumb is a round light knob with a faint edge and shadow.
 class JumpingSliderStyle : public QProxyStyle {
 public:
-    void drawComplexControl(
-        ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const override
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+        const QWidget* widget) const override
     {
         const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
         if (control != CC_Slider || !slider || !(slider->subControls & SC_SliderHandle)) {
@@ -124,8 +126,12 @@ void PlayerSlider::actionTaken()
 
 void PlayerSlider::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && isEnabled())
+    if (event->button() == Qt::LeftButton && isEnabled() && !m_pressed) {
+        m_pressed = true;
         setEditing(true);
+        // Escape ends the drag wherever the keyboard focus is.
+        qApp->installEventFilter(this);
+    }
     QSlider::mousePressEvent(event);
 }
 
@@ -133,7 +139,41 @@ void PlayerSlider::mouseReleaseEvent(QMouseEvent* event)
 {
     QSlider::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
-        setEditing(false);
+        endPress();
+}
+
+void PlayerSlider::endPress()
+{
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    qApp->removeEventFilter(this);
+    // The slider lets go of its thumb; a button still held moves nothing from now on.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QSlider::mouseReleaseEvent(&release);
+    setEditing(false);
+}
+
+void PlayerSlider::hideEvent(QHideEvent* event)
+{
+    endPress();
+    QSlider::hideEvent(event);
+}
+
+// The window losing the focus ends the drag: the release may never come here.
+bool PlayerSlider::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate)
+        endPress();
+    return QSlider::event(event);
+}
+
+bool PlayerSlider::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_pressed && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        endPress(); // the key goes on to whatever else it does
+    return QSlider::eventFilter(watched, event);
 }
 
 // The wheel scrolls the panel the slider sits in, never the value by accident.

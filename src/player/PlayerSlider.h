@@ -7,7 +7,9 @@
 //
 // What the user does comes out as edits: editingChanged(true) when a press
 // starts, edited() for each new position, editingChanged(false) when the
-// press ends. A step taken without a press (a key) is an edit of its own,
+// press ends, however it ends: the button let go, the slider hidden, its
+// window deactivated, or Escape pressed while the thumb is held (the thumb
+// is then let go where it is). A step taken without a press (a key) is an edit of its own,
 // wrapped in editingChanged(true) and (false). setFraction() moves the thumb
 // without any of these signals, so a view can follow its model freely.
 //
@@ -43,12 +45,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void actionTaken();
     void setEditing(bool editing);
+    // Lets go of a thumb held by the pointer, as a release where it is would.
+    void endPress();
 
     bool m_editing = false;
+    bool m_pressed = false; // the editing span is a press of the pointer
     std::optional<int> m_lastEdited; // the position last announced in this editing span
     int m_preferredLength = 0;
 };

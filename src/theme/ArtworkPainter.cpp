@@ -133,7 +133,11 @@ void paintGeneratedText(QPainter& painter, const QRectF& square, const Album& al
     const QFont titleFont = ThemeFonts::font(kTitleSize, FontWeight::bold);
     const qreal initialsHeight = TextFit::linesHeight(initialsFont, 1);
     const qreal titleRoom = inner.height() - initialsHeight - kTextSpacing;
-    const int lines = std::clamp(int(titleRoom / TextFit::linesHeight(titleFont, 1)), 1, 2);
+    // A small square (the menu-bar player's) has no room under the initials: the title is left out
+    // rather than drawn over them.
+    const int lines = std::min(2, int(titleRoom / TextFit::linesHeight(titleFont, 1)));
+    if (lines < 1)
+        return;
     const TextFit::Fitted titleFit
         = TextFit::fit(album.title(), titleFont, inner.width(), { .maxLines = lines, .truncation = Qt::ElideRight });
     if (titleFit.lines.isEmpty())

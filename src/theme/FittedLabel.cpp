@@ -39,7 +39,10 @@ void FittedLabel::setRules(const TextFit::Rules& rules)
 {
     m_rules = rules;
     QSizePolicy policy = sizePolicy();
-    policy.setHeightForWidth(rules.maxLines != 1);
+    const bool wraps = rules.maxLines != 1;
+    policy.setHeightForWidth(wraps);
+    // Wrapped lines take the height their width needs; a fixed one-line height would cut them.
+    policy.setVerticalPolicy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     setSizePolicy(policy);
     changed();
 }

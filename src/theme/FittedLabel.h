@@ -9,7 +9,9 @@
 //   title->setRules({.truncation = Qt::ElideMiddle});
 //
 // The size hint is the text's natural size (one line wide, the lines it
-// needs high); it accepts any narrower width. Thread: main thread.
+// needs high); it accepts any narrower width. A label of several lines
+// answers the height it needs for a width, and a layout may give it that.
+// Thread: main thread.
 
 #include "theme/TextFit.h"
 #include "theme/ThemeColor.h"

@@ -75,6 +75,67 @@ QString middleCut(const QString& text, const QList<int>& boundaries, int kept)
     return text.left(boundaries[head]) + kEllipsis + text.mid(boundaries[clusters - tail]);
 }
 
+// The places where a line may break (between words; between any two Chinese
+// characters), the text's ends included.
+QList<int> breakOpportunities(const QString& text)
+{
+    QList<int> breaks;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (int position = 0; position >= 0; position = int(finder.toNextBoundary()))
+        breaks << position;
+    return breaks;
+}
+
+// The first `head` and the last `tail` pieces between break opportunities
+// around the ellipsis. Between words the ellipsis stands as a word of its
+// own; between Chinese characters it joins them.
+QString middleCutAtBreaks(const QString& text, const QList<int>& breaks, int head, int tail)
+{
+    const int pieces = int(breaks.size()) - 1;
+    const int headEnd = breaks[head];
+    const int tailStart = breaks[pieces - tail];
+    const auto joint = [&](int position) {
+        return position > 0 && text.at(position - 1).isSpace() ? QStringLiteral(" ") : QString();
+    };
+    return text.left(headEnd).trimmed() + joint(headEnd) + kEllipsis + joint(tailStart) + text.mid(tailStart).trimmed();
+}
+
+// Lines that keep both ends of the text, broken between words, with the
+// ellipsis between them; none when not a single piece of either end fits.
+QStringList middleTruncatedAtBreaks(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    const QList<int> breaks = breakOpportunities(text);
+    const int pieces = int(breaks.size()) - 1;
+    auto fits = [&](const QString& candidate) {
+        const QStringList lines = wrappedLines(candidate, font, width);
+        if (lines.size() > maxLines)
+            return false;
+        // A piece too wide for a line would be cut inside it.
+        const QFontMetricsF metrics(font);
+        return std::all_of(lines.begin(), lines.end(),
+            [&](const QString& line) { return metrics.horizontalAdvance(line) <= width + kSlack; });
+    };
+    // Keep as many pieces as fit, alternately from the head and the tail.
+    int head = 0;
+    int tail = 0;
+    for (bool grew = true; grew && head + tail < pieces - 1;) {
+        grew = false;
+        for (const bool fromHead : { head <= tail, head > tail }) {
+            const int nextHead = head + (fromHead ? 1 : 0);
+            const int nextTail = tail + (fromHead ? 0 : 1);
+            if (nextHead + nextTail < pieces && fits(middleCutAtBreaks(text, breaks, nextHead, nextTail))) {
+                head = nextHead;
+                tail = nextTail;
+                grew = true;
+                break;
+            }
+        }
+    }
+    if (head == 0 || tail == 0)
+        return {};
+    return wrappedLines(middleCutAtBreaks(text, breaks, head, tail), font, width);
+}
+
 Fitted fitOneLine(const QString& text, const QFont& font, qreal width, const Rules& rules)
 {
     Fitted fitted;
@@ -112,8 +173,10 @@ Fitted fitLines(const QString& text, const QFont& font, qreal width, const Rules
     QStringList lines = wrappedLines(text, font, width);
     if (maxLines > 0 && lines.size() > maxLines) {
         fitted.truncated = true;
-        if (rules.truncation == Qt::ElideMiddle) {
-            // Keep as many characters from both ends as still fit the lines.
+        if (rules.truncation == Qt::ElideMiddle)
+            lines = middleTruncatedAtBreaks(text, font, width, maxLines);
+        if (rules.truncation == Qt::ElideMiddle && lines.isEmpty()) {
+            // Words too long for the lines: keep as many characters from both ends as still fit.
             const QList<int> boundaries = graphemeBoundaries(text);
             int low = 0;
             int high = int(boundaries.size()) - 2;
@@ -127,7 +190,7 @@ Fitted fitLines(const QString& text, const QFont& font, qreal width, const Rules
             lines = wrappedLines(middleCut(text, boundaries, low), font, width);
             while (lines.size() > maxLines)
                 lines.removeLast();
-        } else {
+        } else if (rules.truncation != Qt::ElideMiddle) {
             const QList<std::pair<int, int>> spans = wrap(text, font, width);
             const int lastStart = spans[maxLines - 1].first;
             lines = lines.mid(0, maxLines - 1);

@@ -3,6 +3,7 @@
 // with each cover decoded once; pictures with and without covers.
 
 #include "BrowserTestSupport.h"
+#include "UserInput.h"
 
 #include "browser/AlbumGridView.h"
 #include "browser/TileGridView.h"
@@ -48,6 +49,8 @@ protected:
     AlbumGridView& section() { return *m_grid; }
     TileGridView& tiles() { return *m_grid->grid(); }
     QPoint tileCentre(int index) { return tiles().tileRect(index).center(); }
+    void click(const QPoint& point) { clickTile(tiles(), point); }
+    void doubleClick(const QPoint& point) { doubleClickTile(tiles(), point); }
     QString albumID(int index) { return viewModel().albums().at(index).id(); }
 
 private:
@@ -75,22 +78,22 @@ TEST(AlbumGridDetailLineTest, ShowsTheYearBeforeTheQualityOnlyFromYearOne)
 TEST_F(AlbumGridViewTest, ClickSelectsAndMovesTheSelectionWithoutEverClearingIt)
 {
     ASSERT_EQ(tiles().gridLayout().columns, 4);
-    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, tileCentre(1));
+    click(tileCentre(1));
     EXPECT_EQ(viewModel().selectedAlbumID(), albumID(1));
-    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, tileCentre(2));
+    click(tileCentre(2));
     EXPECT_EQ(viewModel().selectedAlbumID(), albumID(2));
-    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, tileCentre(2));
+    click(tileCentre(2));
     EXPECT_EQ(viewModel().selectedAlbumID(), albumID(2));
     // A press in the gap between tiles selects nothing.
     const QRect first = tiles().tileRect(0);
-    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, QPoint(first.right() + 8, first.center().y()));
+    click(QPoint(first.right() + 8, first.center().y()));
     EXPECT_EQ(viewModel().selectedAlbumID(), albumID(2));
     keepBrowserImage(renderView(section()), QStringLiteral("albums-selected-en"));
 }
 
 TEST_F(AlbumGridViewTest, DoubleClickAndTheMenuPlayTheAlbumWhetherSelectedOrNot)
 {
-    QTest::mouseDClick(&tiles(), Qt::LeftButton, {}, tileCentre(2));
+    doubleClick(tileCentre(2));
     ASSERT_EQ(viewModel().playlist().size(), 2);
     EXPECT_EQ(viewModel().playlist().at(0).title, QStringLiteral("Blue Train"));
     EXPECT_TRUE(viewModel().isPlaying());
@@ -105,6 +108,19 @@ TEST_F(AlbumGridViewTest, DoubleClickAndTheMenuPlayTheAlbumWhetherSelectedOrNot)
     menu->close();
     ASSERT_EQ(viewModel().playlist().size(), 3);
     EXPECT_EQ(viewModel().playlist().at(0).title, QStringLiteral("So What"));
+}
+
+TEST_F(AlbumGridViewTest, DoubleClickWithNothingToPlayLeavesTheSelectionAlone)
+{
+    click(tileCentre(0));
+    ASSERT_EQ(viewModel().selectedAlbumID(), albumID(0));
+    // The one track of "Sketches of Spain" is missing.
+    viewModel().setUnavailablePaths({ pathOf(viewModel().tracks().at(3)) });
+    doubleClick(tileCentre(1));
+    EXPECT_EQ(viewModel().lastImportMessage(), QStringLiteral("No playable tracks in the library yet"));
+    EXPECT_EQ(viewModel().selectedAlbumID(), albumID(0)) << "the double click's first click selects nothing";
+    EXPECT_EQ(tiles().pendingClick(), std::nullopt) << "and nothing is left to select later";
+    EXPECT_TRUE(viewModel().playlist().isEmpty());
 }
 
 TEST_F(AlbumGridViewTest, NoMatchesShowsTheHeaderThePanelAndAnEmptyGridInBothLanguages)

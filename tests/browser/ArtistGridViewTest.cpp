@@ -3,6 +3,7 @@
 // nothing to play), and pictures in both languages.
 
 #include "BrowserTestSupport.h"
+#include "UserInput.h"
 
 #include "browser/ArtistGridView.h"
 #include "browser/TileGridView.h"
@@ -30,6 +31,8 @@ protected:
     ArtistGridView& section() { return *m_grid; }
     TileGridView& tiles() { return *m_grid->grid(); }
     QPoint tileCentre(int index) { return tiles().tileRect(index).center(); }
+    void click(const QPoint& point) { clickTile(tiles(), point); }
+    void doubleClick(const QPoint& point) { doubleClickTile(tiles(), point); }
 
 private:
     QTemporaryDir m_files;
@@ -100,18 +103,18 @@ TEST(ArtistGridInitialTest, IsTheNamesFirstCharacterAsWritten)
 TEST_F(ArtistGridViewTest, ClickFocusesMovesAndReleasesTheFocus)
 {
     ASSERT_EQ(tiles().gridLayout().columns, 3);
-    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, tileCentre(1));
+    click(tileCentre(1));
     EXPECT_EQ(viewModel().focusedArtist(), QStringLiteral("Miles Davis"));
     keepBrowserImage(renderView(section()), QStringLiteral("artists-focused-en"));
-    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, tileCentre(0));
+    click(tileCentre(0));
     EXPECT_EQ(viewModel().focusedArtist(), QStringLiteral("John Coltrane"));
-    QTest::mouseClick(&tiles(), Qt::LeftButton, {}, tileCentre(0));
+    click(tileCentre(0));
     EXPECT_EQ(viewModel().focusedArtist(), std::nullopt);
 }
 
 TEST_F(ArtistGridViewTest, DoubleClickPlaysTheArtistOrSaysThereIsNothingToPlay)
 {
-    QTest::mouseDClick(&tiles(), Qt::LeftButton, {}, tileCentre(0));
+    doubleClick(tileCentre(0));
     ASSERT_EQ(viewModel().playlist().size(), 2);
     EXPECT_TRUE(viewModel().isPlaying());
     EXPECT_EQ(viewModel().focusedArtist(), QStringLiteral("John Coltrane"));
@@ -121,9 +124,11 @@ TEST_F(ArtistGridViewTest, DoubleClickPlaysTheArtistOrSaysThereIsNothingToPlay)
     viewModel().setUnavailablePaths({ pathOf(library.at(0)), pathOf(library.at(1)), pathOf(library.at(2)) });
     viewModel().setCloudPendingPaths({ pathOf(library.at(3)) });
     const QList<QueueItem> queue = viewModel().playlist();
-    QTest::mouseDClick(&tiles(), Qt::LeftButton, {}, tileCentre(1));
+    doubleClick(tileCentre(1));
     EXPECT_EQ(viewModel().playlist(), queue);
     EXPECT_TRUE(viewModel().isPlaying());
+    EXPECT_EQ(viewModel().focusedArtist(), QStringLiteral("John Coltrane")) << "the first click moved no focus";
+    EXPECT_EQ(tiles().pendingClick(), std::nullopt) << "nor will it later";
     EXPECT_EQ(viewModel().lastImportMessage(), QStringLiteral("No playable tracks in the library yet"));
     EXPECT_TRUE(viewModel().statusIsError());
 }

@@ -1,8 +1,9 @@
 // The library browser's column: which parts show for the library, the browse
-// mode and the status line; the heading; scrolling without scroll bars; and
+// mode and the status line; the heading; its scroll bar and keys; and
 // pictures of its states in both languages.
 
 #include "BrowserTestSupport.h"
+#include "UserInput.h"
 
 #include "browser/AlbumGridView.h"
 #include "browser/ArtistGridView.h"
@@ -191,25 +192,34 @@ TEST_F(LibraryContentViewTest, SystemLanguageIsAskedAgainAtEachHeading)
     EXPECT_EQ(view->title(), QStringLiteral("资料库"));
 }
 
-TEST_F(LibraryContentViewTest, ColumnScrollsWithoutScrollBars)
+TEST_F(LibraryContentViewTest, ColumnShowsItsScrollBarAndMovesWithTheKeysOfAList)
 {
     auto view = makeView();
+    QScrollArea* scroll = view->scrollArea();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible()) << "an empty library fits";
     QList<Track> many;
     for (int i = 0; i < 200; ++i)
         many.append(fixtureTrack(QStringLiteral("/music/many/%1.flac").arg(i), QStringLiteral("Track %1").arg(i),
             QStringLiteral("Artist"), QStringLiteral("Album")));
     viewModel().setTracks(many);
     settle();
-    QScrollArea* scroll = view->scrollArea();
-    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 5000);
+    ASSERT_GT(bar->maximum(), 5000);
+    keepBrowserImage(renderView(*view), QStringLiteral("content-scroll-bar"));
 
     const QPointF inside(200, 300);
     QWheelEvent wheel(inside, scroll->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
         Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(scroll->viewport(), &wheel);
-    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_GT(bar->value(), 0);
+
+    // A click in the column's margin gives it the keys.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseClick(scroll->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+    expectListKeysMove(*bar);
 }
 
 TEST_F(LibraryContentViewTest, EmptyLibraryOffersTheImportInBothLanguages)

@@ -5,13 +5,18 @@
 
 #include "BrowserTestSupport.h"
 
+#include "app/MainShellView.h"
+#include "app/MaintenanceSheet.h"
 #include "browser/LibraryMaintenanceView.h"
 #include "browser/MaintenanceSection.h"
 #include "theme/BorderedButton.h"
 #include "theme/DarkStyle.h"
+#include "theme/FittedLabel.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace quillmere::test {
@@ -340,6 +345,105 @@ TEST_F(LibraryMaintenanceViewTest, ReadsTheGroupsOncePerOpeningAndAgainAfterALib
     view().show();
     settle();
     EXPECT_EQ(groupReads(), opened + 2);
+}
+
+TEST_F(LibraryMaintenanceViewTest, ARemovalChangesTheListInPlaceAndKeepsItsScrollPosition)
+{
+    const QList<Track> missing = numberedTracks(QStringLiteral("missing"), 12);
+    QList<Track> library = missing;
+    library.append(fixtureLibrary().first());
+    viewModel().setTracks(library);
+    viewModel().setUnavailablePaths(pathsOf(missing));
+    viewModel().setCloudPendingPaths({ pathOf(library.last()) });
+    setGroups(duplicateGroups(7));
+    view().adjustSize();
+    settle();
+    QScrollBar* bar = view().scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the cards and lists are taller than the area";
+    const QList<MaintenanceSection*> cards = view().sections();
+
+    // Scrolled down to where the first missing row sits at the top.
+    QWidget* remove = view().missingRemoveButtons().first();
+    const int rowTop = remove->mapTo(view().scrollArea()->widget(), QPoint()).y();
+    bar->setValue(std::min(bar->maximum(), rowTop - 10));
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(viewModel().tracks().size(), library.size() - 1);
+    EXPECT_EQ(view().missingRowTexts().first(), QStringLiteral("Lost 2 - Nobody"));
+    EXPECT_EQ(view().missingRowTexts().last(), QStringLiteral("… +5"));
+    EXPECT_EQ(view().sections(), cards) << "the cards are the same, not made anew";
+    EXPECT_EQ(bar->value(), scrolled) << "the list stays where it was";
+}
+
+TEST_F(LibraryMaintenanceViewTest, InTheMainWindowTheCardsFitTheAreaAndTheHintsShowWhole)
+{
+    const QList<Track> missing = numberedTracks(QStringLiteral("missing"), 3);
+    QList<Track> library = missing;
+    library.append(fixtureLibrary().first());
+    // Two copies of one song: a duplicate group.
+    library.append(fixtureTrack(QStringLiteral("/music/dup/1.flac"), QStringLiteral("Twice"), QStringLiteral("Artist"),
+        QStringLiteral("Album")));
+    library.append(fixtureTrack(QStringLiteral("/music/dup/2.flac"), QStringLiteral("Twice"), QStringLiteral("Artist"),
+        QStringLiteral("Album")));
+    viewModel().setTracks(library);
+    viewModel().setUnavailablePaths(pathsOf(missing));
+    viewModel().setCloudPendingPaths({ pathOf(library.at(3)) });
+    MainShellView shell(viewModel());
+    shell.resize(1360, 720);
+    shell.show();
+    viewModel().setShowMaintenance(true);
+    settle();
+    LibraryMaintenanceView& sheet = *shell.maintenanceSheet()->view();
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        SCOPED_TRACE(languageName(language).toStdString());
+        viewModel().setLanguageSetting(language);
+        settle();
+        ASSERT_EQ(sheet.sections().size(), 3);
+        const QWidget* viewport = sheet.scrollArea()->viewport();
+        EXPECT_EQ(sheet.scrollArea()->widget()->width(), viewport->width());
+        for (MaintenanceSection* card : sheet.sections()) {
+            SCOPED_TRACE(card->content().title.toStdString());
+            EXPECT_LE(card->mapTo(viewport, QPoint(card->width(), 0)).x(), viewport->width())
+                << "its right border shows";
+            const FittedLabel* hint = card->hintLabel();
+            EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "every line of the hint shows";
+            EXPECT_GE(card->mapTo(viewport, QPoint(0, card->height())).y(), 0);
+        }
+        shell.grab().save(artifactPath(
+            QStringLiteral("browser/maintenance-in-window-") + languageName(language) + QStringLiteral(".png")));
+    }
+}
+
+TEST_F(LibraryMaintenanceViewTest, BackgroundFollowsTheBackgroundSetting)
+{
+    for (const BackgroundStyle style : { BackgroundStyle::oled, BackgroundStyle::dark }) {
+        viewModel().setThemeBackgroundStyle(style);
+        const QImage image = renderWidget(view(), Qt::magenta);
+        EXPECT_EQ(pixelAt(image, 4, 4).rgb(), AppTheme::windowBackground().rgb()) << rawValue(style).toStdString();
+    }
+}
+
+QStringList g_warnings;
+
+TEST_F(LibraryMaintenanceViewTest, OpeningCleanOrFullLogsNoNegativeSize)
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { g_warnings.append(message); });
+    for (const bool full : { false, true }) {
+        viewModel().setUnavailablePaths(full ? QSet<QString> { pathOf(viewModel().tracks().at(0)) } : QSet<QString> {});
+        MainShellView shell(viewModel());
+        shell.resize(1360, 720);
+        shell.show();
+        viewModel().setShowMaintenance(true);
+        settle();
+        viewModel().setShowMaintenance(false);
+        settle();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.filter(QStringLiteral("Negative size")).isEmpty()) << g_warnings.join('\n').toStdString();
 }
 
 } // namespace

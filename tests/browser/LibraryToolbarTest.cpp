@@ -3,15 +3,23 @@
 
 #include "BrowserTestSupport.h"
 
+#include "app/MainShellView.h"
 #include "browser/BrowseModeTabs.h"
+#include "browser/LibraryContentView.h"
 #include "browser/LibraryToolbar.h"
 #include "platform/DefaultsKeys.h"
+#include "player/NowPlayingPanel.h"
+#include "player/QueueListView.h"
+#include "player/QueueView.h"
 #include "theme/CapsuleLabel.h"
 #include "theme/SymbolButton.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -236,6 +244,82 @@ TEST_F(LibraryToolbarTest, LongHeadingStaysOnOneLine)
     EXPECT_EQ(toolbar().title(), longName);
     EXPECT_EQ(toolbar().sizeHint().height(), height);
     keepBrowserImage(renderView(toolbar()), QStringLiteral("toolbar-long-heading"));
+}
+
+// A drag that ends on a point of a window goes to the widget there and, when that one does not
+// take it, to its parents, as the window system delivers it. Whether the drop was taken.
+bool dropAt(QWidget& target, const QMimeData& mime, Qt::DropAction action)
+{
+    const QPoint point = target.rect().center();
+    QDragEnterEvent enter(point, action, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(point, action, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &move);
+    QDropEvent drop(QPointF(point), action, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+class SearchFieldDropTest : public ViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        launch();
+        m_shell = std::make_unique<MainShellView>(viewModel());
+        m_shell->resize(1360, 720);
+        m_shell->show();
+        settle();
+    }
+
+    MainShellView& shell() { return *m_shell; }
+    QLineEdit& searchField() { return *shell().contentView()->toolbar()->searchField(); }
+
+private:
+    std::unique_ptr<MainShellView> m_shell;
+};
+
+TEST_F(SearchFieldDropTest, AFileManagersDropImportsTheFileAndTypesNothing)
+{
+    QTemporaryDir music;
+    const QString song = music.filePath(QStringLiteral("dropped on search.flac"));
+    QString error;
+    ASSERT_TRUE(makeAudioFile(song,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1") },
+        &error))
+        << error.toStdString();
+    ASSERT_EQ(shell().childAt(searchField().mapTo(&shell(), searchField().rect().center())), &searchField());
+
+    // What a file manager's drag carries: the URL list and the same URL as plain text.
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(song) });
+    files.setText(QUrl::fromLocalFile(song).toString());
+    EXPECT_TRUE(dropAt(searchField(), files, Qt::CopyAction));
+    EXPECT_EQ(searchField().text(), QString());
+    EXPECT_EQ(viewModel().searchText(), QString());
+    ASSERT_TRUE(waitUntil([this] { return viewModel().tracks().size() == 1; }, 20000));
+    EXPECT_EQ(viewModel().tracks().at(0).sourceURL(), QUrl::fromLocalFile(song));
+}
+
+TEST_F(SearchFieldDropTest, AQueueRowDroppedOnTheSearchFieldPastesNothing)
+{
+    QList<QueueItem> queue;
+    for (const QString& title : { QStringLiteral("One"), QStringLiteral("Two") })
+        queue.append(queueEntry(QStringLiteral("/music/") + title + QStringLiteral(".flac"), title));
+    viewModel().setPlaylist(queue);
+    settle();
+    QueueListView& list = *shell().nowPlayingPanel()->queueView()->listView();
+    bool taken = true;
+    list.setDragRunner([&](QDrag& drag) {
+        taken = dropAt(searchField(), *drag.mimeData(), Qt::MoveAction);
+        return taken ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    list.startRowDrag(0);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(searchField().text(), QString());
+    EXPECT_EQ(viewModel().searchText(), QString());
+    EXPECT_EQ(viewModel().playlist(), queue);
 }
 
 } // namespace

@@ -287,6 +287,26 @@ TEST_F(FullScreenPlayerViewTest, EveryWayOutSetsShowFullPlayerFalse)
         Album::makeID(QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis"), QStringLiteral("local")));
 }
 
+TEST_F(FullScreenPlayerViewTest, EscapeInTheMiddleOfADragLetsThePositionGo)
+{
+    loadAlbum(false);
+    view().resize(800, 600); // inside the offscreen screen, so the pointer lands
+    viewModel().setShowFullPlayer(true);
+    show();
+    view().activateWindow();
+    PlayerSlider* progress = view().progressSlider();
+    QTest::mousePress(progress, Qt::LeftButton, {}, progress->rect().center());
+    QTest::mouseMove(progress, progress->rect().center() + QPoint(progress->width() / 4, 0));
+    ASSERT_TRUE(progress->isEditing());
+    // Escape closes the player while the button stays down.
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([this] { return !viewModel().showFullPlayer(); }, 2000));
+    EXPECT_FALSE(progress->isEditing());
+    viewModel().setProgress(0.3);
+    EXPECT_EQ(progress->value(), 300) << "the position shows the model again";
+    QTest::mouseRelease(progress, Qt::LeftButton, {}, progress->rect().center());
+}
+
 TEST_F(FullScreenPlayerViewTest, DiscTurnsOnlyWhilePlayingAndShownAndNeverJumps)
 {
     loadAlbum(false);

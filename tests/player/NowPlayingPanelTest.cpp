@@ -4,6 +4,8 @@
 
 #include "PlayerTestSupport.h"
 
+#include "browser/UserInput.h"
+
 #include "player/NowPlayingCard.h"
 #include "player/NowPlayingPanel.h"
 #include "player/QueueView.h"
@@ -13,6 +15,10 @@
 #include "theme/FittedLabel.h"
 #include "theme/LinkText.h"
 #include "theme/Motion.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 namespace quillmere::test {
 namespace {
@@ -88,6 +94,29 @@ TEST_F(NowPlayingPanelTest, CardShowsTheFirstEntryBeforeAnythingPlaysThenTheCurr
         viewModel().setLanguageSetting(language);
         picture(QStringLiteral("playing-") + languageName(language));
     }
+}
+
+TEST_F(NowPlayingPanelTest, LongQueueShowsTheScrollBarAndMovesWithTheKeysOfAList)
+{
+    QScrollBar* bar = panel().scrollArea()->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible()) << "an empty queue fits";
+    viewModel().setPlaylist(fixtureQueue(60));
+    settle();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(panel().scrollArea()->horizontalScrollBar()->isVisible());
+    ASSERT_GT(bar->maximum(), 2 * bar->pageStep());
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        picture(QStringLiteral("long-queue-") + languageName(language));
+    }
+
+    // A click on the panel's title gives the column the keys.
+    panel().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel()));
+    QWidget* title = panel().titleLabel();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    expectListKeysMove(*bar);
+    EXPECT_FALSE(viewModel().isPlaying()) << "no key played a row";
 }
 
 TEST_F(NowPlayingPanelTest, ToastShowsTheStatusInItsStyleAndFadesWithIt)

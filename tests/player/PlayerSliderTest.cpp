@@ -9,6 +9,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <functional>
+
 namespace quillmere::test {
 namespace {
 
@@ -82,6 +84,56 @@ TEST_F(PlayerSliderTest, FollowingTheModelIsNoEditAndWaitsForTheUsersHand)
         << "a step without a press is an edit of its own";
 }
 
+TEST_F(PlayerSliderTest, DragEndsHoweverItEndsAndTheHeldButtonMovesNothingAfter)
+{
+    QWidget other;
+    other.resize(100, 100);
+    struct Way {
+        const char* name;
+        std::function<void()> end;
+        bool buttonStaysDown = true;
+    };
+    // Another window taking the focus comes first, while the slider's window still has it.
+    slider.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&slider));
+    const Way ways[] = {
+        { "window deactivated",
+            [&] {
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            } },
+        { "release", [&] { QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(0.6)); }, false },
+        { "Escape", [&] { QTest::keyClick(&slider, Qt::Key_Escape); } },
+        { "hidden", [&] { slider.hide(); } },
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        slider.show();
+        slider.setFraction(0.1);
+        events.clear();
+        QTest::mousePress(&slider, Qt::LeftButton, {}, at(0.3));
+        QTest::mouseMove(&slider, at(0.6));
+        way.end();
+        EXPECT_EQ(events.value(0), QStringLiteral("begin"));
+        EXPECT_EQ(events.count(QStringLiteral("begin")), 1);
+        EXPECT_EQ(events.last(), QStringLiteral("end"));
+        EXPECT_FALSE(slider.isEditing());
+        EXPECT_NEAR(slider.fraction(), 0.6, 0.02) << "let go where it was";
+
+        // The button may still be down: moving it changes nothing, and the model is followed again.
+        slider.show();
+        events.clear();
+        QTest::mouseMove(&slider, at(0.9));
+        EXPECT_TRUE(events.isEmpty());
+        slider.setFraction(0.2);
+        EXPECT_DOUBLE_EQ(slider.fraction(), 0.2);
+        if (way.buttonStaysDown)
+            QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(0.9));
+        other.hide();
+    }
+}
+
 TEST(PlayerSliderLookTest, ThumbIsARoundLightKnob)
 {
     applyDarkStyle();
@@ -108,7 +160,8 @@ TEST(PlayerSliderLookTest, ThumbIsARoundLightKnob)
         option.orientation = c.orientation;
         option.maximum = slider.maximum();
         option.sliderPosition = option.sliderValue = slider.value();
-        const QRect handle = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+        const QRect handle
+            = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
         const QImage image = slider.grab().toImage();
         keepPlayerImage(image, QStringLiteral("slider-") + QString::fromLatin1(c.name).replace(' ', '-'));
         const QPoint centre = handle.center();

@@ -97,6 +97,28 @@ TEST(AlbumArtworkTest, LongTitleTakesTwoLinesAndNoMore)
     EXPECT_EQ(brightPixels(image, QRect(12, 40, 130, 60)), 0);
 }
 
+TEST(AlbumArtworkTest, SquareTooSmallForTitleAndInitialsShowsTheInitialsAlone)
+{
+    // The menu-bar player's 44 px artwork: twice the padding leaves 20 px, room for the initials only.
+    struct Case {
+        int side;
+        bool titleShown;
+    };
+    for (const Case& c : { Case { 44, false }, Case { 156, true } }) {
+        SCOPED_TRACE(c.side);
+        QImage images[2];
+        for (const int withTitle : { 0, 1 }) {
+            AlbumArtwork artwork(
+                makeAlbum(withTitle ? QStringLiteral("Kind of Blue") : QString(), QStringLiteral("Miles Davis")), 7);
+            artwork.resize(c.side, c.side);
+            images[withTitle] = renderWidget(artwork, kWindow);
+        }
+        keepImage(images[1], QStringLiteral("artwork-") + QString::number(c.side));
+        EXPECT_EQ(images[0] != images[1], c.titleShown);
+        EXPECT_GT(brightPixels(images[1], QRect(12, 12, 20, 14), 170), 5) << "the initials show";
+    }
+}
+
 TEST(AlbumArtworkTest, ShowsTheCoverBytesFilledAndShadedTowardTheBottom)
 {
     const QColor orange(240, 150, 30);

@@ -100,6 +100,42 @@ TEST(TextFitTest, WrapsToTwoLinesThenTruncatesTheSecond)
     EXPECT_FALSE(fits.truncated);
 }
 
+TEST(TextFitTest, TwoLinesTruncatedInTheMiddleBreakBetweenWordsAroundTheEllipsis)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QString head, tail; // what must stay of each end
+        bool words; // a text of words separated by spaces
+    };
+    const Case cases[] = {
+        { "words", QStringLiteral("A Title Long Enough To Need Two Lines And Then Some More Words"),
+            QStringLiteral("A Title"), QStringLiteral("More Words"), true },
+        { "Chinese", QStringLiteral("这是一个很长很长的专辑名称需要两行才能显示完整的标题"), QStringLiteral("这是"),
+            QStringLiteral("标题"), false },
+    };
+    const qreal width = widthOf(QStringLiteral("A Title Long Enough"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextFit::Fitted fitted
+            = TextFit::fit(c.text, bodyFont(), width, { .maxLines = 2, .truncation = Qt::ElideMiddle });
+        ASSERT_EQ(fitted.lines.size(), 2);
+        EXPECT_TRUE(fitted.truncated);
+        const QString shown = fitted.lines.join(QLatin1Char(' '));
+        EXPECT_EQ(shown.count(kEllipsis), 1);
+        EXPECT_TRUE(shown.startsWith(c.head)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.tail)) << shown.toStdString();
+        for (const QString& line : fitted.lines)
+            EXPECT_LE(widthOf(line), width + 0.01) << line.toStdString();
+        if (c.words) {
+            const QStringList words = c.text.split(QLatin1Char(' '));
+            for (const QString& token : shown.split(QLatin1Char(' ')))
+                EXPECT_TRUE(token == kEllipsis || words.contains(token))
+                    << "cut inside a word: " << token.toStdString();
+        }
+    }
+}
+
 TEST(TextFitTest, TabularDigitsShareOneWidth)
 {
     const QFont font = ThemeFonts::font(11, FontWeight::semibold);
