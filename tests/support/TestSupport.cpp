@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -67,6 +68,32 @@ bool makeAudioFile(const QString& outputPath, const QStringList& arguments, QStr
     if (result.exitCode != 0 && error)
         *error = QString::fromUtf8(result.output);
     return result.exitCode == 0;
+}
+
+namespace {
+
+qint64 readCharsOf(const char* ioFile)
+{
+    QFile file(QString::fromLatin1(ioFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+qint64 bytesReadByThisThread()
+{
+    return readCharsOf("/proc/thread-self/io");
+}
+
+qint64 bytesReadByThisProcess()
+{
+    return readCharsOf("/proc/self/io");
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
