@@ -16,6 +16,7 @@
 #include "platform/PreferredLanguages.h"
 #include "theme/BorderedButton.h"
 
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -258,7 +259,7 @@ TEST_F(LibraryContentViewTest, RendersEachStateInBothLanguages)
             // A damaged settings file leaves the library empty; the line says where the old file is.
             viewModel().showStatus(
                 L10n::settingsUnreadable(
-                    QStringLiteral("/home/user/.config/Quillmere/defaults.json.unreadable-20261215-141500"),
+                    QDir::homePath() + QStringLiteral("/.config/Quillmere/defaults.json.unreadable-20261215-141500"),
                     viewModel().resolvedLanguage()),
                 true);
             settle();

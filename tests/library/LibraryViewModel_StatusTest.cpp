@@ -67,8 +67,8 @@ TEST_F(LibraryViewModelStatusTest, ADamagedSettingsFileIsReportedOnceWithWhereIt
     ASSERT_TRUE(defaults().unreadableFile());
     const QString kept = defaults().unreadableFile()->keptAs;
     EXPECT_TRUE(QFile::exists(kept));
-    EXPECT_EQ(vm.lastImportMessage(),
-        QStringLiteral("Settings could not be read and were reset; the old file is kept as ") + kept);
+    EXPECT_EQ(
+        vm.lastImportMessage(), QStringLiteral("Settings could not be read and were reset; old file kept as ") + kept);
     EXPECT_TRUE(vm.statusIsError());
 
     scheduler().advance(LibraryViewModel::kStatusClearDelay);
