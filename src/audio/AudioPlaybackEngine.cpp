@@ -9,6 +9,10 @@
 #include "audio/SpscRing.h"
 #include "platform/PulseConnection.h"
 
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -84,15 +88,67 @@ AudioPlaybackEngine::~AudioPlaybackEngine()
     m_output.reset();
 }
 
+namespace {
+
+// Files are opened here, off the main thread: opening reads the container's
+// header and FFmpeg's stream analysis, which a slow disk can stretch to seconds.
+// Never waited for: a file still opening when the program ends is simply left.
+QThreadPool& openPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setObjectName(QStringLiteral("AudioFileOpen"));
+        return made;
+    }();
+    return *pool;
+}
+
+struct OpenedFile {
+    std::shared_ptr<AudioDecoder> decoder;
+    EngineStatus status = EngineStatus::success();
+};
+
+OpenedFile openFile(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return { nullptr, EngineStatus::failure(QStringLiteral("Only audio files on this computer can be played.")) };
+    auto decoder = std::make_shared<AudioDecoder>();
+    EngineStatus status = decoder->open(url.toLocalFile());
+    return { std::move(decoder), std::move(status) };
+}
+
+} // namespace
+
 EngineStatus AudioPlaybackEngine::load(const QUrl& url)
 {
     unload();
-    if (!url.isLocalFile())
-        return EngineStatus::failure(QStringLiteral("Only audio files on this computer can be played."));
-    auto decoder = std::make_shared<AudioDecoder>();
-    if (EngineStatus status = decoder->open(url.toLocalFile()); !status)
-        return status;
+    OpenedFile opened = openFile(url);
+    return adoptOpenedFile(std::move(opened.decoder), std::move(opened.status));
+}
 
+void AudioPlaybackEngine::loadInBackground(const QUrl& url, std::function<void(EngineStatus)> loaded)
+{
+    unload();
+    const std::uint64_t generation = m_loadGeneration;
+    // The watcher is this object's: once the engine is gone, nothing is delivered.
+    auto* watcher = new QFutureWatcher<OpenedFile>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, loaded = std::move(loaded)] {
+        watcher->deleteLater();
+        --m_filesOpening;
+        OpenedFile opened = watcher->future().takeResult();
+        if (generation != m_loadGeneration)
+            return; // a newer load or an unload came first; the decoder goes with `opened`
+        loaded(adoptOpenedFile(std::move(opened.decoder), std::move(opened.status)));
+    });
+    ++m_filesOpening;
+    watcher->setFuture(QtConcurrent::run(&openPool(), [url] { return openFile(url); }));
+}
+
+EngineStatus AudioPlaybackEngine::adoptOpenedFile(std::shared_ptr<AudioDecoder> decoder, EngineStatus opened)
+{
+    if (!opened)
+        return opened;
     m_file = std::move(decoder);
     m_segmentStartFrame = 0;
     m_lastValidElapsed = 0;
@@ -108,6 +164,7 @@ EngineStatus AudioPlaybackEngine::load(const QUrl& url)
 
 void AudioPlaybackEngine::unload()
 {
+    ++m_loadGeneration;
     const std::uint64_t generation = ++m_scheduleGeneration;
     stopPlayer(generation);
     stopOutput();

@@ -22,6 +22,7 @@
 // pending file dropped at that point is taken out the same way.
 
 #include "audio/AudioFormat.h"
+#include "audio/BackgroundLoading.h"
 #include "audio/Equalizer.h"
 #include "audio/PlaybackEngine.h"
 #include "audio/RenderControls.h"
@@ -45,7 +46,7 @@ class SpectrumModel;
 class SpectrumTap;
 class SpscRing;
 
-class AudioPlaybackEngine final : public QObject, public PlaybackEngine {
+class AudioPlaybackEngine final : public QObject, public PlaybackEngine, public BackgroundLoading {
     Q_OBJECT
 
 public:
@@ -56,6 +57,8 @@ public:
     ~AudioPlaybackEngine() override;
 
     EngineStatus load(const QUrl& url) override;
+    // Opens on a thread of its own pool, so a huge file or slow storage never holds up the main thread.
+    void loadInBackground(const QUrl& url, std::function<void(EngineStatus)> loaded) override;
     void unload() override;
 
     void setEQ(bool enabled, const QList<double>& gains, double preamp) override;
@@ -91,6 +94,8 @@ public:
     std::optional<AudioFormat> graphFormat() const { return m_graphFormat; }
     const EqualizerSettings& equalizerSettings() const { return m_equalizer; }
     double trackGainDecibels() const { return m_trackGainDb; }
+    // Files loadInBackground() is still opening, dropped ones included (for tests).
+    int filesOpening() const { return m_filesOpening; }
     // How often load() had to rebuild the graph for a new format.
     int graphRebuildCount() const { return m_graphRebuilds; }
     // Processor time the render thread has used, in seconds (for measurements).
@@ -127,6 +132,9 @@ private:
         std::int64_t ringPosition;
         std::int64_t fileFrame; // where the segment stopped in its file
     };
+
+    // Makes the opened file the current one (AudioPlaybackEngine.cpp).
+    EngineStatus adoptOpenedFile(std::shared_ptr<AudioDecoder> decoder, EngineStatus opened);
 
     // Engine and output (AudioPlaybackEngine.cpp).
     EngineStatus openOutput();
@@ -167,6 +175,9 @@ private:
     std::unique_ptr<RenderThread> m_render;
 
     std::shared_ptr<AudioDecoder> m_file;
+    // Grows with every load and unload; a file opened for an older one is let go of.
+    std::uint64_t m_loadGeneration = 0;
+    int m_filesOpening = 0;
     std::shared_ptr<AudioDecoder> m_pendingNextFile;
     QUrl m_pendingNextUrl;
     // Where the current file's audio really stopped, once its end was heard.

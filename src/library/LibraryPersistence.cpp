@@ -69,6 +69,8 @@ LibraryPersistence::LibraryPersistence(Defaults& defaults)
 
 LibraryPersistence::~LibraryPersistence()
 {
+    if (m_cacheReport)
+        m_cacheReport->close();
     snapshotPool().waitForDone();
 }
 
@@ -189,9 +191,21 @@ QList<QueueItem> LibraryPersistence::cacheSnapshot(const QList<Track>& library)
     return items;
 }
 
-void LibraryPersistence::saveMetadataCache(const QList<Track>& library)
+void LibraryPersistence::saveMetadataCache(const QList<Track>& library, std::function<void(bool written)> written)
 {
-    snapshotPool().start([library] { MetadataCache::saveInBackground(cacheSnapshot(library)); });
+    snapshotPool().start([library, written = std::move(written)]() mutable {
+        MetadataCache::saveInBackground(cacheSnapshot(library), std::move(written));
+    });
+}
+
+void LibraryPersistence::saveMetadataCache(const QList<Track>& library, QObject* target, std::function<void()> failed)
+{
+    if (!m_cacheReport)
+        m_cacheReport = std::make_shared<GuardedReport>(target);
+    saveMetadataCache(library, [report = m_cacheReport, failed = std::move(failed)](bool written) {
+        if (!written)
+            report->post(failed);
+    });
 }
 
 bool LibraryPersistence::waitForCacheSaves(int timeoutMs)

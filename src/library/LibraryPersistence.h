@@ -13,6 +13,7 @@
 // the writer turns into the path list); the cache is encoded and written by
 // the cache's own background saver.
 
+#include "library/GuardedReport.h"
 #include "model/Models.h"
 #include "platform/DefaultsValue.h"
 
@@ -20,6 +21,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillmere {
@@ -54,7 +57,12 @@ public:
     static QList<QueueItem> cacheSnapshot(const QList<Track>& library);
     // Hands a copy of the library to the cache's background save and returns
     // at once; the snapshot is made and saved off the main thread, in the order asked.
-    static void saveMetadataCache(const QList<Track>& library);
+    // `written`, when given, runs on the saver's thread once the snapshot was saved
+    // (see MetadataCache::saveInBackground).
+    static void saveMetadataCache(const QList<Track>& library, std::function<void(bool written)> written = {});
+    // The same, with a failed save reported: `failed` runs on `target`'s thread
+    // (the main thread), unless this object is gone by then.
+    void saveMetadataCache(const QList<Track>& library, QObject* target, std::function<void()> failed);
     // Waits until every save asked for so far is written (tests, the benchmark); false on timeout.
     static bool waitForCacheSaves(int timeoutMs = -1);
 
@@ -77,6 +85,8 @@ private:
     std::optional<QList<QByteArray>> storedBookmarks() const;
 
     Defaults& m_defaults;
+    // Where the cache's saver reports failed saves; closed when this object goes.
+    std::shared_ptr<GuardedReport> m_cacheReport;
     QList<QUrl> m_securityScopedURLs;
 };
 

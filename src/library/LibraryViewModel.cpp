@@ -4,6 +4,7 @@
 #include "library/LibrarySizeCounter.h"
 #include "library/OutputDeviceFollower.h"
 #include "library/StoredSettings.h"
+#include "model/LocalizationStorage.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "theme/AppTheme.h"
@@ -71,6 +72,16 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
         });
 
     restoreSettings();
+
+    // The status line tells what the stored files say. Once, at launch: the
+    // library and the settings start empty, and the user should know why.
+    if (const std::optional<Defaults::UnreadableFile>& unreadable = m_defaults.unreadableFile())
+        showStatus(L10n::settingsUnreadable(unreadable->keptAs, resolvedLanguage()), true);
+    // Every failed save says so again; the store writes everything again at the next change.
+    connect(&m_defaults, &Defaults::saveFinished, this, [this](bool written) {
+        if (!written)
+            showStatus(L10n::settingsNotSaved(m_defaults.filePath(), resolvedLanguage()), true);
+    });
 
     // The bookmarks first, so that the restore can read the files they open.
     restoreBookmarkAccess();

@@ -5,6 +5,8 @@
 
 #include "library/LibraryIndex.h"
 #include "library/LibraryPersistence.h"
+#include "model/LocalizationStorage.h"
+#include "model/MetadataCache.h"
 
 namespace quillmere {
 
@@ -20,7 +22,9 @@ void LibraryViewModel::persistImportedAudio()
 
 void LibraryViewModel::persistMetadataCache()
 {
-    LibraryPersistence::saveMetadataCache(m_tracks);
+    // A failed save (a full disk) is said in the status line; the next save writes the whole cache again.
+    m_persistence->saveMetadataCache(m_tracks, this,
+        [this] { showStatus(L10n::cacheNotSaved(MetadataCache::cacheDirectory(), resolvedLanguage()), true); });
 }
 
 void LibraryViewModel::persistBookmarks(const QList<QUrl>& roots)

@@ -170,38 +170,45 @@ void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
     m_queue.markPlayed(entry.id());
     m_playback->currentPlaybackIsUserInitiated = userInitiated;
     followEntryArtwork(entry);
-    if (startPlayer(*entry.sourceURL(), entry.id()))
-        notifyTrackChange(entry);
+    startPlayer(*entry.sourceURL(), entry.id());
 }
 
+// The file is opened off the main thread; the start goes on when it is open,
+// unless another start or a stop came first. Returns false when it failed at
+// once (an engine that opens files at once); the track-change notice follows a
+// start that plays.
 bool LibraryViewModel::startPlayer(const QUrl& url, const QUuid& entryID)
 {
     m_playback->isScrubbing = false;
-    std::optional<PlaybackFailure> failure = m_playback->load(url);
-    const QString path = trackPath(url);
-    if (!failure) {
-        applySoundCheck(path);
-        failure = m_playback->playFromStart();
-    }
-    if (failure) {
-        qCCritical(lcLibrary, "engine load/play failed: %s", qUtf8Printable(failure->message));
-        handlePlaybackFailure(*failure);
-        return false;
-    }
-
-    PathTable<qint64> counts = m_playCounts;
-    counts.insert(path, counts.value(path, 0) + 1);
-    setPlayCounts(std::move(counts));
-    setPlaying(true);
-    setProgress(0);
-    setElapsedTime(QStringLiteral("0:00"));
-    m_playback->elapsedSeconds = 0;
-    m_playback->startProgressTimer();
-    m_playback->noteStarted(entryID, m_playback->currentPlaybackIsUserInitiated);
-    updateNowPlayingInfo();
-    attemptGaplessPreschedule();
-    qCInfo(lcLibrary, "startPlayer: engine playing, duration=%f", m_audio->duration());
-    return true;
+    auto started = std::make_shared<bool>(true);
+    m_playback->load(url, [this, url, entryID, started](std::optional<PlaybackFailure> failure) {
+        if (!failure) {
+            applySoundCheck(trackPath(url));
+            failure = m_playback->playFromStart();
+        }
+        if (failure) {
+            qCCritical(lcLibrary, "engine load/play failed: %s", qUtf8Printable(failure->message));
+            *started = false;
+            handlePlaybackFailure(*failure);
+            return;
+        }
+        const QString path = trackPath(url);
+        PathTable<qint64> counts = m_playCounts;
+        counts.insert(path, counts.value(path, 0) + 1);
+        setPlayCounts(std::move(counts));
+        setPlaying(true);
+        setProgress(0);
+        setElapsedTime(QStringLiteral("0:00"));
+        m_playback->elapsedSeconds = 0;
+        m_playback->startProgressTimer();
+        m_playback->noteStarted(entryID, m_playback->currentPlaybackIsUserInitiated);
+        updateNowPlayingInfo();
+        attemptGaplessPreschedule();
+        qCInfo(lcLibrary, "startPlayer: engine playing, duration=%f", m_audio->duration());
+        if (const std::optional<qsizetype> index = m_queue.indexOf(entryID))
+            notifyTrackChange(m_queue.at(*index));
+    });
+    return *started;
 }
 
 void LibraryViewModel::handlePlaybackFailure(const PlaybackFailure& failure)

@@ -1,5 +1,6 @@
 #include "library/PlaybackController.h"
 
+#include "audio/BackgroundLoading.h"
 #include "audio/PlaybackEngine.h"
 #include "platform/Scheduler.h"
 
@@ -43,9 +44,17 @@ PlaybackController::~PlaybackController()
     m_engine.onPlaybackInterrupted = nullptr;
 }
 
-std::optional<PlaybackFailure> PlaybackController::load(const QUrl& url)
+void PlaybackController::load(const QUrl& url, std::function<void(std::optional<PlaybackFailure>)> loaded)
 {
-    return failureOf(m_engine.load(url), PlaybackFailure::Cause::file);
+    // An engine that cannot open files elsewhere (a test's fake) loads at once.
+    auto* background = dynamic_cast<BackgroundLoading*>(&m_engine);
+    if (!background) {
+        loaded(failureOf(m_engine.load(url), PlaybackFailure::Cause::file));
+        return;
+    }
+    background->loadInBackground(url, [loaded = std::move(loaded)](const EngineStatus& status) {
+        loaded(failureOf(status, PlaybackFailure::Cause::file));
+    });
 }
 
 std::optional<PlaybackFailure> PlaybackController::playFromStart()

@@ -6,7 +6,7 @@
 // loop. It assigns nothing that a view reads: the view model does, from what
 // this object tells it.
 //
-// Failures: load() fails only for the file (it cannot be opened or decoded),
+// Failures: a load fails only for the file (it cannot be opened or decoded),
 // every start, resume and playing schedule only for the sound output. Only a
 // file failure may mark the file missing.
 //
@@ -77,7 +77,9 @@ public:
     PlaybackController& operator=(const PlaybackController&) = delete;
 
     // --- Engine calls ---------------------------------------------------------
-    std::optional<PlaybackFailure> load(const QUrl& url);
+    // Opens the file off the main thread; `loaded` follows on the main thread with
+    // the failure, if any, unless a later load or a stop of the engine came first.
+    void load(const QUrl& url, std::function<void(std::optional<PlaybackFailure>)> loaded);
     // Plays the loaded file from its beginning.
     std::optional<PlaybackFailure> playFromStart();
     std::optional<PlaybackFailure> resume();

@@ -84,14 +84,17 @@ QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLangu
 
 // Rewrites the index from the items (those without a source URL skipped; for a
 // repeated track path the later item wins) and writes an artwork file where
-// one is missing or holds other bytes. Errors are logged and otherwise ignored:
-// the previous files stay. Blocks; waits for a save already running.
-void save(const QList<QueueItem>& items);
+// one is missing or holds other bytes. Errors are logged; the previous files
+// stay. False when the index or an artwork file could not be written (a full
+// disk, a folder without write access). Blocks; waits for a save already running.
+bool save(const QList<QueueItem>& items);
 
 // Hands a snapshot to the one background save worker and returns at once; any
 // thread. A snapshot still waiting when a newer one arrives is dropped, so the
-// newest snapshot is always the last one written.
-void saveInBackground(const QList<QueueItem>& items);
+// newest snapshot is always the last one written. `written`, when given, runs
+// on the worker once this snapshot was saved, with save()'s result; never for
+// a snapshot that was dropped.
+void saveInBackground(const QList<QueueItem>& items, std::function<void(bool written)> written = {});
 
 // Waits until no background save is waiting or running (quit, tests); false
 // when the timeout passed first. A negative timeout waits without limit.

@@ -4,6 +4,8 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace quillmere {
 
 MetadataCacheSaver::MetadataCacheSaver(Writer writer)
@@ -16,10 +18,11 @@ MetadataCacheSaver::~MetadataCacheSaver()
     waitUntilIdle();
 }
 
-void MetadataCacheSaver::submit(QList<QueueItem> snapshot)
+void MetadataCacheSaver::submit(QList<QueueItem> snapshot, Written written)
 {
     QMutexLocker lock(&m_mutex);
     m_pending = std::move(snapshot);
+    m_pendingWritten = std::move(written);
     if (m_running)
         return; // the running worker takes it when it is done with the current one
     m_running = true;
@@ -30,6 +33,7 @@ void MetadataCacheSaver::run()
 {
     for (;;) {
         QList<QueueItem> snapshot;
+        Written written;
         {
             QMutexLocker lock(&m_mutex);
             if (!m_pending) {
@@ -39,8 +43,11 @@ void MetadataCacheSaver::run()
             }
             snapshot = std::move(*m_pending);
             m_pending.reset();
+            written = std::exchange(m_pendingWritten, nullptr);
         }
-        m_writer(snapshot);
+        const bool saved = m_writer(snapshot);
+        if (written)
+            written(saved);
     }
 }
 

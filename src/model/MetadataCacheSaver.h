@@ -22,14 +22,17 @@ namespace quillmere {
 
 class MetadataCacheSaver {
 public:
-    using Writer = std::function<void(const QList<QueueItem>&)>;
+    // Writes a snapshot; returns whether it was written.
+    using Writer = std::function<bool(const QList<QueueItem>&)>;
+    using Written = std::function<void(bool written)>;
 
     explicit MetadataCacheSaver(Writer writer);
     ~MetadataCacheSaver(); // waits for the worker
     MetadataCacheSaver(const MetadataCacheSaver&) = delete;
     MetadataCacheSaver& operator=(const MetadataCacheSaver&) = delete;
 
-    void submit(QList<QueueItem> snapshot);
+    // `written` runs on the worker after this snapshot was written; not at all when a newer one replaced it first.
+    void submit(QList<QueueItem> snapshot, Written written = {});
 
     // False when the timeout passed before the worker was idle; negative waits without limit.
     bool waitUntilIdle(int timeoutMs = -1);
@@ -41,6 +44,7 @@ private:
     QMutex m_mutex;
     QWaitCondition m_idle;
     std::optional<QList<QueueItem>> m_pending;
+    Written m_pendingWritten;
     bool m_running = false;
 };
 

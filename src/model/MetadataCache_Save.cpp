@@ -30,7 +30,7 @@ QMutex& saveMutex()
 
 MetadataCacheSaver& backgroundSaver()
 {
-    static MetadataCacheSaver saver([](const QList<QueueItem>& items) { save(items); });
+    static MetadataCacheSaver saver([](const QList<QueueItem>& items) { return save(items); });
     return saver;
 }
 
@@ -97,13 +97,16 @@ bool artworkIsCurrent(
 
 } // namespace
 
-void save(const QList<QueueItem>& items)
+bool save(const QList<QueueItem>& items)
 {
+    bool complete = true;
     QMutexLocker lock(&saveMutex());
 
     const QString artworkFolder = artworkDirectory();
-    if (!QDir().mkpath(artworkFolder))
+    if (!QDir().mkpath(artworkFolder)) {
         qCWarning(lcModel, "metadata cache: cannot create %s", qUtf8Printable(artworkFolder));
+        complete = false;
+    }
 
     // Track path -> position in `records`; a later item replaces an earlier one in place.
     QHash<QString, qsizetype> positions;
@@ -149,6 +152,7 @@ void save(const QList<QueueItem>& items)
         const bool linked = source != placed.cend() && replaceByLink(artworkPath, *source);
         if (!linked && !replaceFile(artworkPath, bytes)) {
             qCWarning(lcModel, "metadata cache: cannot write %s", qUtf8Printable(artworkPath));
+            complete = false;
             continue;
         }
         if (const auto identity = ArtworkFileLedger::identify(artworkPath))
@@ -167,15 +171,16 @@ void save(const QList<QueueItem>& items)
     if (!index.open(QIODevice::WriteOnly) || index.write(json) != json.size() || !index.commit()) {
         qCWarning(lcModel, "metadata cache: cannot write %s: %s", qUtf8Printable(indexFilePath()),
             qUtf8Printable(index.errorString()));
-        return;
+        return false;
     }
     qCDebug(lcModel, "metadata cache: saved %lld records, %lld artwork files written",
         static_cast<long long>(records.size()), static_cast<long long>(written));
+    return complete;
 }
 
-void saveInBackground(const QList<QueueItem>& items)
+void saveInBackground(const QList<QueueItem>& items, std::function<void(bool written)> written)
 {
-    backgroundSaver().submit(items);
+    backgroundSaver().submit(items, std::move(written));
 }
 
 bool waitForBackgroundSaves(int timeoutMs)

@@ -18,6 +18,7 @@ Defaults::Defaults(QString filePath, QObject* parent)
     DefaultsFile::LoadResult loaded = DefaultsFile::load(m_filePath);
     m_values = std::move(loaded.values);
     if (!loaded.errorText.isEmpty()) {
+        m_unreadable = UnreadableFile { loaded.quarantinedPath, loaded.errorText };
         if (loaded.quarantinedPath.isEmpty()) {
             // Saving now would destroy the only copy of what the user had.
             m_writable = false;
@@ -30,7 +31,11 @@ Defaults::Defaults(QString filePath, QObject* parent)
         }
     }
 
-    m_writer = std::make_unique<DefaultsWriter>(m_filePath);
+    // Reported on the store's thread; a report still queued when the store goes is dropped with it.
+    m_writer = std::make_unique<DefaultsWriter>(m_filePath, [this](bool written) {
+        QMetaObject::invokeMethod(
+            this, [this, written] { finishSave(written); }, Qt::QueuedConnection);
+    });
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(std::chrono::seconds(1));
     connect(&m_saveTimer, &QTimer::timeout, this, &Defaults::submitSnapshot);
@@ -126,6 +131,14 @@ void Defaults::setSaveDelay(std::chrono::milliseconds delay)
 int Defaults::fileWriteCount() const
 {
     return m_writer->writeCount();
+}
+
+void Defaults::finishSave(bool written)
+{
+    // Nothing the file should hold may be lost: the next change or the flush at quit writes it all again.
+    if (!written)
+        m_dirty = true;
+    Q_EMIT saveFinished(written);
 }
 
 void Defaults::submitSnapshot()

@@ -12,8 +12,13 @@
 // writes what is pending and waits for it; the store flushes when the
 // application is about to quit and when it is destroyed.
 //
-// A file that cannot be parsed is renamed beside itself, logged, and the store
-// starts empty; nothing the user had is deleted.
+// A file that cannot be parsed (or anything but a regular file in its place)
+// is renamed beside itself, logged, and the store starts empty; nothing the
+// user had is deleted. unreadableFile() tells where it went.
+//
+// A save that fails (a full disk, a folder without write access) is announced
+// by saveFinished(false); the next change, or the flush at quit, writes every
+// value again.
 //
 // Thread: the thread that created the store (the main thread) for every member.
 // Large values can be stored deferred (DefaultsValue::deferred), so the main
@@ -29,6 +34,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace quillmere {
 
@@ -48,6 +54,13 @@ public:
     static QString standardFilePath();
 
     const QString& filePath() const { return m_filePath; }
+
+    // The file found at launch that could not be read; none when it was read or absent.
+    struct UnreadableFile {
+        QString keptAs; // where it was moved; empty when it could not be moved (then nothing is saved)
+        QString reason;
+    };
+    const std::optional<UnreadableFile>& unreadableFile() const { return m_unreadable; }
 
     // The stored value, deferred values converted; Null when the key is absent.
     DefaultsValue value(DefaultsKey key) const;
@@ -70,16 +83,20 @@ public:
 Q_SIGNALS:
     // Emitted after every set() or remove(), also when the value did not change.
     void valueWritten(const QString& key);
+    // A save of the file ended; `written` is false when the file could not be written.
+    void saveFinished(bool written);
 
 private:
     void store(const QString& key, DefaultsValue value);
     void submitSnapshot();
+    void finishSave(bool written);
 
     QString m_filePath;
     QHash<QString, DefaultsValue> m_values;
     QTimer m_saveTimer;
     bool m_dirty = false;
     bool m_writable = true;
+    std::optional<UnreadableFile> m_unreadable;
     std::unique_ptr<DefaultsWriter> m_writer;
 };
 

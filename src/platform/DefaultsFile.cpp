@@ -1,6 +1,7 @@
 #include "platform/DefaultsFile.h"
 
 #include "platform/DefaultsJson.h"
+#include "platform/HeaderFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace quillmere::DefaultsFile {
 namespace {
@@ -20,7 +24,9 @@ QString quarantine(const QString& path)
     QString target = path + QStringLiteral(".unreadable-") + stamp;
     for (int attempt = 1; QFileInfo::exists(target); ++attempt)
         target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(attempt);
-    return QFile::rename(path, target) ? target : QString();
+    // Renamed in place, never copied: a copy would read (and could block on) what stands there.
+    return std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0 ? target
+                                                                                                        : QString();
 }
 
 } // namespace
@@ -28,29 +34,46 @@ QString quarantine(const QString& path)
 LoadResult load(const QString& path)
 {
     LoadResult result;
-    QFile file(path);
-    if (!file.exists())
-        return result;
-
+    // Opened without blocking and judged by the opened descriptor: a pipe or a
+    // device in the file's place would otherwise hold the start up for ever.
+    HeaderFile opened;
     QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
+    if (!opened.open(path, HeaderFile::ReadAhead::on)) {
+        switch (opened.failure()) {
+        case HeaderFile::Failure::system:
+            if (opened.systemError() == ENOENT || opened.systemError() == ENOTDIR)
+                return result; // nothing there to read
+            problem = QString::fromLocal8Bit(std::strerror(opened.systemError()));
+            break;
+        case HeaderFile::Failure::folder:
+            problem = QStringLiteral("a folder stands in the file's place");
+            break;
+        case HeaderFile::Failure::notRegularFile:
+        case HeaderFile::Failure::none:
+            problem = QStringLiteral("not a regular file (a pipe, socket or device)");
+            break;
+        }
     } else {
-        // Mapped rather than read: the file can be tens of megabytes, and a copy
-        // costs as much as the parse. An empty or unmappable file is read instead.
-        const qint64 size = file.size();
-        uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-        const QByteArray bytes
-            = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size) : file.readAll();
-        DefaultsJson::ParseResult parsed = DefaultsJson::parse(bytes);
-        file.close(); // unmaps; nothing parsed refers to the mapped bytes
-        if (!parsed.value)
-            problem = parsed.errorText;
-        else if (parsed.value->type() != DefaultsValue::Type::Dictionary)
-            problem = QStringLiteral("the file does not hold a JSON object");
-        else {
-            result.values = parsed.value->toDictionary();
-            return result;
+        QFile file;
+        if (!file.open(opened.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            problem = file.errorString();
+        } else {
+            // Mapped rather than read: the file can be tens of megabytes, and a copy
+            // costs as much as the parse. An empty or unmappable file is read instead.
+            const qint64 size = opened.size();
+            uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+            const QByteArray bytes
+                = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size) : file.readAll();
+            DefaultsJson::ParseResult parsed = DefaultsJson::parse(bytes);
+            file.close(); // unmaps; nothing parsed refers to the mapped bytes
+            if (!parsed.value)
+                problem = parsed.errorText;
+            else if (parsed.value->type() != DefaultsValue::Type::Dictionary)
+                problem = QStringLiteral("the file does not hold a JSON object");
+            else {
+                result.values = parsed.value->toDictionary();
+                return result;
+            }
         }
     }
 

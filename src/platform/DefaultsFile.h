@@ -23,8 +23,10 @@ struct LoadResult {
 };
 
 // Reads the file. A missing file gives nothing; a file that cannot be read or
-// parsed as a JSON object is renamed beside itself (".unreadable-<time>") so
-// that it is never overwritten, and the load starts empty.
+// parsed as a JSON object, and anything but a regular file in its place (a
+// pipe, a device, a folder), is renamed beside itself (".unreadable-<time>")
+// so that it is never overwritten, and the load starts empty. Never blocks on
+// what stands in the file's place.
 LoadResult load(const QString& path);
 
 // Compact JSON of the whole contents, keys in sorted order.

@@ -4,8 +4,9 @@
 
 namespace quillmere {
 
-DefaultsWriter::DefaultsWriter(QString path)
+DefaultsWriter::DefaultsWriter(QString path, std::function<void(bool written)> written)
     : m_path(std::move(path))
+    , m_written(std::move(written))
     , m_thread([this] { run(); })
 {
 }
@@ -71,9 +72,12 @@ void DefaultsWriter::run()
         lock.unlock();
 
         QString error;
-        if (!DefaultsFile::save(m_path, snapshot, &error))
+        const bool saved = DefaultsFile::save(m_path, snapshot, &error);
+        if (!saved)
             qCWarning(lcPlatform, "defaults: cannot write %s: %s", qPrintable(m_path), qPrintable(error));
         snapshot.clear(); // release the shared values before reporting idle
+        if (m_written)
+            m_written(saved);
 
         lock.lock();
         m_busy = false;

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -26,7 +27,8 @@ namespace quillmere {
 
 class DefaultsWriter {
 public:
-    explicit DefaultsWriter(QString path);
+    // `written` runs on the writer thread after each write, with whether the file was written.
+    explicit DefaultsWriter(QString path, std::function<void(bool written)> written = {});
     ~DefaultsWriter(); // writes what is still pending, then stops the thread
 
     DefaultsWriter(const DefaultsWriter&) = delete;
@@ -46,6 +48,7 @@ private:
     void run();
 
     const QString m_path;
+    const std::function<void(bool)> m_written;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,8 @@ namespace {
 struct FileSource {
     int fd = -1;
     std::int64_t offset = 0;
+    std::int64_t allowance = -1; // bytes it may still read; negative: no limit
+    bool reachedLimit = false;
     ~FileSource()
     {
         if (fd >= 0)
@@ -33,6 +36,13 @@ struct FileSource {
 int readFileSource(void* opaque, std::uint8_t* buffer, int size)
 {
     auto* source = static_cast<FileSource*>(opaque);
+    if (source->allowance >= 0) {
+        if (source->allowance == 0) {
+            source->reachedLimit = true;
+            return AVERROR_EOF;
+        }
+        size = static_cast<int>(std::min<std::int64_t>(size, source->allowance));
+    }
     ssize_t got;
     do {
         got = ::pread(source->fd, buffer, static_cast<std::size_t>(size), source->offset);
@@ -42,6 +52,8 @@ int readFileSource(void* opaque, std::uint8_t* buffer, int size)
     if (got == 0)
         return AVERROR_EOF;
     source->offset += got;
+    if (source->allowance > 0)
+        source->allowance -= got;
     return static_cast<int>(got);
 }
 
@@ -82,6 +94,18 @@ void freeFileIo(AVIOContext* io)
     delete static_cast<FileSource*>(io->opaque);
     av_freep(&io->buffer);
     avio_context_free(&io);
+}
+
+void limitFileIoReads(AVIOContext* io, std::int64_t bytes)
+{
+    auto* source = static_cast<FileSource*>(io->opaque);
+    source->allowance = bytes < 0 ? -1 : bytes;
+    source->reachedLimit = false;
+}
+
+bool fileIoReachedLimit(const AVIOContext* io)
+{
+    return static_cast<const FileSource*>(io->opaque)->reachedLimit;
 }
 
 FileIo makeFileIo(int fd)

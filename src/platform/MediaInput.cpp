@@ -28,6 +28,12 @@ namespace {
 // reading a whole PCM file to look for hidden codecs.
 constexpr int kProbeSizeBytes = 256 * 1024;
 constexpr int kAnalyzeDurationMicroseconds = 1'000'000;
+// What the stream analysis may read beyond the container's header. FFmpeg
+// stops analysing after kProbeSizeBytes of audio packets; before the first
+// packet, though, its parsers scan for a frame's sync code as far as the file
+// goes, and a file of zeros named like FLAC would be read whole. A real file
+// has its first frame long before this.
+constexpr std::int64_t kAnalysisReadBytes = 4 * 1024 * 1024;
 constexpr qint64 kHeadBytes = 16;
 constexpr std::size_t kMaxFfmpegAllocationBytes = 256 * 1024 * 1024;
 
@@ -238,14 +244,7 @@ int openWithDemuxer(int fd, const char* url, const AVInputFormat* format, const 
         return AVERROR_INVALIDDATA;
 
     if (options.readStreamInfo || (format && !hasUsableAudio(context.get()))) {
-        // Embedded pictures are left out: FFmpeg would otherwise decode every cover to learn its pixel format.
-        for (unsigned i = 0; i < context->nb_streams; ++i) {
-            AVStream* stream = context->streams[i];
-            if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO
-                || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-                stream->discard = AVDISCARD_ALL;
-        }
-        const int infoError = avformat_find_stream_info(context.get(), nullptr);
+        const int infoError = analyseAudioStreams(context.get());
         if (infoError < 0)
             return infoError;
         if (format && !hasUsableAudio(context.get()))
@@ -257,6 +256,37 @@ int openWithDemuxer(int fd, const char* url, const AVInputFormat* format, const 
 }
 
 } // namespace
+
+int analyseAudioStreams(AVFormatContext* context)
+{
+    // Embedded pictures are left out: FFmpeg would otherwise decode every cover to learn its pixel format.
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            stream->discard = AVDISCARD_ALL;
+    }
+    AVIOContext* io = (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
+    if (io)
+        limitFileIoReads(io, kAnalysisReadBytes);
+    int error = avformat_find_stream_info(context, nullptr);
+    if (io) {
+        const bool stopped = fileIoReachedLimit(io);
+        limitFileIoReads(io, -1);
+        if (stopped) {
+            // The reader said "end of file" only to end the analysis; decoding reads on from here.
+            io->eof_reached = 0;
+            qCDebug(lcPlatform, "ffmpeg: stream analysis stopped after %lld bytes",
+                static_cast<long long>(kAnalysisReadBytes));
+            // Cut short without finding the audio: the file holds none a real file would show by now.
+            if (error >= 0 && !hasUsableAudio(context))
+                error = AVERROR_INVALIDDATA;
+        }
+    }
+    // FFmpeg gives -1 (which reads as "operation not permitted") when it found no stream's parameters.
+    if (error == AVERROR(EPERM))
+        error = AVERROR_INVALIDDATA;
+    return error;
+}
 
 MediaInput openMediaInput(const QString& path, const MediaInputOptions& options)
 {

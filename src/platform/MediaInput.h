@@ -52,6 +52,12 @@ MediaInput openMediaInput(const QString& path, const MediaInputOptions& options 
 // duplicate of the descriptor.
 MediaInput openMediaInput(const HeaderFile& file, const QString& path, const MediaInputOptions& options = {});
 
+// FFmpeg's stream analysis of an input opened here, bounded: pictures are left
+// out, and it reads only what a real audio file needs before its first frame.
+// Returns 0 or an FFmpeg error (AVERROR_INVALIDDATA where it found nothing).
+// Run it at most once per input (see MediaInput::streamInfoRead).
+int analyseAudioStreams(AVFormatContext* context);
+
 // The index of the first audio stream, or -1 when there is none.
 int firstAudioStreamIndex(const AVFormatContext* context);
 

@@ -85,11 +85,16 @@ double playedDuration(const QString& path, const AVFormatContext* context, const
     const QByteArrayView demuxer(context->iformat->name);
     const int rate = audio->codecpar->sample_rate;
     if (demuxer == "mp3" && rate > 0 && context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        double played = seconds;
         if (const auto padding = readMp3EncoderPadding(path)) {
             // Counted in whole frames, so that an exact length does not land a hair below itself.
             const qint64 frames = std::llround(seconds * rate) - padding->delayFrames - padding->paddingFrames;
-            return static_cast<double>(std::max<qint64>(0, frames)) / rate;
+            played = static_cast<double>(std::max<qint64>(0, frames)) / rate;
         }
+        // FFmpeg takes the Xing frame's word also for a file cut short; the library shows what is there.
+        if (const auto size = readMp3StatedSize(path))
+            played = mp3LengthPresent(played, *size);
+        return played;
     }
     if (demuxer == "caf" && audio->codecpar->codec_id == AV_CODEC_ID_ALAC && rate > 0) {
         if (const auto frames = cafAlacFrameCount(path))
@@ -193,15 +198,7 @@ MediaProbeResult probeThroughFfmpeg(const HeaderFile& file, const QString& path)
     if (!input.streamInfoRead
         && (audioIndex < 0 || context->streams[audioIndex]->codecpar->sample_rate <= 0
             || durationOf(context, context->streams[audioIndex]) <= 0)) {
-        // Embedded pictures are left out: FFmpeg would otherwise decode every
-        // cover just to learn its pixel format.
-        for (unsigned i = 0; i < context->nb_streams; ++i) {
-            AVStream* stream = context->streams[i];
-            if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO
-                || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-                stream->discard = AVDISCARD_ALL;
-        }
-        const int infoError = avformat_find_stream_info(context, nullptr);
+        const int infoError = analyseAudioStreams(context);
         if (infoError < 0) {
             result.error = ffmpegErrorText(infoError);
             return result;

@@ -3,7 +3,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace quillmere {
 namespace {
@@ -22,6 +24,11 @@ constexpr std::uint32_t kXingQuality = 0x8;
 // Offset of the 24-bit delay/padding field inside the LAME extension.
 constexpr int kLameDelayOffset = 21;
 
+// A stream that falls short of its stated size by less than this share
+// (1/256) keeps its stated length: encoders differ in what they count.
+constexpr int kShortfallShift = 8;
+constexpr qint64 kShortfallLeastBytes = 4096;
+
 bool isFrameHeader(QByteArrayView bytes, qsizetype at)
 {
     if (at + 4 > bytes.size())
@@ -39,7 +46,10 @@ bool isFrameHeader(QByteArrayView bytes, qsizetype at)
 
 } // namespace
 
-std::optional<Mp3EncoderPadding> parseMp3EncoderPadding(QByteArrayView frame)
+namespace {
+
+// Where the Xing/Info fields start in the frame (after the tag and the flags), and the flags.
+std::optional<std::pair<qsizetype, std::uint32_t>> xingFields(QByteArrayView frame)
 {
     if (!isFrameHeader(frame, 0))
         return std::nullopt;
@@ -49,14 +59,23 @@ std::optional<Mp3EncoderPadding> parseMp3EncoderPadding(QByteArrayView frame)
     const bool mono = (b3 >> 6) == 3;
     const int sideInfoBytes = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
 
-    qsizetype at = 4 + sideInfoBytes;
+    const qsizetype at = 4 + sideInfoBytes;
     if (at + 8 > frame.size())
         return std::nullopt;
     const QByteArrayView tag = frame.sliced(at, 4);
     if (tag != "Xing" && tag != "Info")
         return std::nullopt;
-    const std::uint32_t flags = bigEndian32At(frame, at + 4);
-    at += 8;
+    return std::make_pair(at + 8, bigEndian32At(frame, at + 4));
+}
+
+} // namespace
+
+std::optional<Mp3EncoderPadding> parseMp3EncoderPadding(QByteArrayView frame)
+{
+    const auto fields = xingFields(frame);
+    if (!fields)
+        return std::nullopt;
+    auto [at, flags] = *fields;
     if (flags & kXingFrames)
         at += 4;
     if (flags & kXingBytes)
@@ -80,7 +99,43 @@ std::optional<Mp3EncoderPadding> parseMp3EncoderPadding(QByteArrayView frame)
     return padding;
 }
 
-std::optional<Mp3EncoderPadding> readMp3EncoderPadding(const QString& path)
+std::optional<qint64> parseMp3StatedBytes(QByteArrayView frame)
+{
+    // A VBRI frame (Fraunhofer's encoder) always sits 32 bytes after the header: version, delay, quality, bytes.
+    constexpr qsizetype kVbriAt = 4 + 32;
+    if (isFrameHeader(frame, 0) && frame.size() >= kVbriAt + 14 && frame.sliced(kVbriAt, 4) == "VBRI") {
+        const qint64 bytes = bigEndian32At(frame, kVbriAt + 10);
+        return bytes > 0 ? std::optional<qint64>(bytes) : std::nullopt;
+    }
+    const auto fields = xingFields(frame);
+    if (!fields || !(fields->second & kXingBytes))
+        return std::nullopt;
+    const qsizetype at = fields->first + ((fields->second & kXingFrames) ? 4 : 0);
+    if (at + 4 > frame.size())
+        return std::nullopt;
+    const qint64 bytes = bigEndian32At(frame, at);
+    return bytes > 0 ? std::optional<qint64>(bytes) : std::nullopt;
+}
+
+double mp3LengthPresent(double statedSeconds, const Mp3StatedSize& size)
+{
+    const qint64 shortfall = size.statedBytes - size.presentBytes;
+    if (size.statedBytes <= 0 || size.presentBytes < 0
+        || shortfall <= std::max(kShortfallLeastBytes, size.statedBytes >> kShortfallShift))
+        return statedSeconds;
+    return statedSeconds * static_cast<double>(size.presentBytes) / static_cast<double>(size.statedBytes);
+}
+
+namespace {
+
+struct FirstFrame {
+    qint64 offset = 0; // in the file
+    QByteArray bytes; // from the frame's header on
+    qint64 fileSize = 0;
+};
+
+// Skips an ID3v2 tag at the start of the file and finds the first frame behind it.
+std::optional<FirstFrame> readFirstFrame(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -100,9 +155,26 @@ std::optional<Mp3EncoderPadding> readMp3EncoderPadding(const QString& path)
     const QByteArray bytes = file.read(kSyncSearchBytes + kFrameBytesToRead);
     for (qsizetype at = 0; at < kSyncSearchBytes && at < bytes.size(); ++at) {
         if (isFrameHeader(bytes, at))
-            return parseMp3EncoderPadding(QByteArrayView(bytes).sliced(at));
+            return FirstFrame { frameStart + at, bytes.sliced(at), file.size() };
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Mp3EncoderPadding> readMp3EncoderPadding(const QString& path)
+{
+    const std::optional<FirstFrame> frame = readFirstFrame(path);
+    return frame ? parseMp3EncoderPadding(frame->bytes) : std::nullopt;
+}
+
+std::optional<Mp3StatedSize> readMp3StatedSize(const QString& path)
+{
+    const std::optional<FirstFrame> frame = readFirstFrame(path);
+    const std::optional<qint64> stated = frame ? parseMp3StatedBytes(frame->bytes) : std::nullopt;
+    if (!stated)
+        return std::nullopt;
+    return Mp3StatedSize { *stated, frame->fileSize - frame->offset };
 }
 
 } // namespace quillmere

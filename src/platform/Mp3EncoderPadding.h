@@ -25,4 +25,20 @@ std::optional<Mp3EncoderPadding> parseMp3EncoderPadding(QByteArrayView firstFram
 // Skips an ID3v2 tag at the start of the file and reads the first frame's tag.
 std::optional<Mp3EncoderPadding> readMp3EncoderPadding(const QString& path);
 
+// The stream's size in bytes that the Xing/Info (or VBRI) frame states,
+// counted from that frame, and how many bytes the file holds from there on.
+struct Mp3StatedSize {
+    qint64 statedBytes = 0;
+    qint64 presentBytes = 0;
+};
+// From the bytes of the first MPEG audio frame; none without a bytes field.
+std::optional<qint64> parseMp3StatedBytes(QByteArrayView firstFrame);
+// Reads the first frame as readMp3EncoderPadding() does.
+std::optional<Mp3StatedSize> readMp3StatedSize(const QString& path);
+
+// The length the file can hold: a file cut short (a broken copy or download)
+// still states the whole stream's length and size; where clearly fewer bytes
+// are there, its length is scaled down to them. Otherwise the stated length.
+double mp3LengthPresent(double statedSeconds, const Mp3StatedSize& size);
+
 } // namespace quillmere

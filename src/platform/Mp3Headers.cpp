@@ -113,6 +113,10 @@ std::optional<MediaProbeResult> readMp3Headers(const HeaderFile& file)
         playedFrames = std::max<qint64>(0, encodedFrames - padding->delayFrames - padding->paddingFrames);
     result.sampleRate = first->sampleRate;
     result.durationSeconds = static_cast<double>(playedFrames) / xingFrame->sampleRate;
+    // A file cut short states the whole stream; the library shows what is there.
+    if (streamBytes)
+        result.durationSeconds = mp3LengthPresent(
+            result.durationSeconds, { static_cast<qint64>(streamBytes), static_cast<qint64>(available) });
     result.audioBitRate = !cbr && streamBytes
         ? static_cast<double>(streamBytes) * 8.0 * xingFrame->sampleRate / static_cast<double>(encodedFrames)
         : first->bitRate;

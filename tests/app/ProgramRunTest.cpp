@@ -28,7 +28,10 @@
 #include "theme/SymbolButton.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -42,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -368,6 +372,63 @@ TEST_F(ProgramRunTest, ClicksReachTheMainWindowAfterThePanelKeyAndTheFullScreenP
     ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+q") }));
     ASSERT_TRUE(finished(program));
     EXPECT_EQ(program.exitCode(), 0) << output(program);
+}
+
+// 4 GiB of zeros named like FLAC (sparse: no disk is used), handed over by a
+// second launch: the program reads its metadata and tries to play it, and
+// must go on answering the desktop meanwhile. Over the next 30 s the media
+// controls' status is read again and again, as a desktop's panel does; the
+// longest read is printed (the figure the program must keep under 0.5 s). The
+// bound checked is generous, for a sanitized build on a machine loaded with
+// other builds: it is far below the seconds a window frozen by reading the
+// whole file took, and only a frozen window comes near it.
+TEST_F(ProgramRunTest, AHugeFileHandedOverLeavesTheProgramAnswering)
+{
+    QTemporaryDir music;
+    makeMusic(music);
+    const QString zeros = music.filePath(QStringLiteral("zeros.flac"));
+    {
+        QFile file(zeros);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(4) << 30));
+    }
+    QProcess& first = launch({ music.filePath(QStringLiteral("one.flac")) });
+    ASSERT_TRUE(m_x.waitForWindow(kMain, kStartTimeoutMs)) << output(first);
+
+    QDBusConnection bus = m_bus.connect(QStringLiteral("desktop"));
+    QDBusMessage read = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.quillmere"),
+        QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    read << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+    ASSERT_TRUE(test::waitUntil([&] { return bus.call(read).type() == QDBusMessage::ReplyMessage; }, 30000))
+        << "the media controls never answered\n"
+        << output(first);
+
+    QProcess& second = launch({ zeros });
+    QElapsedTimer window;
+    window.start();
+    qint64 longestMs = 0;
+    int reads = 0;
+    while (window.elapsed() < 30000) {
+        QElapsedTimer call;
+        call.start();
+        const QDBusMessage reply = bus.call(read, QDBus::Block, 60000);
+        longestMs = std::max(longestMs, call.elapsed());
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ++reads;
+        QThread::msleep(50);
+    }
+    std::printf("longest MPRIS property read over 30 s after the hand-over: %lld ms (%d reads)\n",
+        static_cast<long long>(longestMs), reads);
+    EXPECT_LT(longestMs, 3000);
+    ASSERT_TRUE(finished(second));
+    EXPECT_EQ(second.exitCode(), 0) << output(second);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(storedLibrary().contains(zeros)) << "the file handed over was imported";
+
+    ASSERT_TRUE(m_x.sendKeys(*m_x.waitForWindow(kMain), { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(finished(first));
+    EXPECT_EQ(first.exitCode(), 0) << output(first);
 }
 
 TEST_F(ProgramRunTest, TheTrayIconOpensTheTrayPlayerAndItsMenuBringsTheMainWindowBack)

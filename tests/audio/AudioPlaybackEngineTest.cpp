@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace quillmere {
 namespace {
@@ -211,6 +213,61 @@ TEST(AudioPlaybackEngineTest, LoadOfAFileThatCannotBeOpenedFailsAndLeavesNothing
     }
     settle();
     EXPECT_EQ(offline.trackEnds, 0);
+}
+
+// A track start must not hold up the main thread, however large or slow the
+// file: loadInBackground() opens it elsewhere. Counted by the kernel, the
+// calling thread reads none of the file, neither of a playable one nor of
+// 4 GiB of zeros named like FLAC (sparse: no disk is used).
+TEST(AudioPlaybackEngineTest, LoadingInTheBackgroundOpensTheFileOffTheCallingThread)
+{
+    OfflineEngine offline;
+    AudioPlaybackEngine& engine = *offline.engine;
+    QTemporaryDir dir;
+    const QString zeros = dir.filePath(QStringLiteral("zeros.flac"));
+    {
+        QFile file(zeros);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(4) << 30));
+    }
+    const struct {
+        QUrl url;
+        bool opens;
+    } cases[]
+        = { { fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")), true }, { QUrl::fromLocalFile(zeros), false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        const qint64 readBefore = test::bytesReadByThisThread();
+        ASSERT_GE(readBefore, 0);
+        std::optional<EngineStatus> loaded;
+        engine.loadInBackground(c.url, [&](const EngineStatus& status) { loaded = status; });
+        EXPECT_FALSE(loaded) << "reported before the file was opened elsewhere";
+        EXPECT_FALSE(engine.hasLoadedFile());
+        ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }, 60000));
+        // The event loop's own reads (wake-ups) are a few bytes each.
+        EXPECT_LT(test::bytesReadByThisThread() - readBefore, 64 * 1024) << "the calling thread read the file";
+        EXPECT_EQ(loaded->ok(), c.opens) << loaded->errorMessage().toStdString();
+        EXPECT_EQ(engine.hasLoadedFile(), c.opens);
+    }
+    EXPECT_DOUBLE_EQ(engine.duration(), 0.0);
+
+    // A later load or an unload drops a load that is still opening.
+    std::optional<EngineStatus> dropped;
+    std::optional<EngineStatus> unloaded;
+    std::optional<EngineStatus> kept;
+    engine.loadInBackground(
+        fixtureUrl(QStringLiteral("engine/tone440_48k.wav")), [&](const EngineStatus& status) { dropped = status; });
+    engine.loadInBackground(
+        fixtureUrl(QStringLiteral("engine/tone440_48k.wav")), [&](const EngineStatus& status) { unloaded = status; });
+    engine.unload();
+    engine.loadInBackground(
+        fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")), [&](const EngineStatus& status) { kept = status; });
+    ASSERT_TRUE(waitUntil([&] { return kept.has_value(); }, 60000));
+    EXPECT_TRUE(kept->ok());
+    ASSERT_TRUE(waitUntil([&] { return engine.filesOpening() == 0; }, 60000));
+    EXPECT_FALSE(dropped);
+    EXPECT_FALSE(unloaded);
+    EXPECT_DOUBLE_EQ(engine.duration(), 1.5) << "the file of the last load is the current one";
 }
 
 TEST(AudioPlaybackEngineTest, ElapsedSecondsStartsAtTheSegmentAndStaysWithinTheFile)

@@ -13,9 +13,11 @@
 #include "browser/LibraryContentView.h"
 #include "browser/LibraryToolbar.h"
 #include "browser/TrackTableView.h"
+#include "model/LocalizationStorage.h"
 #include "platform/PreferredLanguages.h"
 #include "theme/BorderedButton.h"
 
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -264,6 +266,14 @@ TEST_F(LibraryContentViewTest, RendersEachStateInBothLanguages)
             viewModel().showStatus(L10n::text(L10nKey::noSupportedAudio, viewModel().resolvedLanguage()), true);
             settle();
             keepBrowserImage(renderView(*view), QStringLiteral("content-empty-error") + suffix);
+            // A damaged settings file leaves the library empty; the line says where the old file is.
+            viewModel().showStatus(
+                L10n::settingsUnreadable(
+                    QDir::homePath() + QStringLiteral("/.config/Quillmere/defaults.json.unreadable-20261215-141500"),
+                    viewModel().resolvedLanguage()),
+                true);
+            settle();
+            keepBrowserImage(renderView(*view), QStringLiteral("content-empty-settings-unreadable") + suffix);
         }
         scheduler().advance(LibraryViewModel::kStatusClearDelay);
 

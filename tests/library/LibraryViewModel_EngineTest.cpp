@@ -80,7 +80,8 @@ TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue
     QSignalSpy starts(&viewModel, &LibraryViewModel::playCountsChanged);
 
     viewModel.playItem(viewModel.playlist()[0].id(), true);
-    ASSERT_TRUE(viewModel.isPlaying()) << viewModel.lastImportMessage().toStdString();
+    // The file is opened off the main thread; playing starts once it is open.
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.isPlaying(); })) << viewModel.lastImportMessage().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return starts.count() == 2; }, 5000)) << "the second file never started";
     ASSERT_TRUE(test::waitUntil([&] { return !viewModel.isPlaying(); }, 5000)) << "the queue never ended";
     const std::vector<float> heard = recorder.stop();
@@ -153,7 +154,8 @@ TEST(LibraryViewModelEngineTest, ARunOfAThousandUnplayableFilesIsPassedOverOnThe
         return done();
     };
     viewModel.playItem(viewModel.playlist()[0].id(), true);
-    ASSERT_TRUE(viewModel.isPlaying()) << viewModel.lastImportMessage().toStdString();
+    // The file is opened off the main thread; playing starts once it is open.
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.isPlaying(); })) << viewModel.lastImportMessage().toStdString();
     ASSERT_TRUE(playUntil([&] { return viewModel.playCounts().value(trackPath(last), 0) == 1; }));
     EXPECT_TRUE(viewModel.playlist().last().isPlaying);
     EXPECT_TRUE(viewModel.isPlaying());

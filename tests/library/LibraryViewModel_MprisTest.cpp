@@ -92,10 +92,13 @@ TEST_F(LibraryViewModelMprisTest, PlayerctlReadsAndDrivesThePlayer)
     EXPECT_TRUE(QFile::exists(QUrl(artUrl).toLocalFile()));
 
     EXPECT_EQ(playerctl({ QStringLiteral("next") }), QString());
-    EXPECT_TRUE(test::waitUntil([&] { return currentTitle() == QStringLiteral("second"); }));
+    // Each start goes on once its file is open (off the main thread).
+    EXPECT_TRUE(
+        test::waitUntil([&] { return currentTitle() == QStringLiteral("second") && vm.audio().hasLoadedFile(); }));
     EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }), QStringLiteral("second"));
     EXPECT_EQ(playerctl({ QStringLiteral("previous") }), QString());
-    EXPECT_TRUE(test::waitUntil([&] { return currentTitle() == QStringLiteral("first"); }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return currentTitle() == QStringLiteral("first") && vm.audio().hasLoadedFile(); }));
 
     // A position is set on the current track and read back live from the engine.
     EXPECT_EQ(playerctl({ QStringLiteral("position"), QStringLiteral("12") }), QString());

@@ -35,9 +35,11 @@ protected:
     Defaults& defaults()
     {
         if (!m_defaults)
-            m_defaults = std::make_unique<Defaults>(m_dir.filePath(QStringLiteral("defaults.json")));
+            m_defaults = std::make_unique<Defaults>(defaultsPath());
         return *m_defaults;
     }
+    // Its file; a test may put something there before the first launch.
+    QString defaultsPath() const { return m_dir.filePath(QStringLiteral("defaults.json")); }
 
     // A new view model (the previous one goes first) with a fresh engine; the output devices stay as they were.
     LibraryViewModel& launch()

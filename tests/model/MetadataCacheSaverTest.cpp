@@ -31,6 +31,7 @@ TEST(MetadataCacheSaverTest, DropsSnapshotsOvertakenWhileWaitingAndRunsOneAtATim
         }
         QMutexLocker lock(&mutex);
         --running;
+        return true;
     });
     auto snapshot = [](const char* title) {
         QueueItem item;

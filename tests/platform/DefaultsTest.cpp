@@ -13,6 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillmere {
 namespace {
@@ -172,6 +180,78 @@ TEST_F(DefaultsTest, UnreadableFileIsKeptBesideAndTheStoreStartsEmpty)
         EXPECT_EQ(Defaults(file).value(kFlag).toBool(), true);
         EXPECT_EQ(readFile(dir.filePath(kept.first())), c.contents) << "the kept copy is never overwritten";
     }
+}
+
+// A pipe or a folder where the file belongs is moved aside like a damaged file,
+// without waiting for a writer that never comes.
+TEST_F(DefaultsTest, WhatIsNoRegularFileInTheFilesPlaceIsMovedAsideWithoutBlocking)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        std::function<bool(const QFileInfo&)> is;
+    } cases[] = {
+        { "pipe", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; },
+            [](const QFileInfo& kept) { return kept.exists() && !kept.isFile() && !kept.isDir(); } },
+        { "folder", [](const QString& at) { return QDir().mkpath(at); },
+            [](const QFileInfo& kept) { return kept.isDir(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("defaults.json"));
+        ASSERT_TRUE(c.make(file));
+
+        struct Loaded {
+            QStringList keys;
+            std::optional<Defaults::UnreadableFile> unreadable;
+        };
+        std::future<Loaded> loading = std::async(std::launch::async, [&] {
+            Defaults defaults(file);
+            return Loaded { defaults.keys(), defaults.unreadableFile() };
+        });
+        // Not a measure of speed: a load blocked on the pipe never ends by itself.
+        if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            const int writer = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer); // lets the blocked load see the end of the pipe
+            loading.wait();
+            FAIL() << "the load waited on what stands in the file's place";
+        }
+        const Loaded loaded = loading.get();
+        EXPECT_TRUE(loaded.keys.isEmpty());
+        ASSERT_TRUE(loaded.unreadable);
+        ASSERT_FALSE(loaded.unreadable->keptAs.isEmpty());
+        EXPECT_TRUE(c.is(QFileInfo(loaded.unreadable->keptAs))) << "what stood there was moved, not copied";
+        EXPECT_FALSE(QFileInfo::exists(file));
+
+        Defaults defaults(file);
+        EXPECT_FALSE(defaults.unreadableFile());
+        defaults.set(kFlag, DefaultsValue::boolean(true));
+        defaults.flush();
+        EXPECT_EQ(Defaults(file).value(kFlag).toBool(), true);
+    }
+}
+
+// A save that fails (here a file where the folder should be, as a full disk
+// fails it) is announced, and nothing is lost: the flush at the end writes
+// everything once the folder can be written again.
+TEST_F(DefaultsTest, AFailedSaveIsAnnouncedAndWrittenAgainLater)
+{
+    const QString folder = QFileInfo(path()).path();
+    writeFile(folder, "in the way");
+    {
+        Defaults defaults(path());
+        QSignalSpy saves(&defaults, &Defaults::saveFinished);
+        defaults.set(kNumber, DefaultsValue::number(0.5));
+        defaults.flush();
+        ASSERT_TRUE(test::waitUntil([&] { return !saves.isEmpty(); }));
+        EXPECT_EQ(saves.takeFirst().at(0).toBool(), false);
+
+        ASSERT_TRUE(QFile::remove(folder));
+        // No change since: the store still writes at its end what the failed save held.
+    }
+    EXPECT_EQ(Defaults(path()).value(kNumber).toNumber(), 0.5);
 }
 
 TEST_F(DefaultsTest, StandardStoreLivesUnderTheConfigFolder)

@@ -2,9 +2,13 @@
 #include "audio/AudioDecoder.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +207,77 @@ TEST(MediaProbeTest, LengthIsWhatThePlayerPlaysAndTheDecoderAgrees)
             continue;
         }
         EXPECT_NEAR(probe.durationSeconds, decoder.durationSeconds(), 0.5 / decoder.format().sampleRate);
+    }
+}
+
+// 4 GiB of zeros named like FLAC (sparse: no disk is used) hold no frame for
+// FFmpeg's parser to find. Reading its metadata and opening it to play each
+// give up after what a real file needs before its first frame, instead of
+// reading the whole file in search of one.
+TEST(MediaProbeTest, AHugeFileWithoutAudioIsGivenUpAfterWhatARealFileNeeds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zeros.flac"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(4) << 30));
+    }
+    constexpr qint64 kRealFileNeeds = 16 * 1024 * 1024;
+    const struct {
+        const char* reader;
+        std::function<bool()> opens;
+    } readers[] = {
+        { "metadata", [&] { return probeMediaFile(path).opened; } },
+        { "metadata through FFmpeg", [&] { return probeMediaFileThroughFfmpeg(path).opened; } },
+        { "decoder", [&] { return AudioDecoder().open(path).ok(); } },
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        const qint64 before = test::bytesReadByThisThread();
+        ASSERT_GE(before, 0) << "no read count for this thread";
+        EXPECT_FALSE(r.opens());
+        EXPECT_LT(test::bytesReadByThisThread() - before, kRealFileNeeds);
+    }
+}
+
+// An MP3 cut in half still states the whole stream's length and size in its
+// Xing/Info frame. The length shown is what the file holds, as decoding it finds.
+TEST(MediaProbeTest, AnMp3CutShortHasTheLengthItHolds)
+{
+    const struct {
+        const char* name;
+        QStringList encoding;
+    } cases[] = {
+        // An ID3v2 tag: read from the headers.
+        { "tagged_vbr.mp3",
+            { QStringLiteral("-q:a"), QStringLiteral("4"), QStringLiteral("-metadata"), QStringLiteral("title=Cut") } },
+        // No ID3v2 tag: read through FFmpeg.
+        { "untagged_cbr.mp3",
+            { QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-id3v2_version"), QStringLiteral("0") } },
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        QString error;
+        ASSERT_TRUE(test::makeAudioFile(path,
+            QStringList { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:duration=10"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame") }
+                + c.encoding,
+            &error))
+            << error.toStdString();
+        EXPECT_NEAR(probeMediaFile(path).durationSeconds, 10.0, 0.05) << "the whole file";
+
+        QFile file(path);
+        ASSERT_TRUE(file.resize(file.size() / 2));
+        const MediaProbeResult cut = probeMediaFile(path);
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(path).ok());
+        std::vector<float> block(4096 * static_cast<std::size_t>(decoder.format().channelCount));
+        while (decoder.read(block.data(), 4096) > 0) { }
+        EXPECT_NEAR(cut.durationSeconds, decoder.durationSeconds(), 0.3);
+        EXPECT_NEAR(cut.durationSeconds, 5.0, 0.3);
     }
 }
 

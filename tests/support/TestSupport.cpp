@@ -99,6 +99,32 @@ bool makeHeaderOnlyFlac(const QString& outputPath, QString* error)
     return file.resize(end);
 }
 
+namespace {
+
+qint64 readCharsOf(const char* ioFile)
+{
+    QFile file(QString::fromLatin1(ioFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+qint64 bytesReadByThisThread()
+{
+    return readCharsOf("/proc/thread-self/io");
+}
+
+qint64 bytesReadByThisProcess()
+{
+    return readCharsOf("/proc/self/io");
+}
+
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

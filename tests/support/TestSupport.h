@@ -41,6 +41,12 @@ bool makeHeaderOnlyFlac(const QString& outputPath, QString* error = nullptr);
 // The image encoded in the format ("PNG", "JPG", ...), as a file of it would hold it.
 QByteArray encodedImage(const QImage& image, const char* format = "PNG");
 
+// Bytes the calling thread (or the whole process) has read from files and
+// pipes so far, as the kernel counts them (rchar in /proc/<task>/io); -1 where
+// the count cannot be read.
+qint64 bytesReadByThisThread();
+qint64 bytesReadByThisProcess();
+
 // Processes events until the predicate holds or the timeout passes; returns the predicate's last value.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
