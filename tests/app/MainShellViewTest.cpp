@@ -228,6 +228,7 @@ TEST_F(MainShellViewTest, TheFullScreenPlayerGoesAndComesBackWithTheMainWindow)
 
     // To the mini player: the main window goes, and the full-screen player with it.
     app().commands().action(AppCommands::Command::miniPlayer)->trigger();
+    scheduler().advance(std::chrono::milliseconds(0)); // the mini window placed on the main one
     ASSERT_FALSE(main->isVisible());
     EXPECT_FALSE(player->isVisible());
     EXPECT_TRUE(viewModel().showFullPlayer());

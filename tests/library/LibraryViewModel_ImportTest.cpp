@@ -475,8 +475,8 @@ TEST_F(LibraryViewModelImportTest, OpenPanelAsksInTheLanguageAndImportsTheChoice
 
     vm.chooseAndImportMusic(true, false);
     ASSERT_TRUE(openPanel().shown.has_value());
-    EXPECT_EQ(openPanel().shown->title, QStringLiteral("Import Music Folder"));
-    EXPECT_EQ(openPanel().shown->prompt, QStringLiteral("Import Music Folder"));
+    EXPECT_EQ(openPanel().shown->title, QStringLiteral("Add to Library"));
+    EXPECT_EQ(openPanel().shown->prompt, QStringLiteral("Add to Library"));
     EXPECT_EQ(openPanel().shown->message, QStringLiteral("Added files appear in the playlist"));
     EXPECT_TRUE(openPanel().shown->canChooseFiles);
     EXPECT_FALSE(openPanel().shown->canChooseDirectories);
