@@ -2,6 +2,8 @@
 
 #include "library/AlbumBuilder.h"
 #include "library/DuplicateGroups.h"
+#include "library/LibraryWorkPool.h"
+#include "model/OrderedBatch.h"
 #include "model/TextCompare.h"
 
 #include <QSet>
@@ -9,6 +11,12 @@
 #include <algorithm>
 
 namespace quillmere {
+namespace {
+
+// Folding the texts of tens of thousands of rows is spread over the cores, in pieces of this many rows.
+constexpr qsizetype kSearchChunk = 4096;
+
+} // namespace
 
 LibraryIndex::LibraryIndex(QList<Track> tracks, quint64 revision)
     : m_tracks(std::move(tracks))
@@ -29,6 +37,7 @@ void LibraryIndex::prepare() const
     paths();
     makeArtists();
     duplicateGroups();
+    searchTexts();
 }
 
 const QStringList& LibraryIndex::paths() const
@@ -64,10 +73,24 @@ std::optional<qsizetype> LibraryIndex::rowOfPath(const QString& path) const
 const SearchTexts& LibraryIndex::searchTexts() const
 {
     if (!m_searchTexts) {
+        const QList<qsizetype> starts = chunkStarts(m_tracks.size(), kSearchChunk);
+        const QList<SearchTexts> chunks = mapInOrder(libraryWorkPool(), starts, [this](qsizetype start) {
+            const qsizetype end = std::min(start + kSearchChunk, m_tracks.size());
+            SearchTexts texts;
+            texts.reserve(end - start, (end - start) * 64);
+            for (qsizetype row = start; row < end; ++row) {
+                const Track& track = m_tracks[row];
+                texts.append({ track.title, track.artist, track.album, track.genre, track.format });
+            }
+            return texts;
+        });
         SearchTexts texts;
-        texts.reserve(m_tracks.size(), m_tracks.size() * 64);
-        for (const Track& track : m_tracks)
-            texts.append({ track.title, track.artist, track.album, track.genre, track.format });
+        qsizetype characters = 0;
+        for (const SearchTexts& chunk : chunks)
+            characters += chunk.characterCount();
+        texts.reserve(m_tracks.size(), characters);
+        for (const SearchTexts& chunk : chunks)
+            texts.append(chunk);
         m_searchTexts = std::move(texts);
     }
     return *m_searchTexts;
@@ -162,6 +185,8 @@ std::unique_ptr<LibraryIndex> LibraryIndex::withoutRows(
     };
     if (m_paths)
         after->m_paths = keptOf(*m_paths);
+    if (m_searchTexts)
+        after->m_searchTexts = m_searchTexts->withoutRecords(removed);
     if (m_albumIDs) {
         after->m_albumIDs = keptOf(*m_albumIDs);
         after->m_albumIDLanguage = m_albumIDLanguage;

@@ -12,7 +12,9 @@
 // (prepare()) and then handed to the main thread, which only reads it.
 //
 // Thread: the thread that holds it (the parts are filled in on first read,
-// without locks); the view model's index lives on the main thread.
+// without locks); the view model's index lives on the main thread. Folding the
+// search texts is spread over the library's work pool (LibraryWorkPool.h)
+// while the holder waits, so it is never done on a thread of that pool.
 
 #include "library/SearchFilter.h"
 #include "model/Localization.h"
@@ -41,7 +43,8 @@ public:
     LibraryIndex(QList<Track> tracks, quint64 revision, QStringList paths);
 
     // Makes the parts that a new library is read for at once: the paths, the
-    // artists and the duplicate groups.
+    // artists, the duplicate groups and the folded search texts (the first
+    // search after a change then folds nothing).
     void prepare() const;
 
     // The revision of the library this index was made from.
@@ -56,6 +59,8 @@ public:
     std::optional<qsizetype> rowOfPath(const QString& path) const;
     // Title, artist, album, genre and format of every row.
     const SearchTexts& searchTexts() const;
+    // The same, when they are folded already; none otherwise (nothing is folded).
+    const SearchTexts* madeSearchTexts() const { return m_searchTexts ? &*m_searchTexts : nullptr; }
     // The distinct artist texts of all rows (also rows without a file), in plain text order.
     const QStringList& artists() const;
     const SearchTexts& artistSearchTexts() const;
@@ -67,8 +72,9 @@ public:
     const QList<QList<qsizetype>>& duplicateGroups() const;
 
     // The index of the library left when the flagged rows are taken out, `kept` being the other rows in
-    // order. What this index already knows of the paths, album ids and duplicate groups carries over
-    // (a removal takes rows out of groups, it never makes new duplicates); the rest is made on first read.
+    // order. What this index already knows of the paths, search texts, album ids and duplicate groups
+    // carries over (a removal takes rows out of groups, it never makes new duplicates); the rest is made
+    // on first read.
     std::unique_ptr<LibraryIndex> withoutRows(
         QList<Track> kept, quint64 revision, const std::vector<bool>& removed) const;
 

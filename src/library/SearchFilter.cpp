@@ -43,6 +43,33 @@ void SearchTexts::append(std::initializer_list<QStringView> fields)
     m_recordEnds.push_back(m_folded.size());
 }
 
+void SearchTexts::append(const SearchTexts& records)
+{
+    const qsizetype offset = m_folded.size();
+    m_folded += records.m_folded;
+    m_recordEnds.reserve(m_recordEnds.size() + records.m_recordEnds.size());
+    for (const qsizetype end : records.m_recordEnds)
+        m_recordEnds.push_back(offset + end);
+}
+
+SearchTexts SearchTexts::withoutRecords(const std::vector<bool>& removed) const
+{
+    Q_ASSERT(removed.size() == m_recordEnds.size());
+    SearchTexts kept;
+    kept.reserve(size(), m_folded.size());
+    const QStringView folded(m_folded);
+    qsizetype start = 0;
+    for (std::size_t record = 0; record < m_recordEnds.size(); ++record) {
+        const qsizetype end = m_recordEnds[record];
+        if (!removed[record]) {
+            kept.m_folded += folded.sliced(start, end - start);
+            kept.m_recordEnds.push_back(kept.m_folded.size());
+        }
+        start = end;
+    }
+    return kept;
+}
+
 void SearchTexts::reserve(qsizetype records, qsizetype characters)
 {
     m_recordEnds.reserve(static_cast<std::size_t>(records));

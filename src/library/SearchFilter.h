@@ -37,8 +37,15 @@ class SearchTexts {
 public:
     // Appends one record with its searched fields.
     void append(std::initializer_list<QStringView> fields);
+    // Appends the records of another, in their order (a whole made of parts folded apart).
+    void append(const SearchTexts& records);
     void reserve(qsizetype records, qsizetype characters);
     qsizetype size() const { return static_cast<qsizetype>(m_recordEnds.size()); }
+    // The length of all records' folded texts together.
+    qsizetype characterCount() const { return m_folded.size(); }
+
+    // The same texts without the flagged records (one flag per record), nothing folded again.
+    SearchTexts withoutRecords(const std::vector<bool>& removed) const;
 
     // One flag per record, in order: whether it passes the search text.
     std::vector<bool> matches(const QString& searchText) const;
