@@ -47,6 +47,7 @@ protected:
 
     void keep(const QString& name)
     {
+        QApplication::processEvents(); // the views' queued refreshes, as the event loop runs them
         shell()->finishTransitions();
         app().mainWindow()->grab().save(test::artifactPath(QStringLiteral("main/") + name + QStringLiteral(".png")));
     }

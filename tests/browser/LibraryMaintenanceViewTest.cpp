@@ -390,6 +390,7 @@ TEST_F(LibraryMaintenanceViewTest, InTheMainWindowTheCardsFitTheAreaAndTheHintsS
     viewModel().setTracks(library);
     viewModel().setUnavailablePaths(pathsOf(missing));
     viewModel().setCloudPendingPaths({ pathOf(library.at(3)) });
+    applyDarkStyle(); // the program's look for the standard controls, so the pictures show what a user sees
     MainShellView shell(viewModel());
     shell.resize(1360, 720);
     shell.show();
