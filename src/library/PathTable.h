@@ -56,6 +56,11 @@ public:
         const QString key = canonicalText(path);
         return shardFor(key).contains(key);
     }
+    // The same for a path known to be in canonical form already (as LibraryIndex::paths() gives them).
+    bool containsCanonical(const QString& canonicalPath) const
+    {
+        return shardFor(canonicalPath).contains(canonicalPath);
+    }
 
     // Returns whether there was an entry.
     bool remove(const QString& path)

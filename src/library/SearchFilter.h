@@ -17,9 +17,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -39,6 +41,9 @@ public:
     void append(std::initializer_list<QStringView> fields);
     void reserve(qsizetype records, qsizetype characters);
     qsizetype size() const { return static_cast<qsizetype>(m_recordEnds.size()); }
+
+    // A copy in which the records at these positions (ascending, each below size()) hold these fields instead.
+    SearchTexts withRecordsReplaced(const QList<std::pair<qsizetype, QStringList>>& records) const;
 
     // One flag per record, in order: whether it passes the search text.
     std::vector<bool> matches(const QString& searchText) const;
