@@ -224,4 +224,60 @@ QList<Album> buildAlbums(const QList<Track>& tracks, ResolvedLanguage language)
     return albums;
 }
 
+QList<Album> rebuildAlbums(const QList<Album>& albums, const QList<Track>& tracks, const QStringList& rowIDs,
+    const QSet<QString>& touchedIDs, ResolvedLanguage language)
+{
+    Q_ASSERT(rowIDs.size() == tracks.size());
+    if (touchedIDs.isEmpty())
+        return albums;
+    QList<Album> kept;
+    kept.reserve(albums.size() + touchedIDs.size());
+    for (const Album& album : albums) {
+        if (!touchedIDs.contains(canonicalText(album.id())))
+            kept.append(album);
+    }
+
+    // The touched groups as the full build makes them: keyed by the row met first, their rows in library order.
+    std::vector<Group> groups;
+    QHash<QString, std::size_t> groupOfID;
+    for (qsizetype row = 0; row < tracks.size(); ++row) {
+        if (!tracks[row].sourceURL())
+            continue;
+        const QString id = canonicalText(rowIDs[row]);
+        if (!touchedIDs.contains(id))
+            continue;
+        auto found = groupOfID.constFind(id);
+        if (found == groupOfID.cend()) {
+            found = groupOfID.insert(id, groups.size());
+            groups.push_back({ groupKey(tracks[row].album, tracks[row].artist, language), {} });
+        }
+        groups[*found].tracks.push_back(row);
+    }
+
+    // The full build sorts stably in the order of the groups' first rows: a
+    // rebuilt album goes after the albums that sort the same and begin earlier.
+    const LocalizedCollation collation;
+    const auto firstRowOf = [&](const Album& album) {
+        for (qsizetype row = 0; row < tracks.size(); ++row) {
+            if (tracks[row].sourceURL() && textEquals(rowIDs[row], album.id()))
+                return row;
+        }
+        return tracks.size();
+    };
+    for (const Group& group : groups) {
+        Album album = makeAlbum(group, tracks, language);
+        const LocalizedCollation::Key artist = collation.key(group.key.artist);
+        const LocalizedCollation::Key title = collation.key(group.key.title);
+        const auto order = [&](const Album& other) {
+            const int byArtist = collation.compare(collation.key(other.artist()), artist);
+            return byArtist != 0 ? byArtist : collation.compare(collation.key(other.title()), title);
+        };
+        auto at = std::partition_point(kept.begin(), kept.end(), [&](const Album& other) { return order(other) < 0; });
+        while (at != kept.end() && order(*at) == 0 && firstRowOf(*at) < group.tracks.front())
+            ++at;
+        kept.insert(at, std::move(album));
+    }
+    return kept;
+}
+
 } // namespace quillmere::AlbumBuilder

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -53,5 +54,14 @@ qint64 wholeMinutes(double totalSeconds);
 // equal (titles or artists that differ only in letter case) make one album,
 // named after the group met first in library order.
 QList<Album> buildAlbums(const QList<Track>& tracks, ResolvedLanguage language);
+
+// The albums of `tracks` after the texts of some rows changed, made from
+// `albums` (what buildAlbums() gave for the rows before, in the same language)
+// by building again only the albums of `touchedIDs`: the album ids, in
+// canonical form, that the changed rows had before and have now. `rowIDs`
+// holds each row's album id (groupKey) as it is now. The result equals what
+// buildAlbums() gives for `tracks`.
+QList<Album> rebuildAlbums(const QList<Album>& albums, const QList<Track>& tracks, const QStringList& rowIDs,
+    const QSet<QString>& touchedIDs, ResolvedLanguage language);
 
 } // namespace quillmere::AlbumBuilder

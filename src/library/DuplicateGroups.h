@@ -37,4 +37,11 @@ std::optional<DuplicateKey> duplicateKey(const Track& track);
 // each group in library order; the groups in the order of their first rows.
 QList<QList<qsizetype>> duplicateGroups(const QList<Track>& tracks);
 
+// The groups after the rows at `changed` took other texts or lengths (the
+// library's rows stay where they are): `groups` is what duplicateGroups() gave
+// for the rows before, `tracks` the rows now. Only the keys of the changed rows
+// are looked at again; the result equals duplicateGroups(tracks).
+QList<QList<qsizetype>> regroupDuplicates(
+    const QList<QList<qsizetype>>& groups, const QList<Track>& tracks, const QList<qsizetype>& changed);
+
 } // namespace quillmere

@@ -272,6 +272,7 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
                 = QtConcurrent::run([&library, language] { return AlbumBuilder::buildAlbums(library, language); });
             batch.index = std::make_unique<LibraryIndex>(library, libraryRevision + 1, std::move(rowPaths));
             batch.index->prepare();
+            batch.index->albumIDs(language); // what album playback and the album list read
             batch.albums = albums.takeResult();
         } else {
             batch.albums = AlbumBuilder::buildAlbums(library, language);

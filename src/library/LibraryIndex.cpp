@@ -96,23 +96,27 @@ const SearchTexts& LibraryIndex::searchTexts() const
     return *m_searchTexts;
 }
 
-void LibraryIndex::makeArtists() const
+QHash<QString, LibraryIndex::ArtistTally> LibraryIndex::tallyArtists(
+    const QList<Track>& tracks, const QSet<QString>* only)
 {
-    if (m_artists)
-        return;
-    // Per artist: its spelling met first, its track count and its distinct albums.
-    struct Seen {
-        QString spelling;
-        qsizetype tracks = 0;
-        QSet<QString> albums;
-    };
-    QHash<QString, Seen> byArtist;
-    for (const Track& track : m_tracks) {
-        Seen& seen = byArtist[canonicalText(track.artist)];
+    QHash<QString, ArtistTally> byArtist;
+    for (const Track& track : tracks) {
+        QString key = canonicalText(track.artist);
+        if (only && !only->contains(key))
+            continue;
+        ArtistTally& seen = byArtist[std::move(key)];
         if (seen.tracks++ == 0)
             seen.spelling = track.artist;
         seen.albums.insert(canonicalText(track.album));
     }
+    return byArtist;
+}
+
+void LibraryIndex::makeArtists() const
+{
+    if (m_artists)
+        return;
+    QHash<QString, ArtistTally> byArtist = tallyArtists(m_tracks);
     QStringList canonical = byArtist.keys();
     std::sort(canonical.begin(), canonical.end(), codePointLess);
     QStringList artists;
@@ -122,7 +126,7 @@ void LibraryIndex::makeArtists() const
     m_artistCounts.clear();
     m_artistCounts.reserve(canonical.size());
     for (const QString& key : std::as_const(canonical)) {
-        const Seen& seen = byArtist[key];
+        const ArtistTally& seen = byArtist[key];
         artists.append(seen.spelling);
         texts.append({ seen.spelling });
         m_artistCounts.insert(key, { seen.albums.size(), seen.tracks });
@@ -152,10 +156,18 @@ LibraryIndex::ArtistCounts LibraryIndex::artistCounts(const QString& artist) con
 const QStringList& LibraryIndex::albumIDs(ResolvedLanguage language) const
 {
     if (!m_albumIDs || m_albumIDLanguage != language) {
+        // Most rows of an album carry the same two texts: the id is made once per pair, and its rows share it.
+        QHash<std::pair<QString, QString>, QString> idOfTexts;
         QStringList ids;
         ids.reserve(m_tracks.size());
-        for (const Track& track : m_tracks)
-            ids.append(AlbumBuilder::groupKey(track.album, track.artist, language).id);
+        for (const Track& track : m_tracks) {
+            std::pair<QString, QString> texts(track.album, track.artist);
+            auto found = idOfTexts.constFind(texts);
+            if (found == idOfTexts.cend())
+                found = idOfTexts.insert(
+                    std::move(texts), AlbumBuilder::groupKey(track.album, track.artist, language).id);
+            ids.append(*found);
+        }
         m_albumIDs = std::move(ids);
         m_albumIDLanguage = language;
     }

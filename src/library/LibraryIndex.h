@@ -22,6 +22,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -78,8 +79,24 @@ public:
     std::unique_ptr<LibraryIndex> withoutRows(
         QList<Track> kept, quint64 revision, const std::vector<bool>& removed) const;
 
+    // The index of the library after the texts of some rows changed, the rows and their files staying where they
+    // are (`changed` in ascending order). What this index already knows carries over, brought up to date for the
+    // changed rows alone (LibraryIndex_ChangedRows.cpp); the rest is made on first read.
+    std::unique_ptr<LibraryIndex> withRowsChanged(
+        QList<Track> tracks, quint64 revision, const QList<qsizetype>& changed) const;
+
 private:
+    // Per artist (by canonical text): its spelling met first, its track count and its distinct albums.
+    struct ArtistTally {
+        QString spelling;
+        qsizetype tracks = 0;
+        QSet<QString> albums; // canonical album texts
+    };
+    // The tallies of the rows' artists; only of these artists (canonical texts) when given.
+    static QHash<QString, ArtistTally> tallyArtists(const QList<Track>& tracks, const QSet<QString>* only = nullptr);
     void makeArtists() const;
+    // The artists part of withRowsChanged().
+    void carryArtists(const LibraryIndex& before, const QList<qsizetype>& changed) const;
 
     QList<Track> m_tracks;
     quint64 m_revision = 0;

@@ -70,6 +70,7 @@
 #include "theme/ResolvedTheme.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QMap>
@@ -83,7 +84,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 namespace quillmere {
@@ -582,6 +582,10 @@ private:
     std::optional<QString> nowPlayingArtwork(const QueueItem& item);
     void finishNowPlayingArtwork(quint64 generation, const QString& path, const std::optional<QString>& file);
     void storeLoudness(const QList<LoudnessScanner::Result>& results);
+    // The files a loudness scan is to measure, made off the main thread from the lists as they were at
+    // `tracksRevision`, are back: they are scanned unless a newer request came or the lists changed meanwhile.
+    void startLoudnessScan(quint64 request, quint64 tracksRevision, const QSet<QString>& cloudPending,
+        const QSet<QString>& unavailable, QList<LoudnessScanner::File> files);
     // The application's activation and quit.
     void observeApplication();
 
@@ -601,7 +605,8 @@ private:
     QSet<QString> queuedPaths() const;
     // Rows for the items whose paths the library lacks, appended as one change.
     void appendImportedTracks(const QList<QueueItem>& items);
-    // Assigns the albums and keeps selectedAlbumID only while it names one of them.
+    // Assigns the albums, built from the library as it is now in the language now, and keeps selectedAlbumID
+    // only while it names one of them.
     void applyAlbums(QList<Album> albums);
     // The running import job is done; the next one starts, or the progress ends.
     void finishImportJob();
@@ -611,6 +616,15 @@ private:
     // Assigns the library as setTracks() does, with its index when one was made for it elsewhere (a
     // new library's index is in place before the change is announced).
     void assignTracks(QList<Track> tracks, std::unique_ptr<LibraryIndex> index);
+
+    // Loved tracks (LibraryViewModel_Ratings.cpp).
+    // The library rows whose files are loved, in library order; found once per change of the library or of the
+    // loved set, and brought up to date by a toggle without going over the library again.
+    const QList<qsizetype>& lovedRows() const;
+    // Assigns the loved set as setLovedPaths() does; `rows`, when given, are the loved rows that go with it.
+    void assignLovedPaths(PathSet paths, std::optional<QList<qsizetype>> rows);
+    // The rows whose files have this track path (as a pathKey), in library order.
+    QList<qsizetype> rowsOfPath(const QString& keyOfPath) const;
 
     // The entry flagged playing; none when no entry is.
     std::optional<qsizetype> playingIndex() const { return m_queue.currentIndex(); }
@@ -642,9 +656,30 @@ private:
     void invalidateAvailabilityScan();
     bool checkCloudDownloads(bool last);
     void healIncompleteMetadata();
+    // What a repair read, handed back to the main thread.
+    struct HealRead {
+        QStringList notReady; // path keys of the files still unreadable or in the cloud
+        QList<QueueItem> items; // one per ready file
+        QHash<QString, QString> sizes; // the size text of each ready file, by path key
+        // The library as it was when the repair began (at libraryRevision), with the items merged into the rows
+        // `changed` (ascending) where the files were read; none when no row took anything.
+        std::optional<QList<Track>> library;
+        quint64 libraryRevision = 0;
+        QList<qsizetype> changed;
+    };
     // Back on the main thread: the files not ready are given back, the items read are merged.
-    void finishHeal(const QStringList& notReady, const QList<QueueItem>& items);
-    void applyHealedMetadata(const QList<QueueItem>& items);
+    void finishHeal(HealRead read);
+    void applyHealedMetadata(HealRead& read);
+    // What a merge of repaired rows leaves for the albums: the album ids (canonical) the changed rows had and
+    // have now, and whether the albums were built for the library as it was, so that only those need building.
+    struct HealedRows {
+        QSet<QString> touchedAlbumIDs;
+        bool albumsFollow = false;
+    };
+    // The library rows whose files are in `items` (by track path key) take their texts: the library merged
+    // where the files were read when the library is still the one it was made from, else merged here. The
+    // library's index follows by the changed rows alone.
+    HealedRows mergeHealedRows(const QHash<QString, QueueItem>& items, HealRead& read);
 
     // Browsing (LibraryViewModel_Browse.cpp).
     // The index of the library as it is now, made again after each change of it.
@@ -665,6 +700,9 @@ private:
     std::unique_ptr<NotificationPoster> m_notifications;
     std::function<bool()> m_isApplicationActive;
     std::unique_ptr<LoudnessScanner> m_loudnessScanner;
+    // Grows with every request for a loudness scan and when Sound Check is switched off; a list of files made
+    // for an older request is dropped.
+    quint64 m_loudnessRequest = 0;
     // The queue entry whose file the engine holds behind the current one.
     std::optional<QUuid> m_prescheduledEntryID;
     // The last cover handed to the media controls: (track path, image file; empty when it has none).
@@ -744,11 +782,19 @@ private:
     quint64 m_tracksRevision = 0;
     mutable std::unique_ptr<LibraryIndex> m_libraryIndex; // of m_tracksRevision once read
     quint64 m_albumsRevision = 0;
+    // The library revision and language the albums were last built for; none after an assignment from outside.
+    std::optional<std::pair<quint64, ResolvedLanguage>> m_albumsBuiltFor;
     mutable std::optional<SearchTexts> m_albumSearchTexts; // of m_albumSearchRevision
     mutable quint64 m_albumSearchRevision = 0;
     quint64 m_lovedRevision = 0;
-    // The sidebar's loved count, with the library and loved revisions it was counted for.
-    mutable std::optional<std::tuple<quint64, quint64, qsizetype>> m_lovedCount;
+    // The library rows whose files are loved, in library order, with the library and loved revisions they
+    // were found for: what the loved list shows and the sidebar counts.
+    struct LovedRows {
+        quint64 tracksRevision = 0;
+        quint64 lovedRevision = 0;
+        QList<qsizetype> rows;
+    };
+    mutable std::optional<LovedRows> m_lovedRows;
     qint64 m_totalLibrarySize = 0;
     std::optional<ImportProgress> m_importProgress;
     bool m_isRestoringLibrary = false;

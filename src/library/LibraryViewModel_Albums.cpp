@@ -34,6 +34,7 @@ void LibraryViewModel::rebuildImportedAlbums()
 void LibraryViewModel::applyAlbums(QList<Album> albums)
 {
     setAlbums(std::move(albums));
+    m_albumsBuiltFor = std::pair(m_tracksRevision, resolvedLanguage());
     // Assigned again even when it still names an album: its handler follows the selection.
     if (m_selectedAlbumID)
         setSelectedAlbumID(albumWithID(m_selectedAlbumID) ? m_selectedAlbumID : std::nullopt);

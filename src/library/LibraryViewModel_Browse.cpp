@@ -110,14 +110,8 @@ std::optional<QList<qsizetype>> LibraryViewModel::browsedRows() const
         }
         return rows;
     }
-    if (m_showLovedOnly) {
-        const QStringList& paths = index.paths();
-        for (qsizetype row = 0; row < paths.size(); ++row) {
-            if (!paths[row].isEmpty() && m_lovedPaths.contains(paths[row]))
-                rows.append(row);
-        }
-        return rows;
-    }
+    if (m_showLovedOnly)
+        return lovedRows();
     if (const std::optional<Album> album = focusedAlbum()) {
         const QStringList& ids = index.albumIDs(resolvedLanguage());
         for (qsizetype row = 0; row < ids.size(); ++row) {

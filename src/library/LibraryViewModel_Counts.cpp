@@ -87,16 +87,7 @@ std::optional<QString> LibraryViewModel::sidebarBadge(SidebarItem item) const
         return decimal(libraryIndex().artists().size());
     case SidebarItem::loved: {
         // Counted once per change of the library or of the loved set: the sidebar asks on every repaint.
-        if (!m_lovedCount || std::get<0>(*m_lovedCount) != m_tracksRevision
-            || std::get<1>(*m_lovedCount) != m_lovedRevision) {
-            qsizetype loved = 0;
-            for (const QString& path : libraryIndex().paths()) {
-                if (!path.isEmpty() && m_lovedPaths.contains(path))
-                    ++loved;
-            }
-            m_lovedCount = std::tuple(m_tracksRevision, m_lovedRevision, loved);
-        }
-        const qsizetype loved = std::get<2>(*m_lovedCount);
+        const qsizetype loved = lovedRows().size();
         if (loved == 0)
             return std::nullopt;
         return decimal(loved);

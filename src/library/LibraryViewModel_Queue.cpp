@@ -91,11 +91,14 @@ void LibraryViewModel::playCollection(
 void LibraryViewModel::playAlbum(const QString& albumID)
 {
     const ResolvedLanguage language = resolvedLanguage();
+    // The rows' album ids are worked out once per change of the library.
+    const QStringList& ids = libraryIndex().albumIDs(language);
     QList<Track> albumTracks;
     const Track* start = nullptr;
-    for (const Track& track : m_tracks) {
-        if (!textEquals(albumGroupKey(track.album, track.artist, language).id, albumID))
+    for (qsizetype row = 0; row < ids.size(); ++row) {
+        if (!textEquals(ids[row], albumID))
             continue;
+        const Track& track = std::as_const(m_tracks)[row];
         albumTracks.append(track);
         if (!start && availabilityState(track) == TrackAvailabilityState::available)
             start = &track;

@@ -1,4 +1,5 @@
-// Loved tracks, ratings and play counts, kept in tables keyed by track path.
+// Loved tracks, ratings and play counts, kept in tables keyed by track path,
+// and the library rows the loved set picks out (the loved list and its count).
 // Each table is written whole after every assignment; the write is deferred to
 // the defaults writer thread, so with tens of thousands of entries a change
 // costs the main thread only the change itself (see PathTable).
@@ -6,6 +7,7 @@
 #include "library/LibraryViewModel.h"
 
 #include "library/PathTableSource.h"
+#include "model/TextCompare.h"
 #include "platform/Defaults.h"
 
 #include <algorithm>
@@ -14,10 +16,48 @@ namespace quillmere {
 
 void LibraryViewModel::setLovedPaths(PathSet paths)
 {
+    assignLovedPaths(std::move(paths), std::nullopt);
+}
+
+void LibraryViewModel::assignLovedPaths(PathSet paths, std::optional<QList<qsizetype>> rows)
+{
     m_lovedPaths = std::move(paths);
     ++m_lovedRevision;
+    // In place before the change is announced: the views read them at once.
+    if (rows)
+        m_lovedRows = LovedRows { m_tracksRevision, m_lovedRevision, std::move(*rows) };
     m_defaults.set(DefaultsKeys::lovedPaths, PathSetSource::deferred(m_lovedPaths));
     Q_EMIT lovedPathsChanged();
+}
+
+const QList<qsizetype>& LibraryViewModel::lovedRows() const
+{
+    if (!m_lovedRows || m_lovedRows->tracksRevision != m_tracksRevision
+        || m_lovedRows->lovedRevision != m_lovedRevision) {
+        QList<qsizetype> rows;
+        if (!m_lovedPaths.isEmpty()) {
+            const QStringList& paths = libraryIndex().paths();
+            for (qsizetype row = 0; row < paths.size(); ++row) {
+                if (!paths[row].isEmpty() && m_lovedPaths.containsKey(paths[row]))
+                    rows.append(row);
+            }
+        }
+        m_lovedRows = LovedRows { m_tracksRevision, m_lovedRevision, std::move(rows) };
+    }
+    return m_lovedRows->rows;
+}
+
+QList<qsizetype> LibraryViewModel::rowsOfPath(const QString& keyOfPath) const
+{
+    QList<qsizetype> rows;
+    if (keyOfPath.isEmpty())
+        return rows;
+    const QStringList& paths = libraryIndex().paths();
+    for (qsizetype row = 0; row < paths.size(); ++row) {
+        if (paths[row] == keyOfPath)
+            rows.append(row);
+    }
+    return rows;
 }
 
 void LibraryViewModel::setTrackRatings(PathTable<qint64> ratings)
@@ -44,9 +84,24 @@ void LibraryViewModel::toggleLoved(const std::optional<QString>& path)
     if (!path)
         return;
     PathSet loved = m_lovedPaths;
-    if (!loved.remove(*path))
+    const bool nowLoved = !loved.remove(*path);
+    if (nowLoved)
         loved.insert(*path);
-    setLovedPaths(std::move(loved));
+    // The loved rows found before follow by the rows of this one file.
+    std::optional<QList<qsizetype>> rows;
+    if (m_lovedRows && m_lovedRows->tracksRevision == m_tracksRevision
+        && m_lovedRows->lovedRevision == m_lovedRevision) {
+        rows = std::move(m_lovedRows->rows);
+        for (const qsizetype row : rowsOfPath(pathKey(*path))) {
+            const auto at = std::lower_bound(rows->begin(), rows->end(), row);
+            const bool listed = at != rows->end() && *at == row;
+            if (nowLoved && !listed)
+                rows->insert(at, row);
+            else if (!nowLoved && listed)
+                rows->erase(at);
+        }
+    }
+    assignLovedPaths(std::move(loved), std::move(rows));
 }
 
 void LibraryViewModel::setRating(qint64 rating, const std::optional<QString>& path)

@@ -62,8 +62,10 @@ void LibraryViewModel::setSoundCheckEnabled(bool enabled)
     applySoundCheckForCurrentTrack();
     if (enabled)
         scanLoudnessIfNeeded();
-    else
+    else {
+        ++m_loudnessRequest; // a list of files still being made is not scanned
         m_loudnessScanner->cancel(); // the file being measured runs to its end; its result is dropped
+    }
     Q_EMIT soundCheckEnabledChanged();
 }
 

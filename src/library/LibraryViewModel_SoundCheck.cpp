@@ -1,10 +1,12 @@
 // Sound Check: a gain per track from its measured loudness, heard through the
 // engine's track gain, and the background scan that measures the library's
-// files (LoudnessScanner). Results arrive in batches; each batch is stored in
-// the table once and reaches the playing track at once.
+// files (LoudnessScanner). The files to measure are listed off the main thread.
+// Results arrive in batches; each batch is stored in the table once and
+// reaches the playing track at once.
 
 #include "library/LibraryViewModel.h"
 
+#include "library/BackgroundTask.h"
 #include "library/LoudnessScanner.h"
 
 #include <algorithm>
@@ -46,14 +48,40 @@ void LibraryViewModel::scanLoudnessIfNeeded()
 {
     if (!m_soundCheckEnabled)
         return;
-    QList<LoudnessScanner::File> files;
-    for (const Track& track : std::as_const(m_tracks)) {
-        if (!track.sourceURL())
-            continue;
-        QString path = trackPath(*track.sourceURL());
-        if (m_trackLoudness.contains(path) || m_cloudPendingPaths.contains(path) || m_unavailablePaths.contains(path))
-            continue;
-        files.append({ std::move(path), *track.sourceURL() });
+    // The list is made off the main thread (a track path for every row costs tens of milliseconds in a large
+    // library), from copies of what it reads; the copies share their data with the originals.
+    const quint64 request = ++m_loudnessRequest;
+    runInBackground(
+        this,
+        [tracks = m_tracks, loudness = m_trackLoudness, cloudPending = m_cloudPendingPaths,
+            unavailable = m_unavailablePaths] {
+            QList<LoudnessScanner::File> files;
+            for (const Track& track : tracks) {
+                if (!track.sourceURL())
+                    continue;
+                QString path = trackPath(*track.sourceURL());
+                if (loudness.contains(path) || cloudPending.contains(path) || unavailable.contains(path))
+                    continue;
+                files.append({ std::move(path), *track.sourceURL() });
+            }
+            return files;
+        },
+        [this, request, revision = m_tracksRevision, cloudPending = m_cloudPendingPaths,
+            unavailable = m_unavailablePaths](QList<LoudnessScanner::File> files) {
+            startLoudnessScan(request, revision, cloudPending, unavailable, std::move(files));
+        });
+}
+
+void LibraryViewModel::startLoudnessScan(quint64 request, quint64 tracksRevision, const QSet<QString>& cloudPending,
+    const QSet<QString>& unavailable, QList<LoudnessScanner::File> files)
+{
+    if (request != m_loudnessRequest || !m_soundCheckEnabled)
+        return;
+    // Made from lists that have changed since: made again from these.
+    if (tracksRevision != m_tracksRevision || cloudPending != m_cloudPendingPaths
+        || unavailable != m_unavailablePaths) {
+        scanLoudnessIfNeeded();
+        return;
     }
     if (files.isEmpty())
         return; // a scan that runs is left alone

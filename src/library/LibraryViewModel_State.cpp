@@ -4,6 +4,7 @@
 
 #include "library/LibraryViewModel.h"
 
+#include "library/BackgroundTask.h"
 #include "library/LibrarySizeCounter.h"
 
 namespace quillmere {
@@ -82,7 +83,10 @@ void LibraryViewModel::setAvailableOutputDevices(QList<AudioOutput::OutputDevice
 
 void LibraryViewModel::setPlaylist(QList<QueueItem> queue)
 {
+    // The entries replaced (a whole library's, often) are let go off the main thread.
+    QList<QueueItem> replaced = m_queue.entries();
     m_queue.replace(std::move(queue));
+    releaseInBackground(std::move(replaced));
     Q_EMIT playlistChanged();
 }
 
@@ -96,13 +100,20 @@ void LibraryViewModel::assignTracks(QList<Track> tracks, std::unique_ptr<Library
     ++m_tracksRevision;
     if (index && index->revision() == m_tracksRevision)
         m_libraryIndex = std::move(index);
-    assign(m_tracks, std::move(tracks), &LibraryViewModel::tracksChanged);
+    QList<Track> replaced = std::exchange(m_tracks, std::move(tracks));
+    Q_EMIT tracksChanged();
     m_sizeCounter->count(m_tracks);
+    // The rows as they were stay with the views that show them until they have read the new ones (their
+    // refreshes are queued by now); then they are let go off the main thread.
+    QMetaObject::invokeMethod(
+        this, [replaced = std::move(replaced)]() mutable { releaseInBackground(std::move(replaced)); },
+        Qt::QueuedConnection);
 }
 
 void LibraryViewModel::setAlbums(QList<Album> albums)
 {
     ++m_albumsRevision;
+    m_albumsBuiltFor.reset();
     assign(m_albums, std::move(albums), &LibraryViewModel::albumsChanged);
 }
 

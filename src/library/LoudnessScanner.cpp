@@ -13,6 +13,9 @@ namespace quillmere {
 
 // What the pool threads of one scan share with the main thread.
 struct LoudnessScanner::Scan {
+    QList<File> files; // read only while measurements are left; let go by the thread that measured the last
+    qsizetype count = 0;
+    std::atomic<qsizetype> next { 0 }; // the next file to take up
     std::atomic<bool> cancelled { false };
     std::atomic<qsizetype> remaining { 0 };
     QMutex mutex; // guards ready
@@ -42,22 +45,35 @@ void LoudnessScanner::scan(QList<File> files)
     if (files.isEmpty())
         return;
     auto scan = std::make_shared<Scan>();
+    scan->count = files.size();
     scan->remaining = files.size();
+    scan->files = std::move(files);
     m_scan = scan;
     m_batchTimer.start();
-    for (File& file : files) {
-        m_pool.start([this, scan, measure = m_measure, file = std::move(file)] {
+    // A few workers take the files up in order, one at a time: a scan of a large library hands the pool
+    // no task per file, and a cancel has none to throw away.
+    const qsizetype workers = std::min<qsizetype>(m_pool.maxThreadCount(), scan->count);
+    for (qsizetype worker = 0; worker < workers; ++worker) {
+        m_pool.start([this, scan, measure = m_measure] {
             lowerThreadToBackground();
-            if (!scan->cancelled.load()) {
+            while (!scan->cancelled.load()) {
+                const qsizetype index = scan->next.fetch_add(1);
+                if (index >= scan->count)
+                    return;
+                const File& file = std::as_const(scan->files).at(index);
                 if (const std::optional<LoudnessAnalyzer::Measurement> measurement = measure(file.url)) {
                     const QMutexLocker lock(&scan->mutex);
                     scan->ready.append({ file.path, *measurement });
                 }
+                if (scan->remaining.fetch_sub(1) != 1)
+                    continue;
+                // Every file is measured and no thread reads the list any more.
+                QList<File>().swap(scan->files);
+                // The last file delivers at once instead of waiting for the timer. The destructor waits
+                // for the pool, so this object is still there.
+                if (!scan->cancelled.load())
+                    QMetaObject::invokeMethod(this, &LoudnessScanner::flush, Qt::QueuedConnection);
             }
-            // The last file delivers at once instead of waiting for the timer. The destructor waits
-            // for the pool, so this object is still there.
-            if (scan->remaining.fetch_sub(1) == 1 && !scan->cancelled.load())
-                QMetaObject::invokeMethod(this, &LoudnessScanner::flush, Qt::QueuedConnection);
         });
     }
 }
@@ -66,8 +82,7 @@ void LoudnessScanner::cancel()
 {
     if (!m_scan)
         return;
-    m_scan->cancelled = true;
-    m_pool.clear(); // files not started yet are never measured
+    m_scan->cancelled = true; // files not started yet are never measured
     m_scan.reset();
     m_batchTimer.stop();
 }

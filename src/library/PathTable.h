@@ -56,6 +56,11 @@ public:
         const QString& key = pathKey(path);
         return shardFor(key).contains(key);
     }
+    // The same for a path already made a key (as LibraryIndex::paths() gives them).
+    bool containsKey(const QString& key) const
+    {
+        return shardFor(key).contains(key);
+    }
 
     // Returns whether there was an entry.
     bool remove(const QString& path)

@@ -52,6 +52,15 @@ std::optional<QList<QueueItem>> PlayQueue::adopt(Grown grown)
     return replaced;
 }
 
+void PlayQueue::changeEntry(qsizetype index, const std::function<void(QueueItem&)>& change)
+{
+    ++m_revision;
+    QueueItem& entry = m_entries[index];
+    [[maybe_unused]] const bool flagged = entry.isPlaying;
+    change(entry);
+    Q_ASSERT(entry.isPlaying == flagged);
+}
+
 void PlayQueue::normalizeFlags(qsizetype from)
 {
     // Reads through a const view, so a list without stray flags is never detached.

@@ -68,6 +68,8 @@ public:
 
     // Moves the flag to this entry (none clears it): two entries change at most.
     void setCurrent(std::optional<qsizetype> index);
+    // Changes the texts of one entry where it stands; its id, file and flag stay. No other entry is copied.
+    void changeEntry(qsizetype index, const std::function<void(QueueItem&)>& change);
 
     // The first entry with the id or the track path; none when there is none.
     std::optional<qsizetype> indexOf(const QUuid& id) const;

@@ -70,6 +70,36 @@ SearchTexts SearchTexts::withoutRecords(const std::vector<bool>& removed) const
     return kept;
 }
 
+SearchTexts SearchTexts::withRecordsReplaced(const QList<std::pair<qsizetype, QStringList>>& records) const
+{
+    SearchTexts made;
+    made.m_folded.reserve(m_folded.size());
+    made.m_recordEnds.reserve(m_recordEnds.size());
+    qsizetype next = 0; // the first record not copied yet
+    const auto copyUpTo = [&](qsizetype end) {
+        if (end <= next)
+            return;
+        const qsizetype from = next == 0 ? 0 : m_recordEnds[static_cast<std::size_t>(next - 1)];
+        const qsizetype shift = made.m_folded.size() - from;
+        made.m_folded += QStringView(m_folded).sliced(from, m_recordEnds[static_cast<std::size_t>(end - 1)] - from);
+        for (qsizetype record = next; record < end; ++record)
+            made.m_recordEnds.push_back(m_recordEnds[static_cast<std::size_t>(record)] + shift);
+        next = end;
+    };
+    for (const auto& [record, fields] : records) {
+        Q_ASSERT(record >= next && record < size());
+        copyUpTo(record);
+        for (const QString& field : fields) {
+            made.m_folded += foldedForSearch(field);
+            made.m_folded += kSeparator;
+        }
+        made.m_recordEnds.push_back(made.m_folded.size());
+        next = record + 1;
+    }
+    copyUpTo(size());
+    return made;
+}
+
 void SearchTexts::reserve(qsizetype records, qsizetype characters)
 {
     m_recordEnds.reserve(static_cast<std::size_t>(records));

@@ -17,9 +17,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -46,6 +48,9 @@ public:
 
     // The same texts without the flagged records (one flag per record), nothing folded again.
     SearchTexts withoutRecords(const std::vector<bool>& removed) const;
+
+    // A copy in which the records at these positions (ascending, each below size()) hold these fields instead.
+    SearchTexts withRecordsReplaced(const QList<std::pair<qsizetype, QStringList>>& records) const;
 
     // One flag per record, in order: whether it passes the search text.
     std::vector<bool> matches(const QString& searchText) const;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quillmere::test {
 namespace {
 
@@ -200,6 +202,72 @@ TEST_F(AlbumBuilderTest, OnlyTracksWithAFileBelongToAlbums)
 {
     EXPECT_TRUE(buildAlbums({}, ResolvedLanguage::english).isEmpty());
     EXPECT_TRUE(buildAlbums({ row({}, "A", "X") }, ResolvedLanguage::english).isEmpty());
+}
+
+// Building again only the albums a change of some rows touched gives what a
+// build of the whole library gives: names from the first row, the order of
+// albums that sort alike (a full-width letter sorts as its plain one) by their
+// first rows, albums that appear and go.
+TEST_F(AlbumBuilderTest, RebuildingTheTouchedAlbumsEqualsAFullBuild)
+{
+    const QString wide = QStringLiteral("\uff21lbum"); // "Album" with a full-width A: sorts as "Album", another id
+    const QList<Track> tracks { row("/m/a1.flac", "blue", "X"), row("/m/a2.flac", "Blue", "X"),
+        row("/m/b1.flac", wide, "Y"), row("/m/c1.flac", "Album", "Y"), row("/m/d1.flac", "Solo", "Z"),
+        row({}, "Blue", "X"), row("/m/c2.flac", "Album", "Y", 60.0), row("/m/e1.flac", "Zeta", "A") };
+    using Change = std::function<void(QList<Track>&)>;
+    const struct {
+        const char* name;
+        QList<qsizetype> rows;
+        Change change;
+    } cases[] = {
+        { "the row that named an album leaves it", { 0 }, [](QList<Track>& t) { t[0].album = QStringLiteral("Red"); } },
+        { "a row joins an album in other letters", { 4 },
+            [](QList<Track>& t) {
+                t[4].album = QStringLiteral("BLUE");
+                t[4].artist = QStringLiteral("x");
+            } },
+        { "the only row of an album goes elsewhere", { 7 },
+            [](QList<Track>& t) { t[7].artist = QStringLiteral("Y"); } },
+        { "an album that sorts alike, begun later", { 3, 6 },
+            [](QList<Track>& t) {
+                t[3].year = 1999;
+                t[6].durationSeconds = 3600.0;
+            } },
+        { "an album that sorts alike, begun earlier", { 2 },
+            [](QList<Track>& t) { t[2].genre = QStringLiteral("Jazz"); } },
+        { "a new album sorting alike", { 7 },
+            [](QList<Track>& t) {
+                t[7].album = QStringLiteral("ALBUM ");
+                t[7].artist = QStringLiteral("y");
+                t[7].format = QStringLiteral("MP3");
+            } },
+        { "a row without a file", { 5 }, [](QList<Track>& t) { t[5].album = QStringLiteral("Nowhere"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Track> changed = tracks;
+        c.change(changed);
+        QSet<QString> touched;
+        QStringList rowIDs;
+        for (const Track& track : changed)
+            rowIDs.append(groupKey(track.album, track.artist, ResolvedLanguage::english).id);
+        for (const qsizetype r : c.rows) {
+            touched.insert(groupKey(tracks[r].album, tracks[r].artist, ResolvedLanguage::english)
+                               .id.normalized(QString::NormalizationForm_C));
+            touched.insert(rowIDs[r].normalized(QString::NormalizationForm_C));
+        }
+        const QList<Album> rebuilt = rebuildAlbums(
+            buildAlbums(tracks, ResolvedLanguage::english), changed, rowIDs, touched, ResolvedLanguage::english);
+        const QList<Album> expected = buildAlbums(changed, ResolvedLanguage::english);
+        const auto names = [](const QList<Album>& albums) {
+            QStringList names;
+            for (const Album& album : albums)
+                names.append(album.title() + u'/' + album.artist());
+            return names.join(u',').toStdString();
+        };
+        EXPECT_EQ(names(rebuilt), names(expected));
+        EXPECT_EQ(rebuilt, expected);
+    }
 }
 
 TEST(PlaylistTrackMapTest, KeepsPlaylistOrderAndSkipsPathsWithoutATrack)

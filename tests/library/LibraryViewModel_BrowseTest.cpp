@@ -304,5 +304,57 @@ TEST_F(LibraryViewModelListsTest, SidebarCountsFollowTheLibraryAndTheLovedSet)
     EXPECT_EQ(vm.sidebarBadge(SidebarItem::artists), QStringLiteral("3"));
 }
 
+// The loved list and its count, kept up to date by each toggle, are what a
+// count over the library gives after toggles, removals and new rows.
+TEST_F(LibraryViewModelListsTest, TheLovedListFollowsTogglesAsAFreshCountDoes)
+{
+    LibraryViewModel& vm = viewModel();
+    vm.selectSidebarItem(SidebarItem::loved);
+    const auto lovedTitles = [&] {
+        QStringList titles;
+        for (const Track& track : vm.tracks()) {
+            if (track.sourceURL() && vm.lovedPaths().contains(trackPath(*track.sourceURL())))
+                titles.append(track.title);
+        }
+        return titles;
+    };
+    using Step = std::function<void()>;
+    const struct {
+        const char* name;
+        Step step;
+    } steps[] = {
+        { "love one", [&] { vm.toggleLoved(QStringLiteral("/m/5.flac")); } },
+        { "love another", [&] { vm.toggleLoved(QStringLiteral("/m/1.flac")); } },
+        { "a second row for a loved file",
+            [&] {
+                vm.setTracks(
+                    vm.tracks() + QList { libraryTrack(QStringLiteral("/m/5.flac"), QStringLiteral("Again")) });
+            } },
+        { "a row whose path is spelled composed",
+            [&] {
+                vm.setTracks(vm.tracks()
+                    + QList { libraryTrack(QStringLiteral("/m/Caf\u00e9.flac"), QStringLiteral("Accent")) });
+            } },
+        { "loved by the decomposed spelling", [&] { vm.toggleLoved(QStringLiteral("/m/Cafe\u0301.flac")); } },
+        { "a file the library lacks", [&] { vm.toggleLoved(QStringLiteral("/elsewhere/x.flac")); } },
+        { "the file with two rows unloved", [&] { vm.toggleLoved(QStringLiteral("/m/5.flac")); } },
+        { "a loved file removed", [&] { vm.removeTracks({ QStringLiteral("/m/1.flac") }); } },
+        { "loved while searching",
+            [&] {
+                vm.setSearchText(QStringLiteral("r"));
+                vm.toggleLoved(QStringLiteral("/m/2.mp3"));
+                vm.setSearchText({});
+            } },
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.step();
+        const QStringList expected = lovedTitles();
+        EXPECT_EQ(visibleTitles(), expected);
+        EXPECT_EQ(vm.sidebarBadge(SidebarItem::loved),
+            expected.isEmpty() ? std::nullopt : std::optional(QString::number(expected.size())));
+    }
+}
+
 } // namespace
 } // namespace quillmere::test

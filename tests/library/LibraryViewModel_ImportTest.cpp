@@ -1,7 +1,9 @@
 // Importing files and folders, restoring the library at launch and keeping it
 // across restarts, on fixture trees made at test time from the audio fixtures.
 
+#include "FakeNowPlaying.h"
 #include "ViewModelFixture.h"
+#include "ViewModelRecords.h"
 
 #include "library/AlbumBuilder.h"
 #include "library/LibraryPersistence.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <functional>
 #include <utility>
@@ -229,8 +232,8 @@ TEST_F(LibraryViewModelImportTest, AFileQueuedWhileTheImportIsReadIsSkippedThen)
     import(vm, { url(a) });
 
     onceWalked = [&vm, c] {
-        vm.setPlaylist(QList<QueueItem>(vm.playlist())
-            << TrackMetadataLoader::queueItem(url(c), ResolvedLanguage::english));
+        vm.setPlaylist(
+            QList<QueueItem>(vm.playlist()) << TrackMetadataLoader::queueItem(url(c), ResolvedLanguage::english));
     };
     const QtMessageHandler previous = qInstallMessageHandler(postWhenWalked);
     vm.importDroppedURLs({ url(music("Folder")) });
@@ -560,6 +563,102 @@ TEST_F(LibraryViewModelImportTest, ADownloadedFileIsReadAgainAndItsTagsShown)
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(cached->title, QStringLiteral("Quillmere Sine"));
     EXPECT_TRUE(cached->durationSeconds.has_value());
+}
+
+// A repair of one row changes that row and its queue entry where they stand
+// (the queue is not copied); the albums, the artists, the search and the
+// duplicate count then read as a fresh build of the library gives them.
+TEST_F(LibraryViewModelImportTest, ARepairedRowLeavesTheLibraryAsAFreshBuildWould)
+{
+    const QString song = music("Downloads/song.flac");
+    QDir().mkpath(QFileInfo(song).path());
+    for (const QString& path : { song, music("Downloads/.song.flac.icloud") }) {
+        QFile made(path);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    put("tagged/sine.flac", "Tagged/copy.flac"); // the repaired file's twin: same tags, same length
+    putUntagged("The Examples/First Light/01 Dawn.wav");
+    putUntagged("The Examples/First Light/02 Noon.wav");
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+    import(vm, { url(music()) });
+    ASSERT_EQ(vm.tracks().size(), 4);
+    tasks().runAll();
+    ASSERT_EQ(vm.cloudPendingPaths(), QSet<QString> { song });
+    EXPECT_EQ(vm.duplicateGroupCount(), 0);
+    vm.setSearchText(QStringLiteral("sine"));
+    EXPECT_EQ(vm.visibleTracks().size(), 1) << "the twin only";
+
+    ASSERT_TRUE(QFile::remove(song));
+    ASSERT_TRUE(QFile::copy(fixturePath("tagged/sine.flac"), song));
+    ASSERT_TRUE(QFile::remove(music("Downloads/.song.flac.icloud")));
+    const QueueItem* const queueData = vm.playlist().constData();
+    vm.refreshAvailability();
+    tasks().runAll();
+    const auto entry = std::find_if(vm.playlist().cbegin(), vm.playlist().cend(),
+        [&](const QueueItem& item) { return item.sourceURL() == url(song); });
+    ASSERT_NE(entry, vm.playlist().cend());
+    ASSERT_TRUE(entry->durationSeconds.has_value()) << "repaired";
+    EXPECT_EQ(vm.playlist().constData(), queueData) << "the entry changed where it stands";
+
+    EXPECT_EQ(vm.visibleTracks().size(), 2) << "the twin and the repaired file";
+    vm.setSearchText({});
+    EXPECT_EQ(vm.albums(), AlbumBuilder::buildAlbums(vm.tracks(), ResolvedLanguage::english));
+    EXPECT_EQ(vm.duplicateGroupCount(), 1) << "the repaired file and its twin";
+    const LibraryIndex fresh(vm.tracks(), 0);
+    EXPECT_EQ(vm.visibleArtists(), fresh.artists());
+    for (const QString& artist : fresh.artists()) {
+        EXPECT_EQ(vm.artistCounts(artist).tracks, fresh.artistCounts(artist).tracks) << artist.toStdString();
+        EXPECT_EQ(vm.artistCounts(artist).albums, fresh.artistCounts(artist).albums) << artist.toStdString();
+    }
+}
+
+// A repair that brings other artwork for the entry that plays hands the media
+// controls the new cover, not the one made before.
+class LibraryViewModelRepairCoverTest : public LibraryViewModelImportTest {
+protected:
+    void customize(LibraryViewModel::Services& services) override
+    {
+        auto center = std::make_unique<FakeNowPlayingCenter>();
+        m_center = center.get();
+        services.nowPlaying = std::move(center);
+    }
+    FakeNowPlayingCenter* m_center = nullptr;
+};
+
+TEST_F(LibraryViewModelRepairCoverTest, ARepairOfThePlayingFileRenewsItsCover)
+{
+    const QString song = put("tagged/sine.flac", "Downloads/song.flac");
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+    // The row and entry as an import left them while the file could not be read: no length, the folder's cover.
+    QImage old(8, 8, QImage::Format_RGB32);
+    old.fill(Qt::blue);
+    const QString folderCover = music("Downloads/cover.png");
+    ASSERT_TRUE(old.save(folderCover));
+    Track row = libraryTrack(song, QStringLiteral("song"));
+    row.durationSeconds = std::nullopt;
+    row.coverURL = QUrl::fromLocalFile(folderCover);
+    vm.setTracks({ row });
+    QueueItem entry = queueEntry(song, QStringLiteral("song"));
+    entry.durationSeconds = std::nullopt;
+    entry.coverURL = row.coverURL;
+    vm.setPlaylist({ entry });
+    vm.playItem(entry.id(), true);
+    const auto publishedColor = [&] {
+        const std::optional<QString> file = m_center->publications.isEmpty() || !m_center->last().info
+            ? std::nullopt
+            : m_center->last().info->artworkFile;
+        return file ? QImage(*file).pixelColor(0, 0) : QColor();
+    };
+    ASSERT_TRUE(waitUntil([&] { return publishedColor() == QColor(Qt::blue); }));
+
+    vm.refreshAvailability();
+    tasks().runAll(); // the scan, then the repair it starts
+    ASSERT_TRUE(vm.playlist()[0].coverImageData.has_value()) << "the file's own cover came in";
+    const QColor embedded = QImage::fromData(*vm.playlist()[0].coverImageData).pixelColor(0, 0);
+    ASSERT_NE(embedded, QColor(Qt::blue));
+    EXPECT_TRUE(waitUntil([&] { return publishedColor() == embedded; })) << publishedColor().name().toStdString();
 }
 
 } // namespace

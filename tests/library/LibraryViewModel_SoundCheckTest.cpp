@@ -127,6 +127,29 @@ TEST_F(LibraryViewModelSoundCheckTest, TheScanMeasuresWhatIsMissingAndStoresBatc
     EXPECT_EQ(measured().last(), QStringLiteral("broken.flac"));
 }
 
+// The files to measure are listed off the main thread; a track that leaves
+// the library before the list is back is not measured, and a switch off
+// before then starts nothing.
+TEST_F(LibraryViewModelSoundCheckTest, TheScanListsTheLibraryAsItIsWhenItStarts)
+{
+    level(QStringLiteral("a.flac"), -20, -6);
+    level(QStringLiteral("b.flac"), -10, -0.1);
+    LibraryViewModel& vm = launch();
+    vm.setTracks({ libraryTrack(file(QStringLiteral("a.flac"))), libraryTrack(file(QStringLiteral("b.flac"))) });
+
+    vm.setSoundCheckEnabled(true);
+    vm.setSoundCheckEnabled(false);
+    QTest::qWait(LoudnessScanner::kBatchInterval.count() * 2);
+    EXPECT_TRUE(measured().isEmpty());
+
+    vm.setSoundCheckEnabled(true);
+    vm.removeTracks({ m_files.filePath(QStringLiteral("a.flac")) });
+    ASSERT_TRUE(waitUntil([&] { return vm.trackLoudness().size() == 1; }));
+    QTest::qWait(LoudnessScanner::kBatchInterval.count() * 2);
+    EXPECT_EQ(measured(), QStringList { QStringLiteral("b.flac") });
+    EXPECT_FALSE(vm.trackLoudness().contains(m_files.filePath(QStringLiteral("a.flac"))));
+}
+
 TEST_F(LibraryViewModelSoundCheckTest, SwitchingOffDropsTheResultsOfTheRunningScan)
 {
     std::atomic<bool> release = false;
