@@ -651,14 +651,21 @@ TEST_F(LibraryViewModelRepairCoverTest, ARepairOfThePlayingFileRenewsItsCover)
             : m_center->last().info->artworkFile;
         return file ? QImage(*file).pixelColor(0, 0) : QColor();
     };
-    ASSERT_TRUE(waitUntil([&] { return publishedColor() == QColor(Qt::blue); }));
+    // The cover is written by a task of its own.
+    ASSERT_TRUE(waitUntil([&] {
+        tasks().runAll();
+        return publishedColor() == QColor(Qt::blue);
+    }));
 
     vm.refreshAvailability();
     tasks().runAll(); // the scan, then the repair it starts
     ASSERT_TRUE(vm.playlist()[0].coverImageData.has_value()) << "the file's own cover came in";
     const QColor embedded = QImage::fromData(*vm.playlist()[0].coverImageData).pixelColor(0, 0);
     ASSERT_NE(embedded, QColor(Qt::blue));
-    EXPECT_TRUE(waitUntil([&] { return publishedColor() == embedded; })) << publishedColor().name().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        tasks().runAll();
+        return publishedColor() == embedded;
+    })) << publishedColor().name().toStdString();
 }
 
 } // namespace
