@@ -22,11 +22,17 @@
 // It depends on the machine's speed and clock (a busy machine, or one that
 // lowers its clock while idle, makes each wake-up dearer), on the file (the
 // decoder's cost, and the resampler's where the file's rate is not the sink's,
-// as here: 44.1 kHz to 48 kHz), on the spectrum's analysis (it runs all the
-// time) and on how often the server asks for audio (every 100 ms here), and on
-// the build (Release). playing_cpu_percent_mpv is mpv (when installed) playing
-// the same file the same way right after, with its own defaults and no video;
-// playing_cpu_ratio_to_mpv is the first over the second (goal under 0.5).
+// as here: 44.1 kHz to 48 kHz), on how often the server asks for audio (every
+// 100 ms here; each request wakes the PulseAudio thread), on how often the
+// render thread refills its ring (every 200 ms while nothing draws the
+// spectrum, as here; every 100 ms while a window does), on the spectrum (its
+// analysis runs all the time, but its results wake the main thread only while
+// something listens to the model: nothing does here; a window that draws it
+// adds ten wake-ups a second) and on the build (Release). Wake-ups, not the
+// audio work, are most of the figure. playing_cpu_percent_mpv
+// is mpv (when installed) playing the same file the same way right after, with
+// its own defaults and no video; playing_cpu_ratio_to_mpv is the first over the
+// second (goal under 0.5).
 
 #include "BenchFigures.h"
 #include "BenchPulseServer.h"

@@ -79,6 +79,7 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
 
     m_spectrumTap = std::make_unique<SpectrumTap>(m_spectrum);
     setOutputTap(m_spectrumTap.get());
+    m_render->setFineRefill(m_spectrum->watchedFlag());
 }
 
 AudioPlaybackEngine::~AudioPlaybackEngine()
@@ -286,7 +287,8 @@ void AudioPlaybackEngine::configureGraph()
         previousRing = std::move(m_ring);
         m_ring = std::make_unique<SpscRing>(2 * fillFrames, output.channelCount);
         RenderThread* render = m_render.get();
-        m_output->attach(m_ring.get(), [render] { render->wake(); });
+        SpscRing* newRing = m_ring.get();
+        m_output->attach(newRing, [render, newRing] { render->outputConsumed(newRing->readableFrames()); });
     }
     m_output->flush();
     SpscRing* ring = m_ring.get();
@@ -294,7 +296,12 @@ void AudioPlaybackEngine::configureGraph()
     // reaches back over the same, and over the equalizer's settling time before it.
     const int tapDelay = m_output->hasClock() ? fillFrames + m_output->latencyFrames() : 0;
     const int historyFrames = m_output->hasClock() ? tapDelay + output.sampleRate * kHistorySlackMs / 1000 : 0;
+    // An output that takes its audio on its own clock takes it in pieces: the ring is refilled in steps.
+    // One that pulls as fast as it can is refilled at each take.
+    const int step = m_output->hasClock() ? output.sampleRate * kRefillStepMs / 1000 : 0;
+    const int unwatchedStep = m_output->hasClock() ? output.sampleRate * kUnwatchedRefillStepMs / 1000 : 0;
     m_render->run([&] {
+        m_render->setRefillSteps(step, unwatchedStep);
         m_render->graph().configure(graph, output);
         m_render->graph().setTapDelay(tapDelay);
         m_render->setRing(ring, fillFrames, historyFrames);

@@ -106,8 +106,12 @@ public:
     // next play (the engine still counts as running).
     static constexpr int kIdleSuspendMs = 3000;
     void setIdleSuspendDelay(int milliseconds) { m_idleTimer.setInterval(milliseconds); }
-    // How far ahead of the output the render thread works.
-    static constexpr int kRingFillMs = 150;
+    // How far ahead of the output the render thread works, and by how much the ring falls before the render
+    // thread refills it: in short steps while the spectrum is drawn (each refill gives it one new result, so
+    // this is how often it moves), in long ones while nothing draws it (half the wake-ups for the same audio).
+    static constexpr int kRingFillMs = 300;
+    static constexpr int kRefillStepMs = 100;
+    static constexpr int kUnwatchedRefillStepMs = 200;
     // A change of the volume, the track gain or the equalizer is heard without waiting for the audio the
     // output has queued: that is played again through the new settings, once per burst of changes
     // this long (the first at once), from a history that reaches this much further back than the queue.

@@ -65,6 +65,7 @@ void RenderThread::setRing(SpscRing* ring, int fillFrames, int historyFrames)
 {
     m_ring = ring;
     m_fillFrames = fillFrames;
+    m_wakeFill.store(fillFrames, std::memory_order_relaxed);
     const std::size_t samples
         = static_cast<std::size_t>(std::max(0, historyFrames)) * std::max(1, m_graph.outputFormat().channelCount);
     m_history.assign(samples, 0.0f);
@@ -149,8 +150,7 @@ void RenderThread::rewrite(std::optional<std::int64_t> joinAt)
         from = std::clamp(*joinAt, m_historyStart, end);
         // The equalizer goes on from the audio before the join: it settles on the history up to there.
         m_graph.beginReplay();
-        replayHistory(std::max(m_historyStart, from - format.sampleRate * kReplayWarmUpMs / 1000), from, nullptr,
-            true);
+        replayHistory(std::max(m_historyStart, from - format.sampleRate * kReplayWarmUpMs / 1000), from, nullptr, true);
     } else {
         from = std::min(rewritableFrom().value_or(end), end);
     }
@@ -211,6 +211,21 @@ void RenderThread::setOutputRunning(bool running)
 void RenderThread::wake()
 {
     sem_post(&m_wake);
+}
+
+void RenderThread::setRefillSteps(int fineFrames, int coarseFrames)
+{
+    m_fineStep.store(std::max(0, fineFrames), std::memory_order_relaxed);
+    m_coarseStep.store(std::max(0, coarseFrames), std::memory_order_relaxed);
+}
+
+void RenderThread::outputConsumed(int readableFrames)
+{
+    const bool fine = !m_fineRefill || m_fineRefill->load(std::memory_order_relaxed);
+    const int step = (fine ? m_fineStep : m_coarseStep).load(std::memory_order_relaxed);
+    // A quarter step of slack: the ring is filled up to a block past its fill, and the takes vary in size.
+    if (readableFrames <= m_wakeFill.load(std::memory_order_relaxed) - step + step / 4)
+        wake();
 }
 
 std::optional<std::int64_t> RenderThread::playerStartFrame(std::uint64_t generation) const

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -82,6 +83,14 @@ public:
     void setOutputRunning(bool running);
     // Wakes the thread (the ring has room, or something changed).
     void wake();
+    // The output took frames and readableFrames are left in the ring (the output's thread): wakes the thread
+    // once the ring has fallen a refill step below its fill. Each wake-up costs about as much as the audio it
+    // refills, so the step is long unless something needs the audio rendered in short steps: while `fine`
+    // reads true, fineFrames; otherwise coarseFrames. Steps of 0 wake it each time.
+    void outputConsumed(int readableFrames);
+    // Main thread, before the output is attached to the ring; the steps may change later (inside run()).
+    void setRefillSteps(int fineFrames, int coarseFrames);
+    void setFineRefill(std::shared_ptr<const std::atomic<bool>> fine) { m_fineRefill = std::move(fine); }
 
     // Processor time the render thread has used so far, in seconds (for measurements).
     double cpuSeconds() const;
@@ -122,6 +131,11 @@ private:
     std::uint64_t m_generation = 0;
 
     std::atomic<bool> m_outputRunning { false };
+    // Read by the output's thread.
+    std::atomic<int> m_wakeFill { 0 };
+    std::atomic<int> m_fineStep { 0 };
+    std::atomic<int> m_coarseStep { 0 };
+    std::shared_ptr<const std::atomic<bool>> m_fineRefill;
     std::atomic<bool> m_quit { false };
     const std::function<void()>* m_function = nullptr; // valid while m_posted != m_done
     std::atomic<std::uint32_t> m_posted { 0 };

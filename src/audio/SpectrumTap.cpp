@@ -17,6 +17,7 @@ namespace quillmere {
 
 SpectrumTap::SpectrumTap(SpectrumModel* model, SpectrumAnalyzer::Clock clock)
     : m_analyzer(std::move(clock))
+    , m_watched(model ? model->watchedFlag() : nullptr)
     , m_model(model)
 {
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -26,6 +27,8 @@ SpectrumTap::SpectrumTap(SpectrumModel* model, SpectrumAnalyzer::Clock clock)
     }
     m_notifier = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { deliver(); });
+    if (model)
+        QObject::connect(model, &SpectrumModel::watchStarted, m_notifier.get(), [this] { deliver(); });
 }
 
 SpectrumTap::~SpectrumTap()
@@ -76,6 +79,10 @@ void SpectrumTap::post(const SpectrumAnalyzer::Output& output)
         return;
     m_slots[m_back] = output;
     m_back = m_middle.exchange(m_back | kFresh, std::memory_order_acq_rel) & ~kFresh;
+    // Waking the main thread is most of what a result costs; nobody to draw it, no wake-up. A listener
+    // that connects later takes the result left here.
+    if (!m_watched || !m_watched->load(std::memory_order_relaxed))
+        return;
     const std::uint64_t one = 1;
     // A full counter (never reached at 30 wake-ups a second) only means the main thread is already due to wake.
     [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);

@@ -3,7 +3,9 @@
 // The engine's output tap that feeds the spectrum: it keeps the last 2048
 // samples of the first channel of what is heard, runs the analysis on them
 // (which gives a result at most 30 times a second) and hands each result to
-// the SpectrumModel on the main thread.
+// the SpectrumModel on the main thread. While nothing listens to the model,
+// results stay with the tap and the main thread is not woken; the newest is
+// handed over when a listener connects.
 //
 // Thread: construct and destroy on the main thread; destroy only once the
 // engine no longer calls the tap. process() and reset() run on the engine's
@@ -62,6 +64,7 @@ private:
 
     // Main-thread side.
     int m_wakeFd = -1;
+    std::shared_ptr<const std::atomic<bool>> m_watched; // the model's listener flag; read on the render thread
     std::unique_ptr<QSocketNotifier> m_notifier;
     QPointer<SpectrumModel> m_model;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -90,6 +91,7 @@ TEST(SpectrumTapTest, JoinsSmallBuffersIntoTheLastFrameAndForgetsThemOnReset)
     double tapTime = 0;
     double referenceTime = 0;
     SpectrumTap tap(&model, [&tapTime] { return tapTime += 1.0; });
+    QSignalSpy changed(&model, &SpectrumModel::spectrumChanged); // a view draws it
     SpectrumAnalyzer reference([&referenceTime] { return referenceTime += 1.0; });
 
     std::vector<float> heard; // channel 0 since the last reset
@@ -156,6 +158,41 @@ TEST(SpectrumTapTest, StopsPublishingOnceSilenceHasComeToRest)
 
     play(0.1, 0.7);
     EXPECT_TRUE(waitUntil([&] { return changed.size() > atRest && !allZero(model); }));
+}
+
+TEST(SpectrumTapTest, WakesNobodyWhileNothingListensAndHandsTheNewestResultToTheFirstListener)
+{
+    constexpr int rate = 48000;
+    constexpr int block = 1024;
+    SpectrumModel model;
+    // Each call is a second after the last, so every call gives a result.
+    double tapTime = 0;
+    SpectrumTap tap(&model, [&tapTime] { return tapTime += 1.0; });
+    const std::vector<float> samples = sineBlock(1000, 0.5, 0, block, rate, 2);
+
+    tap.process(samples.data(), block, 2, rate);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(allZero(model)) << "a result reached a model nobody listens to";
+
+    auto listener = std::make_unique<QSignalSpy>(&model, &SpectrumModel::spectrumChanged);
+    // No more audio: the result kept while nobody listened is handed over.
+    ASSERT_TRUE(waitUntil([&] { return !listener->isEmpty(); }));
+    EXPECT_TRUE(model.isWatched());
+    EXPECT_FALSE(allZero(model));
+    const SpectrumBands first = model.bands();
+
+    // Each listener going away counts, also one that is simply destroyed.
+    const QMetaObject::Connection second = QObject::connect(&model, &SpectrumModel::spectrumChanged, [] {});
+    listener.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.isWatched());
+    QObject::disconnect(second);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.isWatched());
+    const std::vector<float> quiet = sineBlock(1000, 0.05, block, block, rate, 2);
+    tap.process(quiet.data(), block, 2, rate);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.bands(), first);
 }
 
 } // namespace
