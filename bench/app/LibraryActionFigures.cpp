@@ -7,17 +7,20 @@
 //   main_block_ms_restore_50k                   the stored library restored at launch (after the window is built)
 //   main_block_ms_repair_one_row_50k            one row whose file came back read again and merged
 //   main_block_ms_loved_filter_keystroke_50k    one key typed into the search field in the Loved view
+//   main_block_ms_loved_toggle_50k              one track unloved while the Loved view lists it
 //   main_block_ms_import_1000_into_50k          a folder of 1,000 new files dropped on the library
 //   main_block_ms_first_search_after_import_50k the first key typed into the search field after that import
 //   main_block_ms_remove_5000_of_50k            5,000 tracks removed from the library
 //   main_block_ms_play_album_50k                an album played (on what the removal left)
+//   main_block_ms_soundcheck_on_50k             Sound Check switched on (the list of files to measure made)
 //   remove_5000_of_50k_ms                       that removal until the windows show it
 //   startup_construct_ms_50k                    building the application and showing its window, in one turn
 //   restore_50k_shown_ms, import_1000_into_50k_shown_ms       those until the windows show them
 //
 // The files are hard links to one short WAV made by ffmpeg; the metadata cache
 // answers for the stored library, as after a previous run, and the imported
-// files are read.
+// files are read. Sound Check's measurement finds nothing: what its scan
+// measures is not what is measured here.
 
 #include "BenchFigures.h"
 #include "MainThreadWatch.h"
@@ -206,6 +209,7 @@ public:
             .engine = std::make_unique<AudioPlaybackEngine>(std::make_unique<OfflineSink>(AudioFormat { 48000, 2 })),
             .outputDevices = std::make_unique<test::FakeOutputDevices>(),
             .tasks = &m_tasks,
+            .measureLoudness = [](const QUrl&) { return std::optional<LoudnessAnalyzer::Measurement>(); },
         });
         m_app->mainShell()->resize(1360, 720);
         m_app->showMainWindow();
@@ -263,6 +267,10 @@ public:
         measure(
             "main_block_ms_play_album_50k", [&] { vm.playAlbum(album); }, [&] { return vm.isPlaying(); });
         pause();
+
+        measure(
+            "main_block_ms_soundcheck_on_50k", [&] { vm.setSoundCheckEnabled(true); },
+            [&] { return vm.soundCheckEnabled(); });
     }
 
     static void report()
@@ -332,6 +340,11 @@ private:
             "main_block_ms_loved_filter_keystroke_50k", [&] { QTest::keyClick(searchField(), '1'); },
             [&] { return vm.searchText() == QStringLiteral("1"); });
         QTest::keyClick(searchField(), Qt::Key_Backspace);
+        settle();
+        const QString& unloved = library().paths[7 * 1234];
+        measure(
+            "main_block_ms_loved_toggle_50k", [&] { vm.toggleLoved(unloved); },
+            [&] { return !vm.lovedPaths().contains(unloved); });
         vm.selectBrowseMode(LibraryMode::songs);
         settle();
     }

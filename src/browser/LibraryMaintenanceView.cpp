@@ -175,23 +175,6 @@ void LibraryMaintenanceView::hideEvent(QHideEvent* event)
     m_confirmingRemoveDuplicates = false;
 }
 
-QList<Track> LibraryMaintenanceView::missingTracks() const
-{
-    const QSet<QString>& cloud = m_library.cloudPendingPaths();
-    const QSet<QString>& unavailable = m_library.unavailablePaths();
-    QList<Track> missing;
-    for (const Track& track : m_library.tracks()) {
-        if (!track.sourceURL()) {
-            missing.append(track);
-            continue;
-        }
-        const QString path = trackPath(*track.sourceURL());
-        if (!cloud.contains(path) && unavailable.contains(path))
-            missing.append(track);
-    }
-    return missing;
-}
-
 QString LibraryMaintenanceView::groupText(const QList<Track>& group, ResolvedLanguage language)
 {
     const Track& first = group.first();
@@ -230,7 +213,7 @@ void LibraryMaintenanceView::refresh()
         .isBusy = m_library.cloudDownloadInFlight() });
     m_cloudCard->setVisible(cloud > 0);
 
-    const QList<Track> missing = missingTracks();
+    const QList<Track> missing = m_library.missingTracks();
     m_missingCard->setContent({ .title = uiText(m_library, L10nKey::missingSection),
         .count = missing.size(),
         .hint = uiText(m_library, L10nKey::missingHint),
@@ -379,7 +362,7 @@ void LibraryMaintenanceView::confirm(bool missing)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
-    box->setText(missing ? L10n::confirmRemoveMissing(missingTracks().size(), language)
+    box->setText(missing ? L10n::confirmRemoveMissing(m_library.missingTracks().size(), language)
                          : L10n::confirmRemoveDuplicates(m_groups.size(), language));
     QPushButton* remove
         = box->addButton(uiText(m_library, missing ? L10nKey::removeAllMissing : L10nKey::removeDuplicates),

@@ -49,8 +49,6 @@ public:
 
     explicit LibraryMaintenanceView(LibraryViewModel& library, QWidget* parent = nullptr);
 
-    // Library tracks listed as missing: no file, or unavailable and not waiting in the cloud; library order.
-    QList<Track> missingTracks() const;
     // "Song - Artist (x2)", or "Song - Artist（×2）" in Chinese.
     static QString groupText(const QList<Track>& group, ResolvedLanguage language);
 

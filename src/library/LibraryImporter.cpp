@@ -202,12 +202,12 @@ void LibraryImporter::walk(QList<QUrl> roots, std::function<void(QList<QUrl>)> w
 }
 
 void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLanguage language, bool keepUnserved,
-    QList<Track> library, quint64 libraryRevision, std::optional<PlayQueue::Grown> queue,
+    QList<Track> library, quint64 libraryRevision, std::optional<PlayQueue::Grown> queue, Loved loved,
     std::function<void(Batch)> done)
 {
     m_done->store(0);
     auto work = [fileList = std::move(fileList), language, keepUnserved, library = std::move(library), libraryRevision,
-                    queue = std::move(queue), counter = m_done, total = m_total]() mutable {
+                    queue = std::move(queue), loved = std::move(loved), counter = m_done, total = m_total]() mutable {
         // The cache's index is decoded while the file list is made.
         QFuture<MetadataCache::Index> index = MetadataCache::loadIndexAsync();
         QList<QUrl> files = fileList();
@@ -273,6 +273,8 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
             batch.index = std::make_unique<LibraryIndex>(library, libraryRevision + 1, std::move(rowPaths));
             batch.index->prepare();
             batch.index->albumIDs(language); // what album playback and the album list read
+            batch.lovedRows = batch.index->rowsIn(loved.paths);
+            batch.lovedRevision = loved.revision;
             batch.albums = albums.takeResult();
         } else {
             batch.albums = AlbumBuilder::buildAlbums(library, language);

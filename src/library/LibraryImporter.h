@@ -51,6 +51,10 @@ public:
         // The index of `library` with its paths, artists and duplicate groups made, for the
         // library's next revision (libraryRevision + 1); none when no row was added.
         std::unique_ptr<LibraryIndex> index;
+        // The rows of `library` whose files are in the loved set given, found with the index; none when no row
+        // was added. They go with that set only (lovedRevision).
+        std::optional<QList<qsizetype>> lovedRows;
+        quint64 lovedRevision = 0; // as given: the loved set may have changed since
         // The sizes of the files of `library` added up, when every row is new (a restore); else none.
         std::optional<qint64> totalSize;
         ResolvedLanguage language = ResolvedLanguage::english;
@@ -86,8 +90,13 @@ public:
     // path, and the albums of the whole are built; `done` gets it all.
     // `files` runs on the worker first (turning stored paths into URLs is slow for a large library).
     // With `queue` (PlayQueue::grownCopy()), the files it holds are not read, and it is grown there.
+    // The loved set (of revision `lovedRevision`) picks out the loved rows of the library made.
+    struct Loved {
+        PathSet paths;
+        quint64 revision = 0;
+    };
     void read(std::function<QList<QUrl>()> files, ResolvedLanguage language, bool keepUnserved, QList<Track> library,
-        quint64 libraryRevision, std::optional<PlayQueue::Grown> queue, std::function<void(Batch)> done);
+        quint64 libraryRevision, std::optional<PlayQueue::Grown> queue, Loved loved, std::function<void(Batch)> done);
 
     // The reading of the running job.
     Progress progress() const;

@@ -52,6 +52,19 @@ const QStringList& LibraryIndex::paths() const
     return *m_paths;
 }
 
+QList<qsizetype> LibraryIndex::rowsIn(const PathSet& set) const
+{
+    QList<qsizetype> rows;
+    if (set.isEmpty())
+        return rows;
+    const QStringList& keys = paths();
+    for (qsizetype row = 0; row < keys.size(); ++row) {
+        if (!keys[row].isEmpty() && set.containsKey(keys[row]))
+            rows.append(row);
+    }
+    return rows;
+}
+
 std::optional<qsizetype> LibraryIndex::rowOfPath(const QString& path) const
 {
     if (!m_rowOfPath) {

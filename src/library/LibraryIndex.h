@@ -16,6 +16,7 @@
 // search texts is spread over the library's work pool (LibraryWorkPool.h)
 // while the holder waits, so it is never done on a thread of that pool.
 
+#include "library/PathTable.h"
 #include "library/SearchFilter.h"
 #include "model/Localization.h"
 #include "model/Models.h"
@@ -56,6 +57,8 @@ public:
     const QStringList& paths() const;
     // The same, when they are made already; none otherwise (nothing is made).
     std::optional<QStringList> madePaths() const { return m_paths; }
+    // The rows whose file's path is in the set, in library order.
+    QList<qsizetype> rowsIn(const PathSet& set) const;
     // The first row whose file has the path; none when no row has it.
     std::optional<qsizetype> rowOfPath(const QString& path) const;
     // Title, artist, album, genre and format of every row.

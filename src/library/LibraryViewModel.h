@@ -428,6 +428,8 @@ public:
     QList<QList<Track>> duplicateTrackGroups() const;
     // Missing and cloud files plus duplicate groups: what the maintenance sheet offers to tidy.
     int maintenanceActionCount() const;
+    // Library tracks in library order that have no file, or whose file is unavailable and not in the cloud.
+    QList<Track> missingTracks() const;
     // Keeps one track of each duplicate group and removes the others.
     void removeDuplicateTracks();
     // Removes the tracks from the queue, the library, the playlists and every per-track table; files stay on disk.
@@ -615,7 +617,9 @@ private:
     void setTotalLibrarySize(qint64 bytes);
     // Assigns the library as setTracks() does, with its index when one was made for it elsewhere (a
     // new library's index is in place before the change is announced).
-    void assignTracks(QList<Track> tracks, std::unique_ptr<LibraryIndex> index);
+    // `lovedRows`, when given, are the loved rows of `tracks` for the loved set as it is now.
+    void assignTracks(
+        QList<Track> tracks, std::unique_ptr<LibraryIndex> index, std::optional<QList<qsizetype>> lovedRows = {});
 
     // Loved tracks (LibraryViewModel_Ratings.cpp).
     // The library rows whose files are loved, in library order; found once per change of the library or of the

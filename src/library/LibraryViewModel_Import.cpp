@@ -51,7 +51,7 @@ void LibraryViewModel::importWalkedFiles(const QList<QUrl>& roots, const QList<Q
 
     // The files already queued are left out on the worker, which grows a copy of the queue.
     m_importer->read([files] { return files; }, language, false, m_tracks, m_tracksRevision, m_queue.grownCopy(),
-        [this, first = files.first()](LibraryImporter::Batch batch) { finishImport(std::move(batch), first); });
+        { m_lovedPaths, m_lovedRevision }, [this, first = files.first()](LibraryImporter::Batch batch) { finishImport(std::move(batch), first); });
 }
 
 void LibraryViewModel::finishImport(LibraryImporter::Batch batch, const QUrl& firstFile)
@@ -95,7 +95,7 @@ void LibraryViewModel::restoreImportedAudio()
     m_importer->enqueue([this, stored, language] {
         // Every stored path keeps its row, also when its drive is not there and the cache cannot serve it.
         m_importer->read([stored] { return LibraryPersistence::audioURLs(stored); }, language, true, m_tracks,
-            m_tracksRevision, std::nullopt, [this](LibraryImporter::Batch batch) { finishRestore(std::move(batch)); });
+            m_tracksRevision, std::nullopt, { m_lovedPaths, m_lovedRevision }, [this](LibraryImporter::Batch batch) { finishRestore(std::move(batch)); });
     });
 }
 
@@ -126,8 +126,13 @@ QList<QueueItem> LibraryViewModel::appendBatch(LibraryImporter::Batch batch)
     }
     if (batch.totalSize)
         setTotalLibrarySize(*batch.totalSize);
-    if (batch.rowsAdded > 0)
-        assignTracks(std::move(batch.library), std::move(batch.index));
+    if (batch.rowsAdded > 0) {
+        // The loved rows found on the worker hold while the loved set is the one they were found for.
+        std::optional<QList<qsizetype>> lovedRows;
+        if (batch.lovedRevision == m_lovedRevision)
+            lovedRows = std::move(batch.lovedRows);
+        assignTracks(std::move(batch.library), std::move(batch.index), std::move(lovedRows));
+    }
     if (batch.language == resolvedLanguage())
         applyAlbums(std::move(batch.albums));
     else

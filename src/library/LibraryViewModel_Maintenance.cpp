@@ -31,6 +31,22 @@ int LibraryViewModel::maintenanceActionCount() const
     return static_cast<int>(m_unavailablePaths.size() + m_cloudPendingPaths.size()) + m_duplicateGroupCount;
 }
 
+QList<Track> LibraryViewModel::missingTracks() const
+{
+    // The rows' paths as the library's index keeps them: worked out once per change of the library.
+    const QStringList& paths = libraryIndex().paths();
+    QList<Track> missing;
+    for (qsizetype row = 0; row < m_tracks.size(); ++row) {
+        const QString& path = paths[row];
+        if (path.isEmpty() && !m_tracks[row].sourceURL())
+            missing.append(m_tracks[row]);
+        else if (!m_unavailablePaths.isEmpty() && m_unavailablePaths.contains(path)
+            && !m_cloudPendingPaths.contains(path))
+            missing.append(m_tracks[row]);
+    }
+    return missing;
+}
+
 void LibraryViewModel::removeDuplicateTracks()
 {
     QSet<QString> removing;

@@ -91,12 +91,22 @@ void LibraryViewModel::playCollection(
 void LibraryViewModel::playAlbum(const QString& albumID)
 {
     const ResolvedLanguage language = resolvedLanguage();
-    // The rows' album ids are worked out once per change of the library.
+    // The rows' album ids are worked out once per change of the library, and the rows of one album share
+    // their id's text: each shared text is compared once.
     const QStringList& ids = libraryIndex().albumIDs(language);
     QList<Track> albumTracks;
     const Track* start = nullptr;
+    const QChar* comparedText = nullptr;
+    qsizetype comparedSize = -1;
+    bool same = false;
     for (qsizetype row = 0; row < ids.size(); ++row) {
-        if (!textEquals(ids[row], albumID))
+        const QString& id = ids[row];
+        if (id.constData() != comparedText || id.size() != comparedSize) {
+            comparedText = id.constData();
+            comparedSize = id.size();
+            same = textEquals(id, albumID);
+        }
+        if (!same)
             continue;
         const Track& track = std::as_const(m_tracks)[row];
         albumTracks.append(track);

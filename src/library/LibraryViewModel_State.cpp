@@ -83,10 +83,8 @@ void LibraryViewModel::setAvailableOutputDevices(QList<AudioOutput::OutputDevice
 
 void LibraryViewModel::setPlaylist(QList<QueueItem> queue)
 {
-    // The entries replaced (a whole library's, often) are let go off the main thread.
-    QList<QueueItem> replaced = m_queue.entries();
-    m_queue.replace(std::move(queue));
-    releaseInBackground(std::move(replaced));
+    // The entries replaced (a whole library's, often) and their paths are let go off the main thread.
+    releaseInBackground(m_queue.replace(std::move(queue)));
     Q_EMIT playlistChanged();
 }
 
@@ -95,11 +93,15 @@ void LibraryViewModel::setTracks(QList<Track> tracks)
     assignTracks(std::move(tracks), nullptr);
 }
 
-void LibraryViewModel::assignTracks(QList<Track> tracks, std::unique_ptr<LibraryIndex> index)
+void LibraryViewModel::assignTracks(
+    QList<Track> tracks, std::unique_ptr<LibraryIndex> index, std::optional<QList<qsizetype>> lovedRows)
 {
     ++m_tracksRevision;
     if (index && index->revision() == m_tracksRevision)
         m_libraryIndex = std::move(index);
+    // In place before the change is announced: the sidebar counts them at once.
+    if (lovedRows)
+        m_lovedRows = LovedRows { m_tracksRevision, m_lovedRevision, std::move(*lovedRows) };
     QList<Track> replaced = std::exchange(m_tracks, std::move(tracks));
     Q_EMIT tracksChanged();
     m_sizeCounter->count(m_tracks);

@@ -7,13 +7,13 @@
 
 namespace quillmere {
 
-void PlayQueue::replace(QList<QueueItem> entries)
+PlayQueue::Replaced PlayQueue::replace(QList<QueueItem> entries)
 {
     ++m_revision;
-    m_entries = std::move(entries);
-    m_paths.clear();
+    Replaced replaced { std::exchange(m_entries, std::move(entries)), std::exchange(m_paths, {}) };
     m_current.reset();
     normalizeFlags(0);
+    return replaced;
 }
 
 void PlayQueue::append(QList<QueueItem> entries, QStringList paths)

@@ -55,8 +55,14 @@ public:
     std::optional<qsizetype> currentIndex() const { return m_current; }
     const QueueItem* current() const { return m_current ? &m_entries[*m_current] : nullptr; }
 
-    // The whole list at once; its first flagged entry becomes the current one.
-    void replace(QList<QueueItem> entries);
+    // What replace() let go: the entries and the paths worked out for them.
+    struct Replaced {
+        QList<QueueItem> entries;
+        std::vector<std::optional<QString>> paths;
+    };
+    // The whole list at once; its first flagged entry becomes the current one. Returns what it held, for the
+    // caller to let go where freeing a large queue holds nothing up.
+    Replaced replace(QList<QueueItem> entries);
     // New entries at the end, in their order. A flagged one becomes current only while none is.
     // `paths`, when given, holds each entry's track path (as pathAt() gives it), worked out elsewhere.
     void append(QList<QueueItem> entries, QStringList paths = {});

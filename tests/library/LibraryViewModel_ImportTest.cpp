@@ -248,6 +248,59 @@ TEST_F(LibraryViewModelImportTest, AFileQueuedWhileTheImportIsReadIsSkippedThen)
     EXPECT_EQ(vm.playlist().last().isPlaying, true) << "the import plays what it added";
 }
 
+// The loved rows of an import's library are found with the reading; they are what a count over the
+// library gives, also when the loved set or the library changed while the files were read.
+TEST_F(LibraryViewModelImportTest, TheLovedRowsOfAnImportAreWhatACountOverTheLibraryGives)
+{
+    const QString a = putUntagged("Folder/a.wav");
+    const QString b = putUntagged("Folder/b.wav");
+    const QString c = putUntagged("Folder/c.wav");
+    const QString d = putUntagged("Other/d.wav");
+    const std::vector<std::pair<const char*, std::function<void(LibraryViewModel&)>>> meanwhile {
+        { "nothing changes", {} },
+        { "the loved set changes", [b](LibraryViewModel& vm) { vm.toggleLoved(b); } },
+        { "the library changes",
+            [d](LibraryViewModel& vm) {
+                QList<Track> tracks = vm.tracks();
+                tracks.append(LibraryImporter::rowFromItem(TrackMetadataLoader::queueItem(url(d), ResolvedLanguage::english),
+                    ResolvedLanguage::english, QUuid::createUuid()));
+                vm.setTracks(tracks);
+            } },
+    };
+    for (const auto& [what, change] : meanwhile) {
+        SCOPED_TRACE(what);
+        defaults().set(DefaultsKeys::importedAudioPaths, DefaultsValue::textList({}));
+        LibraryViewModel& vm = launch();
+        ASSERT_TRUE(waitForImports());
+        vm.setLovedPaths(PathSet::fromList({ a, c, d }));
+        vm.selectSidebarItem(SidebarItem::loved);
+        ASSERT_EQ(vm.sidebarBadge(SidebarItem::loved), std::nullopt) << "counted for the empty library";
+
+        onceWalked = [&vm, change] {
+            if (change)
+                change(vm);
+        };
+        const QtMessageHandler previous = qInstallMessageHandler(postWhenWalked);
+        vm.importDroppedURLs({ url(music("Folder")) });
+        const bool imported = waitForImports();
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(imported);
+        ASSERT_FALSE(onceWalked);
+
+        QStringList counted;
+        for (const Track& track : vm.tracks()) {
+            if (track.sourceURL() && vm.lovedPaths().contains(trackPath(*track.sourceURL())))
+                counted.append(track.sourceURL()->toLocalFile());
+        }
+        QStringList listed;
+        for (const Track& track : vm.visibleTracks())
+            listed.append(track.sourceURL()->toLocalFile());
+        EXPECT_EQ(listed, counted);
+        EXPECT_EQ(vm.sidebarBadge(SidebarItem::loved), QString::number(counted.size()));
+        EXPECT_GE(counted.size(), 2);
+    }
+}
+
 TEST_F(LibraryViewModelImportTest, BadFilesAndFoldersNeitherHangNorLoseTheGoodOnes)
 {
     const QString good = putUntagged("Bad/good.wav");
