@@ -34,14 +34,8 @@ const QList<qsizetype>& LibraryViewModel::lovedRows() const
 {
     if (!m_lovedRows || m_lovedRows->tracksRevision != m_tracksRevision
         || m_lovedRows->lovedRevision != m_lovedRevision) {
-        QList<qsizetype> rows;
-        if (!m_lovedPaths.isEmpty()) {
-            const QStringList& paths = libraryIndex().paths();
-            for (qsizetype row = 0; row < paths.size(); ++row) {
-                if (!paths[row].isEmpty() && m_lovedPaths.containsKey(paths[row]))
-                    rows.append(row);
-            }
-        }
+        QList<qsizetype> rows
+            = m_lovedPaths.isEmpty() ? QList<qsizetype>() : LibraryRemoval::lovedRowsOf(libraryIndex().paths(), m_lovedPaths);
         m_lovedRows = LovedRows { m_tracksRevision, m_lovedRevision, std::move(rows) };
     }
     return m_lovedRows->rows;
