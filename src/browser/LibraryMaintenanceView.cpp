@@ -99,6 +99,7 @@ LibraryMaintenanceView::LibraryMaintenanceView(LibraryViewModel& library, QWidge
     buildSections();
 
     using VM = LibraryViewModel;
+    // A hidden sheet reads nothing: it reads the library as it is when it shows.
     connect(&library, &VM::tracksChanged, this, [this] {
         if (isVisible())
             readGroups();
@@ -187,7 +188,7 @@ QString LibraryMaintenanceView::groupText(const QList<Track>& group, ResolvedLan
 
 void LibraryMaintenanceView::scheduleRefresh()
 {
-    if (std::exchange(m_refreshPending, true))
+    if (!isVisible() || std::exchange(m_refreshPending, true))
         return;
     QMetaObject::invokeMethod(
         this,

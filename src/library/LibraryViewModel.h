@@ -53,6 +53,7 @@
 #include "library/AvailabilityMonitor.h"
 #include "library/LibraryImporter.h"
 #include "library/LibraryIndex.h"
+#include "library/LibraryRemoval.h"
 #include "library/LoudnessScanner.h"
 #include "library/OpenPanel.h"
 #include "library/PathTable.h"
@@ -433,7 +434,10 @@ public:
     // Keeps one track of each duplicate group and removes the others.
     void removeDuplicateTracks();
     // Removes the tracks from the queue, the library, the playlists and every per-track table; files stay on disk.
+    // What is left is made off the main thread and shown once it is there.
     void removeTracks(const QSet<QString>& paths);
+    // Whether a removal is being made and not shown yet.
+    bool isRemovingTracks() const;
 
     // --- Import ------------------------------------------------------------------------
     // Imports files and folders (walked for audio files) and plays the first file found.
@@ -567,6 +571,11 @@ private:
     void applySoundCheckForCurrentTrack();
     void scanLoudnessIfNeeded();
     void attemptGaplessPreschedule();
+    // The entry the engine may queue behind the current one, before the gain check; none where none may be.
+    std::optional<qsizetype> gaplessCandidate() const;
+    // After entries left the queue: the entry queued behind the current one stays when it still follows,
+    // else the queueing starts again.
+    void followGaplessPreschedule();
 
     // Output devices (LibraryViewModel_OutputDevice.cpp).
     void startFollowingOutputDevices();
@@ -685,6 +694,16 @@ private:
     // library's index follows by the changed rows alone.
     HealedRows mergeHealedRows(const QHash<QString, QueueItem>& items, HealRead& read);
 
+    // Removal (LibraryViewModel_Removal.cpp).
+    // The lists as they are now, to make the pending removal from.
+    LibraryRemoval::Source removalSource() const;
+    // Makes the pending removal off the main thread; what was being made for it before is dropped.
+    void startRemoval();
+    void finishRemoval(quint64 generation, std::shared_ptr<LibraryRemoval> removal);
+    // Applies the pending removal now, made here, for an action that must see the library without it.
+    void settlePendingRemoval();
+    void applyRemoval(LibraryRemoval& removal);
+
     // Browsing (LibraryViewModel_Browse.cpp).
     // The index of the library as it is now, made again after each change of it.
     const LibraryIndex& libraryIndex() const;
@@ -799,6 +818,8 @@ private:
         QList<qsizetype> rows;
     };
     mutable std::optional<LovedRows> m_lovedRows;
+    QSet<QString> m_pendingRemoval; // the track path keys of the removals not applied yet
+    quint64 m_removalGeneration = 0; // grows with every removal started or applied; older results are dropped
     qint64 m_totalLibrarySize = 0;
     std::optional<ImportProgress> m_importProgress;
     bool m_isRestoringLibrary = false;

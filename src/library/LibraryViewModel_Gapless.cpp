@@ -22,13 +22,13 @@ constexpr double kMaxGaplessGainStepDb = 2.0;
 
 } // namespace
 
-void LibraryViewModel::attemptGaplessPreschedule()
+std::optional<qsizetype> LibraryViewModel::gaplessCandidate() const
 {
     if (m_isShuffleEnabled || m_repeatMode == PlaybackRepeatMode::one || !m_audio->hasLoadedFile())
-        return;
+        return std::nullopt;
     const std::optional<qsizetype> current = m_queue.currentIndex();
     if (!current)
-        return;
+        return std::nullopt;
     const auto playable = [this](qsizetype index) {
         if (!m_queue.at(index).sourceURL())
             return false;
@@ -46,13 +46,20 @@ void LibraryViewModel::attemptGaplessPreschedule()
                 next = index;
         }
     }
+    return next;
+}
+
+void LibraryViewModel::attemptGaplessPreschedule()
+{
+    const std::optional<qsizetype> next = gaplessCandidate();
     if (!next)
         return;
+    const qsizetype current = *m_queue.currentIndex();
     if (m_soundCheckEnabled) {
         const auto gainAt = [this](qsizetype index) {
             return m_queue.at(index).sourceURL() ? soundCheckGain(m_queue.pathAt(index)).value_or(0.0) : 0.0;
         };
-        if (std::abs(gainAt(*current) - gainAt(*next)) > kMaxGaplessGainStepDb)
+        if (std::abs(gainAt(current) - gainAt(*next)) > kMaxGaplessGainStepDb)
             return;
     }
     // A refusal may mean another entry is queued already: that one stays remembered.
@@ -66,6 +73,15 @@ void LibraryViewModel::refreshGaplessPreschedule()
     m_audio->invalidatePreschedule();
     m_prescheduledEntryID.reset();
     attemptGaplessPreschedule();
+}
+
+void LibraryViewModel::followGaplessPreschedule()
+{
+    // The entry queued behind the current one stays queued while it is still the one that follows.
+    const std::optional<qsizetype> next = gaplessCandidate();
+    if (m_prescheduledEntryID && next && m_queue.at(*next).id() == *m_prescheduledEntryID)
+        return;
+    refreshGaplessPreschedule();
 }
 
 void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)

@@ -49,6 +49,8 @@ void LibraryViewModel::importWalkedFiles(const QList<QUrl>& roots, const QList<Q
         return;
     }
 
+    // The import reads the library and the queue without the files a removal still being made lets go.
+    settlePendingRemoval();
     // The files already queued are left out on the worker, which grows a copy of the queue.
     m_importer->read([files] { return files; }, language, false, m_tracks, m_tracksRevision, m_queue.grownCopy(),
         { m_lovedPaths, m_lovedRevision }, [this, first = files.first()](LibraryImporter::Batch batch) { finishImport(std::move(batch), first); });

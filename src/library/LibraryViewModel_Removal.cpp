@@ -1,108 +1,158 @@
 // Removing tracks from the library: every list and table that knows a file by
 // its track path lets it go, the player stops when the current entry went,
-// and albums and stored data follow, all in one main-thread turn. Files on
-// disk are never touched.
+// and albums and stored data follow. Files on disk are never touched.
+//
+// The rows left, their index and albums, the queue's entries left and each
+// table without the files are made off the main thread (LibraryRemoval) from
+// the lists as they are when the removal begins; the main thread takes them
+// over whole, in one turn, when none of those lists changed meanwhile, and has
+// them made again from the lists as they are then otherwise. A removal asked
+// for while one is being made joins it: both go in one change. An import
+// that starts, or the application quitting, while a removal is being made
+// applies it first, made on the main thread: the import then sees the library
+// without the files, and what is stored at quit is too.
 //
 // Each stored table (loved, ratings, play counts, loudness, playlists) is
 // changed as a whole and stored once per removal, however many tracks go.
 
 #include "library/LibraryViewModel.h"
 
+#include "library/BackgroundTask.h"
 #include "model/TextCompare.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace quillmere {
-namespace {
-
-template <typename Table> Table withoutPaths(Table table, const QSet<QString>& paths)
-{
-    for (const QString& path : paths)
-        table.remove(path);
-    return table;
-}
-
-QSet<QString> withoutCanonical(const QSet<QString>& set, const QSet<QString>& canonicalPaths, bool& changed)
-{
-    QSet<QString> kept;
-    changed = false;
-    for (const QString& path : set) {
-        if (canonicalPaths.contains(pathKey(path)))
-            changed = true;
-        else
-            kept.insert(path);
-    }
-    return kept;
-}
-
-} // namespace
 
 void LibraryViewModel::removeTracks(const QSet<QString>& paths)
 {
     if (paths.isEmpty())
         return;
-    QSet<QString> removing;
-    removing.reserve(paths.size());
     for (const QString& path : paths)
-        removing.insert(pathKey(path));
+        m_pendingRemoval.insert(pathKey(path));
+    // A scan under way must not bring back what goes.
+    invalidateAvailabilityScan();
+    startRemoval();
+}
 
-    // Queue entries by id, noting whether the current one goes; entries without a file never match.
-    QSet<QUuid> entries;
-    bool currentGoes = false;
-    for (qsizetype index = 0; index < m_queue.size(); ++index) {
-        if (!m_queue.at(index).sourceURL() || !removing.contains(pathKey(m_queue.pathAt(index))))
-            continue;
-        entries.insert(m_queue.at(index).id());
-        currentGoes = currentGoes || m_queue.currentIndex() == index;
+bool LibraryViewModel::isRemovingTracks() const
+{
+    return !m_pendingRemoval.isEmpty();
+}
+
+LibraryRemoval::Source LibraryViewModel::removalSource() const
+{
+    return {
+        .removing = m_pendingRemoval,
+        .tracksRevision = m_tracksRevision,
+        .index = libraryIndex(),
+        .language = resolvedLanguage(),
+        .queue = m_queue.snapshot(),
+        .loved = m_lovedPaths,
+        .ratings = m_trackRatings,
+        .playCounts = m_playCounts,
+        .loudness = m_trackLoudness,
+        .playlists = m_playlists,
+        .unavailable = m_unavailablePaths,
+        .cloudPending = m_cloudPendingPaths,
+    };
+}
+
+void LibraryViewModel::startRemoval()
+{
+    const quint64 generation = ++m_removalGeneration;
+    m_tasks.start([viewModel = QPointer(this), generation, source = removalSource()]() mutable {
+        auto removal = std::make_shared<LibraryRemoval>(LibraryRemoval::make(std::move(source)));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [viewModel, generation, removal = std::move(removal)]() mutable {
+                if (viewModel)
+                    viewModel->finishRemoval(generation, std::move(removal));
+                else
+                    releaseInBackground(std::move(removal));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewModel::finishRemoval(quint64 generation, std::shared_ptr<LibraryRemoval> removal)
+{
+    // A later removal took this one's paths along, or it was applied meanwhile.
+    if (generation != m_removalGeneration) {
+        releaseInBackground(std::move(removal));
+        return;
     }
-    if (!entries.isEmpty()) {
-        m_queue.removeIf([&](const QueueItem& entry) { return entries.contains(entry.id()); });
+    // The rows and entries left are taken only as they were made for the library and queue as they are; the
+    // tables that changed meanwhile are thinned out again below.
+    const LibraryRemoval::Source& source = removal->source;
+    if (source.tracksRevision == m_tracksRevision && source.queue.revision == m_queue.revision()
+        && source.language == resolvedLanguage()) {
+        m_pendingRemoval.clear();
+        applyRemoval(*removal);
+    } else {
+        startRemoval(); // made again from the lists as they are now
+    }
+    releaseInBackground(std::move(removal));
+}
+
+void LibraryViewModel::settlePendingRemoval()
+{
+    if (m_pendingRemoval.isEmpty())
+        return;
+    ++m_removalGeneration; // what is being made for it is dropped
+    auto removal = std::make_shared<LibraryRemoval>(LibraryRemoval::make(removalSource()));
+    m_pendingRemoval.clear();
+    applyRemoval(*removal);
+    releaseInBackground(std::move(removal));
+}
+
+void LibraryViewModel::applyRemoval(LibraryRemoval& removal)
+{
+    bool currentGoes = false;
+    if (removal.queue) {
+        const std::optional<qsizetype> current = m_queue.currentIndex();
+        currentGoes = current && removal.queue->positions[static_cast<std::size_t>(*current)] < 0;
+        std::optional<QList<QueueItem>> replaced = m_queue.adoptRemaining(std::move(*removal.queue));
+        Q_ASSERT(replaced);
+        if (replaced)
+            releaseInBackground(std::move(*replaced));
         Q_EMIT playlistChanged();
     }
+    if (removal.library)
+        assignTracks(std::move(*removal.library), std::move(removal.index));
 
-    const LibraryIndex& before = libraryIndex();
-    const QStringList& rowPaths = before.paths();
-    QList<Track> kept;
-    kept.reserve(m_tracks.size());
-    std::vector<bool> removed(static_cast<std::size_t>(m_tracks.size()), false);
-    for (qsizetype row = 0; row < m_tracks.size(); ++row) {
-        // Read through the const list: the index shares it, and a writable read would copy it whole.
-        if (rowPaths[row].isEmpty() || !removing.contains(rowPaths[row]))
-            kept.append(std::as_const(m_tracks)[row]);
-        else
-            removed[static_cast<std::size_t>(row)] = true;
-    }
-    if (kept.size() != m_tracks.size()) {
-        // What the index knew carries over, so the recount below need not group the whole library again.
-        std::unique_ptr<LibraryIndex> after = before.withoutRows(kept, m_tracksRevision + 1, removed);
-        assignTracks(std::move(kept), std::move(after));
-    }
-
+    // Each table as made when it is still the one it was made from, else thinned out here.
+    const LibraryRemoval::Source& source = removal.source;
+    const QSet<QString>& removing = source.removing;
+    const auto left = [&](auto& made, const auto& before, const auto& now) {
+        return before == now ? std::move(made) : LibraryRemoval::without(now, removing);
+    };
     invalidateAvailabilityScan();
-    bool changed = false;
-    QSet<QString> unavailable = withoutCanonical(m_unavailablePaths, removing, changed);
-    if (changed)
-        setUnavailablePaths(std::move(unavailable));
-    QSet<QString> cloudPending = withoutCanonical(m_cloudPendingPaths, removing, changed);
-    if (changed)
-        setCloudPendingPaths(std::move(cloudPending));
+    if (std::optional<QSet<QString>> unavailable = left(removal.unavailable, source.unavailable, m_unavailablePaths))
+        setUnavailablePaths(std::move(*unavailable));
+    if (std::optional<QSet<QString>> cloud = left(removal.cloudPending, source.cloudPending, m_cloudPendingPaths))
+        setCloudPendingPaths(std::move(*cloud));
 
     // Playlists stay, also when they become empty.
     if (!m_playlists.isEmpty()) {
-        QList<Playlist> playlists = m_playlists;
-        for (Playlist& playlist : playlists)
-            playlist.trackPaths.removeIf([&](const QString& path) { return removing.contains(pathKey(path)); });
-        setPlaylists(std::move(playlists));
+        setPlaylists(source.playlists.isSharedWith(m_playlists) ? std::move(removal.playlists)
+                                                                 : LibraryRemoval::without(m_playlists, removing));
     }
-    setLovedPaths(withoutPaths(m_lovedPaths, removing));
-    setTrackRatings(withoutPaths(m_trackRatings, removing));
-    setPlayCounts(withoutPaths(m_playCounts, removing));
-    setTrackLoudness(withoutPaths(m_trackLoudness, removing));
+    if (source.loved == m_lovedPaths)
+        assignLovedPaths(std::move(removal.loved), std::move(removal.lovedRows));
+    else
+        setLovedPaths(LibraryRemoval::without(m_lovedPaths, removing));
+    setTrackRatings(left(removal.ratings, source.ratings, m_trackRatings));
+    setPlayCounts(left(removal.playCounts, source.playCounts, m_playCounts));
+    setTrackLoudness(left(removal.loudness, source.loudness, m_trackLoudness));
 
     if (currentGoes)
         stopPlayer(false);
-    rebuildImportedAlbums();
+    applyAlbums(std::move(removal.albums));
     persistImportedAudio();
-    setDuplicateGroupCount(static_cast<int>(libraryIndex().duplicateGroups().size()));
-    refreshGaplessPreschedule();
+    setDuplicateGroupCount(removal.duplicateGroupCount);
+    followGaplessPreschedule();
 }
 
 } // namespace quillmere

@@ -8,6 +8,7 @@
 
 #include "library/BackgroundTask.h"
 #include "library/LoudnessScanner.h"
+#include "model/TextCompare.h"
 
 #include <algorithm>
 
@@ -83,6 +84,9 @@ void LibraryViewModel::startLoudnessScan(quint64 request, quint64 tracksRevision
         scanLoudnessIfNeeded();
         return;
     }
+    // Files a removal being made lets go are not measured.
+    if (!m_pendingRemoval.isEmpty())
+        files.removeIf([&](const LoudnessScanner::File& file) { return m_pendingRemoval.contains(pathKey(file.path)); });
     if (files.isEmpty())
         return; // a scan that runs is left alone
     m_loudnessScanner->scan(std::move(files));

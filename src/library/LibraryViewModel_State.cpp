@@ -141,6 +141,9 @@ void LibraryViewModel::setShowMaintenance(bool show)
 
 void LibraryViewModel::setQuitting(bool quitting)
 {
+    // What is stored at quit is the library without the files a removal still being made lets go.
+    if (quitting)
+        settlePendingRemoval();
     assign(m_isQuitting, quitting, &LibraryViewModel::isQuittingChanged);
 }
 

@@ -136,6 +136,53 @@ qsizetype PlayQueue::removeIf(const std::function<bool(const QueueItem&)>& remov
     return removed;
 }
 
+PlayQueue::Remaining PlayQueue::remaining(const Snapshot& snapshot, const std::function<bool(const QString& path)>& goes)
+{
+    const QList<QueueItem>& entries = snapshot.entries;
+    Remaining left;
+    left.revision = snapshot.revision;
+    left.positions.assign(static_cast<std::size_t>(entries.size()), -1);
+    left.entries.reserve(entries.size());
+    left.paths.reserve(static_cast<std::size_t>(entries.size()));
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const std::optional<QUrl>& url = entries[index].sourceURL();
+        const std::optional<QString>& known
+            = std::cmp_less(index, snapshot.paths.size()) ? snapshot.paths[index] : std::nullopt;
+        QString path = known ? *known : url ? trackPath(*url) : QString();
+        if (url && goes(path)) {
+            ++left.removed;
+            continue;
+        }
+        left.positions[static_cast<std::size_t>(index)] = left.entries.size();
+        if (snapshot.current == index)
+            left.current = left.entries.size();
+        left.entries.append(entries[index]);
+        left.paths.emplace_back(std::move(path));
+    }
+    return left;
+}
+
+std::optional<QList<QueueItem>> PlayQueue::adoptRemaining(Remaining remaining)
+{
+    if (remaining.revision != m_revision || std::cmp_not_equal(remaining.positions.size(), m_entries.size()))
+        return std::nullopt;
+    ++m_revision;
+    std::optional<qsizetype> current;
+    if (m_current && remaining.positions[static_cast<std::size_t>(*m_current)] >= 0)
+        current = remaining.positions[static_cast<std::size_t>(*m_current)];
+    // The entries carry the flag as it was when the snapshot was made.
+    if (remaining.current != current) {
+        if (remaining.current)
+            remaining.entries[*remaining.current].isPlaying = false;
+        if (current)
+            remaining.entries[*current].isPlaying = true;
+    }
+    std::optional<QList<QueueItem>> replaced = std::exchange(m_entries, std::move(remaining.entries));
+    m_paths = std::move(remaining.paths);
+    m_current = current;
+    return replaced;
+}
+
 void PlayQueue::setCurrent(std::optional<qsizetype> index)
 {
     if (m_current == index)

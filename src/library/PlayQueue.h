@@ -46,6 +46,23 @@ public:
         quint64 revision = 0; // the queue's when copied
     };
 
+    // The queue as it is now, to be thinned out on another thread (remaining()).
+    struct Snapshot {
+        QList<QueueItem> entries;
+        std::vector<std::optional<QString>> paths; // as worked out so far: see pathAt()
+        std::optional<qsizetype> current;
+        quint64 revision = 0;
+    };
+    // What is left of a snapshot when some entries go: see adoptRemaining().
+    struct Remaining {
+        QList<QueueItem> entries;
+        std::vector<std::optional<QString>> paths;
+        std::vector<qsizetype> positions; // each snapshot entry's index among those left; -1 for one that goes
+        std::optional<qsizetype> current; // the snapshot's current entry among those left
+        quint64 revision = 0;
+        qsizetype removed = 0;
+    };
+
     const QList<QueueItem>& entries() const { return m_entries; }
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
@@ -94,6 +111,17 @@ public:
     // released where it costs nothing), or none, changing nothing, when the
     // queue changed.
     std::optional<QList<QueueItem>> adopt(Grown grown);
+
+    // The entries and the track paths known so far, shared (cheap), with the current entry and the revision.
+    Snapshot snapshot() const { return { m_entries, m_paths, m_current, m_revision }; }
+    // The entries of a snapshot that stay when those whose track paths `goes` names (entries without a
+    // file never go) are removed, in order, as removeIf() leaves them. Runs on any thread.
+    static Remaining remaining(const Snapshot& snapshot, const std::function<bool(const QString& path)>& goes);
+    // Takes `remaining` in place of the entries when they have not changed since its snapshot was made; the
+    // current entry stays current when it stays (it may have moved on since) and none is when it went, as
+    // with removeIf(). Returns the entries it replaced (to be released where it costs nothing), or none,
+    // changing nothing, when the queue changed.
+    std::optional<QList<QueueItem>> adoptRemaining(Remaining remaining);
 
     // The shuffle history.
     const QSet<QUuid>& playedIDs() const { return m_played; }

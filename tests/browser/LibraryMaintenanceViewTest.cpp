@@ -253,6 +253,7 @@ TEST_F(LibraryMaintenanceViewTest, RemoveAllAsksFirstAndThenRemovesEveryUnavaila
     QAbstractButton* remove = dialogButton(view().confirmation(), QMessageBox::DestructiveRole);
     EXPECT_EQ(remove->text(), QStringLiteral("Remove All"));
     remove->click();
+    tasks().runAll(); // the library left is made off the main thread
     settle();
     // The cloud-pending copy goes too: the whole unavailable set is removed.
     EXPECT_EQ(viewModel().tracks().size(), 4);
@@ -284,6 +285,7 @@ TEST_F(LibraryMaintenanceViewTest, RemoveDuplicatesAsksFirstAndKeepsOneCopyOfEac
     ASSERT_EQ(viewModel().duplicateTrackGroups().size(), 1);
     view().sections().last()->actionButton()->click();
     dialogButton(view().confirmation(), QMessageBox::DestructiveRole)->click();
+    tasks().runAll();
     settle();
     // The available copy is kept.
     ASSERT_EQ(viewModel().tracks().size(), 6);
@@ -369,6 +371,7 @@ TEST_F(LibraryMaintenanceViewTest, ARemovalChangesTheListInPlaceAndKeepsItsScrol
     const int scrolled = bar->value();
     ASSERT_GT(scrolled, 0);
     QTest::mouseClick(remove, Qt::LeftButton);
+    tasks().runAll();
     settle();
     EXPECT_EQ(viewModel().tracks().size(), library.size() - 1);
     EXPECT_EQ(view().missingRowTexts().first(), QStringLiteral("Lost 2 - Nobody"));

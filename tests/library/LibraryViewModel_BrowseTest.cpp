@@ -338,7 +338,11 @@ TEST_F(LibraryViewModelListsTest, TheLovedListFollowsTogglesAsAFreshCountDoes)
         { "loved by the decomposed spelling", [&] { vm.toggleLoved(QStringLiteral("/m/Cafe\u0301.flac")); } },
         { "a file the library lacks", [&] { vm.toggleLoved(QStringLiteral("/elsewhere/x.flac")); } },
         { "the file with two rows unloved", [&] { vm.toggleLoved(QStringLiteral("/m/5.flac")); } },
-        { "a loved file removed", [&] { vm.removeTracks({ QStringLiteral("/m/1.flac") }); } },
+        { "a loved file removed",
+            [&] {
+                vm.removeTracks({ QStringLiteral("/m/1.flac") });
+                tasks().runAll();
+            } },
         { "loved while searching",
             [&] {
                 vm.setSearchText(QStringLiteral("r"));

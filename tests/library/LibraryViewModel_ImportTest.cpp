@@ -182,6 +182,26 @@ TEST_F(LibraryViewModelImportTest, EachTrackPathIsQueuedAndListedOnce)
     EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Added 1 to playlist"));
 }
 
+// A file imported while its removal is still being made comes back, as when the removal was shown first: the
+// import reads the library without it.
+TEST_F(LibraryViewModelImportTest, AFileImportedWhileItsRemovalIsMadeComesBack)
+{
+    const QString a = putUntagged("Folder/a.wav");
+    const QString b = putUntagged("Folder/b.wav");
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(waitForImports());
+    import(vm, { url(music("Folder")) });
+    ASSERT_EQ(paths(vm.tracks()), QStringList({ a, b }));
+
+    vm.removeTracks({ a });
+    import(vm, { url(a) });
+    tasks().runAll(); // what was being made for the removal is dropped
+    EXPECT_EQ(paths(vm.tracks()), QStringList({ b, a }));
+    EXPECT_EQ(paths(vm.playlist()), QStringList({ b, a }));
+    EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("Added 1 to playlist"));
+    EXPECT_EQ(storedPaths(), QStringList({ a, b })) << "stored in path order";
+}
+
 // Two names that differ only by Unicode normalisation are two files on a
 // Linux file system: both are imported, played as themselves, and both come
 // back after a restart.

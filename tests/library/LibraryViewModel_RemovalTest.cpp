@@ -2,6 +2,7 @@
 
 #include "PlaybackFixture.h"
 
+#include "library/AlbumBuilder.h"
 #include "library/DuplicateGroups.h"
 
 #include <algorithm>
@@ -9,23 +10,23 @@
 namespace quillmere::test {
 namespace {
 
-class LibraryViewModelRemovalTest : public ViewModelFixture {
-protected:
-    static QStringList titles(const QList<Track>& tracks)
-    {
-        QStringList all;
-        for (const Track& track : tracks)
-            all.append(track.title);
-        return all;
-    }
-    static QStringList titles(const QList<QueueItem>& entries)
-    {
-        QStringList all;
-        for (const QueueItem& entry : entries)
-            all.append(entry.title);
-        return all;
-    }
-};
+QStringList titles(const QList<Track>& tracks)
+{
+    QStringList all;
+    for (const Track& track : tracks)
+        all.append(track.title);
+    return all;
+}
+
+QStringList titles(const QList<QueueItem>& entries)
+{
+    QStringList all;
+    for (const QueueItem& entry : entries)
+        all.append(entry.title);
+    return all;
+}
+
+using LibraryViewModelRemovalTest = ViewModelFixture;
 
 TEST_F(LibraryViewModelRemovalTest, EveryListAndTableLetsTheFilesGoAndEachTableIsStoredOnce)
 {
@@ -53,6 +54,7 @@ TEST_F(LibraryViewModelRemovalTest, EveryListAndTableLetsTheFilesGoAndEachTableI
     // The playing file, a second file, a path the library never had and one that differs from the
     // playing file's only by Unicode normalisation (another file).
     vm.removeTracks({ c, b, QStringLiteral("/elsewhere.flac"), QStringLiteral("/m/Cafe\u0301.flac") });
+    tasks().runAll();
 
     EXPECT_EQ(titles(vm.playlist()), (QStringList { "A", "none" })) << "an entry without a file never goes";
     EXPECT_EQ(titles(vm.tracks()), (QStringList { "A", "none" }));
@@ -91,6 +93,7 @@ TEST_F(LibraryViewModelRemovalTest, AnEmptySetChangesAndWritesNothing)
     QSignalSpy library(&vm, &LibraryViewModel::tracksChanged);
     QSignalSpy counted(&vm, &LibraryViewModel::duplicateGroupCountChanged);
     vm.removeTracks({});
+    tasks().runAll();
     EXPECT_TRUE(writes->isEmpty());
     EXPECT_TRUE(library.isEmpty());
     EXPECT_TRUE(counted.isEmpty());
@@ -124,6 +127,8 @@ TEST_F(LibraryViewModelRemovalTest, DuplicatesKeepTheBestCopyOfEachGroup)
     EXPECT_EQ(vm.maintenanceActionCount(), 5);
 
     vm.removeDuplicateTracks();
+
+    tasks().runAll();
     QStringList left;
     for (const Track& track : vm.tracks())
         left.append(track.sourceURL() ? track.sourceURL()->toLocalFile() : QStringLiteral("-"));
@@ -139,6 +144,7 @@ TEST_F(LibraryViewModelRemovalTest, DuplicatesKeepTheBestCopyOfEachGroup)
     // With no group left, the clean-up removes nothing.
     const auto writes = spyWrites();
     vm.removeDuplicateTracks();
+    tasks().runAll();
     EXPECT_EQ(vm.tracks().size(), 8);
     EXPECT_TRUE(writes->isEmpty());
 }
@@ -156,6 +162,8 @@ TEST_F(LibraryViewModelRemovalTest, DuplicatesNeverRemoveTheKeptTracksOwnPath)
     ASSERT_EQ(vm.duplicateTrackGroups().size(), 2);
 
     vm.removeDuplicateTracks();
+
+    tasks().runAll();
     QStringList left;
     for (const Track& track : vm.tracks())
         left.append(track.sourceURL()->toLocalFile());
@@ -168,6 +176,7 @@ TEST_F(LibraryViewModelRemovalTest, TheCountFollowsRemovalsNotReads)
     vm.setTracks({ taggedTrack("/a/1.flac", "S", "A"), taggedTrack("/b/1.flac", "S", "A"),
         taggedTrack("/c/1.flac", "T", "A"), taggedTrack("/d/1.flac", "T", "A"), taggedTrack("/e/1.flac", "U", "A") });
     vm.removeTracks({ "/e/1.flac" });
+    tasks().runAll();
     EXPECT_EQ(vm.duplicateGroupCount(), 2);
     vm.setTracks(vm.tracks().mid(0, 3));
     EXPECT_EQ(vm.duplicateGroupCount(), 2) << "a change that is not a removal leaves the count";
@@ -184,6 +193,7 @@ TEST_F(LibraryViewModelRemovalTest, GroupsKnownBeforeARemovalFollowTheRowsLeft)
         taggedTrack("/g.flac", "U", "A"), taggedTrack("/h.flac", "U", "A") });
     ASSERT_EQ(vm.duplicateTrackGroups().size(), 3) << "grouped before the removal";
     vm.removeTracks({ "/b.flac", "/e.flac", "/f.flac" });
+    tasks().runAll();
 
     QList<QStringList> groups;
     for (const QList<Track>& group : vm.duplicateTrackGroups()) {
@@ -207,6 +217,171 @@ TEST_F(LibraryViewModelRemovalTest, GroupsKnownBeforeARemovalFollowTheRowsLeft)
     EXPECT_EQ(rows, duplicateGroups(vm.tracks())) << "as grouping the library left afresh";
 }
 
+// What the browser reads of the library: its rows, albums, artists with their counts, duplicate groups, the
+// rows a search and the loved filter show, and the counts of the sidebar and the tidy-up sheet.
+struct ReadOut {
+    QStringList titles;
+    QList<Album> albums;
+    QStringList artists;
+    QList<qsizetype> artistCounts;
+    QList<QList<Track>> duplicates;
+    QStringList searched;
+    QStringList loved;
+    std::optional<QString> lovedBadge;
+    int duplicateGroupCount = 0;
+    friend bool operator==(const ReadOut&, const ReadOut&) = default;
+};
+
+ReadOut readOut(LibraryViewModel& vm)
+{
+    ReadOut read;
+    for (const Track& track : vm.tracks())
+        read.titles.append(track.title);
+    read.albums = vm.albums();
+    vm.selectBrowseMode(LibraryMode::artists);
+    read.artists = vm.visibleArtists();
+    for (const QString& artist : std::as_const(read.artists))
+        read.artistCounts << vm.artistCounts(artist).albums << vm.artistCounts(artist).tracks;
+    read.duplicates = vm.duplicateTrackGroups();
+    vm.selectBrowseMode(LibraryMode::songs);
+    vm.setSearchText(QStringLiteral("so"));
+    for (const Track& track : vm.visibleTracks())
+        read.searched.append(track.title);
+    vm.setSearchText({});
+    vm.setShowLovedOnly(true);
+    for (const Track& track : vm.visibleTracks())
+        read.loved.append(track.title);
+    vm.setShowLovedOnly(false);
+    read.lovedBadge = vm.sidebarBadge(SidebarItem::loved);
+    read.duplicateGroupCount = vm.duplicateGroupCount();
+    return read;
+}
+
+// The library left is made beside the main thread from what the index knew (search texts, artists, album ids,
+// duplicate groups, loved rows): it reads as the same rows read when everything is made afresh.
+TEST_F(LibraryViewModelRemovalTest, WhatARemovalMakesReadsAsTheLibraryLeftMadeAfresh)
+{
+    LibraryViewModel& vm = launch();
+    vm.setTracks({
+        taggedTrack("/m/1.flac", "Song One", "Alpha", "First"),
+        taggedTrack("/m/2.flac", "Song Two", "alpha", "First"),
+        taggedTrack("/m/3.flac", "Other", "Beta", "Second"),
+        taggedTrack("/m/4.flac", "Song One", "Alpha", "First"),
+        taggedTrack("/m/4.flac", "Song One", "Alpha", "First"),
+        taggedTrack({}, "Song Without File", "Gamma", "Third"),
+        taggedTrack("/m/Caf\u00e9.flac", "Song Cafe", "Gamma", "Third"),
+        taggedTrack("/m/Cafe\u0301.flac", "Song Cafe", "Gamma", "Third"),
+        taggedTrack("/m/5.flac", "Last", "Beta", "Second"),
+        taggedTrack("/m/6.flac", "Last", "Beta", "Second"),
+    });
+    for (const char* path : { "/m/1.flac", "/m/3.flac", "/m/Caf\u00e9.flac", "/m/6.flac" })
+        vm.toggleLoved(QString::fromUtf8(path));
+    const ReadOut before = readOut(vm); // every part of the index made, so that the removal carries it over
+    ASSERT_EQ(before.duplicates.size(), 3);
+
+    const QSignalSpy library(&vm, &LibraryViewModel::tracksChanged);
+    vm.removeTracks({ "/m/1.flac", "/m/Cafe\u0301.flac", "/m/6.flac", "/m/none.flac" });
+    EXPECT_TRUE(vm.isRemovingTracks());
+    EXPECT_EQ(readOut(vm), before) << "nothing changes while the removal is made";
+    tasks().runAll();
+    EXPECT_FALSE(vm.isRemovingTracks());
+    EXPECT_EQ(library.size(), 1);
+
+    const ReadOut after = readOut(vm);
+    EXPECT_EQ(after.titles,
+        (QStringList { "Song Two", "Other", "Song One", "Song One", "Song Without File", "Song Cafe", "Last" }));
+    EXPECT_EQ(after.loved, (QStringList { "Other", "Song Cafe" }));
+    EXPECT_EQ(after.albums, AlbumBuilder::buildAlbums(vm.tracks(), vm.resolvedLanguage()));
+    vm.setTracks(QList<Track>(vm.tracks())); // the same rows, everything made anew from them
+    ReadOut afresh = readOut(vm);
+    afresh.duplicateGroupCount = after.duplicateGroupCount; // recounted by removals only
+    EXPECT_EQ(after, afresh);
+    EXPECT_EQ(after.duplicateGroupCount, 1);
+}
+
+// What changes while a removal is made stays changed, and the files still go: the removal is made again from
+// the lists as they are when its result comes back, or the tables are thinned out where they stand.
+TEST_F(LibraryViewModelRemovalTest, ChangesMadeWhileARemovalIsMadeStayAndTheFilesStillGo)
+{
+    const QString a = QStringLiteral("/m/a.flac");
+    const QString b = QStringLiteral("/m/b.flac");
+    const QString c = QStringLiteral("/m/c.flac");
+    const QString d = QStringLiteral("/m/d.flac");
+    struct Case {
+        const char* name;
+        std::function<void(LibraryViewModel&)> meanwhile;
+        QStringList titles; // of the library left
+        QStringList entries; // of the queue left
+    };
+    const Case cases[] = {
+        { "nothing", [](LibraryViewModel&) {}, { "B", "C" }, { "B", "C" } },
+        { "another removal joins it", [&](LibraryViewModel& vm) { vm.removeTracks({ c }); }, { "B" }, { "B" } },
+        { "a row added",
+            [&](LibraryViewModel& vm) { vm.setTracks(vm.tracks() + QList { libraryTrack(d, "D") }); },
+            { "B", "C", "D" }, { "B", "C" } },
+        { "the queue replaced",
+            [&](LibraryViewModel& vm) { vm.setPlaylist({ queueEntry(c, "C"), queueEntry(a, "A", {}, {}, true) }); },
+            { "B", "C" }, { "C" } },
+        { "the removed file loved, rated and counted",
+            [&](LibraryViewModel& vm) {
+                vm.toggleLoved(a);
+                vm.setRating(5, a);
+                vm.setPlayCounts(PathTable<qint64>::fromHash({ { a, 7 }, { b, 1 } }));
+                vm.setUnavailablePaths({ a, b });
+            },
+            { "B", "C" }, { "B", "C" } },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        // Each case starts from an empty store.
+        for (const DefaultsKey key : { DefaultsKeys::importedAudioPaths, DefaultsKeys::playlists })
+            defaults().remove(key);
+        LibraryViewModel& vm = launch();
+        vm.setTracks({ libraryTrack(a, "A"), libraryTrack(b, "B"), libraryTrack(c, "C") });
+        vm.setPlaylist({ queueEntry(a, "A"), queueEntry(b, "B"), queueEntry(c, "C") });
+        const QUuid mix = *vm.createPlaylist(QStringLiteral("Mix"));
+        vm.addTrackPaths({ a, b }, mix);
+
+        vm.removeTracks({ a });
+        step.meanwhile(vm);
+        const auto writes = spyWrites();
+        tasks().runAll();
+
+        EXPECT_EQ(titles(vm.tracks()), step.titles);
+        EXPECT_EQ(titles(vm.playlist()), step.entries);
+        EXPECT_EQ(vm.queuePositionText(), std::nullopt);
+        EXPECT_FALSE(vm.lovedPaths().contains(a));
+        EXPECT_EQ(vm.trackRatings().value(a), std::nullopt);
+        EXPECT_EQ(vm.playCounts().value(a), std::nullopt);
+        EXPECT_FALSE(vm.unavailablePaths().contains(a));
+        EXPECT_EQ(vm.playlists()[0].trackPaths.contains(a), false);
+        EXPECT_EQ(vm.playlists()[0].trackPaths, QStringList { b });
+        QStringList stored;
+        for (const Track& track : vm.tracks())
+            stored.append(track.sourceURL()->toLocalFile());
+        EXPECT_EQ(defaults().value(DefaultsKeys::importedAudioPaths).toTextList(), stored);
+        EXPECT_EQ(writesOf(*writes, DefaultsKeys::importedAudioPaths), 1) << "stored once per removal, also when two join";
+    }
+}
+
+// Quitting while a removal is made applies it first, so that what is stored lacks the files; what was being made
+// is then dropped.
+TEST_F(LibraryViewModelRemovalTest, QuittingWhileARemovalIsMadeStoresTheLibraryWithoutTheFiles)
+{
+    const QString a = QStringLiteral("/m/a.flac");
+    LibraryViewModel& vm = launch();
+    vm.setTracks({ libraryTrack(a, "A"), libraryTrack(QStringLiteral("/m/b.flac"), "B") });
+    vm.toggleLoved(a);
+    vm.removeTracks({ a });
+    vm.setQuitting(true);
+    EXPECT_EQ(titles(vm.tracks()), QStringList { "B" });
+    EXPECT_TRUE(vm.lovedPaths().isEmpty());
+    EXPECT_EQ(defaults().value(DefaultsKeys::importedAudioPaths).toTextList(), QStringList { "/m/b.flac" });
+    const QSignalSpy library(&vm, &LibraryViewModel::tracksChanged);
+    tasks().runAll();
+    EXPECT_TRUE(library.isEmpty()) << "the result made meanwhile is not taken again";
+}
+
 using LibraryViewModelRemovalPlayingTest = PlaybackFixture;
 
 TEST_F(LibraryViewModelRemovalPlayingTest, ThePlayingOrPausedEntryStopsTheEngineAnyOtherLeavesItPlaying)
@@ -221,11 +396,15 @@ TEST_F(LibraryViewModelRemovalPlayingTest, ThePlayingOrPausedEntryStopsTheEngine
         ASSERT_TRUE(engine().hasLoadedFile());
 
         vm.removeTracks({ file("c.flac") });
+
+        tasks().runAll();
         EXPECT_TRUE(engine().hasLoadedFile()) << "another entry went";
         EXPECT_EQ(currentTitle(), "b.flac");
         EXPECT_EQ(vm.isPlaying(), !paused);
 
         vm.removeTracks({ file("b.flac") });
+
+        tasks().runAll();
         EXPECT_FALSE(engine().hasLoadedFile());
         EXPECT_FALSE(vm.isPlaying());
         EXPECT_EQ(currentIndex(), std::nullopt);
@@ -233,6 +412,25 @@ TEST_F(LibraryViewModelRemovalPlayingTest, ThePlayingOrPausedEntryStopsTheEngine
         ASSERT_EQ(vm.playlist().size(), 1);
         EXPECT_EQ(vm.playlist()[0].title, "a.flac");
     }
+}
+
+// The entry played while its file's removal is made goes when the removal is shown, and the player stops.
+TEST_F(LibraryViewModelRemovalPlayingTest, AnEntryPlayedWhileItsRemovalIsMadeGoesAndThePlayerStops)
+{
+    LibraryViewModel& vm = launchPlaying({ "a.flac", "b.flac", "c.flac" }, 0);
+    vm.setTracks({ libraryTrack(file("a.flac"), "a.flac"), libraryTrack(file("b.flac"), "b.flac"),
+        libraryTrack(file("c.flac"), "c.flac") });
+    vm.removeTracks({ file("b.flac") });
+    vm.playItem(vm.playlist()[1].id(), true);
+    ASSERT_EQ(currentTitle(), "b.flac");
+    ASSERT_TRUE(vm.isPlaying());
+
+    tasks().runAll();
+    EXPECT_FALSE(engine().hasLoadedFile());
+    EXPECT_FALSE(vm.isPlaying());
+    EXPECT_EQ(currentIndex(), std::nullopt);
+    EXPECT_EQ(titles(vm.playlist()), (QStringList { "a.flac", "c.flac" }));
+    EXPECT_EQ(titles(vm.tracks()), (QStringList { "a.flac", "c.flac" }));
 }
 
 } // namespace
