@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace quillmere {
+
 std::optional<QSet<QString>> LibraryRemoval::without(const QSet<QString>& set, const QSet<QString>& removing)
 {
     QSet<QString> kept;

@@ -40,16 +40,21 @@ std::optional<QList<QueueItem>> PlayQueue::adopt(Grown grown)
         return std::nullopt;
     ++m_revision;
     // The copy carries the flag as it was; the current entry may have moved on since.
-    if (grown.current != m_current) {
-        if (grown.current)
-            grown.entries[*grown.current].isPlaying = false;
-        if (m_current)
-            grown.entries[*m_current].isPlaying = true;
-    }
+    carryFlag(grown.entries, grown.current, m_current);
     std::optional<QList<QueueItem>> replaced = std::exchange(m_entries, std::move(grown.entries));
     m_paths = std::move(grown.paths);
     normalizeFlags(grown.copied);
     return replaced;
+}
+
+void PlayQueue::carryFlag(QList<QueueItem>& entries, std::optional<qsizetype> then, std::optional<qsizetype> now)
+{
+    if (then == now)
+        return;
+    if (then)
+        entries[*then].isPlaying = false;
+    if (now)
+        entries[*now].isPlaying = true;
 }
 
 void PlayQueue::changeEntry(qsizetype index, const std::function<void(QueueItem&)>& change)
@@ -171,12 +176,7 @@ std::optional<QList<QueueItem>> PlayQueue::adoptRemaining(Remaining remaining)
     if (m_current && remaining.positions[static_cast<std::size_t>(*m_current)] >= 0)
         current = remaining.positions[static_cast<std::size_t>(*m_current)];
     // The entries carry the flag as it was when the snapshot was made.
-    if (remaining.current != current) {
-        if (remaining.current)
-            remaining.entries[*remaining.current].isPlaying = false;
-        if (current)
-            remaining.entries[*current].isPlaying = true;
-    }
+    carryFlag(remaining.entries, remaining.current, current);
     std::optional<QList<QueueItem>> replaced = std::exchange(m_entries, std::move(remaining.entries));
     m_paths = std::move(remaining.paths);
     m_current = current;

@@ -112,7 +112,8 @@ public:
     // queue changed.
     std::optional<QList<QueueItem>> adopt(Grown grown);
 
-    // The entries and the track paths known so far, shared (cheap), with the current entry and the revision.
+    // The entries (shared) and the track paths known so far (a copy of their list), with the current entry
+    // and the revision.
     Snapshot snapshot() const { return { m_entries, m_paths, m_current, m_revision }; }
     // The entries of a snapshot that stay when those whose track paths `goes` names (entries without a
     // file never go) are removed, in order, as removeIf() leaves them. Runs on any thread.
@@ -132,6 +133,9 @@ public:
 private:
     // Clears every flag but the first, from `from` on, and finds the current entry again.
     void normalizeFlags(qsizetype from);
+    // Moves the playing flag in a copy of the entries from the entry current when it was made to the one
+    // current now (either may be none).
+    static void carryFlag(QList<QueueItem>& entries, std::optional<qsizetype> then, std::optional<qsizetype> now);
 
     QList<QueueItem> m_entries;
     std::optional<qsizetype> m_current;

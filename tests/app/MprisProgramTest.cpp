@@ -61,16 +61,7 @@ protected:
     // sound goes to the test server's default sink.
     void launch()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_x.display());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
-        // The X keyboard library reads a keymap name past its end, which the strict string check reports.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
-        for (const char* folder : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-            environment.insert(QString::fromLatin1(folder), m_home.filePath(QString::fromLatin1(folder)));
-        m_program.setProcessEnvironment(environment);
+        m_program.setProcessEnvironment(m_x.programEnvironment(m_bus.address(), m_home.path()));
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         m_program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
         ASSERT_TRUE(m_program.waitForStarted(10000)) << m_program.errorString().toStdString();

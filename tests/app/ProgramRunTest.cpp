@@ -138,17 +138,8 @@ protected:
 
     QProcess& launch(const QStringList& arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_x.display());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        QProcessEnvironment environment = m_x.programEnvironment(m_bus.address(), m_home.path());
         environment.insert(QStringLiteral("PULSE_SERVER"), m_pulse.serverString());
-        // The X keyboard library reads a keymap name past its end with strndup, which the
-        // strict string check of the address sanitizer reports; the rest of the checks stay.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
-        for (const char* folder : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-            environment.insert(QString::fromLatin1(folder), m_home.filePath(QString::fromLatin1(folder)));
         auto program = std::make_unique<QProcess>();
         program->setProcessEnvironment(environment);
         program->setProcessChannelMode(QProcess::MergedChannels);

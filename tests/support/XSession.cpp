@@ -128,6 +128,20 @@ std::optional<QString> XSession::trayHostWindow() const
     return found->split(u'\n').constFirst();
 }
 
+QProcessEnvironment XSession::programEnvironment(const QString& busAddress, const QString& home) const
+{
+    QProcessEnvironment environment = withDisplay(m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    // The X keyboard library reads a keymap name past its end with strndup, which the
+    // strict string check of the address sanitizer reports; the rest of the checks stay.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+    for (const char* folder : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        environment.insert(QString::fromLatin1(folder), home + u'/' + QString::fromLatin1(folder));
+    return environment;
+}
+
 std::optional<QString> XSession::xdotool(const QStringList& arguments, int timeoutMs) const
 {
     QProcess tool;

@@ -9,6 +9,7 @@
 // skips. Main thread.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -41,6 +42,10 @@ public:
 
     // ":N", for DISPLAY.
     QString display() const { return m_display; }
+
+    // The environment the real program runs in on this display: the X platform, the session bus at
+    // `busAddress`, and configuration, data and cache folders of its own under `home`.
+    QProcessEnvironment programEnvironment(const QString& busAddress, const QString& home) const;
 
     // Runs xdotool with the arguments on this display; its output, or none when it failed.
     std::optional<QString> xdotool(const QStringList& arguments, int timeoutMs = 10000) const;
