@@ -1,9 +1,11 @@
 #include "app/ChassisBezel.h"
 
+#include "player/PaintBands.h"
 #include "theme/Motion.h"
 #include "theme/Shapes.h"
 #include "theme/ThemeColor.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -21,13 +23,34 @@ QColor clearOf(QColor color)
     return color;
 }
 
+constexpr qreal kTopLeftGlow = 0.1;
+constexpr qreal kBottomRightGlow = 0.07;
+constexpr qreal kDarkEdgeWidth = 1.5;
+
+// The part of `rect` a glow from `centre` covers.
+QRectF glowArea(const QRectF& rect, const QPointF& centre)
+{
+    const qreal r = ChassisBezel::kGlowRadius;
+    return rect.intersected(QRectF(centre - QPointF(r, r), QSizeF(2 * r, 2 * r)));
+}
+
 void paintGlow(QPainter& painter, const QRectF& rect, const QPointF& centre, const QColor& tint, qreal opacity)
 {
     QRadialGradient glow(centre, ChassisBezel::kGlowRadius);
     glow.setColorAt(0, withOpacity(tint, opacity));
     glow.setColorAt(1, clearOf(tint));
-    const qreal r = ChassisBezel::kGlowRadius;
-    painter.fillRect(rect.intersected(QRectF(centre - QPointF(r, r), QSizeF(2 * r, 2 * r))), glow);
+    painter.fillRect(glowArea(rect, centre), glow);
+}
+
+// The glow where it meets `region`, in bands: a translucent gradient over
+// hundreds of rows would otherwise be split over the painting threads, and
+// waking them costs more than the fill.
+void paintGlowIn(QPainter& painter, const QRectF& rect, const QPointF& centre, const QColor& tint, qreal opacity,
+    const QRegion& region)
+{
+    const QRegion reached = region & glowArea(rect, centre).toAlignedRect();
+    if (!reached.isEmpty())
+        paintInBands(painter, reached, [&] { paintGlow(painter, rect, centre, tint, opacity); });
 }
 
 // An inset stroke: the whole line lies inside `rect`.
@@ -74,21 +97,39 @@ void ChassisBezel::paint(QPainter& painter, const QRectF& rect, const QColor& ti
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintGlow(painter, rect, rect.topLeft(), tint, 0.1);
-    paintGlow(painter, rect, rect.bottomRight(), tint, 0.07);
-    strokeInside(painter, rect, 1.5, withOpacity(Qt::black, 0.5));
+    paintGlow(painter, rect, rect.topLeft(), tint, kTopLeftGlow);
+    paintGlow(painter, rect, rect.bottomRight(), tint, kBottomRightGlow);
+    paintEdge(painter, rect, tint);
+    painter.restore();
+}
+
+void ChassisBezel::paint(QPainter& painter, const QRect& rect, const QColor& tint, const QRegion& region)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintGlowIn(painter, rect, rect.topLeft(), tint, kTopLeftGlow, region);
+    paintGlowIn(painter, rect, QRectF(rect).bottomRight(), tint, kBottomRightGlow, region);
+    if (region.intersects(Shapes::insetStrokeReach(rect, kCornerRadius, kDarkEdgeWidth)))
+        paintEdge(painter, rect, tint);
+    painter.restore();
+}
+
+void ChassisBezel::paintEdge(QPainter& painter, const QRectF& rect, const QColor& tint)
+{
+    strokeInside(painter, rect, kDarkEdgeWidth, withOpacity(Qt::black, 0.5));
     QLinearGradient edge(rect.topLeft(), rect.bottomRight());
     edge.setColorAt(0, withOpacity(tint, 0.55));
     edge.setColorAt(0.5, withOpacity(tint, 0.12));
     edge.setColorAt(1, withOpacity(tint, 0.3));
     strokeInside(painter, rect, 1, edge);
-    painter.restore();
 }
 
-void ChassisBezel::paintEvent(QPaintEvent*)
+void ChassisBezel::paintEvent(QPaintEvent* event)
 {
+    // A widget below that repaints a small part repaints the frame over it;
+    // only what reaches that part is drawn.
     QPainter painter(this);
-    paint(painter, rect(), m_tint->current());
+    paint(painter, rect(), m_tint->current(), event->region());
 }
 
 void ChassisBezel::updateTintedParts()

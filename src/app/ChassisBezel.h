@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QPainter;
+class QRegion;
 
 namespace quillmere {
 
@@ -29,12 +30,17 @@ public:
 
     static constexpr qreal kGlowRadius = 420;
     static constexpr qreal kCornerRadius = 10;
+    // The whole frame in `rect`.
     static void paint(QPainter& painter, const QRectF& rect, const QColor& tint);
+    // The same pixels where `region` lies (the painter is clipped to it), with
+    // what misses it left out.
+    static void paint(QPainter& painter, const QRect& rect, const QColor& tint, const QRegion& region);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static void paintEdge(QPainter& painter, const QRectF& rect, const QColor& tint);
     void updateTintedParts();
 
     ColorFade* m_tint;

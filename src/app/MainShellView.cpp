@@ -10,6 +10,7 @@
 #include "library/LibraryViewModel.h"
 #include "player/FullScreenPlayerView.h"
 #include "player/NowPlayingPanel.h"
+#include "player/PaintBands.h"
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
 #include "theme/Motion.h"
@@ -46,10 +47,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        // The translucent line runs the window's height: in bands, it stays on this thread.
         QPainter painter(this);
-        painter.fillRect(rect(), AppTheme::line());
+        paintInBands(painter, event->region(), [&] { painter.fillRect(rect(), AppTheme::line()); });
     }
 };
 

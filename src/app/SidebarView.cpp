@@ -5,9 +5,11 @@
 #include "app/SidebarSection.h"
 #include "browser/BrowserText.h"
 #include "library/LibraryViewModel.h"
+#include "player/PaintBands.h"
 #include "theme/AppTheme.h"
 #include "theme/VisualEffectView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -52,13 +54,16 @@ SidebarView::SidebarView(LibraryViewModel& library, QWidget* parent)
         [this] { m_browse->setTitle(browseTitle(m_library)); });
 }
 
-void SidebarView::paintEvent(QPaintEvent*)
+void SidebarView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    VisualEffectView::paint(painter, rect(), VisualEffectView::Material::sidebar);
     QColor backdrop = AppTheme::sidebarBackground();
     backdrop.setAlphaF(float(kBackdropOpacity));
-    painter.fillRect(rect(), backdrop);
+    // Translucent fills the sidebar's height: in bands, they stay on this thread.
+    paintInBands(painter, event->region(), [&] {
+        VisualEffectView::paint(painter, rect(), VisualEffectView::Material::sidebar);
+        painter.fillRect(rect(), backdrop);
+    });
 }
 
 } // namespace quillmere

@@ -146,6 +146,29 @@ void AudioPlaybackEngine::loadInBackground(const QUrl& url, std::function<void(E
     watcher->setFuture(QtConcurrent::run(&openPool(), [url] { return openFile(url); }));
 }
 
+void AudioPlaybackEngine::prescheduleNextInBackground(
+    const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued)
+{
+    const std::uint64_t request = ++m_prescheduleRequest;
+    if (!m_file || m_pendingNextFile || !url.isLocalFile())
+        return;
+    const std::uint64_t generation = m_loadGeneration;
+    auto* watcher = new QFutureWatcher<OpenedFile>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+        [this, watcher, url, request, generation, stillWanted = std::move(stillWanted), queued = std::move(queued)] {
+            watcher->deleteLater();
+            --m_nextFilesOpening;
+            OpenedFile opened = watcher->future().takeResult();
+            // Dropped by a newer request, a drop of the pending file, a load or an unload: the decoder goes with `opened`.
+            if (request != m_prescheduleRequest || generation != m_loadGeneration || !opened.status)
+                return;
+            if (stillWanted() && queueNextFile(std::move(opened.decoder), url))
+                queued();
+        });
+    ++m_nextFilesOpening;
+    watcher->setFuture(QtConcurrent::run(&openPool(), [url] { return openFile(url); }));
+}
+
 EngineStatus AudioPlaybackEngine::adoptOpenedFile(std::shared_ptr<AudioDecoder> decoder, EngineStatus opened)
 {
     if (!opened)

@@ -23,6 +23,7 @@
 
 #include "audio/AudioFormat.h"
 #include "audio/BackgroundLoading.h"
+#include "audio/BackgroundPrescheduling.h"
 #include "audio/Equalizer.h"
 #include "audio/PlaybackEngine.h"
 #include "audio/RenderControls.h"
@@ -46,7 +47,10 @@ class SpectrumModel;
 class SpectrumTap;
 class SpscRing;
 
-class AudioPlaybackEngine final : public QObject, public PlaybackEngine, public BackgroundLoading {
+class AudioPlaybackEngine final : public QObject,
+                                  public PlaybackEngine,
+                                  public BackgroundLoading,
+                                  public BackgroundPrescheduling {
     Q_OBJECT
 
 public:
@@ -81,6 +85,9 @@ public:
 
     EngineStatus scheduleSegment(double fromSeconds, bool andPlay) override;
     bool prescheduleNextIfCompatible(const QUrl& url) override;
+    // Opens on the same pool as loadInBackground(): a decoder's stream analysis never holds up the main thread.
+    void prescheduleNextInBackground(
+        const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued) override;
     std::optional<QUrl> adoptPrescheduledTrack() override;
     void invalidatePreschedule() override;
     EngineStatus setOutputDevice(quint32 deviceId) override;
@@ -96,6 +103,8 @@ public:
     double trackGainDecibels() const { return m_trackGainDb; }
     // Files loadInBackground() is still opening, dropped ones included (for tests).
     int filesOpening() const { return m_filesOpening; }
+    // Files prescheduleNextInBackground() is still opening, dropped ones included (for tests).
+    int nextFilesOpening() const { return m_nextFilesOpening; }
     // How often load() had to rebuild the graph for a new format.
     int graphRebuildCount() const { return m_graphRebuilds; }
     // Processor time the render thread has used, in seconds (for measurements).
@@ -159,6 +168,9 @@ private:
     // has not reached it and it can still be written over; none otherwise.
     std::optional<std::int64_t> currentEndInQueue(std::uint64_t generation);
     void resumeRendering();
+    // Queues the opened file behind the current one as prescheduleNextIfCompatible() does.
+    bool queueNextFile(std::shared_ptr<AudioDecoder> next, const QUrl& url);
+    // Drops the pending file and any preschedule still opening.
     void clearPending();
     void onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame); // render thread
     void addEndMark(const EndMark& mark);
@@ -184,6 +196,10 @@ private:
     int m_filesOpening = 0;
     std::shared_ptr<AudioDecoder> m_pendingNextFile;
     QUrl m_pendingNextUrl;
+    // Grows with every preschedule asked for and every drop of the pending file; a file opened
+    // for an older request is let go of.
+    std::uint64_t m_prescheduleRequest = 0;
+    int m_nextFilesOpening = 0;
     // Where the current file's audio really stopped, once its end was heard.
     std::optional<std::int64_t> m_endedAtFrame;
     std::int64_t m_segmentStartFrame = 0;

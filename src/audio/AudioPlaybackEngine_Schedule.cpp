@@ -128,6 +128,7 @@ bool AudioPlaybackEngine::jumpInQueue(std::uint64_t generation, std::int64_t sta
 
 void AudioPlaybackEngine::clearPending()
 {
+    ++m_prescheduleRequest;
     m_pendingNextFile.reset();
     m_pendingNextUrl.clear();
 }
@@ -216,10 +217,18 @@ double AudioPlaybackEngine::elapsedSeconds()
 
 bool AudioPlaybackEngine::prescheduleNextIfCompatible(const QUrl& url)
 {
+    ++m_prescheduleRequest; // a request still opening gives way to this one
     if (!m_file || m_pendingNextFile || !url.isLocalFile())
         return false;
     auto next = std::make_shared<AudioDecoder>();
-    if (!next->open(url.toLocalFile()).ok() || next->format() != m_file->format())
+    if (!next->open(url.toLocalFile()).ok())
+        return false;
+    return queueNextFile(std::move(next), url);
+}
+
+bool AudioPlaybackEngine::queueNextFile(std::shared_ptr<AudioDecoder> next, const QUrl& url)
+{
+    if (!m_file || m_pendingNextFile || next->format() != m_file->format())
         return false;
 
     // Behind audio still to come; or, where the current file's end has already been rendered, joined at
@@ -281,8 +290,10 @@ std::optional<QUrl> AudioPlaybackEngine::adoptPrescheduledTrack()
 
 void AudioPlaybackEngine::invalidatePreschedule()
 {
-    if (!m_pendingNextFile)
+    if (!m_pendingNextFile) {
+        ++m_prescheduleRequest; // a file still opening is not queued either
         return;
+    }
     // The current file plays on untouched: the pending one leaves the player's queue, or, where its
     // audio already follows the current file's end in the output's queue, that is rendered anew from
     // there without it. Only once the listener has reached it does the current file start again from

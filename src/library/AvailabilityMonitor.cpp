@@ -17,7 +17,7 @@ AvailabilityMonitor::AvailabilityMonitor(
 
 AvailabilityMonitor::~AvailabilityMonitor() = default;
 
-void AvailabilityMonitor::scan(QStringList paths)
+void AvailabilityMonitor::scan(QList<QueueItem> entries)
 {
     if (m_scanning) {
         m_rescanQueued = true;
@@ -26,9 +26,10 @@ void AvailabilityMonitor::scan(QStringList paths)
     m_scanning = true;
     const quint64 generation = ++m_generation;
     // The context owns this object: while the guard holds, so does this object.
-    m_tasks.start([context = QPointer(m_context), monitor = this, generation, paths = std::move(paths),
+    m_tasks.start([context = QPointer(m_context), monitor = this, generation, entries = std::move(entries),
                       probes = m_probes]() mutable {
-        Scan result = check(paths, *probes);
+        Scan result = check(pathsOf(entries), *probes);
+        entries = {};
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [context = std::move(context), monitor, generation, result = std::move(result)]() mutable {
@@ -59,6 +60,17 @@ void AvailabilityMonitor::scanFinished(quint64 generation, Scan result)
         m_rescanQueued = false;
         m_hooks.rescan();
     }
+}
+
+QStringList AvailabilityMonitor::pathsOf(const QList<QueueItem>& entries)
+{
+    QStringList paths;
+    paths.reserve(entries.size());
+    for (const QueueItem& entry : entries) {
+        if (const std::optional<QUrl>& url = entry.sourceURL())
+            paths.append(trackPath(*url));
+    }
+    return paths;
 }
 
 AvailabilityMonitor::Scan AvailabilityMonitor::check(const QStringList& paths, const FileProbes& probes)

@@ -19,10 +19,11 @@
 // goes on. Timers come from the scheduler, so tests drive the poll by hand.
 //
 // Thread: main thread. The checks of a scan run on the task runner (the
-// application's low-priority pool) on a copy of the paths, through the file
-// probes; the result comes back to the main thread with a queued call and is
+// application's low-priority pool) on a shared copy of the queue's entries,
+// whose track paths are worked out there, through the file probes; the result comes back to the main thread with a queued call and is
 // dropped when the context object is gone.
 
+#include "model/Models.h"
 #include "platform/FileProbes.h"
 #include "platform/Scheduler.h"
 #include "platform/TaskRunner.h"
@@ -63,9 +64,9 @@ public:
         std::shared_ptr<const FileProbes> probes, Hooks hooks);
     ~AvailabilityMonitor();
 
-    // Checks the files of the paths off the main thread; while a scan runs,
+    // Checks the files of the entries off the main thread; while a scan runs,
     // asks for one rescan after it instead.
-    void scan(QStringList paths);
+    void scan(QList<QueueItem> entries);
     // A change of the sets outside a scan: the running scan's result will not apply.
     void invalidate();
     // The queue holds no file: the running scan's result will not apply and no rescan follows.
@@ -78,6 +79,8 @@ public:
 
     // The checks of one scan; what the background half runs.
     static Scan check(const QStringList& paths, const FileProbes& probes);
+    // The track path of each entry with a file, in queue order (as PlayQueue::pathAt() gives them).
+    static QStringList pathsOf(const QList<QueueItem>& entries);
     const FileProbes& probes() const { return *m_probes; }
     const std::shared_ptr<const FileProbes>& sharedProbes() const { return m_probes; }
 

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -35,6 +36,13 @@ template <typename Work, typename Done> void runInBackground(QObject* context, W
 template <typename Value> void releaseInBackground(Value value)
 {
     QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value = Value(); });
+}
+
+// The same for a value held alone (the pool takes copyable work only); nothing to do for none.
+template <typename Value> void releaseInBackground(std::unique_ptr<Value> value)
+{
+    if (value)
+        releaseInBackground(std::shared_ptr<Value>(std::move(value)));
 }
 
 } // namespace quillmere

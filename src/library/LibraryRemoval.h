@@ -7,8 +7,10 @@
 // main thread; the main thread takes it over whole when nothing it was made
 // from has changed since (see LibraryViewModel_Removal.cpp).
 //
-// Thread: made on any thread from the values it is given (copies that share
-// their data); then handed to the main thread, which only reads and moves it.
+// Thread: made on any thread but those of the library's work pool, over which
+// it spreads its passes (LibraryWorkPool.h), from the values it is given
+// (copies that share their data); then handed to the main thread, which only
+// reads and moves it.
 
 #include "library/LibraryIndex.h"
 #include "library/PathTable.h"
@@ -49,6 +51,7 @@ struct LibraryRemoval {
     QList<Album> albums; // of the rows left, in the language
     QList<qsizetype> lovedRows; // the rows left whose files stay loved
     int duplicateGroupCount = 0; // of the rows left
+    qint64 removedSize = 0; // of the files of the rows that go, as LibrarySizeCounter counts them
     std::optional<PlayQueue::Remaining> queue; // none when no entry goes
     PathSet loved;
     PathTable<qint64> ratings;

@@ -39,14 +39,17 @@ void LibrarySizeCounter::start(QList<Track> library)
 qint64 LibrarySizeCounter::totalSize(const QList<Track>& library)
 {
     qint64 total = 0;
-    for (const Track& track : library) {
-        if (!track.sourceURL() || !track.sourceURL()->isLocalFile())
-            continue;
-        const FileStatus status = fileStatus(track.sourceURL()->toLocalFile());
-        if (status.exists && !status.isDirectory && status.size > 0)
-            total += status.size;
-    }
+    for (const Track& track : library)
+        total += fileSize(track);
     return total;
+}
+
+qint64 LibrarySizeCounter::fileSize(const Track& track)
+{
+    if (!track.sourceURL() || !track.sourceURL()->isLocalFile())
+        return 0;
+    const FileStatus status = fileStatus(track.sourceURL()->toLocalFile());
+    return status.exists && !status.isDirectory && status.size > 0 ? status.size : 0;
 }
 
 } // namespace quillmere

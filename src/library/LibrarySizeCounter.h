@@ -31,6 +31,8 @@ public:
     // The sizes of the rows' files in bytes; a file whose size cannot be read
     // adds nothing. Blocks.
     static qint64 totalSize(const QList<Track>& library);
+    // The size of one row's file, as totalSize() adds it.
+    static qint64 fileSize(const Track& track);
 
 private:
     void start(QList<Track> library);

@@ -54,6 +54,7 @@
 #include "library/LibraryImporter.h"
 #include "library/LibraryIndex.h"
 #include "library/LibraryRemoval.h"
+#include "library/LibraryRepair.h"
 #include "library/LoudnessScanner.h"
 #include "library/OpenPanel.h"
 #include "library/PathTable.h"
@@ -571,6 +572,8 @@ private:
     void applySoundCheckForCurrentTrack();
     void scanLoudnessIfNeeded();
     void attemptGaplessPreschedule();
+    // The candidate, when Sound Check lets it follow the current entry without a step in gain.
+    std::optional<qsizetype> gaplessTarget() const;
     // The entry the engine may queue behind the current one, before the gain check; none where none may be.
     std::optional<qsizetype> gaplessCandidate() const;
     // After entries left the queue: the entry queued behind the current one stays when it still follows,
@@ -643,6 +646,7 @@ private:
     std::optional<qsizetype> playingIndex() const { return m_queue.currentIndex(); }
     // New entries at the end of the queue (imported or restored files), announced once; `paths` as PlayQueue::append.
     void appendToQueue(QList<QueueItem> entries, QStringList paths = {});
+    // The first album whose id is the same text (textEquals), found through an index of the albums' ids.
     std::optional<Album> albumWithID(const std::optional<QString>& id) const;
 
     // Playing (LibraryViewModel_Playback.cpp, _Transport.cpp, _Queue.cpp).
@@ -674,25 +678,25 @@ private:
         QStringList notReady; // path keys of the files still unreadable or in the cloud
         QList<QueueItem> items; // one per ready file
         QHash<QString, QString> sizes; // the size text of each ready file, by path key
-        // The library as it was when the repair began (at libraryRevision), with the items merged into the rows
-        // `changed` (ascending) where the files were read; none when no row took anything.
-        std::optional<QList<Track>> library;
-        quint64 libraryRevision = 0;
-        QList<qsizetype> changed;
+        // The items merged where the files were read, into the lists as they were when the repair began; none
+        // when no item merges.
+        std::shared_ptr<LibraryRepair> repair;
     };
     // Back on the main thread: the files not ready are given back, the items read are merged.
     void finishHeal(HealRead read);
     void applyHealedMetadata(HealRead& read);
-    // What a merge of repaired rows leaves for the albums: the album ids (canonical) the changed rows had and
-    // have now, and whether the albums were built for the library as it was, so that only those need building.
+    // What a merge of repaired rows leaves for the albums: the albums made with the repair when they hold for
+    // the library as it is now; else the album ids (canonical) the changed rows had and have now, and whether
+    // the albums were built for the library as it was, so that only those need building.
     struct HealedRows {
+        std::optional<QList<Album>> albums;
         QSet<QString> touchedAlbumIDs;
         bool albumsFollow = false;
     };
-    // The library rows whose files are in `items` (by track path key) take their texts: the library merged
-    // where the files were read when the library is still the one it was made from, else merged here. The
-    // library's index follows by the changed rows alone.
-    HealedRows mergeHealedRows(const QHash<QString, QueueItem>& items, HealRead& read);
+    // The library rows whose files are in `read` take their texts: the library and its index as `made` made
+    // them when it holds for the library as it is now, else merged here, the library's index following by
+    // the changed rows alone.
+    HealedRows mergeHealedRows(const LibraryRepair::Read& read, LibraryRepair* made);
 
     // Removal (LibraryViewModel_Removal.cpp).
     // The lists as they are now, to make the pending removal from.
@@ -809,6 +813,9 @@ private:
     std::optional<std::pair<quint64, ResolvedLanguage>> m_albumsBuiltFor;
     mutable std::optional<SearchTexts> m_albumSearchTexts; // of m_albumSearchRevision
     mutable quint64 m_albumSearchRevision = 0;
+    // Each album id's canonical text to the first album with that id, as of m_albumIndexRevision.
+    mutable std::optional<QHash<QString, qsizetype>> m_albumIndex;
+    mutable quint64 m_albumIndexRevision = 0;
     quint64 m_lovedRevision = 0;
     // The library rows whose files are loved, in library order, with the library and loved revisions they
     // were found for: what the loved list shows and the sidebar counts.

@@ -13,6 +13,8 @@
 
 #include "model/Localization.h"
 
+#include <algorithm>
+
 namespace quillmere {
 namespace {
 
@@ -52,13 +54,11 @@ bool LibraryViewModel::isPlayable(const QueueItem& item) const
 
 void LibraryViewModel::refreshAvailability()
 {
-    QStringList paths;
-    paths.reserve(m_queue.size());
-    for (qsizetype index = 0; index < m_queue.size(); ++index) {
-        if (m_queue.at(index).sourceURL())
-            paths.append(m_queue.pathAt(index));
-    }
-    if (paths.isEmpty()) {
+    // The scan works the paths out on its thread, from a shared copy of the entries: nothing is copied here.
+    const QList<QueueItem>& entries = m_queue.entries();
+    const bool anyFile = std::any_of(
+        entries.cbegin(), entries.cend(), [](const QueueItem& entry) { return entry.sourceURL().has_value(); });
+    if (!anyFile) {
         m_availability->cancel();
         if (!m_unavailablePaths.isEmpty())
             setUnavailablePaths({});
@@ -66,7 +66,7 @@ void LibraryViewModel::refreshAvailability()
             setCloudPendingPaths({});
         return;
     }
-    m_availability->scan(std::move(paths));
+    m_availability->scan(entries);
 }
 
 void LibraryViewModel::applyAvailabilityScan(AvailabilityMonitor::Scan scan)

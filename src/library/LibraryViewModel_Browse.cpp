@@ -8,6 +8,7 @@
 
 #include "library/LibraryViewModel.h"
 
+#include "library/BackgroundTask.h"
 #include "model/TextCompare.h"
 
 #include <algorithm>
@@ -18,10 +19,17 @@ std::optional<Album> LibraryViewModel::albumWithID(const std::optional<QString>&
 {
     if (!id)
         return std::nullopt;
-    for (const Album& album : m_albums) {
-        if (textEquals(album.id(), *id))
-            return album;
+    // Texts are the same text exactly when their canonical forms are equal. Made once per change of the albums.
+    if (!m_albumIndex || m_albumIndexRevision != m_albumsRevision) {
+        QHash<QString, qsizetype> index;
+        index.reserve(m_albums.size());
+        for (qsizetype i = m_albums.size() - 1; i >= 0; --i)
+            index.insert(canonicalText(m_albums[i].id()), i); // the first of equal ids is put last, and stays
+        m_albumIndex = std::move(index);
+        m_albumIndexRevision = m_albumsRevision;
     }
+    if (const auto found = m_albumIndex->constFind(canonicalText(*id)); found != m_albumIndex->cend())
+        return m_albums[*found];
     return std::nullopt;
 }
 
@@ -93,8 +101,9 @@ void LibraryViewModel::goHome()
 
 const LibraryIndex& LibraryViewModel::libraryIndex() const
 {
-    if (!m_libraryIndex || m_libraryIndex->revision() != m_tracksRevision)
-        m_libraryIndex = std::make_unique<LibraryIndex>(m_tracks, m_tracksRevision);
+    if (!m_libraryIndex || m_libraryIndex->revision() != m_tracksRevision) {
+        releaseInBackground(std::exchange(m_libraryIndex, std::make_unique<LibraryIndex>(m_tracks, m_tracksRevision)));
+    }
     return *m_libraryIndex;
 }
 

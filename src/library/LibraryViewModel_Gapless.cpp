@@ -49,23 +49,42 @@ std::optional<qsizetype> LibraryViewModel::gaplessCandidate() const
     return next;
 }
 
-void LibraryViewModel::attemptGaplessPreschedule()
+std::optional<qsizetype> LibraryViewModel::gaplessTarget() const
 {
     const std::optional<qsizetype> next = gaplessCandidate();
     if (!next)
-        return;
-    const qsizetype current = *m_queue.currentIndex();
+        return std::nullopt;
     if (m_soundCheckEnabled) {
         const auto gainAt = [this](qsizetype index) {
             return m_queue.at(index).sourceURL() ? soundCheckGain(m_queue.pathAt(index)).value_or(0.0) : 0.0;
         };
-        if (std::abs(gainAt(current) - gainAt(*next)) > kMaxGaplessGainStepDb)
-            return;
+        if (std::abs(gainAt(*m_queue.currentIndex()) - gainAt(*next)) > kMaxGaplessGainStepDb)
+            return std::nullopt;
     }
-    // A refusal may mean another entry is queued already: that one stays remembered.
+    return next;
+}
+
+void LibraryViewModel::attemptGaplessPreschedule()
+{
+    const std::optional<qsizetype> next = gaplessTarget();
+    if (!next)
+        return;
+    // The file is opened off the main thread; once it is, it is queued only while its entry is still the one
+    // to follow the same current entry. A refusal may mean another entry is queued already: that one stays
+    // remembered.
     const QueueItem& entry = m_queue.at(*next);
-    if (m_audio->prescheduleNextIfCompatible(*entry.sourceURL()))
-        m_prescheduledEntryID = entry.id();
+    const QUrl url = *entry.sourceURL();
+    const QUuid entryID = entry.id();
+    const QUuid currentID = m_queue.current()->id();
+    m_playback->prescheduleNext(
+        url,
+        [this, url, entryID, currentID] {
+            const QueueItem* current = m_queue.current();
+            const std::optional<qsizetype> target = gaplessTarget();
+            return current && current->id() == currentID && target && m_queue.at(*target).id() == entryID
+                && m_queue.at(*target).sourceURL() == url;
+        },
+        [this, entryID] { m_prescheduledEntryID = entryID; });
 }
 
 void LibraryViewModel::refreshGaplessPreschedule()

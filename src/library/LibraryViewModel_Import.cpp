@@ -72,8 +72,12 @@ void LibraryViewModel::finishImport(LibraryImporter::Batch batch, const QUrl& fi
     if (served > 0) {
         added = appendBatch(std::move(batch));
         persistImportedAudio();
-        if (!added.isEmpty())
-            playItem(added.first().id(), true);
+        if (!added.isEmpty()) {
+            // The new entries went to the end of the queue: the first of them is found there without a search.
+            const qsizetype first = m_queue.size() - added.size();
+            Q_ASSERT(m_queue.at(first).id() == added.first().id());
+            playItemAt(first, true);
+        }
     }
     // Files that another import queued meanwhile count as skipped; files the cache could not serve count as neither.
     showStatus(L10n::importResult(added.size(), skipped + served - added.size(), language), false);

@@ -18,10 +18,13 @@
 #include "library/LibraryViewModel.h"
 
 #include "library/BackgroundTask.h"
+#include "library/LibrarySizeCounter.h"
 #include "model/TextCompare.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace quillmere {
 
@@ -119,11 +122,22 @@ void LibraryViewModel::applyRemoval(LibraryRemoval& removal)
             releaseInBackground(std::move(*replaced));
         Q_EMIT playlistChanged();
     }
-    if (removal.library)
-        assignTracks(std::move(*removal.library), std::move(removal.index));
+    const LibraryRemoval::Source& source = removal.source;
+    const bool lovedAsMade = source.loved == m_lovedPaths;
+    if (removal.library) {
+        // The total counted for the rows as they were (no count under way) less the files that go: what the
+        // count that follows finds, unless a file changed on disk since the last count.
+        if (!m_sizeCounter->isCounting())
+            setTotalLibrarySize(std::max<qint64>(0, m_totalLibrarySize - removal.removedSize));
+        // The loved rows found are also those of the loved set as it stands (its files that go have no row left),
+        // so the views read them at once when the rows are announced.
+        std::optional<QList<qsizetype>> lovedRows;
+        if (lovedAsMade)
+            lovedRows = removal.lovedRows;
+        assignTracks(std::move(*removal.library), std::move(removal.index), std::move(lovedRows));
+    }
 
     // Each table as made when it is still the one it was made from, else thinned out here.
-    const LibraryRemoval::Source& source = removal.source;
     const QSet<QString>& removing = source.removing;
     const auto left = [&](auto& made, const auto& before, const auto& now) {
         return before == now ? std::move(made) : LibraryRemoval::without(now, removing);
@@ -139,7 +153,7 @@ void LibraryViewModel::applyRemoval(LibraryRemoval& removal)
         setPlaylists(source.playlists.isSharedWith(m_playlists) ? std::move(removal.playlists)
                                                                  : LibraryRemoval::without(m_playlists, removing));
     }
-    if (source.loved == m_lovedPaths)
+    if (lovedAsMade)
         assignLovedPaths(std::move(removal.loved), std::move(removal.lovedRows));
     else
         setLovedPaths(LibraryRemoval::without(m_lovedPaths, removing));

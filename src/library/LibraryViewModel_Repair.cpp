@@ -6,17 +6,21 @@
 // unreadable or in the cloud.
 //
 // Every file access (the cloud test, readability, reading, the file's size)
-// happens off the main thread, and so does the copy of the library the merged
-// rows go into: the main thread takes it whole when the library is still the
-// one it was made from. Queue entries change where they stand; the library's
-// index, the albums and the duplicate groups follow by the changed rows alone,
-// so repairing one row of a large library costs the main thread a few passes
-// over its paths, never a rebuild, nor a copy of the library or the queue.
+// happens off the main thread, and so does the merge (LibraryRepair): the
+// library with the merged rows, its index, the albums, where the selection
+// and the focused artist go and which queue entries change are made there
+// from the lists as they were when the repair began. The main thread takes
+// each part when what it was made from is still as it was; otherwise it
+// merges on its own, the index, the albums and the duplicate groups following
+// by the changed rows alone. Queue entries change where they stand, so
+// repairing one row of a large library never copies the library or the queue
+// on the main thread.
 
 #include "library/LibraryViewModel.h"
 
 #include "library/AlbumBuilder.h"
 #include "library/BackgroundTask.h"
+#include "library/LibraryRepair.h"
 #include "model/TextCompare.h"
 #include "model/TrackMetadataLoader.h"
 
@@ -27,56 +31,6 @@
 #include <algorithm>
 
 namespace quillmere {
-namespace {
-
-// The merge rules shared by library rows and queue entries.
-template <typename Record> void mergeCommon(Record& record, const QueueItem& item)
-{
-    record.title = item.title;
-    record.artist = item.artist;
-    record.album = item.album;
-    if (!item.genre.isEmpty())
-        record.genre = item.genre;
-    if (item.year >= 1)
-        record.year = item.year;
-    record.duration = item.duration;
-    record.sampleRate = item.sampleRate;
-    record.bitDepth = item.bitDepth;
-    if (item.coverImageData)
-        record.coverImageData = item.coverImageData;
-    if (item.coverURL)
-        record.coverURL = item.coverURL;
-    record.durationSeconds = item.durationSeconds;
-    record.sourceModificationDate = item.sourceModificationDate;
-}
-
-// A library row takes the item; `size` is its file's size text, read where the file was read.
-void mergeRow(Track& track, const QueueItem& item, const std::optional<QString>& size)
-{
-    mergeCommon(track, item);
-    track.format = item.quality;
-    track.size = size ? *size : TrackMetadataLoader::fileSizeString(*track.sourceURL());
-}
-
-// The items that merge, by the track path key of their files: those with a length; a later item for a
-// path replaces an earlier one.
-QHash<QString, QueueItem> itemsByPath(const QList<QueueItem>& items)
-{
-    QHash<QString, QueueItem> byPath;
-    for (const QueueItem& item : items) {
-        if (item.durationSeconds && item.sourceURL())
-            byPath.insert(pathKey(trackPath(*item.sourceURL())), item);
-    }
-    return byPath;
-}
-
-std::optional<QString> sizeOf(const QHash<QString, QString>& sizes, const QString& path)
-{
-    const auto found = sizes.constFind(path);
-    return found == sizes.cend() ? std::nullopt : std::optional(*found);
-}
-
-} // namespace
 
 void LibraryViewModel::healIncompleteMetadata()
 {
@@ -94,12 +48,19 @@ void LibraryViewModel::healIncompleteMetadata()
     if (candidates.isEmpty())
         return;
     const ResolvedLanguage language = resolvedLanguage();
-    // The library as it is now (shared, not copied here), with its rows' paths when they are made.
-    std::optional<QStringList> paths;
-    if (m_libraryIndex && m_libraryIndex->revision() == m_tracksRevision)
-        paths = m_libraryIndex->madePaths();
+    // The lists as they are now (copies that share their data), to merge what is read into off the main thread.
+    LibraryRepair::Source source {
+        .index = libraryIndex(),
+        .tracksRevision = m_tracksRevision,
+        .language = language,
+        .albums = m_albumsBuiltFor == std::pair(m_tracksRevision, language) ? std::optional(m_albums) : std::nullopt,
+        .albumsRevision = m_albumsRevision,
+        .queue = m_queue.snapshot(),
+        .selectedAlbumID = m_selectedAlbumID,
+        .focusedArtist = m_focusedArtist,
+    };
     m_tasks.start([viewModel = QPointer(this), candidates, language, probes = m_availability->sharedProbes(),
-                      library = m_tracks, revision = m_tracksRevision, paths = std::move(paths)] {
+                      source = std::move(source)]() mutable {
         HealRead read;
         QList<QUrl> ready;
         for (const QUrl& url : candidates) {
@@ -114,33 +75,17 @@ void LibraryViewModel::healIncompleteMetadata()
         // Straight from the files: the cache holds these rows as incomplete as they are.
         read.items = TrackMetadataLoader::queueItems(ready, language);
 
-        // The rows merged here, into a copy of the library made here.
-        const QHash<QString, QueueItem> byPath = itemsByPath(read.items);
-        if (!byPath.isEmpty()) {
-            QList<Track> merged = library;
-            for (qsizetype row = 0; row < merged.size(); ++row) {
-                const std::optional<QUrl>& url = std::as_const(merged)[row].sourceURL();
-                if (!url)
-                    continue;
-                const QString path = paths ? paths->at(row) : pathKey(trackPath(*url));
-                const auto found = byPath.constFind(path);
-                if (found == byPath.cend())
-                    continue;
-                mergeRow(merged[row], *found, sizeOf(read.sizes, path));
-                read.changed.append(row);
-            }
-            if (!read.changed.isEmpty()) {
-                read.library = std::move(merged);
-                read.libraryRevision = revision;
-            }
-        }
+        // Merged here, into the lists as they were; what is not taken goes off the main thread.
+        LibraryRepair::Read merging { LibraryRepair::itemsByPath(read.items), read.sizes };
+        if (!merging.items.isEmpty())
+            read.repair = std::make_shared<LibraryRepair>(LibraryRepair::make(std::exchange(source, {}), merging));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [viewModel, read = std::move(read)]() mutable {
                 if (viewModel)
                     viewModel->finishHeal(std::move(read));
-                else if (read.library)
-                    releaseInBackground(std::move(*read.library));
+                else if (read.repair)
+                    releaseInBackground(std::move(read.repair));
             },
             Qt::QueuedConnection);
     });
@@ -153,52 +98,58 @@ void LibraryViewModel::finishHeal(HealRead read)
         m_metadataHealAttempts.remove(path);
     if (!read.items.isEmpty())
         applyHealedMetadata(read);
-    // A library merged for a revision that has passed was not taken: it goes off the main thread.
-    if (read.library)
-        releaseInBackground(std::move(*read.library));
+    // What the repair made and the main thread did not take goes off the main thread.
+    if (read.repair)
+        releaseInBackground(std::move(read.repair));
 }
 
 void LibraryViewModel::applyHealedMetadata(HealRead& read)
 {
-    const QHash<QString, QueueItem> byPath = itemsByPath(read.items);
+    const LibraryRepair::Read merging { LibraryRepair::itemsByPath(read.items), read.sizes };
+    const QHash<QString, QueueItem>& byPath = merging.items;
     if (byPath.isEmpty())
         return;
     const ResolvedLanguage language = resolvedLanguage();
+    // The repair made elsewhere holds for the library as it is now (its parts that depend on more say so below).
+    LibraryRepair* const made
+        = read.repair && read.repair->tracksRevision == m_tracksRevision ? read.repair.get() : nullptr;
+    const bool madeInLanguage = made && made->language == language;
 
     // The row that holds the selected album, by its metadata before the merge.
     const std::optional<QString> selectionBefore = m_selectedAlbumID;
+    const bool selectionMade = madeInLanguage && made->selectedAlbumID == selectionBefore;
     std::optional<QString> anchor;
     if (selectionBefore) {
-        const LibraryIndex& index = libraryIndex();
-        const QStringList& ids = index.albumIDs(language);
-        for (qsizetype row = 0; row < ids.size(); ++row) {
-            if (textEquals(ids[row], *selectionBefore)) {
-                if (!index.paths()[row].isEmpty())
-                    anchor = index.paths()[row];
-                break;
-            }
-        }
+        anchor = selectionMade ? made->selectionAnchor
+                               : LibraryRepair::firstFileOfAlbum(libraryIndex(), *selectionBefore, language);
     }
 
     // In place: rows and entries keep their order, count and ids.
-    const HealedRows merged = mergeHealedRows(byPath, read);
+    const HealedRows merged = mergeHealedRows(merging, made);
     bool entriesChanged = false;
-    for (qsizetype index = 0; index < m_queue.size(); ++index) {
-        if (!m_queue.at(index).sourceURL())
-            continue;
+    const auto changeEntry = [&](qsizetype index) {
         const auto found = byPath.constFind(pathKey(m_queue.pathAt(index)));
         if (found == byPath.cend())
-            continue;
-        m_queue.changeEntry(index, [&](QueueItem& entry) {
-            mergeCommon(entry, *found);
-            entry.quality = found->quality;
-        });
+            return;
+        m_queue.changeEntry(index, [&](QueueItem& entry) { LibraryRepair::mergeEntry(entry, *found); });
         entriesChanged = true;
+    };
+    // The entries found where the files were read, while the queue is still the one they were found in.
+    if (read.repair && read.repair->queueRevision == m_queue.revision()) {
+        for (const qsizetype index : std::as_const(read.repair->entries))
+            changeEntry(index);
+    } else {
+        for (qsizetype index = 0; index < m_queue.size(); ++index) {
+            if (m_queue.at(index).sourceURL())
+                changeEntry(index);
+        }
     }
     if (entriesChanged)
         Q_EMIT playlistChanged();
 
-    if (merged.albumsFollow)
+    if (merged.albums)
+        applyAlbums(std::move(*merged.albums));
+    else if (merged.albumsFollow)
         applyAlbums(AlbumBuilder::rebuildAlbums(
             m_albums, m_tracks, libraryIndex().albumIDs(language), merged.touchedAlbumIDs, language));
     else
@@ -208,17 +159,16 @@ void LibraryViewModel::applyHealedMetadata(HealRead& read)
 
     // The selection moves with the album that now holds its row.
     if (selectionBefore && !m_selectedAlbumID && anchor) {
-        const LibraryIndex& index = libraryIndex();
-        const auto row = std::find(index.paths().cbegin(), index.paths().cend(), *anchor);
-        if (row != index.paths().cend()) {
-            const QString id = index.albumIDs(language)[row - index.paths().cbegin()];
-            if (albumWithID(id))
-                setSelectedAlbumID(id);
-        }
+        const std::optional<QString> id
+            = selectionMade ? made->selectionAfter : LibraryRepair::albumOfFile(libraryIndex(), *anchor, language);
+        if (id && albumWithID(*id))
+            setSelectedAlbumID(*id);
     }
     if (m_focusedArtist) {
-        const bool stillThere = std::any_of(
-            m_tracks.cbegin(), m_tracks.cend(), [&](const Track& track) { return track.artist == *m_focusedArtist; });
+        const bool stillThere = made && made->focusedArtist == m_focusedArtist
+            ? made->focusedArtistKept
+            : std::any_of(m_tracks.cbegin(), m_tracks.cend(),
+                [&](const Track& track) { return track.artist == *m_focusedArtist; });
         if (!stillThere)
             setFocusedArtist(std::nullopt);
     }
@@ -242,41 +192,36 @@ void LibraryViewModel::applyHealedMetadata(HealRead& read)
     updateNowPlayingInfo();
 }
 
-LibraryViewModel::HealedRows LibraryViewModel::mergeHealedRows(const QHash<QString, QueueItem>& items, HealRead& read)
+LibraryViewModel::HealedRows LibraryViewModel::mergeHealedRows(const LibraryRepair::Read& read, LibraryRepair* made)
 {
     const ResolvedLanguage language = resolvedLanguage();
     HealedRows merged;
     merged.albumsFollow = m_albumsBuiltFor == std::pair(m_tracksRevision, language);
-    const LibraryIndex& before = libraryIndex();
+    if (made && made->language == language && made->albumsRevision == m_albumsRevision)
+        merged.albums = std::move(made->albums);
     QList<Track> tracks;
     QList<qsizetype> changed;
-    if (read.library && read.libraryRevision == m_tracksRevision) {
-        tracks = *std::exchange(read.library, std::nullopt);
-        changed = std::move(read.changed);
+    std::unique_ptr<LibraryIndex> after;
+    if (made) {
+        // Merged where the files were read, into the library as it still is.
+        if (!made->library)
+            return merged;
+        tracks = *std::exchange(made->library, std::nullopt);
+        changed = made->changed;
+        after = std::move(made->index);
     } else {
         // The library changed while the files were read: merged here, into a copy made here.
-        const QStringList& paths = before.paths();
         tracks = m_tracks;
-        for (qsizetype row = 0; row < paths.size(); ++row) {
-            const auto found = paths[row].isEmpty() ? items.cend() : items.constFind(paths[row]);
-            if (found == items.cend())
-                continue;
-            mergeRow(tracks[row], *found, sizeOf(read.sizes, paths[row]));
-            changed.append(row);
-        }
+        changed = LibraryRepair::mergeRows(tracks, libraryIndex().paths(), read);
+        if (changed.isEmpty())
+            return merged;
     }
-    if (changed.isEmpty())
-        return merged;
-
-    if (merged.albumsFollow) {
-        const QStringList& ids = before.albumIDs(language);
-        for (const qsizetype row : std::as_const(changed)) {
-            const Track& track = std::as_const(tracks)[row];
-            merged.touchedAlbumIDs.insert(canonicalText(ids[row]));
-            merged.touchedAlbumIDs.insert(canonicalText(albumGroupKey(track.album, track.artist, language).id));
-        }
+    if (merged.albumsFollow && !merged.albums) {
+        merged.touchedAlbumIDs
+            = LibraryRepair::touchedAlbumIDs(libraryIndex().albumIDs(language), tracks, changed, language);
     }
-    std::unique_ptr<LibraryIndex> after = before.withRowsChanged(tracks, m_tracksRevision + 1, changed);
+    if (!after)
+        after = libraryIndex().withRowsChanged(tracks, m_tracksRevision + 1, changed);
     // No file changed, so the loved rows found for the library as it was hold for it now.
     if (m_lovedRows && m_lovedRows->tracksRevision == m_tracksRevision)
         m_lovedRows->tracksRevision = m_tracksRevision + 1;

@@ -97,8 +97,13 @@ void LibraryViewModel::assignTracks(
     QList<Track> tracks, std::unique_ptr<LibraryIndex> index, std::optional<QList<qsizetype>> lovedRows)
 {
     ++m_tracksRevision;
+    // The index of the library as it was goes off the main thread (freeing it takes as long as making
+    // parts of it), and so does one handed in for another library.
+    releaseInBackground(std::move(m_libraryIndex));
     if (index && index->revision() == m_tracksRevision)
         m_libraryIndex = std::move(index);
+    else
+        releaseInBackground(std::move(index));
     // In place before the change is announced: the sidebar counts them at once.
     if (lovedRows)
         m_lovedRows = LovedRows { m_tracksRevision, m_lovedRevision, std::move(*lovedRows) };
@@ -116,7 +121,13 @@ void LibraryViewModel::setAlbums(QList<Album> albums)
 {
     ++m_albumsRevision;
     m_albumsBuiltFor.reset();
-    assign(m_albums, std::move(albums), &LibraryViewModel::albumsChanged);
+    QList<Album> replaced = std::exchange(m_albums, std::move(albums));
+    Q_EMIT albumsChanged();
+    // As with the rows: the albums as they were stay with the views until they have reloaded, then go off the
+    // main thread.
+    QMetaObject::invokeMethod(
+        this, [replaced = std::move(replaced)]() mutable { releaseInBackground(std::move(replaced)); },
+        Qt::QueuedConnection);
 }
 
 void LibraryViewModel::setQueueSourceLabel(const std::optional<QString>& label)

@@ -1,11 +1,20 @@
 #include "library/PlayQueue.h"
 
+#include "library/LibraryWorkPool.h"
+#include "model/OrderedBatch.h"
 #include "model/TextCompare.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace quillmere {
+
+namespace {
+
+// Entries per piece of work when remaining() spreads its passes over the work pool.
+constexpr qsizetype kRemainingChunk = 4096;
+
+} // namespace
 
 PlayQueue::Replaced PlayQueue::replace(QList<QueueItem> entries)
 {
@@ -144,25 +153,51 @@ qsizetype PlayQueue::removeIf(const std::function<bool(const QueueItem&)>& remov
 PlayQueue::Remaining PlayQueue::remaining(const Snapshot& snapshot, const std::function<bool(const QString& path)>& goes)
 {
     const QList<QueueItem>& entries = snapshot.entries;
+    const auto count = static_cast<std::size_t>(entries.size());
+    const QList<qsizetype> starts = chunkStarts(entries.size(), kRemainingChunk);
+    const auto endOf = [&](qsizetype start) { return std::min(start + kRemainingChunk, entries.size()); };
+
+    // Each entry's path and whether it goes, chunk by chunk on the library's work pool.
+    std::vector<QString> paths(count);
+    std::vector<bool> gone(count, false);
+    const QList<std::vector<qsizetype>> goneByChunk = mapInOrder(libraryWorkPool(), starts, [&](qsizetype start) {
+        std::vector<qsizetype> rows;
+        for (qsizetype index = start; index < endOf(start); ++index) {
+            const std::optional<QUrl>& url = entries[index].sourceURL();
+            const std::optional<QString>& known
+                = std::cmp_less(index, snapshot.paths.size()) ? snapshot.paths[index] : std::nullopt;
+            QString& path = paths[static_cast<std::size_t>(index)];
+            path = known ? *known : url ? trackPath(*url) : QString();
+            if (url && goes(path))
+                rows.push_back(index);
+        }
+        return rows;
+    });
+
     Remaining left;
     left.revision = snapshot.revision;
-    left.positions.assign(static_cast<std::size_t>(entries.size()), -1);
-    left.entries.reserve(entries.size());
-    left.paths.reserve(static_cast<std::size_t>(entries.size()));
-    for (qsizetype index = 0; index < entries.size(); ++index) {
-        const std::optional<QUrl>& url = entries[index].sourceURL();
-        const std::optional<QString>& known
-            = std::cmp_less(index, snapshot.paths.size()) ? snapshot.paths[index] : std::nullopt;
-        QString path = known ? *known : url ? trackPath(*url) : QString();
-        if (url && goes(path)) {
-            ++left.removed;
+    left.positions.assign(count, -1);
+    for (const std::vector<qsizetype>& rows : goneByChunk) {
+        for (const qsizetype index : rows)
+            gone[static_cast<std::size_t>(index)] = true;
+        left.removed += static_cast<qsizetype>(rows.size());
+    }
+    qsizetype next = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (gone[index])
             continue;
-        }
-        left.positions[static_cast<std::size_t>(index)] = left.entries.size();
-        if (snapshot.current == index)
-            left.current = left.entries.size();
-        left.entries.append(entries[index]);
-        left.paths.emplace_back(std::move(path));
+        left.positions[index] = next;
+        if (snapshot.current == static_cast<qsizetype>(index))
+            left.current = next;
+        ++next;
+    }
+
+    // The entries that stay copied to their places, also on the pool.
+    left.paths.resize(static_cast<std::size_t>(next));
+    left.entries = left.removed == 0 ? entries : keptInOrder(libraryWorkPool(), entries, gone, kRemainingChunk);
+    for (std::size_t index = 0; index < count; ++index) {
+        if (left.positions[index] >= 0)
+            left.paths[static_cast<std::size_t>(left.positions[index])] = std::move(paths[index]);
     }
     return left;
 }

@@ -116,7 +116,8 @@ public:
     // and the revision.
     Snapshot snapshot() const { return { m_entries, m_paths, m_current, m_revision }; }
     // The entries of a snapshot that stay when those whose track paths `goes` names (entries without a
-    // file never go) are removed, in order, as removeIf() leaves them. Runs on any thread.
+    // file never go) are removed, in order, as removeIf() leaves them. Runs on any thread but those of the
+    // library's work pool, over which it spreads its passes: `goes` is called on several threads at once.
     static Remaining remaining(const Snapshot& snapshot, const std::function<bool(const QString& path)>& goes);
     // Takes `remaining` in place of the entries when they have not changed since its snapshot was made; the
     // current entry stays current when it stays (it may have moved on since) and none is when it went, as

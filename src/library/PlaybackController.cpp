@@ -1,6 +1,7 @@
 #include "library/PlaybackController.h"
 
 #include "audio/BackgroundLoading.h"
+#include "audio/BackgroundPrescheduling.h"
 #include "audio/PlaybackEngine.h"
 #include "platform/Scheduler.h"
 
@@ -55,6 +56,19 @@ void PlaybackController::load(const QUrl& url, std::function<void(std::optional<
     background->loadInBackground(url, [loaded = std::move(loaded)](const EngineStatus& status) {
         loaded(failureOf(status, PlaybackFailure::Cause::file));
     });
+}
+
+void PlaybackController::prescheduleNext(
+    const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued)
+{
+    // An engine that cannot open files elsewhere (a test's fake) queues at once.
+    auto* background = dynamic_cast<BackgroundPrescheduling*>(&m_engine);
+    if (!background) {
+        if (m_engine.prescheduleNextIfCompatible(url))
+            queued();
+        return;
+    }
+    background->prescheduleNextInBackground(url, std::move(stillWanted), std::move(queued));
 }
 
 std::optional<PlaybackFailure> PlaybackController::playFromStart()

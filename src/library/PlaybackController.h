@@ -80,6 +80,10 @@ public:
     // Opens the file off the main thread; `loaded` follows on the main thread with
     // the failure, if any, unless a later load or a stop of the engine came first.
     void load(const QUrl& url, std::function<void(std::optional<PlaybackFailure>)> loaded);
+    // Queues the file to follow the current one gaplessly, opened off the main thread: `queued` runs once it
+    // is, provided the request was not dropped meanwhile and `stillWanted` still says yes when it is open
+    // (see BackgroundPrescheduling).
+    void prescheduleNext(const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued);
     // Plays the loaded file from its beginning.
     std::optional<PlaybackFailure> playFromStart();
     std::optional<PlaybackFailure> resume();

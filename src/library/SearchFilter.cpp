@@ -72,9 +72,24 @@ SearchTexts SearchTexts::withoutRecords(const std::vector<bool>& removed) const
 
 SearchTexts SearchTexts::withRecordsReplaced(const QList<std::pair<qsizetype, QStringList>>& records) const
 {
+    // Folded first, so that the text is reserved at the size it ends with: a record that grows must not make
+    // the last append move the whole text.
+    QList<QString> folded;
+    folded.reserve(records.size());
+    qsizetype characters = m_folded.size();
+    for (const auto& [record, fields] : records) {
+        Q_ASSERT(record >= 0 && record < size());
+        QString text;
+        for (const QString& field : fields) {
+            text += foldedForSearch(field);
+            text += kSeparator;
+        }
+        const qsizetype start = record == 0 ? 0 : m_recordEnds[static_cast<std::size_t>(record - 1)];
+        characters += text.size() - (m_recordEnds[static_cast<std::size_t>(record)] - start);
+        folded.append(std::move(text));
+    }
     SearchTexts made;
-    made.m_folded.reserve(m_folded.size());
-    made.m_recordEnds.reserve(m_recordEnds.size());
+    made.reserve(size(), characters);
     qsizetype next = 0; // the first record not copied yet
     const auto copyUpTo = [&](qsizetype end) {
         if (end <= next)
@@ -86,17 +101,16 @@ SearchTexts SearchTexts::withRecordsReplaced(const QList<std::pair<qsizetype, QS
             made.m_recordEnds.push_back(m_recordEnds[static_cast<std::size_t>(record)] + shift);
         next = end;
     };
-    for (const auto& [record, fields] : records) {
-        Q_ASSERT(record >= next && record < size());
+    for (qsizetype at = 0; at < records.size(); ++at) {
+        const qsizetype record = records[at].first;
+        Q_ASSERT(record >= next);
         copyUpTo(record);
-        for (const QString& field : fields) {
-            made.m_folded += foldedForSearch(field);
-            made.m_folded += kSeparator;
-        }
+        made.m_folded += folded[at];
         made.m_recordEnds.push_back(made.m_folded.size());
         next = record + 1;
     }
     copyUpTo(size());
+    Q_ASSERT(made.m_folded.size() == characters);
     return made;
 }
 

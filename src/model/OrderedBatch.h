@@ -13,6 +13,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,36 @@ auto mapInOrder(QThreadPool& pool, const QList<Input>& inputs, Function function
             results.append(std::move(*slot));
     }
     return results;
+}
+
+// The items not flagged in `gone` (one flag per item), in order: each chunk of `chunk` items copies its items
+// that stay to their places in the list left, on the pool.
+template <typename Item>
+QList<Item> keptInOrder(QThreadPool& pool, const QList<Item>& items, const std::vector<bool>& gone, qsizetype chunk)
+{
+    const QList<qsizetype> starts = chunkStarts(items.size(), chunk);
+    const auto endOf = [&](qsizetype start) { return std::min(start + chunk, items.size()); };
+    // Each chunk's first place in the list left, by chunk number.
+    QList<qsizetype> chunks;
+    QList<qsizetype> firstPlaces;
+    qsizetype kept = 0;
+    for (qsizetype number = 0; number < starts.size(); ++number) {
+        chunks.append(number);
+        firstPlaces.append(kept);
+        for (qsizetype index = starts[number]; index < endOf(starts[number]); ++index)
+            kept += gone[static_cast<std::size_t>(index)] ? 0 : 1;
+    }
+    QList<Item> left(kept);
+    Item* places = left.data();
+    mapInOrder(pool, chunks, [&](qsizetype number) {
+        qsizetype place = firstPlaces[number];
+        for (qsizetype index = starts[number]; index < endOf(starts[number]); ++index) {
+            if (!gone[static_cast<std::size_t>(index)])
+                places[place++] = items[index];
+        }
+        return place;
+    });
+    return left;
 }
 
 } // namespace quillmere

@@ -2,6 +2,7 @@
 
 #include "library/LibraryViewModel.h"
 #include "player/NowPlayingCard.h"
+#include "player/PaintBands.h"
 #include "player/PlayerText.h"
 #include "player/QueueView.h"
 #include "player/StatusToast.h"
@@ -12,6 +13,7 @@
 #include "theme/VisualEffectView.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -135,13 +137,16 @@ void NowPlayingPanel::resizeEvent(QResizeEvent* event)
     placeToast();
 }
 
-void NowPlayingPanel::paintEvent(QPaintEvent*)
+void NowPlayingPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    VisualEffectView::paint(painter, QRectF(rect()), VisualEffectView::Material::hudWindow);
     QColor tint = AppTheme::sidebarBackground();
     tint.setAlphaF(float(kBackdropOpacity));
-    painter.fillRect(rect(), tint);
+    // Translucent fills the panel's height: in bands, they stay on this thread.
+    paintInBands(painter, event->region(), [&] {
+        VisualEffectView::paint(painter, QRectF(rect()), VisualEffectView::Material::hudWindow);
+        painter.fillRect(rect(), tint);
+    });
 }
 
 } // namespace quillmere

@@ -98,6 +98,23 @@ QRectF strokeInset(const QRectF& rect, qreal width)
     return rect.adjusted(half, half, -half, -half);
 }
 
+QRegion insetStrokeReach(const QRectF& rect, qreal radius, qreal width)
+{
+    const QRect outer = rect.normalized().toAlignedRect();
+    if (outer.isEmpty())
+        return {};
+    // One pixel more than the stroke for the antialiased edge.
+    const int band = int(std::ceil(std::max<qreal>(0, width))) + 1;
+    const int corner = int(std::ceil(kCornerExtent * std::max<qreal>(0, radius) + std::max<qreal>(0, width))) + 1;
+    QRegion reach = QRegion(outer).subtracted(QRegion(outer.adjusted(band, band, -band, -band)));
+    const QSize square(corner, corner);
+    reach += QRegion(QRect(outer.topLeft(), square)) & outer;
+    reach += QRegion(QRect(QPoint(outer.right() - corner + 1, outer.top()), square)) & outer;
+    reach += QRegion(QRect(QPoint(outer.left(), outer.bottom() - corner + 1), square)) & outer;
+    reach += QRegion(QRect(QPoint(outer.right() - corner + 1, outer.bottom() - corner + 1), square)) & outer;
+    return reach;
+}
+
 qreal pixelRatio(const QPainter& painter)
 {
     const QTransform transform = painter.deviceTransform();

@@ -6,6 +6,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 
 class QPainter;
 
@@ -25,6 +26,12 @@ QPainterPath capsule(const QRectF& rect);
 // half outside it; this is the rectangle whose outline puts the whole stroke
 // inside `rect`.
 QRectF strokeInset(const QRectF& rect, qreal width);
+
+// The pixels that a stroke of `width` inside `rect` (on the outline of
+// continuousRoundedRect(strokeInset(rect, width), r) with r at most `radius`)
+// can touch, antialiasing included: a band along each edge and a square in
+// each corner. A repaint whose region misses it need not draw the stroke.
+QRegion insetStrokeReach(const QRectF& rect, qreal radius, qreal width);
 
 // Device pixels per logical pixel of what `painter` paints now: the screen's
 // pixel ratio, or the scale of a painter redirected into a denser image.

@@ -5,6 +5,7 @@
 
 #include <QChildEvent>
 #include <QLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -26,10 +27,16 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        // The border lies over the panel's children: a child that repaints
+        // inside the panel repaints the border over it, which then has nothing
+        // to draw there.
+        const qreal radius = m_panel->cornerRadius().value();
+        if (!event->region().intersects(Shapes::insetStrokeReach(QRectF(rect()), radius, 1)))
+            return;
         QPainter painter(this);
-        SubtlePanel::paintBorder(painter, QRectF(rect()), m_panel->cornerRadius().value());
+        SubtlePanel::paintBorder(painter, QRectF(rect()), radius);
     }
 
 private:

@@ -1,11 +1,15 @@
 #include "theme/TextFit.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QList>
 #include <QPainter>
 #include <QRectF>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -228,13 +232,108 @@ void drawLine(
     }
 }
 
-} // namespace
+struct FitKey {
+    QString text;
+    QFont font;
+    qreal width = 0;
+    Rules rules;
 
-Fitted fit(const QString& text, const QFont& font, qreal width, const Rules& rules)
+    bool operator==(const FitKey& other) const
+    {
+        return text == other.text && font == other.font && width == other.width
+            && rules.maxLines == other.rules.maxLines && rules.truncation == other.rules.truncation
+            && rules.minimumScale == other.rules.minimumScale && rules.tabularDigits == other.rules.tabularDigits;
+    }
+};
+
+size_t qHash(const FitKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.width, key.rules.maxLines, int(key.rules.truncation),
+        key.rules.minimumScale, key.rules.tabularDigits);
+}
+
+struct WidthKey {
+    QString text;
+    QFont font;
+    bool tabularDigits = false;
+
+    bool operator==(const WidthKey& other) const
+    {
+        return text == other.text && font == other.font && tabularDigits == other.tabularDigits;
+    }
+};
+
+size_t qHash(const WidthKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.tabularDigits);
+}
+
+// Views fit and draw the same texts at every repaint, and shaping them is a
+// large share of a repaint's time: the results are kept per text, font and
+// width. Only fonts of a pixel size are kept (a point size follows the
+// screen's dots per inch), only on the main thread, and all is forgotten when
+// the font database changes.
+class Measurements {
+public:
+    static Measurements* forThisThread()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return nullptr;
+        static Measurements* measurements = [] {
+            auto* made = new Measurements;
+            if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                QObject::connect(gui, &QGuiApplication::fontDatabaseChanged, gui, [made] { made->clear(); });
+            return made;
+        }();
+        return measurements;
+    }
+
+    static bool keeps(const QFont& font) { return font.pixelSize() > 0; }
+
+    QCache<FitKey, Fitted> fits { 2048 };
+    QCache<WidthKey, qreal> widths { 4096 };
+
+private:
+    void clear()
+    {
+        fits.clear();
+        widths.clear();
+    }
+};
+
+Fitted measuredFit(const QString& text, const QFont& font, qreal width, const Rules& rules)
 {
     if (rules.maxLines == 1)
         return fitOneLine(text, font, width, rules);
     return fitLines(text, font, width, rules);
+}
+
+qreal measuredWidth(const QString& text, const QFont& font, bool tabularDigits)
+{
+    const QFontMetricsF metrics(font);
+    if (!tabularDigits)
+        return metrics.horizontalAdvance(text);
+    const qreal digit = digitAdvance(metrics);
+    qreal width = 0;
+    for (const QChar c : text)
+        width += isDigit(c) ? digit : metrics.horizontalAdvance(c);
+    return width;
+}
+
+} // namespace
+
+Fitted fit(const QString& text, const QFont& font, qreal width, const Rules& rules)
+{
+    Measurements* measurements = Measurements::keeps(font) ? Measurements::forThisThread() : nullptr;
+    if (!measurements)
+        return measuredFit(text, font, width, rules);
+    FitKey key { text, font, width, rules };
+    if (const Fitted* kept = measurements->fits.object(key))
+        return *kept;
+    const Fitted fitted = measuredFit(text, font, width, rules);
+    measurements->fits.insert(std::move(key), new Fitted(fitted));
+    return fitted;
 }
 
 void draw(QPainter& painter, const QRectF& rect, const Fitted& fitted, const QFont& font, Qt::Alignment alignment)
@@ -275,13 +374,14 @@ void draw(QPainter& painter, const QRectF& rect, const Fitted& fitted, const QFo
 
 qreal naturalWidth(const QString& text, const QFont& font, bool tabularDigits)
 {
-    const QFontMetricsF metrics(font);
-    if (!tabularDigits)
-        return metrics.horizontalAdvance(text);
-    const qreal digit = digitAdvance(metrics);
-    qreal width = 0;
-    for (const QChar c : text)
-        width += isDigit(c) ? digit : metrics.horizontalAdvance(c);
+    Measurements* measurements = Measurements::keeps(font) ? Measurements::forThisThread() : nullptr;
+    if (!measurements)
+        return measuredWidth(text, font, tabularDigits);
+    WidthKey key { text, font, tabularDigits };
+    if (const qreal* kept = measurements->widths.object(key))
+        return *kept;
+    const qreal width = measuredWidth(text, font, tabularDigits);
+    measurements->widths.insert(std::move(key), new qreal(width));
     return width;
 }
 

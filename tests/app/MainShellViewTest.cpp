@@ -414,6 +414,64 @@ TEST_F(MainShellViewTest, DroppedFilesAreImportedAndTheInvitationEnds)
     EXPECT_TRUE(test::waitUntil([this] { return viewModel().tracks().size() == 1; }, 20000));
 }
 
+TEST_F(MainShellViewTest, APartRepaintedShowsWhatTheWholeWindowRepaintedShowsThere)
+{
+    showMain();
+    viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")),
+        test::libraryTrack(
+            QStringLiteral("/music/b.flac"), QStringLiteral("A rather long title for the narrow panel")) });
+    viewModel().setAmbientColor(QColor(200, 90, 60));
+    const QRect window = shell()->rect();
+    const auto repainted = [&](const QRegion& region) {
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        shell()->render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return image;
+    };
+    const QRect sidebar = inShell(shell()->sidebar());
+    const QRect bar = inShell(shell()->playerBar());
+    const struct {
+        const char* name;
+        QRegion region;
+    } cases[] = {
+        { "the line right of the sidebar", QRegion(sidebar.right() + 1, 0, 1, sidebar.height()) },
+        { "across the sidebar's edge", QRegion(sidebar.right() - 20, 200, 60, 40) },
+        { "the middle of the browser", QRegion(window.center().x() - 40, window.center().y() - 15, 80, 30) },
+        { "the player bar", QRegion(bar) },
+        { "the bottom-right corner", QRegion(window.right() - 40, window.bottom() - 40, 41, 41) },
+        { "two parts", QRegion(10, 10, 100, 60) + QRegion(QRect(window.center(), QSize(300, 200))) },
+    };
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        QApplication::processEvents();
+        shell()->finishTransitions();
+        const QImage whole = repainted(QRegion(window));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            QImage expected(window.size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::black);
+            QPainter painter(&expected);
+            painter.setClipRegion(c.region);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, whole);
+            painter.end();
+            const QImage got = repainted(c.region);
+            // A gradient's rounding may differ by one level with where a repainted run of pixels
+            // starts (the painting engine's own); anything drawn or left out shows far more.
+            int largest = 0;
+            for (int y = 0; y < got.height(); ++y) {
+                for (int x = 0; x < got.width(); ++x) {
+                    const QRgb a = got.pixel(x, y);
+                    const QRgb b = expected.pixel(x, y);
+                    largest = std::max({ largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+                }
+            }
+            EXPECT_LE(largest, 1);
+        }
+    }
+}
+
 TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)
 {
     showMain();

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace quillmere {
 namespace {
@@ -204,6 +206,70 @@ TEST(AudioPlaybackEngineTest, PreschedulingIsRefusedWhereNoGaplessFollowUpCanBe)
     EXPECT_TRUE(engine.prescheduleNextIfCompatible(two));
     EXPECT_FALSE(engine.prescheduleNextIfCompatible(two)); // one pending at a time
     EXPECT_EQ(engine.pendingNextUrl(), two);
+}
+
+// A file to follow opened off the caller's thread is queued once it is open, only
+// while nothing since dropped the request and the caller still wants it.
+TEST(AudioPlaybackEngineTest, AFileOpenedInTheBackgroundIsQueuedOnlyWhileNothingDroppedIt)
+{
+    const QUrl one = fixtureUrl(gapless(QStringLiteral("one"), QStringLiteral("flac")));
+    const QUrl two = fixtureUrl(gapless(QStringLiteral("two"), QStringLiteral("flac")));
+    const QUrl three = fixtureUrl(gapless(QStringLiteral("three"), QStringLiteral("flac")));
+    struct Case {
+        const char* what;
+        std::function<void(AudioPlaybackEngine&)> meanwhile;
+        bool stillWanted;
+        std::optional<QUrl> queued;
+    };
+    const auto nothing = [](AudioPlaybackEngine&) {};
+    const Case cases[] = {
+        { "nothing", nothing, true, two },
+        { "no longer wanted", nothing, false, std::nullopt },
+        { "an invalidation", [](AudioPlaybackEngine& e) { e.invalidatePreschedule(); }, true, std::nullopt },
+        { "a seek", [](AudioPlaybackEngine& e) { (void)e.scheduleSegment(0.1, true); }, true, std::nullopt },
+        { "an unload", [](AudioPlaybackEngine& e) { e.unload(); }, true, std::nullopt },
+        { "another file loaded",
+            [&](AudioPlaybackEngine& e) {
+                ASSERT_TRUE(e.load(one).ok());
+                ASSERT_TRUE(e.scheduleSegment(0, true).ok());
+            },
+            true, std::nullopt },
+        { "a newer request", [&](AudioPlaybackEngine& e) { e.prescheduleNextInBackground(three, [] { return true; }, [] {}); },
+            true, three },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OfflineEngine offline(kChainFormat);
+        AudioPlaybackEngine& engine = *offline.engine;
+        ASSERT_TRUE(engine.load(one).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        int asked = 0;
+        int queued = 0;
+        engine.prescheduleNextInBackground(
+            two,
+            [&] {
+                ++asked;
+                return c.stillWanted;
+            },
+            [&] { ++queued; });
+        EXPECT_FALSE(engine.pendingNextUrl().has_value()) << "opened on the caller's thread";
+        c.meanwhile(engine);
+        ASSERT_TRUE(waitUntil([&] { return engine.nextFilesOpening() == 0; }));
+        EXPECT_EQ(engine.pendingNextUrl(), c.queued);
+        EXPECT_EQ(queued, c.queued == two ? 1 : 0);
+        EXPECT_EQ(asked, c.queued == two || !c.stillWanted ? 1 : 0) << "asked only for a request still standing";
+    }
+
+    // A file of another format is opened and refused, as the waiting form refuses it.
+    OfflineEngine offline(kChainFormat);
+    AudioPlaybackEngine& engine = *offline.engine;
+    ASSERT_TRUE(engine.load(one).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    bool queued = false;
+    engine.prescheduleNextInBackground(fixtureUrl(QStringLiteral("gapless/mono.flac")), [] { return true; }, [&] { queued = true; });
+    ASSERT_TRUE(waitUntil([&] { return engine.nextFilesOpening() == 0; }));
+    EXPECT_FALSE(queued);
+    EXPECT_FALSE(engine.pendingNextUrl().has_value());
 }
 
 TEST(AudioPlaybackEngineTest, NothingIsPrescheduledBehindASegmentWithNothingLeft)

@@ -10,6 +10,11 @@
 // (failLoad), the starts, resumes and playing schedules only for the sound
 // output (setOutputFailure), a device switch as the attached FakeOutputDevices say.
 //
+// A pre-schedule is asked for through BackgroundPrescheduling and, as the real
+// engine's, goes through only while nothing dropped it before its file was
+// open: at once, or where deferPreschedules() is set, when openPreschedule()
+// says the file is open.
+//
 // Thread: main thread. The asynchronous reports, the end found at once by a
 // playing schedule at or past the end of the file or of a file without audio,
 // are queued calls (process events to deliver them), dropped when a newer
@@ -17,6 +22,7 @@
 
 #include "FakeOutputDevices.h"
 
+#include "audio/BackgroundPrescheduling.h"
 #include "audio/PlaybackEngine.h"
 #include "audio/SpectrumModel.h"
 
@@ -28,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace quillmere::test {
 
@@ -38,7 +45,7 @@ struct EQCall {
     bool operator==(const EQCall&) const = default;
 };
 
-class FakePlaybackEngine final : public PlaybackEngine {
+class FakePlaybackEngine final : public PlaybackEngine, public BackgroundPrescheduling {
 public:
     static constexpr double kDefaultDuration = 180;
 
@@ -69,6 +76,17 @@ public:
     void setOutputFailure(const std::optional<QString>& message) { m_outputFailure = message; }
     // Whether a pre-schedule is taken (a file of the same format with audio still to come); refused at first.
     void acceptPreschedules(bool accept) { m_acceptPreschedules = accept; }
+    // While set, a pre-schedule asked for in the background waits for openPreschedule(); else its file opens at once.
+    void deferPreschedules(bool defer) { m_deferPreschedules = defer; }
+    // The file of the last deferred pre-schedule is open: it is queued as the real engine queues it, unless a
+    // newer request, an invalidation, a schedule, a load or an unload dropped it. Returns whether one was waiting.
+    bool openPreschedule()
+    {
+        std::optional<Opening> opening = std::exchange(m_opening, std::nullopt);
+        if (opening)
+            finishOpening(*opening);
+        return opening.has_value();
+    }
     // Device switches succeed or fail as these devices say; without them every switch succeeds.
     void attachDevices(const FakeOutputDevices* devices) { m_devices = devices; }
     // Where playback is heard now.
@@ -206,6 +224,15 @@ public:
         m_pending = url;
         return true;
     }
+    void prescheduleNextInBackground(
+        const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued) override
+    {
+        Opening opening { url, std::move(stillWanted), std::move(queued), ++m_prescheduleRequest, m_generation };
+        if (m_deferPreschedules)
+            m_opening = std::move(opening);
+        else
+            finishOpening(opening);
+    }
     std::optional<QUrl> adoptPrescheduledTrack() override
     {
         calls.append(QStringLiteral("adopt"));
@@ -221,6 +248,7 @@ public:
     void invalidatePreschedule() override
     {
         calls.append(QStringLiteral("invalidatePreschedule"));
+        ++m_prescheduleRequest; // also a file still opening is not queued
         if (!m_pending)
             return;
         m_pending.reset();
@@ -240,6 +268,22 @@ public:
     }
 
 private:
+    struct Opening {
+        QUrl url;
+        std::function<bool()> stillWanted;
+        std::function<void()> queued;
+        std::uint64_t request;
+        std::uint64_t generation; // a load, an unload or a schedule since drops it
+    };
+
+    void finishOpening(const Opening& opening)
+    {
+        if (opening.request != m_prescheduleRequest || opening.generation != m_generation || !opening.stillWanted())
+            return;
+        if (prescheduleNextIfCompatible(opening.url))
+            opening.queued();
+    }
+
     static QString pathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(); }
 
     EngineStatus outputStatus() const
@@ -267,6 +311,9 @@ private:
     QSet<QUrl> m_withoutAudio;
     std::optional<QString> m_outputFailure;
     bool m_acceptPreschedules = false;
+    bool m_deferPreschedules = false;
+    std::optional<Opening> m_opening;
+    std::uint64_t m_prescheduleRequest = 0;
     double m_outputRate = 48000;
     double m_volume = 0.72;
 

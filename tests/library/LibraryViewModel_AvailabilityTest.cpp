@@ -127,6 +127,20 @@ TEST_F(LibraryViewModelScanTest, FilesThatVanishComeBackTurnUnreadableOrWaitInTh
     EXPECT_EQ(cloudChanges.size(), 0);
 }
 
+// The scan works out the queued files' paths on its own thread, as the queue
+// keys them: by their bytes, so of two names that differ only by Unicode
+// normalisation the one that is missing is the one marked.
+TEST_F(LibraryViewModelScanTest, TheScanMarksFilesByThePathsTheQueueKeys)
+{
+    const QString composed = QStringLiteral("Caf\u00e9 #1 100%.flac");
+    const QString decomposed = QStringLiteral("Cafe\u0301 #1 100%.flac");
+    put(composed);
+    LibraryViewModel& vm = launchWithQueue({ composed, decomposed });
+    vm.refreshAvailability();
+    settle();
+    EXPECT_EQ(vm.unavailablePaths(), paths({ decomposed }));
+}
+
 TEST_F(LibraryViewModelScanTest, AQueueWithoutFilesEmptiesTheSetsAtOnce)
 {
     LibraryViewModel& vm = launchWithQueue({});

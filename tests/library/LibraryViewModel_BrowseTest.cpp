@@ -67,6 +67,33 @@ TEST_F(LibraryViewModelBrowseTest, SelectedAndFocusedAlbums)
     EXPECT_EQ(vm.focusedAlbum(), std::nullopt);
 }
 
+// An album is found by its id as the same text: a canonically equivalent
+// spelling finds it, the first of two albums with one id is the one found, and
+// new albums are looked up among themselves.
+TEST_F(LibraryViewModelBrowseTest, AlbumsAreFoundByTheSameTextOfTheirID)
+{
+    LibraryViewModel& vm = launch();
+    const Album other = albumTile(QStringLiteral("Other"), QStringLiteral("A"));
+    const Album cafe = albumTile(QStringLiteral("Caf\u00e9"), QStringLiteral("A"));
+    const Album shouted = albumTile(QStringLiteral("CAF\u00c9"), QStringLiteral("A")); // the same id
+    ASSERT_EQ(cafe.id(), shouted.id());
+    ASSERT_NE(cafe, shouted);
+    vm.setAlbums({ other, cafe, shouted });
+    const QString decomposed = QStringLiteral("local|a|cafe\u0301");
+    ASSERT_NE(decomposed, cafe.id());
+    vm.setSelectedAlbumID(decomposed);
+    EXPECT_EQ(vm.selectedAlbum(), cafe);
+    EXPECT_EQ(vm.focusedAlbum(), cafe);
+
+    const Album later = albumTile(QStringLiteral("Later"), QStringLiteral("B"));
+    vm.setAlbums({ shouted, later });
+    EXPECT_EQ(vm.selectedAlbum(), shouted) << "looked up in the albums as they are now";
+    vm.setSelectedAlbumID(later.id());
+    EXPECT_EQ(vm.selectedAlbum(), later);
+    vm.setAlbums({ other });
+    EXPECT_EQ(vm.focusedAlbum(), std::nullopt) << "an album that left is not found";
+}
+
 TEST_F(LibraryViewModelBrowseTest, TheArtworkFollowsThePlayingEntryElseTheSelection)
 {
     LibraryViewModel& vm = launch();

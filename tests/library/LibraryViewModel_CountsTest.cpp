@@ -73,6 +73,30 @@ TEST_F(LibraryViewModelCountsTest, TotalSizeIsCountedOffTheMainThreadAndAnnounce
     EXPECT_EQ(sized.count(), announced) << "an unchanged total is not announced";
 }
 
+// A removal brings the total down with its rows, by the sizes of the files that go; the count that follows
+// finds the same and announces nothing.
+TEST_F(LibraryViewModelCountsTest, TotalSizeFollowsARemovalWithItsRows)
+{
+    LibraryViewModel& vm = launch();
+    QSignalSpy sized(&vm, &LibraryViewModel::totalLibrarySizeChanged);
+    const QString a = fileOfSize(QStringLiteral("a.flac"), 1000);
+    const QString b = fileOfSize(QStringLiteral("b.flac"), 2000);
+    const QString c = fileOfSize(QStringLiteral("c.flac"), 4000);
+    vm.setTracks({ libraryTrack(a), libraryTrack(b), libraryTrack(c), libraryTrack({}) });
+    ASSERT_TRUE(sized.wait(5000));
+    ASSERT_EQ(vm.totalLibrarySize(), 7000);
+
+    const int announced = sized.count();
+    vm.removeTracks({ b, c });
+    tasks().runAll();
+    ASSERT_EQ(vm.tracks().size(), 2);
+    EXPECT_EQ(vm.totalLibrarySize(), 1000) << "with the rows, not after a count";
+    EXPECT_EQ(sized.count(), announced + 1);
+    EXPECT_TRUE(waitUntil([&] { return !sized.wait(200); }, 2000));
+    EXPECT_EQ(sized.count(), announced + 1) << "the count that follows finds the same";
+    EXPECT_EQ(vm.totalLibrarySize(), 1000);
+}
+
 TEST_F(LibraryViewModelCountsTest, SidebarBadges)
 {
     LibraryViewModel& vm = launch();

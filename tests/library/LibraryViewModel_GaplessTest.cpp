@@ -1,5 +1,7 @@
 #include "PlaybackFixture.h"
 
+#include <functional>
+
 namespace quillmere::test {
 namespace {
 
@@ -132,6 +134,55 @@ TEST_F(LibraryViewModelGaplessTest, AQueuedEntryRemovedBeforeItsTurnFallsBackToT
     engine().endTrack();
     EXPECT_EQ(currentTitle(), QStringLiteral("c"));
     EXPECT_EQ(engine().currentURL(), url(QStringLiteral("c")));
+}
+
+// The file to follow is opened off the main thread: it is queued once it is
+// open, and only while its entry still follows the entry that plays.
+TEST_F(LibraryViewModelGaplessTest, AFileOpenedInTheBackgroundIsQueuedOnlyWhileItsEntryStillFollows)
+{
+    struct Case {
+        const char* what;
+        std::function<void(LibraryViewModel&)> meanwhile;
+        QString queued;
+    };
+    const Case cases[] = {
+        { "nothing", [](LibraryViewModel&) {}, QStringLiteral("b") },
+        { "its entry left the queue",
+            [](LibraryViewModel& vm) {
+                QList<QueueItem> queue = vm.playlist();
+                queue.removeAt(1);
+                vm.setPlaylist(queue);
+            },
+            QString() },
+        { "an entry was put before it",
+            [this](LibraryViewModel& vm) {
+                QList<QueueItem> queue = vm.playlist();
+                queue.insert(1, queueEntry(file(QStringLiteral("x")), QStringLiteral("x")));
+                vm.setPlaylist(queue);
+            },
+            QString() },
+        { "its file went missing",
+            [this](LibraryViewModel& vm) { vm.setUnavailablePaths({ m_files.filePath(QStringLiteral("b")) }); },
+            QString() },
+        { "the last entry was started", [](LibraryViewModel& vm) { vm.playItem(vm.playlist()[2].id(), true); },
+            QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryViewModel& vm = launch();
+        engine().acceptPreschedules(true);
+        engine().deferPreschedules(true);
+        vm.setPlaylist(queueOf({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
+        vm.playItem(vm.playlist()[0].id(), true);
+        EXPECT_TRUE(pending().isEmpty()) << "queued before its file was open";
+        c.meanwhile(vm);
+        ASSERT_TRUE(engine().openPreschedule());
+        EXPECT_EQ(pending(), c.queued);
+        if (!c.queued.isEmpty()) {
+            engine().endTrack();
+            EXPECT_EQ(currentTitle(), c.queued) << "handed over to the entry that was queued";
+        }
+    }
 }
 
 TEST_F(LibraryViewModelGaplessTest, ChangesOfTheRulesInputsQueueAgain)

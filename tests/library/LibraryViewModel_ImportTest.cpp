@@ -2,7 +2,7 @@
 // across restarts, on fixture trees made at test time from the audio fixtures.
 
 #include "FakeNowPlaying.h"
-#include "ViewModelFixture.h"
+#include "MusicTreeFixture.h"
 #include "ViewModelRecords.h"
 
 #include "library/AlbumBuilder.h"
@@ -25,25 +25,8 @@
 namespace quillmere::test {
 namespace {
 
-class LibraryViewModelImportTest : public ViewModelFixture {
+class LibraryViewModelImportTest : public MusicTreeFixture {
 protected:
-    // The tree's root; every file of a test lives below it.
-    QString music(const QString& relative = {}) const
-    {
-        return relative.isEmpty() ? m_music.path() : m_music.filePath(relative);
-    }
-
-    // Copies a fixture into the tree.
-    QString put(const QString& fixture, const QString& relative)
-    {
-        const QString path = music(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        EXPECT_TRUE(QFile::copy(fixturePath(fixture), path)) << relative.toStdString();
-        return path;
-    }
-    // An untagged file: names come from the folders.
-    QString putUntagged(const QString& relative) { return put(QStringLiteral("engine/tone440_48k.wav"), relative); }
-
     static QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
 
     void import(LibraryViewModel& vm, const QList<QUrl>& urls)
@@ -67,8 +50,6 @@ protected:
         return all;
     }
     QStringList storedPaths() { return defaults().value(DefaultsKeys::importedAudioPaths).toTextList().value(); }
-
-    QTemporaryDir m_music;
 };
 
 TEST_F(LibraryViewModelImportTest, ImportsAFolderTreeWithFolderNamesAndArtwork)
@@ -282,8 +263,9 @@ TEST_F(LibraryViewModelImportTest, TheLovedRowsOfAnImportAreWhatACountOverTheLib
         { "the library changes",
             [d](LibraryViewModel& vm) {
                 QList<Track> tracks = vm.tracks();
-                tracks.append(LibraryImporter::rowFromItem(TrackMetadataLoader::queueItem(url(d), ResolvedLanguage::english),
-                    ResolvedLanguage::english, QUuid::createUuid()));
+                tracks.append(
+                    LibraryImporter::rowFromItem(TrackMetadataLoader::queueItem(url(d), ResolvedLanguage::english),
+                        ResolvedLanguage::english, QUuid::createUuid()));
                 vm.setTracks(tracks);
             } },
     };

@@ -299,6 +299,42 @@ TEST_F(LibraryViewModelRemovalTest, WhatARemovalMakesReadsAsTheLibraryLeftMadeAf
     EXPECT_EQ(after.duplicateGroupCount, 1);
 }
 
+// A library large enough that the rows left are found and copied in several pieces over the work pool: they
+// read as the same rows made afresh, in order, across the pieces' borders.
+TEST_F(LibraryViewModelRemovalTest, ALibraryLeftInPiecesReadsAsTheLibraryLeftMadeAfresh)
+{
+    constexpr int kRows = 9000;
+    LibraryViewModel& vm = launch();
+    QList<Track> tracks;
+    QSet<QString> removing;
+    QStringList left;
+    for (int row = 0; row < kRows; ++row) {
+        const QString title = QStringLiteral("Song %1").arg(row);
+        const QString path = row % 501 == 7 ? QString() : QStringLiteral("/m/%1/%2.flac").arg(row / 10).arg(row);
+        tracks.append(taggedTrack(path, title, QStringLiteral("Artist %1").arg(row / 200),
+            QStringLiteral("Album %1").arg(row / 10)));
+        // Every seventh file goes, and the rows at the pieces' borders.
+        if (!path.isEmpty() && (row % 7 == 3 || row == 4095 || row == 4096))
+            removing.insert(path);
+        else
+            left.append(title);
+        if (row % 5 == 0 && !path.isEmpty())
+            vm.toggleLoved(path);
+    }
+    vm.setTracks(tracks);
+    (void)readOut(vm); // every part of the index made, so that the removal carries it over
+
+    vm.removeTracks(removing);
+    tasks().runAll();
+    const ReadOut after = readOut(vm);
+    EXPECT_EQ(after.titles, left);
+    EXPECT_EQ(after.albums, AlbumBuilder::buildAlbums(vm.tracks(), vm.resolvedLanguage()));
+    vm.setTracks(QList<Track>(vm.tracks()));
+    ReadOut afresh = readOut(vm);
+    afresh.duplicateGroupCount = after.duplicateGroupCount; // recounted by removals only
+    EXPECT_EQ(after, afresh);
+}
+
 // What changes while a removal is made stays changed, and the files still go: the removal is made again from
 // the lists as they are when its result comes back, or the tables are thinned out where they stand.
 TEST_F(LibraryViewModelRemovalTest, ChangesMadeWhileARemovalIsMadeStayAndTheFilesStillGo)

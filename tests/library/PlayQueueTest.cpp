@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <functional>
 
 namespace quillmere::test {
@@ -110,6 +112,61 @@ TEST(PlayQueueTest, RemovalRepairsTheIndexOrLeavesNoCurrentEntry)
     EXPECT_EQ(queue.removeIf(byTitle({ "3" })), 1);
     EXPECT_EQ(queue.currentIndex(), std::nullopt);
     expectConsistent(queue);
+}
+
+// What a removal leaves, worked out in pieces over the library's work pool and taken over whole, is what
+// removeIf() leaves: the entries in order, the current entry and the paths, across the pieces' borders.
+TEST(PlayQueueTest, WhatARemovalLeavesIsWhatRemoveIfLeaves)
+{
+    constexpr int kEntries = 10000; // several pieces
+    QList<QueueItem> entries;
+    for (int i = 0; i < kEntries; ++i) {
+        // Every 97th entry has no file; the files repeat, so that one file goes in several places.
+        entries << queueEntry(i % 97 == 5 ? QString() : QStringLiteral("/q/%1.flac").arg(i % 5000), QString::number(i));
+    }
+    const auto goesByNumber = [](const QString& path) {
+        const int file = QFileInfo(path).completeBaseName().toInt();
+        return file % 7 == 3 || file == 4095 || file == 4096;
+    };
+    struct Case {
+        const char* name;
+        std::optional<qsizetype> current;
+        std::function<bool(const QString&)> goes;
+    };
+    const Case cases[] = {
+        { "the current entry stays, in a later piece", 9001, goesByNumber },
+        { "the current entry goes", 8195, goesByNumber },
+        { "no current entry", std::nullopt, goesByNumber },
+        { "nothing goes", 4100, [](const QString&) { return false; } },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        PlayQueue queue;
+        queue.replace(entries);
+        for (qsizetype i = 0; i < 3000; ++i)
+            (void)queue.pathAt(i); // some paths known, the rest worked out
+        queue.setCurrent(step.current);
+        PlayQueue twin;
+        twin.replace(entries);
+        twin.setCurrent(step.current);
+
+        PlayQueue::Remaining left = PlayQueue::remaining(queue.snapshot(), step.goes);
+        const qsizetype removed = twin.removeIf(
+            [&](const QueueItem& entry) { return entry.sourceURL() && step.goes(entry.sourceURL()->toLocalFile()); });
+        EXPECT_EQ(left.removed, removed);
+        for (qsizetype i = 0; i < kEntries; ++i) {
+            const qsizetype position = left.positions[static_cast<std::size_t>(i)];
+            ASSERT_TRUE(position < 0 || left.entries[position].title == QString::number(i)) << "entry " << i;
+        }
+        ASSERT_TRUE(queue.adoptRemaining(std::move(left)));
+        ASSERT_EQ(queue.size(), twin.size());
+        EXPECT_EQ(titles(queue), titles(twin));
+        EXPECT_EQ(queue.currentIndex(), twin.currentIndex());
+        for (qsizetype i = 0; i < queue.size(); ++i) {
+            ASSERT_EQ(queue.at(i).isPlaying, twin.at(i).isPlaying) << "index " << i;
+            ASSERT_EQ(queue.pathAt(i), twin.pathAt(i)) << "index " << i;
+        }
+    }
 }
 
 TEST(PlayQueueTest, SettingTheCurrentEntryTouchesOnlyTwoEntries)

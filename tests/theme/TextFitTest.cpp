@@ -167,5 +167,42 @@ TEST(TextFitTest, TakesLeadingUserPerceivedCharacters)
     }
 }
 
+TEST(TextFitTest, AFitAskedAgainIsTheFitOfItsOwnFontWidthAndRules)
+{
+    // Views ask for the same fits at every repaint; each answer must still be
+    // the one for what was asked, however close the questions are.
+    const QString text = QStringLiteral("Concerto for Two Violins in D minor 1043");
+    QFont larger = bodyFont();
+    larger.setPixelSize(bodyFont().pixelSize() + 1);
+    const qreal width = widthOf(text) * 0.7;
+    const struct {
+        QFont font;
+        qreal width;
+        TextFit::Rules rules;
+    } asks[] = {
+        { bodyFont(), width, {} },
+        { larger, width, {} },
+        { ThemeFonts::font(13), width, {} },
+        { bodyFont(), width + 20, {} },
+        { bodyFont(), width, { .truncation = Qt::ElideMiddle } },
+        { bodyFont(), width, { .minimumScale = 0.5 } },
+        { bodyFont(), width, { .maxLines = 2 } },
+        { bodyFont(), widthOf(text) * 2, {} },
+    };
+    QList<TextFit::Fitted> first;
+    for (const auto& ask : asks)
+        first << TextFit::fit(text, ask.font, ask.width, ask.rules);
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_TRUE(first[i].lines != first[j].lines || first[i].size != first[j].size) << "same as " << j;
+        const TextFit::Fitted again = TextFit::fit(text, asks[i].font, asks[i].width, asks[i].rules);
+        EXPECT_EQ(again.lines, first[i].lines);
+        EXPECT_EQ(again.size, first[i].size);
+        EXPECT_EQ(again.scale, first[i].scale);
+    }
+    EXPECT_NE(TextFit::naturalWidth(text, larger), TextFit::naturalWidth(text, bodyFont()));
+}
+
 } // namespace
 } // namespace quillmere
