@@ -94,6 +94,7 @@ void LibraryViewModel::playAlbum(const QString& albumID)
     // The rows' album ids are worked out once per change of the library, and the rows of one album share
     // their id's text: each shared text is compared once.
     const QStringList& ids = libraryIndex().albumIDs(language);
+    const QString wanted = canonicalText(albumID);
     QList<Track> albumTracks;
     const Track* start = nullptr;
     const QChar* comparedText = nullptr;
@@ -104,7 +105,7 @@ void LibraryViewModel::playAlbum(const QString& albumID)
         if (id.constData() != comparedText || id.size() != comparedSize) {
             comparedText = id.constData();
             comparedSize = id.size();
-            same = textEquals(id, albumID);
+            same = textEqualsCanonical(id, wanted);
         }
         if (!same)
             continue;

@@ -76,6 +76,30 @@ TEST_F(LibraryViewModelCollectionsTest, AnAlbumReplacesTheQueueAndStartsAtItsFir
     EXPECT_EQ(engine().calls, resumed);
 }
 
+TEST_F(LibraryViewModelCollectionsTest, AnAlbumIdInAnotherUnicodeSpellingPlaysTheSameAlbum)
+{
+    LibraryViewModel& vm = launch();
+    const QString album = QStringLiteral("\u00c9t\u00e9"); // precomposed
+    const QString artist = QStringLiteral("Zo\u00eb");
+    vm.setTracks({ track(QStringLiteral("e1"), album, artist), track(QStringLiteral("x1"), QStringLiteral("Ete"), artist),
+        track(QStringLiteral("e2"), album.normalized(QString::NormalizationForm_D), artist) });
+    vm.setAlbums({ albumTile(album, artist) });
+
+    const struct {
+        const char* name;
+        QString album;
+        QString artist;
+    } spellings[] = {
+        { "as the tags", album, artist },
+        { "decomposed", album.normalized(QString::NormalizationForm_D), artist.normalized(QString::NormalizationForm_D) },
+    };
+    for (const auto& spelling : spellings) {
+        SCOPED_TRACE(spelling.name);
+        vm.playAlbum(Album::makeID(spelling.album, spelling.artist, QStringLiteral("local")));
+        EXPECT_EQ(titles(), QStringList({ "e1", "e2" }));
+    }
+}
+
 TEST_F(LibraryViewModelCollectionsTest, ACollectionWithNothingPlayableChangesNothing)
 {
     LibraryViewModel& vm = launchLibrary();
