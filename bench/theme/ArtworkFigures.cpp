@@ -1,6 +1,7 @@
 // Painting album artwork: the repaint of a 156 px tile whose cover is
 // already cached (the goal: under 0.2 ms), the same for a generated cover,
-// and the first paint of a cover that has to be decoded.
+// the first paint of a cover that has to be decoded, and the first paint of
+// a new album's generated tiles in the three sizes a playing album shows.
 
 #include "BenchFigures.h"
 
@@ -128,6 +129,32 @@ QUILLMERE_FIGURE(artworkFirstPaint)
             [&](QPainter& painter) {
                 ArtworkPainter::paintAlbumArtworkShadow(painter, kSquare, 12);
                 ArtworkPainter::paintAlbumArtwork(painter, kSquare, albums[next++], 12);
+            }),
+        "ms");
+}
+
+QUILLMERE_FIGURE(artworkFirstPaintGenerated)
+{
+    // A new album without a cover starts playing: the hero's, the now-playing card's and the player bar's tiles
+    // are painted for the first time, one after another, as in the window's repaint.
+    constexpr int kAlbums = 30;
+    std::vector<Album> albums;
+    for (int i = 0; i < kAlbums; ++i) {
+        const QString title = QStringLiteral("The Album Number %1").arg(200 + i);
+        albums.push_back(Album(Album::makeID(title, QStringLiteral("Artist"), QStringLiteral("local")), title,
+            QStringLiteral("Artist"), 2000, QStringLiteral("Jazz"), 8, QStringLiteral("40:00"), 2400,
+            QStringLiteral("FLAC"),
+            { QColor::fromHsv(i * 37 % 360, 200, 210), QColor::fromHsv(i * 53 % 360, 150, 110) }, std::nullopt,
+            std::nullopt));
+    }
+    size_t next = 0;
+    report("artwork_first_paint_generated_156_76_56px",
+        medianMs(kAlbums,
+            [&](QPainter& painter) {
+                const Album& album = albums[next++];
+                ArtworkPainter::paintAlbumArtwork(painter, QRectF(10, 10, 156, 156), album, 12);
+                ArtworkPainter::paintAlbumArtwork(painter, QRectF(10, 180, 76, 76), album, 9);
+                ArtworkPainter::paintAlbumArtwork(painter, QRectF(100, 180, 56, 56), album, 7);
             }),
         "ms");
 }

@@ -37,10 +37,33 @@ constexpr int kPlaceholderSymbolSize = 26;
 
 constexpr qint64 kTileCacheKiB = 32 * 1024;
 constexpr qint64 kBackgroundCacheKiB = 8 * 1024;
+constexpr qint64 kSheenCacheKiB = 2 * 1024;
 
 int kibOf(const QImage& image)
 {
     return int(std::max<qint64>(1, image.sizeInBytes() / 1024));
+}
+
+// Device pixel rows in one band of a tile's fills. Qt's raster engine splits a
+// fill of many rows over its worker threads, and waking them costs more than
+// filling a tile; a band this short stays on the painting thread.
+constexpr int kBandRows = 32;
+
+// Calls `paint` once for each band of rows of the painter's image (its pixel
+// ratio 1, not clipped), the painter clipped to the band in device pixels
+// whatever its transform; unclipped afterwards.
+template <typename Paint> void paintInRowBands(QPainter& painter, Paint paint)
+{
+    const QTransform transform = painter.worldTransform();
+    const int width = painter.device()->width();
+    const int height = painter.device()->height();
+    for (int top = 0; top < height; top += kBandRows) {
+        painter.resetTransform();
+        painter.setClipRect(QRect(0, top, width, std::min(kBandRows, height - top)));
+        painter.setWorldTransform(transform);
+        paint();
+    }
+    painter.setClipping(false);
 }
 
 QCache<QString, QImage>& tileCache()
@@ -52,6 +75,12 @@ QCache<QString, QImage>& tileCache()
 QCache<QString, QImage>& backgroundCache()
 {
     static QCache<QString, QImage> cache { int(kBackgroundCacheKiB) };
+    return cache;
+}
+
+QCache<int, QImage>& sheenCache()
+{
+    static QCache<int, QImage> cache { int(kSheenCacheKiB) };
     return cache;
 }
 
@@ -97,20 +126,43 @@ QConicalGradient sheenGradient(const QPointF& center)
     return gradient;
 }
 
+// The sheen alone at `pixels` square. It is the same for every album, and its
+// angle per pixel is the costliest part of a generated background, so it is
+// painted once per size and blended from the image: the raster engine fetches
+// the same premultiplied pixels from it as from the gradient.
+QImage sheenImage(int pixels)
+{
+    if (const QImage* cached = sheenCache().object(pixels))
+        return *cached;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF area(0, 0, pixels, pixels);
+    painter.fillRect(area, sheenGradient(area.center()));
+    painter.end();
+    sheenCache().insert(pixels, new QImage(image), kibOf(image));
+    return image;
+}
+
 // The generated cover's background at `pixels` square: album colours under the sheen.
 QImage generatedBackground(const QList<QColor>& colors, int pixels)
 {
     const QString key = colorsKey(colors) + QLatin1Char('#') + QString::number(pixels);
     if (const QImage* cached = backgroundCache().object(key))
         return *cached;
+    const QImage sheen = sheenImage(pixels);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const QRectF area(0, 0, pixels, pixels);
-    if (!colors.isEmpty())
-        painter.fillRect(area, diagonalGradient(colors));
-    painter.setCompositionMode(QPainter::CompositionMode_SoftLight);
-    painter.fillRect(area, sheenGradient(area.center()));
+    const QLinearGradient gradient = diagonalGradient(colors);
+    paintInRowBands(painter, [&] {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!colors.isEmpty())
+            painter.fillRect(area, gradient);
+        painter.setCompositionMode(QPainter::CompositionMode_SoftLight);
+        painter.drawImage(0, 0, sheen);
+    });
     painter.end();
     backgroundCache().insert(key, new QImage(image), kibOf(image));
     return image;
@@ -153,18 +205,21 @@ void paintGeneratedText(QPainter& painter, const QRectF& square, const Album& al
         shadowPainter.setPen(Qt::black);
         TextFit::draw(shadowPainter, inner, titleFit, titleFont, Qt::AlignLeft | Qt::AlignBottom);
     }
-    Shadows::blurAlpha(alpha, kTitleShadowBlur / 2.0 * dpr);
-    QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(withOpacity(Qt::black, kTitleShadowOpacity));
-    {
-        QPainter shadowPainter(&shadow);
-        shadowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        shadowPainter.drawImage(0, 0, alpha);
+    // Only where the blurred shape reaches does the shadow cover anything.
+    const QRect reach = Shadows::blurAlpha(alpha, kTitleShadowBlur / 2.0 * dpr);
+    if (!reach.isEmpty()) {
+        QImage shadow(reach.size(), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(withOpacity(Qt::black, kTitleShadowOpacity));
+        {
+            QPainter shadowPainter(&shadow);
+            shadowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            shadowPainter.drawImage(QPoint(0, 0), alpha, reach);
+        }
+        painter.save();
+        painter.resetTransform();
+        painter.drawImage(reach.topLeft(), shadow);
+        painter.restore();
     }
-    painter.save();
-    painter.resetTransform();
-    painter.drawImage(0, 0, shadow);
-    painter.restore();
 
     painter.setPen(Qt::white);
     TextFit::draw(painter, inner, titleFit, titleFont, Qt::AlignLeft | Qt::AlignBottom);
@@ -180,7 +235,7 @@ QImage tileContent(const QImage& cover, const Album& album, int pixels, qreal dp
         QLinearGradient shade(0, pixels / 2.0, 0, pixels);
         shade.setColorAt(0, withOpacity(Qt::black, 0));
         shade.setColorAt(1, withOpacity(Qt::black, kCoverShadeOpacity));
-        painter.fillRect(QRectF(0, 0, pixels, pixels), shade);
+        paintInRowBands(painter, [&] { painter.fillRect(QRectF(0, 0, pixels, pixels), shade); });
     } else {
         painter.scale(dpr, dpr);
         paintGeneratedText(painter, QRectF(0, 0, pixels / dpr, pixels / dpr), album, content.size(), dpr);
@@ -198,10 +253,14 @@ QImage composeTile(const QImage& content, int pixels, qreal radius, qreal dpr)
     painter.scale(dpr, dpr);
     QBrush brush(content);
     brush.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-    painter.fillPath(Shapes::continuousRoundedRect(QRectF(0, 0, side, side), radius), brush);
-    painter.strokePath(
-        Shapes::continuousRoundedRect(Shapes::strokeInset(QRectF(0, 0, side, side), 1), std::max(0.0, radius - 0.5)),
-        QPen(withOpacity(Qt::white, kBorderOpacity), 1));
+    const QPainterPath outline = Shapes::continuousRoundedRect(QRectF(0, 0, side, side), radius);
+    const QPainterPath border
+        = Shapes::continuousRoundedRect(Shapes::strokeInset(QRectF(0, 0, side, side), 1), std::max(0.0, radius - 0.5));
+    const QPen pen(withOpacity(Qt::white, kBorderOpacity), 1);
+    paintInRowBands(painter, [&] {
+        painter.fillPath(outline, brush);
+        painter.strokePath(border, pen);
+    });
     painter.end();
     tile.setDevicePixelRatio(dpr);
     return tile;
@@ -324,6 +383,7 @@ void clearCaches()
 {
     tileCache().clear();
     backgroundCache().clear();
+    sheenCache().clear();
 }
 
 } // namespace quillmere::ArtworkPainter

@@ -57,7 +57,7 @@ QMarginsF shadowMargins();
 // The placeholder tile: a dark gradient with a music note, clipped and bordered.
 void paintPlaceholder(QPainter& painter, const QRectF& rect, qreal cornerRadius);
 
-// Drops every cached tile and background (the cover cache is separate).
+// Drops every cached tile, background and sheen (the cover cache is separate).
 void clearCaches();
 
 } // namespace quillmere::ArtworkPainter

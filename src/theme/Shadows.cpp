@@ -35,11 +35,20 @@ std::array<int, 3> boxSizes(qreal sigma)
     return sizes;
 }
 
+// The rounded averages of every sum a window of `size` samples can hold, so
+// that a pass looks its results up rather than dividing each.
+std::vector<uchar> averagesOf(int size)
+{
+    std::vector<uchar> averages(size_t(255 * size + 1));
+    for (size_t sum = 0; sum < averages.size(); ++sum)
+        averages[sum] = uchar((int(sum) + size / 2) / size);
+    return averages;
+}
+
 // One running-average pass of half-width `radius` over `count` contiguous
 // samples, from `source` into `target`; samples beyond the ends read as zero.
-void boxPass(const uchar* source, uchar* target, int count, int radius)
+void boxPass(const uchar* source, uchar* target, int count, int radius, const uchar* averages)
 {
-    const int window = 2 * radius + 1;
     int sum = 0;
     for (int i = 0; i < std::min(radius, count); ++i)
         sum += source[i];
@@ -50,8 +59,65 @@ void boxPass(const uchar* source, uchar* target, int count, int radius)
             sum += source[incoming];
         if (outgoing >= 0)
             sum -= source[outgoing];
-        target[i] = uchar((sum + window / 2) / window);
+        target[i] = averages[sum];
     }
+}
+
+// The same pass down the columns of `rows` rows of `width` samples, `stride`
+// bytes apart, from `source` into `target`: a running sum for each column,
+// walking down a row at a time.
+void boxPassDown(const uchar* source, qsizetype sourceStride, uchar* target, qsizetype targetStride, int width,
+    int rows, int radius, const uchar* averages, std::vector<int>& sums)
+{
+    std::fill_n(sums.begin(), width, 0);
+    for (int y = 0; y < std::min(radius, rows); ++y) {
+        const uchar* row = source + y * sourceStride;
+        for (int x = 0; x < width; ++x)
+            sums[size_t(x)] += row[x];
+    }
+    for (int y = 0; y < rows; ++y) {
+        const int incoming = y + radius;
+        const int outgoing = y - radius - 1;
+        if (incoming < rows) {
+            const uchar* row = source + incoming * sourceStride;
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x)] += row[x];
+        }
+        if (outgoing >= 0) {
+            const uchar* row = source + outgoing * sourceStride;
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x)] -= row[x];
+        }
+        uchar* out = target + y * targetStride;
+        for (int x = 0; x < width; ++x)
+            out[x] = averages[size_t(sums[size_t(x)])];
+    }
+}
+
+// The smallest rectangle holding every non-zero sample of an alpha image;
+// empty when there is none.
+QRect nonZeroBounds(const QImage& alpha)
+{
+    int top = -1;
+    int bottom = -1;
+    int left = alpha.width();
+    int right = -1;
+    for (int y = 0; y < alpha.height(); ++y) {
+        const uchar* row = alpha.constScanLine(y);
+        const uchar* end = row + alpha.width();
+        const uchar* first = std::find_if(row, end, [](uchar value) { return value != 0; });
+        if (first == end)
+            continue;
+        const uchar* last = end - 1;
+        while (*last == 0)
+            --last;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, int(first - row));
+        right = std::max(right, int(last - row));
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 struct ShadowKey {
@@ -78,33 +144,44 @@ QCache<ShadowKey, ShadowImage>& cache()
 
 } // namespace
 
-void blurAlpha(QImage& alpha, qreal sigma)
+QRect blurAlpha(QImage& alpha, qreal sigma)
 {
-    if (alpha.isNull() || sigma <= 0 || alpha.format() != QImage::Format_Alpha8)
-        return;
-    const int width = alpha.width();
-    const int height = alpha.height();
+    if (alpha.isNull() || alpha.format() != QImage::Format_Alpha8)
+        return {};
+    if (sigma <= 0)
+        return nonZeroBounds(alpha);
     const std::array<int, 3> sizes = boxSizes(sigma);
-    std::vector<uchar> line(size_t(std::max(width, height)));
-    std::vector<uchar> blurred(line.size());
+    // A window of zeros averages to zero, so each pass spreads the non-zero
+    // samples by its radius only: beyond their bounds grown by all three
+    // radii, every pass would read and write nothing but zeros.
+    int reach = 0;
+    for (const int size : sizes)
+        reach += (size - 1) / 2;
+    const QRect shape = nonZeroBounds(alpha);
+    if (shape.isEmpty())
+        return {};
+    const QRect area = shape.adjusted(-reach, -reach, reach, reach).intersected(alpha.rect());
+    const int width = area.width();
+    const int height = area.height();
     const qsizetype stride = alpha.bytesPerLine();
+    uchar* origin = alpha.bits() + area.top() * stride + area.left();
+    std::vector<uchar> blurred(static_cast<size_t>(width));
+    std::vector<uchar> source(size_t(width) * size_t(height));
+    std::vector<int> sums(static_cast<size_t>(width));
 
     for (const int size : sizes) {
         const int radius = (size - 1) / 2;
+        const std::vector<uchar> averages = averagesOf(size);
         for (int y = 0; y < height; ++y) {
-            uchar* row = alpha.scanLine(y);
-            boxPass(row, blurred.data(), width, radius);
+            uchar* row = origin + y * stride;
+            boxPass(row, blurred.data(), width, radius, averages.data());
             std::copy_n(blurred.data(), width, row);
         }
-        uchar* bits = alpha.bits();
-        for (int x = 0; x < width; ++x) {
-            for (int y = 0; y < height; ++y)
-                line[size_t(y)] = bits[x + y * stride];
-            boxPass(line.data(), blurred.data(), height, radius);
-            for (int y = 0; y < height; ++y)
-                bits[x + y * stride] = blurred[size_t(y)];
-        }
+        for (int y = 0; y < height; ++y)
+            std::copy_n(origin + y * stride, width, source.data() + size_t(y) * size_t(width));
+        boxPassDown(source.data(), width, origin, stride, width, height, radius, averages.data(), sums);
     }
+    return area;
 }
 
 void blurPremultiplied(QImage& image, qreal sigma)

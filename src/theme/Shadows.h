@@ -27,8 +27,10 @@ struct ShadowImage {
 };
 
 // Blurs an 8-bit alpha image in place with an approximate Gaussian (three
-// box passes each way) of `sigma` pixels.
-void blurAlpha(QImage& alpha, qreal sigma);
+// box passes each way) of `sigma` pixels. Returns the part of the image
+// that may hold non-zero samples; all beyond it is zero (empty: the whole
+// image is, or it is not an alpha image).
+QRect blurAlpha(QImage& alpha, qreal sigma);
 
 // The same blur over every channel of a premultiplied ARGB32 image; what
 // lies beyond its edges reads as transparent.

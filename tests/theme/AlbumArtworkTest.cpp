@@ -119,6 +119,35 @@ TEST(AlbumArtworkTest, SquareTooSmallForTitleAndInitialsShowsTheInitialsAlone)
     }
 }
 
+// A new album's tile reuses what tiles of other albums left behind (the
+// sheen painted once for its size): it must match a tile painted from
+// nothing, pixel for pixel, at either pixel ratio.
+TEST(AlbumArtworkTest, GeneratedTileIsTheSameWhateverTilesWerePaintedBefore)
+{
+    const Album album = makeAlbum(QStringLiteral("A Love Supreme"), QStringLiteral("john coltrane"));
+    const Album other = makeAlbum(QStringLiteral("Giant Steps"), QStringLiteral("Coltrane"), { QColor(10, 90, 200) });
+    const auto tile = [](const Album& shown, int side, qreal dpr) {
+        QImage image(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(dpr);
+        QPainter painter(&image);
+        ArtworkPainter::paintAlbumArtwork(painter, QRectF(0, 0, side, side), shown, 12);
+        return image;
+    };
+    for (const qreal dpr : { 1.0, 2.0 }) {
+        for (const int side : { 56, 156 }) {
+            SCOPED_TRACE(QStringLiteral("%1 px at %2x").arg(side).arg(dpr).toStdString());
+            ArtworkPainter::clearCaches();
+            const QImage fresh = tile(album, side, dpr);
+            ArtworkPainter::clearCaches();
+            for (const qreal otherDpr : { 1.0, 2.0 })
+                for (const int otherSide : { side, side * 2 })
+                    tile(other, otherSide, otherDpr);
+            EXPECT_EQ(tile(album, side, dpr), fresh);
+        }
+    }
+}
+
 TEST(AlbumArtworkTest, ShowsTheCoverBytesFilledAndShadedTowardTheBottom)
 {
     const QColor orange(240, 150, 30);

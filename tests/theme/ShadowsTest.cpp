@@ -85,5 +85,46 @@ TEST(ShadowsTest, ColourBlurSpreadsAPointEvenlyAndLeavesOtherFormatsAlone)
     EXPECT_EQ(opaque, before);
 }
 
+// The alpha blur works only where the non-zero samples can reach. A lone 1 in
+// a far corner averages away in the first pass, yet it makes the blur cover
+// the whole image: both blurs must agree to the last sample, whether the shape
+// lies in the middle or against an edge, and the reach reported must hold
+// every sample left non-zero.
+TEST(ShadowsTest, AlphaBlurOfASmallShapeIsTheBlurOfTheWholeImage)
+{
+    struct Case {
+        QRect shape;
+        qreal sigma;
+    };
+    const QSize size(150, 110);
+    for (const Case& c : { Case { { 60, 40, 30, 12 }, 4 }, Case { { 0, 45, 40, 20 }, 8 },
+             Case { { 70, 90, 25, 20 }, 1.5 }, Case { { 58, 50, 1, 1 }, 4 } }) {
+        SCOPED_TRACE(c.sigma);
+        QImage shape(size, QImage::Format_Alpha8);
+        shape.fill(0);
+        for (int y = c.shape.top(); y <= c.shape.bottom(); ++y)
+            for (int x = c.shape.left(); x <= c.shape.right(); ++x)
+                shape.scanLine(y)[x] = uchar(255 - (x * 7 + y * 13) % 120);
+        QImage whole = shape;
+        for (const QPoint corner : { QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1) })
+            whole.scanLine(corner.y())[corner.x()] = 1;
+
+        const QRect reach = Shadows::blurAlpha(shape, c.sigma);
+        EXPECT_EQ(Shadows::blurAlpha(whole, c.sigma), whole.rect());
+        ASSERT_TRUE(reach.contains(c.shape));
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                ASSERT_EQ(shape.constScanLine(y)[x], whole.constScanLine(y)[x]) << x << "," << y;
+                if (!reach.contains(x, y))
+                    ASSERT_EQ(shape.constScanLine(y)[x], 0) << x << "," << y;
+            }
+        }
+    }
+
+    QImage empty(20, 20, QImage::Format_Alpha8);
+    empty.fill(0);
+    EXPECT_TRUE(Shadows::blurAlpha(empty, 4).isEmpty());
+}
+
 } // namespace
 } // namespace quillmere
