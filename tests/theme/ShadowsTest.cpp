@@ -115,8 +115,9 @@ TEST(ShadowsTest, AlphaBlurOfASmallShapeIsTheBlurOfTheWholeImage)
         for (int y = 0; y < size.height(); ++y) {
             for (int x = 0; x < size.width(); ++x) {
                 ASSERT_EQ(shape.constScanLine(y)[x], whole.constScanLine(y)[x]) << x << "," << y;
-                if (!reach.contains(x, y))
+                if (!reach.contains(x, y)) {
                     ASSERT_EQ(shape.constScanLine(y)[x], 0) << x << "," << y;
+                }
             }
         }
     }
