@@ -81,6 +81,50 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
     return path;
 }
 
+qreal cornerReach(const QRectF& rect, qreal radius)
+{
+    const QRectF r = rect.normalized();
+    return std::max<qreal>(0, std::min(radius, std::min(r.width(), r.height()) / 2.0 / kCornerExtent)) * kCornerExtent;
+}
+
+QPainterPath continuousRoundedRectPart(const QRectF& rect, qreal radius, qreal top, qreal bottom)
+{
+    const QRectF r = rect.normalized();
+    const qreal limited = std::min(radius, std::min(r.width(), r.height()) / 2.0 / kCornerExtent);
+    const qreal extent = limited * kCornerExtent;
+    const bool withTop = top < r.top() + extent;
+    const bool withBottom = bottom > r.bottom() - extent;
+    if (r.isEmpty() || limited <= 0 || (withTop && withBottom))
+        return continuousRoundedRect(rect, radius);
+    // The whole outline's segments in its order and directions (clockwise
+    // from the top edge), so that a stroke offsets and joins them alike.
+    QPainterPath path;
+    if (withTop) {
+        path.moveTo(r.left() + extent, r.top());
+        path.lineTo(r.right() - extent, r.top());
+        addCorner(path, r.topRight(), -1, +1, limited, false);
+    } else {
+        path.moveTo(r.right(), top);
+    }
+    if (withBottom) {
+        path.lineTo(r.right(), r.bottom() - extent);
+        addCorner(path, r.bottomRight(), -1, -1, limited, true);
+        path.lineTo(r.left() + extent, r.bottom());
+        addCorner(path, r.bottomLeft(), +1, -1, limited, false);
+    } else {
+        path.lineTo(r.right(), bottom);
+        path.lineTo(r.left(), bottom);
+    }
+    if (withTop) {
+        path.lineTo(r.left(), r.top() + extent);
+        addCorner(path, r.topLeft(), +1, +1, limited, true);
+    } else {
+        path.lineTo(r.left(), top);
+    }
+    path.closeSubpath();
+    return path;
+}
+
 QPainterPath capsule(const QRectF& rect)
 {
     QPainterPath path;

@@ -19,6 +19,19 @@ namespace quillmere::Shapes {
 // rectangle.
 QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
 
+// How far along each edge a corner of continuousRoundedRect(rect, radius)
+// reaches, after the radius is reduced to fit.
+qreal cornerReach(const QRectF& rect, qreal radius);
+
+// The part of continuousRoundedRect(rect, radius) between the heights `top`
+// and `bottom`, closed by straight lines across at those heights. Between
+// them it has the whole outline's segments, in the same order and direction,
+// so a stroke of it draws the same pixels there as a stroke of the whole
+// outline, except within the pen's reach of the cuts. A `top` above the lower
+// end of the top corners keeps them whole, and so does a `bottom` below the
+// upper end of the bottom ones.
+QPainterPath continuousRoundedRectPart(const QRectF& rect, qreal radius, qreal top, qreal bottom);
+
 // A rectangle whose short sides are half circles.
 QPainterPath capsule(const QRectF& rect);
 

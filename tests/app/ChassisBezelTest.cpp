@@ -33,9 +33,10 @@ private:
     QColor m_tint;
 };
 
-QImage repainted(QWidget& widget, const QRegion& region)
+QImage repainted(QWidget& widget, const QRegion& region, qreal ratio = 1)
 {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(QColor(18, 20, 27));
     widget.render(&image, region.boundingRect().topLeft(), region, {}); // the region stays in its place
     return image;
@@ -71,6 +72,36 @@ TEST(ChassisBezelTest, ARepaintOfAnyPartShowsWhatTheWholeFrameShowsThere)
             SCOPED_TRACE(c.name);
             const QImage expected = repainted(whole, c.region);
             EXPECT_TRUE(repainted(bezel, c.region) == expected);
+        }
+    }
+}
+
+// A repaint draws the dark edge in bands of device rows, each from a stand-in
+// for the part of the outline it crosses; at other sizes and pixel ratios the
+// bands fall elsewhere on the corners and sides.
+TEST(ChassisBezelTest, ARepaintShowsTheWholeFrameAtOtherSizesAndPixelRatios)
+{
+    const struct {
+        QSize size;
+        qreal ratio;
+    } cases[] = {
+        { { 1360, 720 }, 2 },
+        { { 1361, 721 }, 1 },
+        { { 800, 500 }, 1.5 },
+        { { 301, 203 }, 1.25 },
+        { { 60, 40 }, 2 },
+    };
+    for (const QColor& tint : { AppTheme::gold(), QColor(70, 140, 230) }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.ratio);
+            ChassisBezel bezel(tint);
+            WholeFrame whole(tint);
+            bezel.resize(c.size);
+            whole.resize(c.size);
+            const QRegion all(QRect(QPoint(), c.size));
+            EXPECT_TRUE(repainted(bezel, all, c.ratio) == repainted(whole, all, c.ratio));
+            const QRegion sides = QRegion(0, 0, 3, c.size.height()) + QRegion(c.size.width() - 5, 10, 5, 30);
+            EXPECT_TRUE(repainted(bezel, sides, c.ratio) == repainted(whole, sides, c.ratio));
         }
     }
 }
