@@ -1,6 +1,7 @@
 #include "MainThreadWatch.h"
 
 #include "library/LibraryWorkPool.h"
+#include "platform/WorkPool.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,7 +18,8 @@ constexpr qint64 kLimitNs = 120'000'000'000;
 
 bool poolsIdle()
 {
-    return QThreadPool::globalInstance()->activeThreadCount() == 0 && libraryWorkPool().activeThreadCount() == 0;
+    return QThreadPool::globalInstance()->activeThreadCount() == 0 && workPool().activeThreadCount() == 0
+        && libraryWorkPool().activeThreadCount() == 0;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "library/AvailabilityMonitor.h"
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
+#include "platform/WorkPool.h"
 #include "support/ManualScheduler.h"
 
 #include <QCoreApplication>
@@ -171,7 +172,7 @@ QUILLMERE_FIGURE(removeTracks)
         runs.push_back(milliseconds(timer));
         if (viewModel->tracks().size() != kTracks - kRemoved || viewModel->playlist().size() != kTracks - kRemoved)
             std::exit(EXIT_FAILURE);
-        QThreadPool::globalInstance()->waitForDone();
+        workPool().waitForDone();
         QCoreApplication::processEvents();
     }
     report("remove_5000_of_50k_ms", median(runs), "ms");
@@ -205,17 +206,17 @@ QUILLMERE_FIGURE(availabilityScan)
     }
     report("availability_scan_50k_ms", median(runs), "ms");
 
-    // The scans on the global pool, so that each run can wait for the one before.
+    // The scans on the work pool, so that each run can wait for the one before.
     class GlobalPoolTasks final : public TaskRunner {
     public:
-        void start(std::function<void()> task) override { QThreadPool::globalInstance()->start(std::move(task)); }
+        void start(std::function<void()> task) override { workPool().start(std::move(task)); }
     } tasks;
     Defaults defaults(scratchPath(QStringLiteral("scan/defaults.json")));
     defaults.setSaveDelay(std::chrono::hours(1));
     const auto viewModel = makeViewModel(defaults, scheduler, &tasks);
     viewModel->setPlaylist(queueOf(tracks));
     viewModel->refreshAvailability(); // the entries' paths worked out once
-    QThreadPool::globalInstance()->waitForDone();
+    workPool().waitForDone();
     QCoreApplication::processEvents();
     runs.clear();
     for (int run = 0; run < 5; ++run) {
@@ -223,7 +224,7 @@ QUILLMERE_FIGURE(availabilityScan)
         timer.start();
         viewModel->refreshAvailability();
         runs.push_back(milliseconds(timer));
-        QThreadPool::globalInstance()->waitForDone();
+        workPool().waitForDone();
         QCoreApplication::processEvents();
     }
     report("availability_refresh_main_ms", median(runs), "ms");

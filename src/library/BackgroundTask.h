@@ -1,12 +1,14 @@
 #pragma once
 
-// Runs work on the global thread pool and hands its result back to a QObject's
+// Runs work on the work pool (WorkPool.h) and hands its result back to a QObject's
 // thread. The result is delivered through a watcher owned by that object, so
 // when the object is gone by the time the work ends, nothing is delivered and
 // the result is dropped. (QFuture::then with a context object asserts instead.)
 //
 // Thread: call from the object's thread; `work` runs on a pool thread on what
 // it captured by value, `done` on the object's thread.
+
+#include "platform/WorkPool.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -27,15 +29,15 @@ template <typename Work, typename Done> void runInBackground(QObject* context, W
         watcher->deleteLater();
         done(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&workPool(), std::move(work)));
 }
 
-// Lets go of a large value on the global thread pool: freeing tens of thousands
+// Lets go of a large value on the work pool: freeing tens of thousands
 // of entries would hold up the calling thread. The value must be shared with
 // no other thread that changes it.
 template <typename Value> void releaseInBackground(Value value)
 {
-    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value = Value(); });
+    workPool().start([value = std::move(value)]() mutable { value = Value(); });
 }
 
 // The same for a value held alone (the pool takes copyable work only); nothing to do for none.

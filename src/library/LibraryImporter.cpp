@@ -9,6 +9,7 @@
 #include "model/TextCompare.h"
 #include "model/TrackMetadataLoader.h"
 #include "platform/FileStatus.h"
+#include "platform/WorkPool.h"
 
 #include <QFuture>
 #include <QThreadPool>
@@ -269,7 +270,7 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
                 rowPaths.append(batch.itemPaths[item]);
             // The albums are built while the index groups the rows.
             QFuture<QList<Album>> albums
-                = QtConcurrent::run([&library, language] { return AlbumBuilder::buildAlbums(library, language); });
+                = QtConcurrent::run(&workPool(), [&library, language] { return AlbumBuilder::buildAlbums(library, language); });
             batch.index = std::make_unique<LibraryIndex>(library, libraryRevision + 1, std::move(rowPaths));
             batch.index->prepare();
             batch.index->albumIDs(language); // what album playback and the album list read

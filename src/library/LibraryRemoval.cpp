@@ -5,6 +5,7 @@
 #include "library/LibraryWorkPool.h"
 #include "model/OrderedBatch.h"
 #include "model/TextCompare.h"
+#include "platform/WorkPool.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -90,8 +91,8 @@ LibraryRemoval LibraryRemoval::make(Source source)
     const QSet<QString>& removing = source.removing;
 
     // The queue and the tables are thinned out beside the library: the tables on the library's work pool, the
-    // queue from the global pool, as it spreads its passes over the work pool and waits for them.
-    QFuture<void> queue = QtConcurrent::run([&] {
+    // queue from the program's work pool, as it spreads its passes over the library's pool and waits for them.
+    QFuture<void> queue = QtConcurrent::run(&workPool(), [&] {
         // Entries go by their files; entries without a file never match.
         PlayQueue::Remaining entries = PlayQueue::remaining(
             source.queue, [&](const QString& path) { return removing.contains(pathKey(path)); });

@@ -6,7 +6,7 @@
 // once more when it ends, with the newest library. `counted` runs on the main
 // thread after each count, never once the counter is gone.
 //
-// Thread: main thread; the count runs on the global thread pool on a copy of
+// Thread: main thread; the count runs on the work pool (WorkPool.h) on a copy of
 // the library.
 
 #include "model/Models.h"

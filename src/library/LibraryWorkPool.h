@@ -2,7 +2,7 @@
 
 // The threads that spread the library's large steps (making rows, building
 // albums, turning stored paths into URLs) over the cores. Its own pool, so
-// that a step running on the global pool never waits for work queued behind
+// that a step running on the work pool (WorkPool.h) never waits for work queued behind
 // itself; nothing running on this pool may hand work to it and wait.
 
 #include <QThreadPool>

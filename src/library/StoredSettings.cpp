@@ -1,6 +1,7 @@
 #include "library/StoredSettings.h"
 
 #include "platform/Defaults.h"
+#include "platform/WorkPool.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -112,12 +113,12 @@ StoredSettings StoredSettings::read(const Defaults& defaults)
     const DefaultsValue ratings = defaults.value(Keys::trackRatings);
     const DefaultsValue counts = defaults.value(Keys::playCounts);
     const DefaultsValue loudness = defaults.value(Keys::trackLoudness);
-    QFuture<void> lovedDone = QtConcurrent::run([&] {
+    QFuture<void> lovedDone = QtConcurrent::run(&workPool(), [&] {
         if (const std::optional<QStringList> paths = loved.toTextList())
             stored.lovedPaths = PathSet::fromList(*paths);
     });
-    QFuture<void> ratingsDone = QtConcurrent::run([&] { stored.trackRatings = readIntegerTable(ratings); });
-    QFuture<void> countsDone = QtConcurrent::run([&] { stored.playCounts = readIntegerTable(counts); });
+    QFuture<void> ratingsDone = QtConcurrent::run(&workPool(), [&] { stored.trackRatings = readIntegerTable(ratings); });
+    QFuture<void> countsDone = QtConcurrent::run(&workPool(), [&] { stored.playCounts = readIntegerTable(counts); });
     stored.trackLoudness = readNumberListTable(loudness);
     lovedDone.waitForFinished();
     ratingsDone.waitForFinished();

@@ -1,6 +1,7 @@
 #include "model/CachedTrackMetadata.h"
 
 #include "platform/JsonScanner.h"
+#include "platform/WorkPool.h"
 
 #include <QHash>
 #include <QLocale>
@@ -249,7 +250,7 @@ std::optional<QList<CachedTrackMetadata>> decodeInPieces(QByteArrayView json)
     if (pieces.size() < 2)
         return std::nullopt;
     QtConcurrent::blockingMap(
-        pieces, [&](Piece& piece) { decodePiece(json, piece, &piece == &pieces.front(), &piece == &pieces.back()); });
+        &workPool(), pieces, [&](Piece& piece) { decodePiece(json, piece, &piece == &pieces.front(), &piece == &pieces.back()); });
     qsizetype count = 0;
     for (const Piece& piece : pieces) {
         if (!piece.decoded)

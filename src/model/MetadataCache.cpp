@@ -9,6 +9,7 @@
 #include "model/TrackMetadataLoader.h"
 #include "platform/FileStatus.h"
 #include "platform/Logging.h"
+#include "platform/WorkPool.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,7 +33,7 @@ constexpr qsizetype kLookupChunk = 128;
 
 // Serving hits is one stat per file and one artwork read per covered file;
 // spread over the cores, a large library comes back several times faster.
-// Its own pool, so that a lookup running on the global pool never waits for
+// Its own pool, so that a lookup running on the work pool never waits for
 // work queued behind itself.
 QThreadPool& lookupPool()
 {
@@ -192,7 +193,7 @@ Index loadIndex()
 
 QFuture<Index> loadIndexAsync()
 {
-    return QtConcurrent::run([] { return loadIndex(); });
+    return QtConcurrent::run(&workPool(), [] { return loadIndex(); });
 }
 
 QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, const Progress& progress)
@@ -284,7 +285,7 @@ QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, Resolve
 
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language)
 {
-    return QtConcurrent::run([urls, language] { return queueItems(urls, language); });
+    return QtConcurrent::run(&workPool(), [urls, language] { return queueItems(urls, language); });
 }
 
 } // namespace quillmere::MetadataCache

@@ -57,7 +57,7 @@ struct Index {
 
 // Empty when the file is missing, unreadable, or fails to decode anywhere.
 Index loadIndex();
-// loadIndex() on the global thread pool, so that a caller can do other work meanwhile.
+// loadIndex() on the work pool (WorkPool.h), so that a caller can do other work meanwhile.
 QFuture<Index> loadIndexAsync();
 
 // At most one item per URL, in URL order. A URL whose file exists is served
@@ -79,7 +79,7 @@ QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, 
 QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, ResolvedLanguage language,
     const Progress& progress = {}, QList<qint64>* fileSizes = nullptr, QStringList* recordPaths = nullptr);
 
-// queueItems() run on the global thread pool.
+// queueItems() run on the work pool (WorkPool.h).
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language);
 
 // Rewrites the index from the items (those without a source URL skipped; for a

@@ -1,4 +1,5 @@
 #include "model/MetadataCacheSaver.h"
+#include "platform/WorkPool.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
@@ -26,7 +27,7 @@ void MetadataCacheSaver::submit(QList<QueueItem> snapshot, Written written)
     if (m_running)
         return; // the running worker takes it when it is done with the current one
     m_running = true;
-    QThreadPool::globalInstance()->start([this] { run(); });
+    workPool().start([this] { run(); });
 }
 
 void MetadataCacheSaver::run()

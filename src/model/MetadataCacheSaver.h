@@ -6,7 +6,7 @@
 // arrived is dropped unwritten.
 //
 // Thread: submit() from any thread (typically the main thread, fire and
-// forget). The worker runs on the global thread pool, one run at a time; one
+// forget). The worker runs on the work pool (WorkPool.h), one run at a time; one
 // mutex guards the pending snapshot and the running flag.
 
 #include "model/Models.h"

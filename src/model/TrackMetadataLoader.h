@@ -155,7 +155,7 @@ bool isArtworkImageURL(const QUrl& url);
 QList<QueueItem> queueItems(
     const QList<QUrl>& urls, ResolvedLanguage language, const std::function<void()>& fileRead = {});
 
-// queueItems() run on the global thread pool.
+// queueItems() run on the work pool (WorkPool.h).
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language);
 
 } // namespace quillmere::TrackMetadataLoader

@@ -2,6 +2,7 @@
 
 #include "model/OrderedBatch.h"
 #include "model/TrackMetadataLoader.h"
+#include "platform/WorkPool.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -39,7 +40,7 @@ QList<QueueItem> queueItems(const QList<QUrl>& urls, ResolvedLanguage language, 
 
 QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLanguage language)
 {
-    return QtConcurrent::run([urls, language] { return queueItems(urls, language); });
+    return QtConcurrent::run(&workPool(), [urls, language] { return queueItems(urls, language); });
 }
 
 } // namespace quillmere::TrackMetadataLoader

@@ -1,6 +1,7 @@
 #include "platform/DefaultsJson.h"
 
 #include "platform/JsonScanner.h"
+#include "platform/WorkPool.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -321,7 +322,7 @@ std::optional<DefaultsJson::ParseResult> readInParallel(const QByteArray& json)
     std::vector<DefaultsJson::ParseResult> pieceValues(pieces.size());
     std::vector<std::size_t> jobs(members->size() + pieces.size());
     std::iota(jobs.begin(), jobs.end(), std::size_t(0));
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), jobs, [&](std::size_t job) {
+    QtConcurrent::blockingMap(&workPool(), jobs, [&](std::size_t job) {
         if (job < members->size()) {
             const Member& member = (*members)[job];
             keys[job] = Reader(text.sliced(member.keyBegin, member.keyEnd - member.keyBegin), member.keyBegin).run();
