@@ -1,6 +1,6 @@
 #include "app/ChassisBezel.h"
 
-#include "player/PaintBands.h"
+#include "theme/PaintBands.h"
 #include "theme/Motion.h"
 #include "theme/Shapes.h"
 #include "theme/ThemeColor.h"

@@ -10,7 +10,7 @@
 #include "library/LibraryViewModel.h"
 #include "player/FullScreenPlayerView.h"
 #include "player/NowPlayingPanel.h"
-#include "player/PaintBands.h"
+#include "theme/PaintBands.h"
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
 #include "theme/Motion.h"

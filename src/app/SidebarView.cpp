@@ -5,7 +5,7 @@
 #include "app/SidebarSection.h"
 #include "browser/BrowserText.h"
 #include "library/LibraryViewModel.h"
-#include "player/PaintBands.h"
+#include "theme/PaintBands.h"
 #include "theme/AppTheme.h"
 #include "theme/VisualEffectView.h"
 

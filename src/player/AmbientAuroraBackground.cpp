@@ -1,6 +1,6 @@
 #include "player/AmbientAuroraBackground.h"
 
-#include "player/PaintBands.h"
+#include "theme/PaintBands.h"
 #include "player/UpScale.h"
 #include "theme/Shadows.h"
 

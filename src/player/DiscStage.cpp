@@ -1,6 +1,6 @@
 #include "player/DiscStage.h"
 
-#include "player/PaintBands.h"
+#include "theme/PaintBands.h"
 #include "theme/Motion.h"
 
 #include <QPaintEvent>

@@ -4,7 +4,7 @@
 #include "model/Localization.h"
 #include "platform/Scheduler.h"
 #include "player/DiscStage.h"
-#include "player/PaintBands.h"
+#include "theme/PaintBands.h"
 #include "player/PlayerSlider.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"

@@ -2,7 +2,7 @@
 
 #include "library/LibraryViewModel.h"
 #include "player/NowPlayingCard.h"
-#include "player/PaintBands.h"
+#include "theme/PaintBands.h"
 #include "player/PlayerText.h"
 #include "player/QueueView.h"
 #include "player/StatusToast.h"

@@ -3,6 +3,7 @@
 #include "theme/AppTheme.h"
 #include "theme/CoverCache.h"
 #include "theme/Glyphs.h"
+#include "theme/PaintBands.h"
 #include "theme/Shadows.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
@@ -42,28 +43,6 @@ constexpr qint64 kSheenCacheKiB = 2 * 1024;
 int kibOf(const QImage& image)
 {
     return int(std::max<qint64>(1, image.sizeInBytes() / 1024));
-}
-
-// Device pixel rows in one band of a tile's fills. Qt's raster engine splits a
-// fill of many rows over its worker threads, and waking them costs more than
-// filling a tile; a band this short stays on the painting thread.
-constexpr int kBandRows = 32;
-
-// Calls `paint` once for each band of rows of the painter's image (its pixel
-// ratio 1, not clipped), the painter clipped to the band in device pixels
-// whatever its transform; unclipped afterwards.
-template <typename Paint> void paintInRowBands(QPainter& painter, Paint paint)
-{
-    const QTransform transform = painter.worldTransform();
-    const int width = painter.device()->width();
-    const int height = painter.device()->height();
-    for (int top = 0; top < height; top += kBandRows) {
-        painter.resetTransform();
-        painter.setClipRect(QRect(0, top, width, std::min(kBandRows, height - top)));
-        painter.setWorldTransform(transform);
-        paint();
-    }
-    painter.setClipping(false);
 }
 
 QCache<QString, QImage>& tileCache()
@@ -156,7 +135,7 @@ QImage generatedBackground(const QList<QColor>& colors, int pixels)
     QPainter painter(&image);
     const QRectF area(0, 0, pixels, pixels);
     const QLinearGradient gradient = diagonalGradient(colors);
-    paintInRowBands(painter, [&] {
+    paintDeviceInBands(painter, [&] {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (!colors.isEmpty())
             painter.fillRect(area, gradient);
@@ -235,7 +214,7 @@ QImage tileContent(const QImage& cover, const Album& album, int pixels, qreal dp
         QLinearGradient shade(0, pixels / 2.0, 0, pixels);
         shade.setColorAt(0, withOpacity(Qt::black, 0));
         shade.setColorAt(1, withOpacity(Qt::black, kCoverShadeOpacity));
-        paintInRowBands(painter, [&] { painter.fillRect(QRectF(0, 0, pixels, pixels), shade); });
+        paintDeviceInBands(painter, [&] { painter.fillRect(QRectF(0, 0, pixels, pixels), shade); });
     } else {
         painter.scale(dpr, dpr);
         paintGeneratedText(painter, QRectF(0, 0, pixels / dpr, pixels / dpr), album, content.size(), dpr);
@@ -257,7 +236,7 @@ QImage composeTile(const QImage& content, int pixels, qreal radius, qreal dpr)
     const QPainterPath border
         = Shapes::continuousRoundedRect(Shapes::strokeInset(QRectF(0, 0, side, side), 1), std::max(0.0, radius - 0.5));
     const QPen pen(withOpacity(Qt::white, kBorderOpacity), 1);
-    paintInRowBands(painter, [&] {
+    paintDeviceInBands(painter, [&] {
         painter.fillPath(outline, brush);
         painter.strokePath(border, pen);
     });

@@ -1,4 +1,4 @@
-#include "player/PaintBands.h"
+#include "theme/PaintBands.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -21,6 +21,20 @@ void paintInBands(QPainter& painter, const QRect& area, const std::function<void
         paint();
     }
     painter.restore();
+}
+
+void paintDeviceInBands(QPainter& painter, const std::function<void()>& paint)
+{
+    const QTransform transform = painter.worldTransform();
+    const int width = painter.device()->width();
+    const int height = painter.device()->height();
+    for (int top = 0; top < height; top += kPaintBandRows) {
+        painter.resetTransform();
+        painter.setClipRect(QRect(0, top, width, std::min(kPaintBandRows, height - top)));
+        painter.setWorldTransform(transform);
+        paint();
+    }
+    painter.setClipping(false);
 }
 
 void paintInBands(QPainter& painter, const QRegion& region, const std::function<void()>& paint)

@@ -26,5 +26,9 @@ inline constexpr int kPaintBandRows = 32;
 void paintInBands(QPainter& painter, const QRect& area, const std::function<void()>& paint);
 // The same for each rectangle of `region`.
 void paintInBands(QPainter& painter, const QRegion& region, const std::function<void()>& paint);
+// Calls `paint` once for each band of the painter's whole device (an image of
+// pixel ratio 1, not clipped), the painter clipped to the band in device
+// pixels whatever its transform; unclipped afterwards.
+void paintDeviceInBands(QPainter& painter, const std::function<void()>& paint);
 
 } // namespace quillmere
