@@ -169,22 +169,40 @@ LibraryIndex::ArtistCounts LibraryIndex::artistCounts(const QString& artist) con
 const QStringList& LibraryIndex::albumIDs(ResolvedLanguage language) const
 {
     if (!m_albumIDs || m_albumIDLanguage != language) {
-        // Most rows of an album carry the same two texts: the id is made once per pair, and its rows share it.
-        QHash<std::pair<QString, QString>, QString> idOfTexts;
+        // Most rows of an album carry the same two texts: the id is made once per pair. The rows of one
+        // album share one text of its id, whatever their pair, so that finding an album compares each once.
+        QHash<std::pair<QString, QString>, std::pair<QString, QString>> idOfTexts;
+        QHash<QString, std::pair<QString, QString>> shared;
         QStringList ids;
+        QStringList canonical;
         ids.reserve(m_tracks.size());
+        canonical.reserve(m_tracks.size());
         for (const Track& track : m_tracks) {
             std::pair<QString, QString> texts(track.album, track.artist);
             auto found = idOfTexts.constFind(texts);
-            if (found == idOfTexts.cend())
-                found = idOfTexts.insert(
-                    std::move(texts), AlbumBuilder::groupKey(track.album, track.artist, language).id);
-            ids.append(*found);
+            if (found == idOfTexts.cend()) {
+                QString id = AlbumBuilder::groupKey(track.album, track.artist, language).id;
+                auto same = shared.constFind(id);
+                if (same == shared.cend()) {
+                    QString canonicalID = canonicalText(id);
+                    same = shared.insert(id, { id, std::move(canonicalID) });
+                }
+                found = idOfTexts.insert(std::move(texts), *same);
+            }
+            ids.append(found->first);
+            canonical.append(found->second);
         }
         m_albumIDs = std::move(ids);
+        m_canonicalAlbumIDs = std::move(canonical);
         m_albumIDLanguage = language;
     }
     return *m_albumIDs;
+}
+
+const QStringList& LibraryIndex::canonicalAlbumIDs(ResolvedLanguage language) const
+{
+    albumIDs(language);
+    return *m_canonicalAlbumIDs;
 }
 
 const QList<QList<qsizetype>>& LibraryIndex::duplicateGroups() const
@@ -214,6 +232,7 @@ std::unique_ptr<LibraryIndex> LibraryIndex::withoutRows(
         after->m_searchTexts = m_searchTexts->withoutRecords(removed);
     if (m_albumIDs) {
         after->m_albumIDs = keptOf(*m_albumIDs);
+        after->m_canonicalAlbumIDs = keptOf(*m_canonicalAlbumIDs);
         after->m_albumIDLanguage = m_albumIDLanguage;
     }
     if (m_duplicateGroups) {

@@ -72,6 +72,8 @@ public:
     ArtistCounts artistCounts(const QString& artist) const;
     // Each row's album id (AlbumBuilder::groupKey) in the language.
     const QStringList& albumIDs(ResolvedLanguage language) const;
+    // The same ids in canonical form (canonicalText), made with them: an album is found by comparing texts alone.
+    const QStringList& canonicalAlbumIDs(ResolvedLanguage language) const;
     // Rows grouped by the duplicate key, groups of two or more.
     const QList<QList<qsizetype>>& duplicateGroups() const;
 
@@ -110,6 +112,7 @@ private:
     mutable std::optional<SearchTexts> m_artistSearchTexts;
     mutable QHash<QString, ArtistCounts> m_artistCounts; // by canonical artist text
     mutable std::optional<QStringList> m_albumIDs;
+    mutable std::optional<QStringList> m_canonicalAlbumIDs; // made, carried and changed with m_albumIDs
     mutable ResolvedLanguage m_albumIDLanguage = ResolvedLanguage::english;
     mutable std::optional<QList<QList<qsizetype>>> m_duplicateGroups;
 };

@@ -36,9 +36,13 @@ std::unique_ptr<LibraryIndex> LibraryIndex::withRowsChanged(
     }
     if (m_albumIDs) {
         QStringList ids = *m_albumIDs;
-        for (const qsizetype row : changed)
+        QStringList canonical = *m_canonicalAlbumIDs;
+        for (const qsizetype row : changed) {
             ids[row] = AlbumBuilder::groupKey(now[row].album, now[row].artist, m_albumIDLanguage).id;
+            canonical[row] = canonicalText(ids[row]);
+        }
         after->m_albumIDs = std::move(ids);
+        after->m_canonicalAlbumIDs = std::move(canonical);
         after->m_albumIDLanguage = m_albumIDLanguage;
     }
     if (m_duplicateGroups)

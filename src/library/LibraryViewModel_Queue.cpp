@@ -91,9 +91,9 @@ void LibraryViewModel::playCollection(
 void LibraryViewModel::playAlbum(const QString& albumID)
 {
     const ResolvedLanguage language = resolvedLanguage();
-    // The rows' album ids are worked out once per change of the library, and the rows of one album share
-    // their id's text: each shared text is compared once.
-    const QStringList& ids = libraryIndex().albumIDs(language);
+    // The rows' album ids are worked out once per change of the library, in canonical form too, and the
+    // rows of one album share their id's text: each shared text is compared once.
+    const QStringList& ids = libraryIndex().canonicalAlbumIDs(language);
     const QString wanted = canonicalText(albumID);
     QList<Track> albumTracks;
     const Track* start = nullptr;
@@ -105,7 +105,7 @@ void LibraryViewModel::playAlbum(const QString& albumID)
         if (id.constData() != comparedText || id.size() != comparedSize) {
             comparedText = id.constData();
             comparedSize = id.size();
-            same = textEqualsCanonical(id, wanted);
+            same = id == wanted;
         }
         if (!same)
             continue;

@@ -47,13 +47,6 @@ bool textEquals(const QString& a, const QString& b)
     return canonicalText(a) == canonicalText(b);
 }
 
-bool textEqualsCanonical(const QString& text, const QString& canonical)
-{
-    if (text == canonical)
-        return true;
-    return !isAscii(text) && canonicalText(text) == canonical;
-}
-
 size_t textHash(const QString& text, size_t seed)
 {
     return qHash(canonicalText(text), seed);

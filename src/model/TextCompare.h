@@ -16,9 +16,6 @@ namespace quillmere {
 QString canonicalText(const QString& text);
 
 bool textEquals(const QString& a, const QString& b);
-// textEquals(text, x) for the `canonical` text canonicalText(x): compares many
-// texts with one without composing that one again each time.
-bool textEqualsCanonical(const QString& text, const QString& canonical);
 
 size_t textHash(const QString& text, size_t seed = 0);
 

@@ -64,6 +64,7 @@ TEST(LibraryIndexTest, ARemovalCarriesOverTheSearchTextsOfTheRowsLeft)
     const QList<Track> tracks = library(9001);
     const LibraryIndex before(tracks, 1);
     before.prepare();
+    before.albumIDs(ResolvedLanguage::english);
     const std::vector<std::pair<const char*, std::function<bool(int)>>> removals {
         { "none", [](int) { return false; } },
         { "all", [](int) { return true; } },
@@ -84,6 +85,10 @@ TEST(LibraryIndexTest, ARemovalCarriesOverTheSearchTextsOfTheRowsLeft)
         ASSERT_NE(after->madeSearchTexts(), nullptr) << "the first search after the removal would fold the library";
         EXPECT_EQ(after->madeSearchTexts()->size(), kept.size());
         EXPECT_EQ(found(*after->madeSearchTexts()), found(LibraryIndex(kept, 2).searchTexts()));
+        const LibraryIndex fresh(kept, 2);
+        EXPECT_EQ(after->albumIDs(ResolvedLanguage::english), fresh.albumIDs(ResolvedLanguage::english));
+        EXPECT_EQ(
+            after->canonicalAlbumIDs(ResolvedLanguage::english), fresh.canonicalAlbumIDs(ResolvedLanguage::english));
     }
 }
 
@@ -151,6 +156,8 @@ TEST(LibraryIndexTest, RowsChangedInPlaceReadAsAFreshIndex)
         EXPECT_EQ(after->paths(), fresh.paths());
         EXPECT_EQ(after->duplicateGroups(), fresh.duplicateGroups());
         EXPECT_EQ(after->albumIDs(ResolvedLanguage::english), fresh.albumIDs(ResolvedLanguage::english));
+        EXPECT_EQ(
+            after->canonicalAlbumIDs(ResolvedLanguage::english), fresh.canonicalAlbumIDs(ResolvedLanguage::english));
         EXPECT_EQ(after->artists(), fresh.artists());
         for (const Track& track : tracks + changed) {
             const LibraryIndex::ArtistCounts counts = after->artistCounts(track.artist);
