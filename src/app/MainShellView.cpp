@@ -10,10 +10,10 @@
 #include "library/LibraryViewModel.h"
 #include "player/FullScreenPlayerView.h"
 #include "player/NowPlayingPanel.h"
-#include "theme/PaintBands.h"
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
 #include "theme/Motion.h"
+#include "theme/PaintBands.h"
 #include "theme/ThemeColor.h"
 
 #include <QDragEnterEvent>
@@ -71,6 +71,15 @@ QVariantAnimation* transition(std::chrono::milliseconds duration, QObject* paren
     return animation;
 }
 
+// The opaque `background` with `wash` at `opacity` of its own opacity laid over it.
+QColor washed(const QColor& background, const QColor& wash, qreal opacity)
+{
+    const float a = wash.alphaF() * float(opacity);
+    const auto over = [a](float below, float above) { return below + (above - below) * a; };
+    return QColor::fromRgbF(over(background.redF(), wash.redF()), over(background.greenF(), wash.greenF()),
+        over(background.blueF(), wash.blueF()));
+}
+
 } // namespace
 
 MainShellView::MainShellView(LibraryViewModel& library, QWidget* parent)
@@ -88,6 +97,9 @@ MainShellView::MainShellView(LibraryViewModel& library, QWidget* parent)
           library.ambientColor(), kWashFade, [this] { update(); }, this))
 {
     setAcceptDrops(true);
+    // The shell paints every pixel of the window (its background is opaque in
+    // every style), so nothing below it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, AppTheme::primaryText());
     palette.setColor(QPalette::Text, AppTheme::primaryText());
@@ -161,7 +173,8 @@ QSize MainShellView::minimumSizeHint() const
     // track table's fixed columns and a title.
     using namespace TrackColumns;
     const QScrollArea* scroll = m_content->scrollArea();
-    const qreal row = 2 * kInsetX + kTrackTitleMinimumWidth + kAlbumWidth + kQualityCellWidth + kTimeWidth + 3 * kSpacing;
+    const qreal row
+        = 2 * kInsetX + kTrackTitleMinimumWidth + kAlbumWidth + kQualityCellWidth + kTimeWidth + 3 * kSpacing;
     int column = std::max(int(std::ceil(row)) + 2 * LibraryContentView::kColumnPadding,
         scroll->widget() ? scroll->widget()->minimumSizeHint().width() : 0);
     column += 2 * scroll->frameWidth();
@@ -281,17 +294,22 @@ void MainShellView::followColors()
     update();
 }
 
-void MainShellView::paintEvent(QPaintEvent*)
+void MainShellView::paintEvent(QPaintEvent* event)
 {
+    // The wash, a diagonal gradient of the ambient colour, lies over the
+    // window background; both are one opaque gradient of the colours they
+    // make together, filled once.
     QPainter painter(this);
-    painter.fillRect(rect(), AppTheme::windowBackground());
     const WashStops stops = washStops(m_library.ambientBackgroundBoost());
+    const QColor background = AppTheme::windowBackground();
     const QColor ambient = m_wash->current();
-    QLinearGradient wash(rect().topLeft(), rect().bottomRight());
-    wash.setColorAt(0, withOpacity(ambient, stops.first));
-    wash.setColorAt(0.5, withOpacity(ambient, 0));
-    wash.setColorAt(1, withOpacity(ambient, stops.last));
-    painter.fillRect(rect(), wash);
+    QLinearGradient shell(rect().topLeft(), rect().bottomRight());
+    shell.setColorAt(0, washed(background, ambient, stops.first));
+    shell.setColorAt(0.5, background);
+    shell.setColorAt(1, washed(background, ambient, stops.last));
+    // In bands: the gradient over the window's height would otherwise be
+    // filled by the raster engine's worker threads.
+    paintInBands(painter, event->region(), [&] { painter.fillRect(rect(), shell); });
 }
 
 void MainShellView::resizeEvent(QResizeEvent* event)
