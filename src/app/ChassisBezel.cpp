@@ -1,7 +1,7 @@
 #include "app/ChassisBezel.h"
 
-#include "theme/PaintBands.h"
 #include "theme/Motion.h"
+#include "theme/PaintBands.h"
 #include "theme/Shapes.h"
 #include "theme/ThemeColor.h"
 
@@ -51,88 +51,6 @@ void paintGlowIn(QPainter& painter, const QRectF& rect, const QPointF& centre, c
     const QRegion reached = region & glowArea(rect, centre).toAlignedRect();
     if (!reached.isEmpty())
         paintInBands(painter, reached, [&] { paintGlow(painter, rect, centre, tint, opacity); });
-}
-
-QPen edgePen(qreal width, const QBrush& brush)
-{
-    QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    return pen;
-}
-
-qreal edgeRadius(qreal width)
-{
-    return std::max<qreal>(0, ChassisBezel::kCornerRadius - width / 2);
-}
-
-// An inset stroke: the whole line lies inside `rect`.
-void strokeInside(QPainter& painter, const QRectF& rect, qreal width, const QBrush& brush)
-{
-    painter.setPen(edgePen(width, brush));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Shapes::continuousRoundedRect(Shapes::strokeInset(rect, width), edgeRadius(width)));
-}
-
-// Device pixel rows in a band across the corners, and across the straight
-// sides between them: at most three spans a side in each row keeps a band
-// below the 96 spans from which the engine splits a fill over its threads.
-constexpr int kCornerBandRows = 4;
-constexpr int kSideBandRows = 15;
-
-// The same pixels as strokeInside() with a solid brush, drawn in bands of a
-// few rows (a gradient's would shift a little, see paint()). A stroke
-// around the whole window makes thousands of spans, which the raster engine
-// hands to its worker threads in large batches; waking them costs far more
-// than the drawing. A band cannot just clip the whole stroke: the engine
-// still rasterizes all of it for every band. So each band strokes only a
-// stand-in with the same segments across its rows: the part of the outline
-// with the top or bottom corners, or the two straight sides.
-void strokeInsideInBands(QPainter& painter, const QRectF& rect, qreal width, const QBrush& brush)
-{
-    const qreal ratio = Shapes::pixelRatio(painter);
-    const QRectF path = Shapes::strokeInset(rect, width);
-    const qreal radius = edgeRadius(width);
-    const qreal reach = Shapes::cornerReach(path, radius);
-    const int top = int(std::floor(rect.top() * ratio));
-    const int bottom = int(std::ceil(rect.bottom() * ratio));
-    // The rows past the corners (and their joins and antialiasing) that only
-    // the straight sides cross.
-    const int sidesTop = int(std::ceil((path.top() + reach + width) * ratio)) + 1;
-    const int sidesBottom = int(std::floor((path.bottom() - reach - width) * ratio)) - 1;
-    if (!painter.worldTransform().isIdentity() || sidesTop >= sidesBottom) {
-        strokeInside(painter, rect, width, brush);
-        return;
-    }
-    const QPen pen = edgePen(width, brush);
-    const auto row = [ratio](int deviceRow) { return deviceRow / ratio; };
-    const auto strokeBand = [&](int from, int to, const QPainterPath& stand) {
-        painter.save();
-        painter.setClipRect(QRectF(rect.left(), row(from), rect.width(), row(to) - row(from)), Qt::IntersectClip);
-        painter.strokePath(stand, pen);
-        painter.restore();
-    };
-    const QPainterPath topCorners
-        = Shapes::continuousRoundedRectPart(path, radius, path.top() - 1, row(sidesTop + 4));
-    for (int y = top; y < sidesTop; y += kCornerBandRows)
-        strokeBand(y, std::min(sidesTop, y + kCornerBandRows), topCorners);
-    const QPainterPath bottomCorners
-        = Shapes::continuousRoundedRectPart(path, radius, row(sidesBottom - 4), path.bottom() + 1);
-    for (int y = sidesBottom; y < bottom; y += kCornerBandRows)
-        strokeBand(y, std::min(bottom, y + kCornerBandRows), bottomCorners);
-    for (int y = sidesTop; y < sidesBottom; y += kSideBandRows) {
-        const int end = std::min(sidesBottom, y + kSideBandRows);
-        // Each side in the outline's direction, with a bend-free middle
-        // point past the band: a path of bare two-point lines would be
-        // rasterized as separate lines, with other pixels.
-        QPainterPath sides;
-        sides.moveTo(path.right(), row(y - 2));
-        sides.lineTo(path.right(), row(end + 1));
-        sides.lineTo(path.right(), row(end + 2));
-        sides.moveTo(path.left(), row(end + 2));
-        sides.lineTo(path.left(), row(y - 1));
-        sides.lineTo(path.left(), row(y - 2));
-        strokeBand(y, end, sides);
-    }
 }
 
 QLinearGradient edgeGradient(const QRectF& rect, const QColor& tint)
@@ -189,19 +107,16 @@ void ChassisBezel::paint(QPainter& painter, const QRect& rect, const QColor& tin
     paintGlowIn(painter, rect, rect.topLeft(), tint, kTopLeftGlow, region);
     paintGlowIn(painter, rect, QRectF(rect).bottomRight(), tint, kBottomRightGlow, region);
     if (region.intersects(Shapes::insetStrokeReach(rect, kCornerRadius, kDarkEdgeWidth))) {
-        // The dark line in bands; the tinted one stays one stroke: a
-        // gradient's colours along a run of spans are stepped from where the
-        // engine's batch of spans starts, and bands would move those starts.
-        strokeInsideInBands(painter, rect, kDarkEdgeWidth, withOpacity(Qt::black, 0.5));
-        strokeInside(painter, rect, 1, edgeGradient(rect, tint));
+        strokeInsideInBands(painter, rect, kDarkEdgeWidth, kCornerRadius, withOpacity(Qt::black, 0.5), region);
+        strokeInsideInBands(painter, rect, 1, kCornerRadius, edgeGradient(rect, tint), region);
     }
     painter.restore();
 }
 
 void ChassisBezel::paintEdge(QPainter& painter, const QRectF& rect, const QColor& tint)
 {
-    strokeInside(painter, rect, kDarkEdgeWidth, withOpacity(Qt::black, 0.5));
-    strokeInside(painter, rect, 1, edgeGradient(rect, tint));
+    strokeInside(painter, rect, kDarkEdgeWidth, kCornerRadius, withOpacity(Qt::black, 0.5));
+    strokeInside(painter, rect, 1, kCornerRadius, edgeGradient(rect, tint));
 }
 
 void ChassisBezel::paintEvent(QPaintEvent* event)

@@ -2,6 +2,7 @@
 
 #include "theme/AppTheme.h"
 #include "theme/Glyphs.h"
+#include "theme/PaintBands.h"
 #include "theme/Shapes.h"
 #include "theme/ThemeColor.h"
 #include "theme/ThemeFonts.h"
@@ -140,10 +141,10 @@ void SidebarRow::paintEvent(QPaintEvent*)
     if (m_selected) {
         const QColor accent = AppTheme::accent();
         const qreal radius = AppTheme::radiusSmall();
-        painter.fillPath(Shapes::continuousRoundedRect(bounds, radius), withOpacity(accent, kSelectedFill));
+        fillInBands(painter, Shapes::continuousRoundedRect(bounds, radius), withOpacity(accent, kSelectedFill));
         // A row cannot paint beyond its rectangle: the outline lies just inside it.
         if (m_style.outlineSelection)
-            painter.strokePath(Shapes::continuousRoundedRect(Shapes::strokeInset(bounds, 1), radius - 0.5),
+            strokeInBands(painter, Shapes::continuousRoundedRect(Shapes::strokeInset(bounds, 1), radius - 0.5),
                 QPen(withOpacity(accent, kSelectedOutline), 1));
     }
 
@@ -157,7 +158,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
 
     if (m_count) {
         const QRectF capsule = countRect();
-        painter.fillPath(Shapes::capsule(capsule), QColor::fromRgbF(1, 1, 1, float(kCountFill)));
+        fillInBands(painter, Shapes::capsule(capsule), QColor::fromRgbF(1, 1, 1, float(kCountFill)));
         painter.setPen(AppTheme::secondaryText());
         painter.setFont(countFont());
         painter.drawText(capsule, Qt::AlignCenter, *m_count);

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserText.h"
 #include "theme/AppTheme.h"
+#include "theme/PaintBands.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
 #include "theme/ThemeColor.h"
@@ -77,8 +78,8 @@ void BrowseModeTabs::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds(QPointF(0, 0), QSizeF(sizeHint()));
-    painter.fillPath(Shapes::capsule(bounds), AppTheme::controlBackground());
-    painter.strokePath(Shapes::capsule(Shapes::strokeInset(bounds, 1)), QPen(AppTheme::line(), 1));
+    fillInBands(painter, Shapes::capsule(bounds), AppTheme::controlBackground());
+    strokeInBands(painter, Shapes::capsule(Shapes::strokeInset(bounds, 1)), QPen(AppTheme::line(), 1));
 
     const QColor accent = AppTheme::accent();
     for (LibraryMode mode : allCases<LibraryMode>()) {
@@ -86,11 +87,11 @@ void BrowseModeTabs::paintEvent(QPaintEvent*)
         const bool selected = m_library.mode() == mode;
         const bool hovered = m_hovered == mode;
         if (selected) {
-            painter.fillPath(Shapes::capsule(tab), withOpacity(accent, kSelectedFill));
-            painter.strokePath(
-                Shapes::capsule(Shapes::strokeInset(tab, 1)), QPen(withOpacity(accent, kSelectedStroke), 1));
+            fillInBands(painter, Shapes::capsule(tab), withOpacity(accent, kSelectedFill));
+            strokeInBands(
+                painter, Shapes::capsule(Shapes::strokeInset(tab, 1)), QPen(withOpacity(accent, kSelectedStroke), 1));
         } else if (hovered) {
-            painter.fillPath(Shapes::capsule(tab), QColor::fromRgbF(1, 1, 1, float(kHoverFill)));
+            fillInBands(painter, Shapes::capsule(tab), QColor::fromRgbF(1, 1, 1, float(kHoverFill)));
         }
         const QFont font = tabFont(selected);
         painter.setPen(selected || hovered ? AppTheme::primaryText() : AppTheme::secondaryText());

@@ -2,6 +2,7 @@
 
 #include "theme/AppTheme.h"
 #include "theme/Glyphs.h"
+#include "theme/PaintBands.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
 #include "theme/ThemeColor.h"
@@ -77,8 +78,8 @@ void ImportStatusView::paintEvent(QPaintEvent*)
     const QColor style = styleColor();
     const QRectF bounds(rect());
     const qreal radius = AppTheme::radiusMedium();
-    painter.fillPath(Shapes::continuousRoundedRect(bounds, radius), withOpacity(style, kFillOpacity));
-    painter.strokePath(Shapes::continuousRoundedRect(Shapes::strokeInset(bounds, 1), radius),
+    fillInBands(painter, Shapes::continuousRoundedRect(bounds, radius), withOpacity(style, kFillOpacity));
+    strokeInBands(painter, Shapes::continuousRoundedRect(Shapes::strokeInset(bounds, 1), radius),
         QPen(withOpacity(style, kStrokeOpacity), 1));
 
     const qreal side = Glyphs::boxSide(kTextSize);

@@ -5,6 +5,7 @@
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
 #include "theme/FittedLabel.h"
+#include "theme/PaintBands.h"
 #include "theme/Shapes.h"
 #include "theme/SymbolButton.h"
 #include "theme/SymbolView.h"
@@ -64,7 +65,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.fillPath(Shapes::capsule(QRectF(rect())), AppTheme::warmAccent());
+        fillInBands(painter, Shapes::capsule(QRectF(rect())), AppTheme::warmAccent());
         const QFont font = badgeFont();
         painter.setPen(QColor::fromRgbF(0, 0, 0, 0.8f));
         TextFit::draw(painter, QRectF(rect()), TextFit::fit(m_text, font, width()), font, Qt::AlignCenter);
@@ -90,9 +91,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds(rect());
         const qreal radius = AppTheme::radiusSmall();
-        painter.fillPath(Shapes::continuousRoundedRect(bounds, radius), AppTheme::controlBackground());
-        painter.strokePath(
-            Shapes::continuousRoundedRect(Shapes::strokeInset(bounds, 1), radius), QPen(AppTheme::line(), 1));
+        fillInBands(painter, Shapes::continuousRoundedRect(bounds, radius), AppTheme::controlBackground());
+        strokeInBands(
+            painter, Shapes::continuousRoundedRect(Shapes::strokeInset(bounds, 1), radius), QPen(AppTheme::line(), 1));
     }
 };
 

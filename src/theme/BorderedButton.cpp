@@ -1,6 +1,7 @@
 #include "theme/BorderedButton.h"
 
 #include "theme/Glyphs.h"
+#include "theme/PaintBands.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
 #include "theme/ThemeFonts.h"
@@ -85,16 +86,16 @@ void BorderedButton::paintEvent(QPaintEvent*)
     const QPainterPath shape = Shapes::continuousRoundedRect(bezel, kCornerRadius);
     QColor foreground;
     if (m_style == Style::prominent) {
-        painter.fillPath(shape, m_hovering && isEnabled() ? tint.lighter(108) : tint);
+        fillInBands(painter, shape, m_hovering && isEnabled() ? tint.lighter(108) : tint);
         foreground = QColor(0, 0, 0, 214);
     } else {
-        painter.fillPath(shape, QColor(255, 255, 255, m_hovering && isEnabled() ? 36 : 24));
-        painter.strokePath(shape, QPen(QColor(255, 255, 255, 30), 1));
+        fillInBands(painter, shape, QColor(255, 255, 255, m_hovering && isEnabled() ? 36 : 24));
+        strokeInBands(painter, shape, QPen(QColor(255, 255, 255, 30), 1));
         foreground = tint;
     }
 
     if (hasFocus()) // reached with the keyboard
-        painter.strokePath(shape, QPen(ThemeColor::accent(0.8).value(), 1.5));
+        strokeInBands(painter, shape, QPen(ThemeColor::accent(0.8).value(), 1.5));
 
     const int textSize = m_font.pixelSize() > 0 ? m_font.pixelSize() : 12;
     // Content centred; offered less than its ideal width, the text is truncated.

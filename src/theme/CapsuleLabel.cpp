@@ -1,11 +1,13 @@
 #include "theme/CapsuleLabel.h"
 
 #include "theme/Glyphs.h"
+#include "theme/PaintBands.h"
 #include "theme/Shapes.h"
 #include "theme/TextFit.h"
 #include "theme/ThemeFonts.h"
 
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -92,8 +94,8 @@ void CapsuleLabel::paint(
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Shapes::capsule(rect), withOpacity(tint, kFillOpacity));
-    painter.strokePath(Shapes::capsule(Shapes::strokeInset(rect, 1)), QPen(withOpacity(tint, kStrokeOpacity), 1));
+    fillInBands(painter, Shapes::capsule(rect), withOpacity(tint, kFillOpacity));
+    strokeInBands(painter, Shapes::capsule(Shapes::strokeInset(rect, 1)), QPen(withOpacity(tint, kStrokeOpacity), 1));
 
     const QRectF content = rect.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
     qreal left = content.left();

@@ -1,13 +1,40 @@
 #include "theme/PaintBands.h"
 
+#include "theme/Shapes.h"
+
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
 #include <QRegion>
 
 #include <algorithm>
 #include <cmath>
 
 namespace quillmere {
+namespace {
+
+QPen edgePen(qreal width, const QBrush& brush)
+{
+    QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+// The radius of the outline the pen follows: the outer edge's less half the pen.
+qreal insetRadius(qreal cornerRadius, qreal width)
+{
+    return std::max<qreal>(0, cornerRadius - width / 2);
+}
+
+// Device pixel rows in a band across the corners, and across the straight
+// sides between them: at most three spans a side in each row keeps a band
+// below the 96 spans from which the engine splits a fill over its threads.
+constexpr int kCornerBandRows = 4;
+constexpr int kSideBandRows = 15;
+
+} // namespace
 
 void paintInBands(QPainter& painter, const QRect& area, const std::function<void()>& paint)
 {
@@ -41,6 +68,134 @@ void paintInBands(QPainter& painter, const QRegion& region, const std::function<
 {
     for (const QRect& rect : region)
         paintInBands(painter, rect, paint);
+}
+
+void strokeFilled(QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    if (pen.widthF() * Shapes::pixelRatio(painter) > 1 || !painter.worldTransform().isIdentity()) {
+        painter.strokePath(path, pen);
+        return;
+    }
+    painter.fillPath(QPainterPathStroker(pen).createStroke(path), pen.brush());
+}
+
+namespace {
+
+// Calls `paint` once for each band of kSmallShapeBandRows device rows across
+// `bounds` (and what antialiasing and a pen of `reach` add), the painter's
+// clip narrowed to the band.
+void inSmallBands(QPainter& painter, const QRectF& bounds, qreal reach, const std::function<void()>& paint)
+{
+    const QRect area = bounds.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1).toAlignedRect();
+    const int rows = std::max(1, int(std::floor(kSmallShapeBandRows / Shapes::pixelRatio(painter))));
+    for (int top = area.top(); top <= area.bottom(); top += rows) {
+        painter.save();
+        painter.setClipRect(
+            QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)), Qt::IntersectClip);
+        paint();
+        painter.restore();
+    }
+}
+
+} // namespace
+
+void fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush)
+{
+    if (!painter.worldTransform().isIdentity()) {
+        painter.fillPath(path, brush);
+        return;
+    }
+    inSmallBands(painter, path.controlPointRect(), 0, [&] { painter.fillPath(path, brush); });
+}
+
+void strokeInBands(QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    if (!painter.worldTransform().isIdentity()) {
+        painter.strokePath(path, pen);
+        return;
+    }
+    if (pen.widthF() * Shapes::pixelRatio(painter) > 1) {
+        inSmallBands(painter, path.controlPointRect(), pen.widthF(), [&] { painter.strokePath(path, pen); });
+        return;
+    }
+    const QPainterPath outline = QPainterPathStroker(pen).createStroke(path);
+    inSmallBands(painter, path.controlPointRect(), pen.widthF(), [&] { painter.fillPath(outline, pen.brush()); });
+}
+
+void strokeInside(QPainter& painter, const QRectF& rect, qreal width, qreal cornerRadius, const QBrush& brush)
+{
+    strokeFilled(painter,
+        Shapes::continuousRoundedRect(Shapes::strokeInset(rect, width), insetRadius(cornerRadius, width)),
+        edgePen(width, brush));
+}
+
+// A stroke around a whole window or panel makes thousands of spans, which
+// the raster engine hands to its worker threads in large batches; waking them
+// costs far more than the drawing. A band cannot just clip the whole stroke:
+// the engine still rasterizes all of it for every band. So each band strokes
+// only a stand-in with the same segments across its rows: the part of the
+// outline with the top or bottom corners, or the two straight sides.
+void strokeInsideInBands(
+    QPainter& painter, const QRectF& rect, qreal width, qreal cornerRadius, const QBrush& brush, const QRegion& region)
+{
+    const qreal ratio = Shapes::pixelRatio(painter);
+    const QRectF path = Shapes::strokeInset(rect, width);
+    const qreal radius = insetRadius(cornerRadius, width);
+    const qreal reach = Shapes::cornerReach(path, radius);
+    const int top = int(std::floor(rect.top() * ratio));
+    const int bottom = int(std::ceil(rect.bottom() * ratio));
+    // The rows past the corners (and their joins and antialiasing) that only
+    // the straight sides cross.
+    const int sidesTop = int(std::ceil((path.top() + reach + width) * ratio)) + 1;
+    const int sidesBottom = int(std::floor((path.bottom() - reach - width) * ratio)) - 1;
+    if (!painter.worldTransform().isIdentity() || sidesTop >= sidesBottom) {
+        strokeInside(painter, rect, width, cornerRadius, brush);
+        return;
+    }
+    const QPen pen = edgePen(width, brush);
+    const auto row = [ratio](int deviceRow) { return deviceRow / ratio; };
+    const auto strokeBand = [&](int from, int to, const QPainterPath& stand) {
+        const QRectF band(rect.left(), row(from), rect.width(), row(to) - row(from));
+        if (!region.intersects(band.toAlignedRect()))
+            return;
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        strokeFilled(painter, stand, pen);
+        painter.restore();
+    };
+    // Only the bands across the rows of `region`: a panel can be far taller
+    // than the part of it on screen.
+    const QRect reached = region.boundingRect();
+    const int firstRow = int(std::floor(reached.top() * ratio));
+    const int endRow = int(std::ceil((reached.bottom() + 1) * ratio));
+    const auto firstBand
+        = [firstRow](int from, int rows) { return from + std::max(0, (firstRow - from) / rows) * rows; };
+    if (firstRow < sidesTop) {
+        const QPainterPath topCorners
+            = Shapes::continuousRoundedRectPart(path, radius, path.top() - 1, row(sidesTop + 4));
+        for (int y = firstBand(top, kCornerBandRows); y < std::min(sidesTop, endRow); y += kCornerBandRows)
+            strokeBand(y, std::min(sidesTop, y + kCornerBandRows), topCorners);
+    }
+    if (endRow > sidesBottom) {
+        const QPainterPath bottomCorners
+            = Shapes::continuousRoundedRectPart(path, radius, row(sidesBottom - 4), path.bottom() + 1);
+        for (int y = firstBand(sidesBottom, kCornerBandRows); y < std::min(bottom, endRow); y += kCornerBandRows)
+            strokeBand(y, std::min(bottom, y + kCornerBandRows), bottomCorners);
+    }
+    for (int y = firstBand(sidesTop, kSideBandRows); y < std::min(sidesBottom, endRow); y += kSideBandRows) {
+        const int end = std::min(sidesBottom, y + kSideBandRows);
+        // Each side in the outline's direction, with a bend-free middle
+        // point past the band: a path of bare two-point lines would be
+        // rasterized as separate lines, with other pixels.
+        QPainterPath sides;
+        sides.moveTo(path.right(), row(y - 2));
+        sides.lineTo(path.right(), row(end + 1));
+        sides.lineTo(path.right(), row(end + 2));
+        sides.moveTo(path.left(), row(end + 2));
+        sides.lineTo(path.left(), row(y - 1));
+        sides.lineTo(path.left(), row(y - 2));
+        strokeBand(y, end, sides);
+    }
 }
 
 } // namespace quillmere

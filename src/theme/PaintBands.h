@@ -9,16 +9,23 @@
 // Thread: the painter's.
 
 #include <QRect>
+#include <QRectF>
 
 #include <functional>
 
+class QBrush;
 class QPainter;
+class QPainterPath;
+class QPen;
 class QRegion;
 
 namespace quillmere {
 
 // Device pixel rows in one band.
 inline constexpr int kPaintBandRows = 32;
+// Device pixel rows in one band of a small antialiased shape (a chip, a
+// button's outline), whose curves make many spans in each row.
+inline constexpr int kSmallShapeBandRows = 8;
 
 // Calls `paint` once for each band of `area` (logical coordinates of the
 // painter, which must not be transformed), with the painter clipped to the
@@ -30,5 +37,27 @@ void paintInBands(QPainter& painter, const QRegion& region, const std::function<
 // pixel ratio 1, not clipped), the painter clipped to the band in device
 // pixels whatever its transform; unclipped afterwards.
 void paintDeviceInBands(QPainter& painter, const std::function<void()>& paint);
+
+// painter.strokePath(path, pen), with a pen of at most one device pixel
+// filled as the outline of its stroke, antialiased as the painter is. The
+// engine draws so thin a pen one span per pixel along the line, and a long
+// line's thousands of spans go to its worker threads; the outline's straight
+// runs are one span a row.
+void strokeFilled(QPainter& painter, const QPainterPath& path, const QPen& pen);
+
+// painter.fillPath(path, brush) and strokeFilled(painter, path, pen) for a
+// small shape, a few device rows at a time: the curves of even a chip make so
+// many spans that the engine would split them over its worker threads.
+void fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush);
+void strokeInBands(QPainter& painter, const QPainterPath& path, const QPen& pen);
+
+// A stroke of `width` with `brush` that lies wholly inside `rect`, along the
+// outline of a continuous rounded rectangle whose outer edge has the corner
+// radius `cornerRadius` (flat caps, mitred joins), antialiased.
+void strokeInside(QPainter& painter, const QRectF& rect, qreal width, qreal cornerRadius, const QBrush& brush);
+// The same pixels where `region` lies (the painter is clipped to it), drawn in
+// bands of a few device rows, leaving out the bands that miss `region`.
+void strokeInsideInBands(
+    QPainter& painter, const QRectF& rect, qreal width, qreal cornerRadius, const QBrush& brush, const QRegion& region);
 
 } // namespace quillmere

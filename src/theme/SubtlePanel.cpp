@@ -1,6 +1,7 @@
 #include "theme/SubtlePanel.h"
 
 #include "theme/AppTheme.h"
+#include "theme/PaintBands.h"
 #include "theme/Shapes.h"
 
 #include <QChildEvent>
@@ -36,7 +37,10 @@ protected:
         if (!event->region().intersects(Shapes::insetStrokeReach(QRectF(rect()), radius, 1)))
             return;
         QPainter painter(this);
-        SubtlePanel::paintBorder(painter, QRectF(rect()), radius);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // In bands: a tall panel's outline would otherwise be filled by the
+        // raster engine's worker threads, woken for a one-pixel line.
+        strokeInsideInBands(painter, QRectF(rect()), 1, radius, AppTheme::line(), event->region());
     }
 
 private:
@@ -72,10 +76,7 @@ void SubtlePanel::paintBorder(QPainter& painter, const QRectF& rect, qreal corne
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(AppTheme::line(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    painter.strokePath(
-        Shapes::continuousRoundedRect(Shapes::strokeInset(rect, 1), std::max(0.0, cornerRadius - 0.5)), pen);
+    strokeInside(painter, rect, 1, cornerRadius, AppTheme::line());
     painter.restore();
 }
 

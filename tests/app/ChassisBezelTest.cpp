@@ -76,7 +76,7 @@ TEST(ChassisBezelTest, ARepaintOfAnyPartShowsWhatTheWholeFrameShowsThere)
     }
 }
 
-// A repaint draws the dark edge in bands of device rows, each from a stand-in
+// A repaint draws the edge lines in bands of device rows, each from a stand-in
 // for the part of the outline it crosses; at other sizes and pixel ratios the
 // bands fall elsewhere on the corners and sides.
 TEST(ChassisBezelTest, ARepaintShowsTheWholeFrameAtOtherSizesAndPixelRatios)

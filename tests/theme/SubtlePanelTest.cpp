@@ -4,6 +4,7 @@
 #include "theme/AppTheme.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,69 @@ TEST(SubtlePanelTest, BorderStaysAboveContentAndTransparentContentShowsThePanel)
     EXPECT_LE(colorDistance(pixelAt(image, 50, 0), over(QColor(200, 30, 30), Qt::white, 0.16)), 2);
     // The transparent child shows the panel.
     EXPECT_LE(colorDistance(pixelAt(image, 50, 80), AppTheme::panel()), 1);
+}
+
+// Paints the panel and its whole border in one stroke at every paint.
+class WholePanel : public QWidget {
+public:
+    explicit WholePanel(qreal radius)
+        : m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        SubtlePanel::paintBackground(painter, QRectF(rect()), m_radius);
+        SubtlePanel::paintBorder(painter, QRectF(rect()), m_radius);
+    }
+
+private:
+    qreal m_radius;
+};
+
+QImage repainted(QWidget& widget, const QRegion& region, qreal ratio)
+{
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(kWindow);
+    widget.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren); // the region stays in place
+    return image;
+}
+
+// The border is drawn a few device rows at a time, each band from the part of
+// the outline it crosses; whatever part is repainted, at whatever size and
+// pixel ratio, it shows what one stroke of the whole outline shows there.
+TEST(SubtlePanelTest, ARepaintOfAnyPartShowsTheBorderOfOneStroke)
+{
+    const struct {
+        QSize size;
+        qreal ratio;
+        qreal radius;
+    } cases[] = {
+        { { 640, 700 }, 1, 12 }, { { 641, 701 }, 2, 9 }, { { 333, 517 }, 1.5, 7 }, { { 300, 203 }, 1.25, 12 },
+        { { 90, 30 }, 2, 9 }, { { 200, 400 }, 1, 0 },
+        { { 120, 20000 }, 1, 9 }, // a panel far taller than the window, around a long list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.ratio << ", radius "
+                                        << c.radius);
+        SubtlePanel panel(c.radius);
+        WholePanel whole(c.radius);
+        panel.resize(c.size);
+        whole.resize(c.size);
+        const QRect all(QPoint(), c.size);
+        const QRegion parts[] = {
+            all,
+            QRegion(0, 0, c.size.width(), 20),
+            QRegion(c.size.width() - 3, 5, 3, c.size.height() - 10) + QRegion(10, c.size.height() - 7, 40, 7),
+            QRegion(1, c.size.height() / 3, 1, c.size.height() / 3),
+            QRegion(0, c.size.height() / 2 + 3, c.size.width(), 40),
+        };
+        for (const QRegion& part : parts)
+            EXPECT_TRUE(repainted(panel, part, c.ratio) == repainted(whole, part, c.ratio));
+    }
 }
 
 } // namespace
