@@ -153,15 +153,24 @@ void strokeInsideInBands(
         return;
     }
     const QPen pen = edgePen(width, brush);
+    // A pen of a device pixel or less is filled as its outline (see
+    // strokeFilled()), made once for each stand-in.
+    const bool thin = width * ratio <= 1;
     const auto row = [ratio](int deviceRow) { return deviceRow / ratio; };
-    const auto strokeBand = [&](int from, int to, const QPainterPath& stand) {
+    const auto strokeBand = [&](int from, int to, const QPainterPath& stand, const QPainterPath& outline) {
         const QRectF band(rect.left(), row(from), rect.width(), row(to) - row(from));
         if (!region.intersects(band.toAlignedRect()))
             return;
         painter.save();
         painter.setClipRect(band, Qt::IntersectClip);
-        strokeFilled(painter, stand, pen);
+        if (thin)
+            painter.fillPath(outline, pen.brush());
+        else
+            painter.strokePath(stand, pen);
         painter.restore();
+    };
+    const auto outlineOf = [&](const QPainterPath& stand) {
+        return thin ? QPainterPathStroker(pen).createStroke(stand) : QPainterPath();
     };
     // Only the bands across the rows of `region`: a panel can be far taller
     // than the part of it on screen.
@@ -173,28 +182,33 @@ void strokeInsideInBands(
     if (firstRow < sidesTop) {
         const QPainterPath topCorners
             = Shapes::continuousRoundedRectPart(path, radius, path.top() - 1, row(sidesTop + 4));
+        const QPainterPath outline = outlineOf(topCorners);
         for (int y = firstBand(top, kCornerBandRows); y < std::min(sidesTop, endRow); y += kCornerBandRows)
-            strokeBand(y, std::min(sidesTop, y + kCornerBandRows), topCorners);
+            strokeBand(y, std::min(sidesTop, y + kCornerBandRows), topCorners, outline);
     }
     if (endRow > sidesBottom) {
         const QPainterPath bottomCorners
             = Shapes::continuousRoundedRectPart(path, radius, row(sidesBottom - 4), path.bottom() + 1);
+        const QPainterPath outline = outlineOf(bottomCorners);
         for (int y = firstBand(sidesBottom, kCornerBandRows); y < std::min(bottom, endRow); y += kCornerBandRows)
-            strokeBand(y, std::min(bottom, y + kCornerBandRows), bottomCorners);
+            strokeBand(y, std::min(bottom, y + kCornerBandRows), bottomCorners, outline);
     }
-    for (int y = firstBand(sidesTop, kSideBandRows); y < std::min(sidesBottom, endRow); y += kSideBandRows) {
-        const int end = std::min(sidesBottom, y + kSideBandRows);
-        // Each side in the outline's direction, with a bend-free middle
-        // point past the band: a path of bare two-point lines would be
-        // rasterized as separate lines, with other pixels.
-        QPainterPath sides;
-        sides.moveTo(path.right(), row(y - 2));
-        sides.lineTo(path.right(), row(end + 1));
-        sides.lineTo(path.right(), row(end + 2));
-        sides.moveTo(path.left(), row(end + 2));
-        sides.lineTo(path.left(), row(y - 1));
-        sides.lineTo(path.left(), row(y - 2));
-        strokeBand(y, end, sides);
+    // Each side in the outline's direction across one band, with a bend-free
+    // middle point past it: a path of bare two-point lines would be
+    // rasterized as separate lines, with other pixels. The bands below the
+    // first take the same stand-in moved down by whole device rows.
+    const int sidesFrom = firstBand(sidesTop, kSideBandRows);
+    QPainterPath sides;
+    sides.moveTo(path.right(), row(sidesFrom - 2));
+    sides.lineTo(path.right(), row(sidesFrom + kSideBandRows + 1));
+    sides.lineTo(path.right(), row(sidesFrom + kSideBandRows + 2));
+    sides.moveTo(path.left(), row(sidesFrom + kSideBandRows + 2));
+    sides.lineTo(path.left(), row(sidesFrom - 1));
+    sides.lineTo(path.left(), row(sidesFrom - 2));
+    const QPainterPath outline = outlineOf(sides);
+    for (int y = sidesFrom; y < std::min(sidesBottom, endRow); y += kSideBandRows) {
+        const qreal down = row(y) - row(sidesFrom);
+        strokeBand(y, std::min(sidesBottom, y + kSideBandRows), sides.translated(0, down), outline.translated(0, down));
     }
 }
 
