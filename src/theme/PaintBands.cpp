@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillmere {
 namespace {
@@ -34,6 +35,49 @@ qreal insetRadius(qreal cornerRadius, qreal width)
 constexpr int kCornerBandRows = 4;
 constexpr int kSideBandRows = 15;
 
+// Calls `band` with each band of `rows` rows down `area`, the last one shorter.
+void forEachBand(const QRect& area, int rows, const std::function<void(const QRect&)>& band)
+{
+    for (int top = area.top(); top <= area.bottom(); top += rows)
+        band(QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)));
+}
+
+// What to fill in place of a stroke of `path` with `pen`. The engine draws a
+// pen of at most one device pixel one span per pixel along the line, and a
+// long line's thousands of spans go to its worker threads; the outline's
+// straight runs are one span a row. None for a wider pen or a transformed
+// painter, which are stroked as they are.
+std::optional<QPainterPath> thinStrokeOutline(const QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    if (pen.widthF() * Shapes::pixelRatio(painter) > 1 || !painter.worldTransform().isIdentity())
+        return std::nullopt;
+    return QPainterPathStroker(pen).createStroke(path);
+}
+
+// painter.strokePath(path, pen), a thin pen filled as its outline.
+void strokeFilled(QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    if (const std::optional<QPainterPath> outline = thinStrokeOutline(painter, path, pen))
+        painter.fillPath(*outline, pen.brush());
+    else
+        painter.strokePath(path, pen);
+}
+
+// Calls `paint` once for each band of kSmallShapeBandRows device rows across
+// `bounds` (and what antialiasing and a pen of `reach` add), the painter's
+// clip narrowed to the band.
+void inSmallBands(QPainter& painter, const QRectF& bounds, qreal reach, const std::function<void()>& paint)
+{
+    const QRect area = bounds.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1).toAlignedRect();
+    const int rows = std::max(1, int(std::floor(kSmallShapeBandRows / Shapes::pixelRatio(painter))));
+    forEachBand(area, rows, [&](const QRect& band) {
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        paint();
+        painter.restore();
+    });
+}
+
 } // namespace
 
 void paintInBands(QPainter& painter, const QRect& area, const std::function<void()>& paint)
@@ -43,10 +87,10 @@ void paintInBands(QPainter& painter, const QRect& area, const std::function<void
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int rows = std::max(1, int(std::floor(kPaintBandRows / ratio)));
     painter.save();
-    for (int top = area.top(); top <= area.bottom(); top += rows) {
-        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)));
+    forEachBand(area, rows, [&](const QRect& band) {
+        painter.setClipRect(band);
         paint();
-    }
+    });
     painter.restore();
 }
 
@@ -70,35 +114,6 @@ void paintInBands(QPainter& painter, const QRegion& region, const std::function<
         paintInBands(painter, rect, paint);
 }
 
-void strokeFilled(QPainter& painter, const QPainterPath& path, const QPen& pen)
-{
-    if (pen.widthF() * Shapes::pixelRatio(painter) > 1 || !painter.worldTransform().isIdentity()) {
-        painter.strokePath(path, pen);
-        return;
-    }
-    painter.fillPath(QPainterPathStroker(pen).createStroke(path), pen.brush());
-}
-
-namespace {
-
-// Calls `paint` once for each band of kSmallShapeBandRows device rows across
-// `bounds` (and what antialiasing and a pen of `reach` add), the painter's
-// clip narrowed to the band.
-void inSmallBands(QPainter& painter, const QRectF& bounds, qreal reach, const std::function<void()>& paint)
-{
-    const QRect area = bounds.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1).toAlignedRect();
-    const int rows = std::max(1, int(std::floor(kSmallShapeBandRows / Shapes::pixelRatio(painter))));
-    for (int top = area.top(); top <= area.bottom(); top += rows) {
-        painter.save();
-        painter.setClipRect(
-            QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)), Qt::IntersectClip);
-        paint();
-        painter.restore();
-    }
-}
-
-} // namespace
-
 void fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush)
 {
     if (!painter.worldTransform().isIdentity()) {
@@ -114,12 +129,13 @@ void strokeInBands(QPainter& painter, const QPainterPath& path, const QPen& pen)
         painter.strokePath(path, pen);
         return;
     }
-    if (pen.widthF() * Shapes::pixelRatio(painter) > 1) {
-        inSmallBands(painter, path.controlPointRect(), pen.widthF(), [&] { painter.strokePath(path, pen); });
-        return;
-    }
-    const QPainterPath outline = QPainterPathStroker(pen).createStroke(path);
-    inSmallBands(painter, path.controlPointRect(), pen.widthF(), [&] { painter.fillPath(outline, pen.brush()); });
+    const std::optional<QPainterPath> outline = thinStrokeOutline(painter, path, pen);
+    inSmallBands(painter, path.controlPointRect(), pen.widthF(), [&] {
+        if (outline)
+            painter.fillPath(*outline, pen.brush());
+        else
+            painter.strokePath(path, pen);
+    });
 }
 
 void strokeInside(QPainter& painter, const QRectF& rect, qreal width, qreal cornerRadius, const QBrush& brush)
@@ -153,25 +169,22 @@ void strokeInsideInBands(
         return;
     }
     const QPen pen = edgePen(width, brush);
-    // A pen of a device pixel or less is filled as its outline (see
-    // strokeFilled()), made once for each stand-in.
-    const bool thin = width * ratio <= 1;
     const auto row = [ratio](int deviceRow) { return deviceRow / ratio; };
-    const auto strokeBand = [&](int from, int to, const QPainterPath& stand, const QPainterPath& outline) {
-        const QRectF band(rect.left(), row(from), rect.width(), row(to) - row(from));
-        if (!region.intersects(band.toAlignedRect()))
-            return;
-        painter.save();
-        painter.setClipRect(band, Qt::IntersectClip);
-        if (thin)
-            painter.fillPath(outline, pen.brush());
-        else
-            painter.strokePath(stand, pen);
-        painter.restore();
-    };
-    const auto outlineOf = [&](const QPainterPath& stand) {
-        return thin ? QPainterPathStroker(pen).createStroke(stand) : QPainterPath();
-    };
+    // A thin pen's outline is made once for each stand-in (see thinStrokeOutline()).
+    const auto strokeBand
+        = [&](int from, int to, const QPainterPath& stand, const std::optional<QPainterPath>& outline) {
+              const QRectF band(rect.left(), row(from), rect.width(), row(to) - row(from));
+              if (!region.intersects(band.toAlignedRect()))
+                  return;
+              painter.save();
+              painter.setClipRect(band, Qt::IntersectClip);
+              if (outline)
+                  painter.fillPath(*outline, pen.brush());
+              else
+                  painter.strokePath(stand, pen);
+              painter.restore();
+          };
+    const auto outlineOf = [&](const QPainterPath& stand) { return thinStrokeOutline(painter, stand, pen); };
     // Only the bands across the rows of `region`: a panel can be far taller
     // than the part of it on screen.
     const QRect reached = region.boundingRect();
@@ -182,14 +195,14 @@ void strokeInsideInBands(
     if (firstRow < sidesTop) {
         const QPainterPath topCorners
             = Shapes::continuousRoundedRectPart(path, radius, path.top() - 1, row(sidesTop + 4));
-        const QPainterPath outline = outlineOf(topCorners);
+        const std::optional<QPainterPath> outline = outlineOf(topCorners);
         for (int y = firstBand(top, kCornerBandRows); y < std::min(sidesTop, endRow); y += kCornerBandRows)
             strokeBand(y, std::min(sidesTop, y + kCornerBandRows), topCorners, outline);
     }
     if (endRow > sidesBottom) {
         const QPainterPath bottomCorners
             = Shapes::continuousRoundedRectPart(path, radius, row(sidesBottom - 4), path.bottom() + 1);
-        const QPainterPath outline = outlineOf(bottomCorners);
+        const std::optional<QPainterPath> outline = outlineOf(bottomCorners);
         for (int y = firstBand(sidesBottom, kCornerBandRows); y < std::min(bottom, endRow); y += kCornerBandRows)
             strokeBand(y, std::min(bottom, y + kCornerBandRows), bottomCorners, outline);
     }
@@ -205,10 +218,11 @@ void strokeInsideInBands(
     sides.moveTo(path.left(), row(sidesFrom + kSideBandRows + 2));
     sides.lineTo(path.left(), row(sidesFrom - 1));
     sides.lineTo(path.left(), row(sidesFrom - 2));
-    const QPainterPath outline = outlineOf(sides);
+    const std::optional<QPainterPath> outline = outlineOf(sides);
     for (int y = sidesFrom; y < std::min(sidesBottom, endRow); y += kSideBandRows) {
         const qreal down = row(y) - row(sidesFrom);
-        strokeBand(y, std::min(sidesBottom, y + kSideBandRows), sides.translated(0, down), outline.translated(0, down));
+        strokeBand(y, std::min(sidesBottom, y + kSideBandRows), sides.translated(0, down),
+            outline ? std::optional(outline->translated(0, down)) : std::nullopt);
     }
 }
 

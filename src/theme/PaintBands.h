@@ -38,16 +38,11 @@ void paintInBands(QPainter& painter, const QRegion& region, const std::function<
 // pixels whatever its transform; unclipped afterwards.
 void paintDeviceInBands(QPainter& painter, const std::function<void()>& paint);
 
-// painter.strokePath(path, pen), with a pen of at most one device pixel
-// filled as the outline of its stroke, antialiased as the painter is. The
-// engine draws so thin a pen one span per pixel along the line, and a long
-// line's thousands of spans go to its worker threads; the outline's straight
-// runs are one span a row.
-void strokeFilled(QPainter& painter, const QPainterPath& path, const QPen& pen);
-
-// painter.fillPath(path, brush) and strokeFilled(painter, path, pen) for a
-// small shape, a few device rows at a time: the curves of even a chip make so
-// many spans that the engine would split them over its worker threads.
+// painter.fillPath(path, brush) and painter.strokePath(path, pen) for a small
+// shape, a few device rows at a time: the curves of even a chip make so many
+// spans that the engine would split them over its worker threads. A pen of at
+// most one device pixel is filled as the outline of its stroke: the engine
+// would draw it one span per pixel along the line.
 void fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush);
 void strokeInBands(QPainter& painter, const QPainterPath& path, const QPen& pen);
 
