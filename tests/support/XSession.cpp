@@ -1,6 +1,7 @@
 #include "XSession.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
@@ -52,6 +53,24 @@ XSession::~XSession()
 
 bool XSession::start(const QSize& screen, QString* error)
 {
+    // A display that does not come up in time is reported and started once more
+    // from scratch, so one stall of a loaded machine does not end the test.
+    QString first;
+    if (startOnce(screen, &first))
+        return true;
+    qWarning("X session: %s; starting a fresh one", qPrintable(first));
+    stop(m_windowManager);
+    stop(m_xvfb);
+    QString second;
+    if (startOnce(screen, &second))
+        return true;
+    if (error)
+        *error = first + QStringLiteral("; then ") + second;
+    return false;
+}
+
+bool XSession::startOnce(const QSize& screen, QString* error)
+{
     const auto fail = [error](const QString& reason) {
         if (error)
             *error = reason;
@@ -64,14 +83,17 @@ bool XSession::start(const QSize& screen, QString* error)
             QStringLiteral("tcp") });
     if (!m_xvfb.waitForStarted(10000))
         return fail(QStringLiteral("Xvfb did not start: ") + m_xvfb.errorString());
-    QDeadlineTimer deadline(15000);
-    while (!m_xvfb.canReadLine() && !deadline.hasExpired() && m_xvfb.state() == QProcess::Running)
+    QElapsedTimer clock;
+    clock.start();
+    QDeadlineTimer serverDeadline(20000);
+    while (!m_xvfb.canReadLine() && !serverDeadline.hasExpired() && m_xvfb.state() == QProcess::Running)
         m_xvfb.waitForReadyRead(200);
     const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
     if (number.isEmpty())
-        return fail(
-            QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(m_xvfb.readAllStandardError()));
+        return fail(QStringLiteral("Xvfb gave no display number in %1 ms: ").arg(clock.elapsed())
+            + QString::fromLocal8Bit(m_xvfb.readAllStandardError()));
     m_display = QStringLiteral(":") + number;
+    const qint64 serverMs = clock.restart();
 
     m_windowManager.setProcessEnvironment(withDisplay(m_display));
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -79,11 +101,22 @@ bool XSession::start(const QSize& screen, QString* error)
     if (!m_windowManager.waitForStarted(10000))
         return fail(QStringLiteral("openbox did not start: ") + m_windowManager.errorString());
     // The window manager is up once it publishes the desktops (a hint only a window manager sets).
+    QDeadlineTimer managerDeadline(20000);
     while (!xdotool({ QStringLiteral("get_desktop") }, 2000)) {
         if (m_windowManager.state() != QProcess::Running)
             return fail(QStringLiteral("openbox ended at start"));
-        if (deadline.hasExpired())
-            return fail(QStringLiteral("openbox did not take the screen"));
+        if (managerDeadline.hasExpired()) {
+            // Whether the server still answers tells a stalled server from a stalled window manager.
+            const std::optional<QString> geometry = xdotool({ QStringLiteral("getdisplaygeometry") }, 5000);
+            return fail(QStringLiteral("openbox did not take %1 in %2 ms (Xvfb gave the display in %3 ms, %4)")
+                            .arg(m_display)
+                            .arg(clock.elapsed())
+                            .arg(serverMs)
+                            .arg(m_xvfb.state() != QProcess::Running
+                                    ? QStringLiteral("and has ended")
+                                    : geometry ? QStringLiteral("and answers with a screen of ") + *geometry
+                                               : QStringLiteral("and does not answer")));
+        }
         QThread::msleep(50);
     }
     return true;

@@ -30,7 +30,8 @@ public:
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    // Starts Xvfb with one screen of `screen` and the window manager; false with a reason otherwise.
+    // Starts Xvfb with one screen of `screen` and the window manager, once more afresh when they
+    // do not come up in time; false with the reasons otherwise.
     bool start(const QSize& screen, QString* error = nullptr);
 
     // Starts a tray host (trayer) as a panel at the top right of the screen and
@@ -75,6 +76,8 @@ public:
     bool screenshot(const QString& path) const;
 
 private:
+    bool startOnce(const QSize& screen, QString* error);
+
     QProcess m_xvfb;
     QProcess m_windowManager;
     QProcess m_trayHost;
