@@ -84,6 +84,9 @@ TEST(AppThemeTest, VariablePartTakesNewValuesWhileConstantsStay)
 
     AppTheme::setAccent(AppTheme::defaultAccent());
     AppTheme::setWindowBackground(AppTheme::defaultWindowBackground());
+    AppTheme::setRadiusLarge(12);
+    AppTheme::setRadiusMedium(9);
+    AppTheme::setRadiusSmall(7);
     EXPECT_EQ(AppTheme::accent(), AppTheme::defaultAccent());
     EXPECT_EQ(AppTheme::windowBackground(), AppTheme::defaultWindowBackground());
 }
