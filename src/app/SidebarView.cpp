@@ -5,8 +5,8 @@
 #include "app/SidebarSection.h"
 #include "browser/BrowserText.h"
 #include "library/LibraryViewModel.h"
-#include "theme/PaintBands.h"
 #include "theme/AppTheme.h"
+#include "theme/PaintBands.h"
 #include "theme/VisualEffectView.h"
 
 #include <QPaintEvent>

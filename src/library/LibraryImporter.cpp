@@ -269,8 +269,8 @@ void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLangua
             for (const qsizetype item : std::as_const(rowItems))
                 rowPaths.append(batch.itemPaths[item]);
             // The albums are built while the index groups the rows.
-            QFuture<QList<Album>> albums
-                = QtConcurrent::run(&workPool(), [&library, language] { return AlbumBuilder::buildAlbums(library, language); });
+            QFuture<QList<Album>> albums = QtConcurrent::run(
+                &workPool(), [&library, language] { return AlbumBuilder::buildAlbums(library, language); });
             batch.index = std::make_unique<LibraryIndex>(library, libraryRevision + 1, std::move(rowPaths));
             batch.index->prepare();
             batch.index->albumIDs(language); // what album playback and the album list read

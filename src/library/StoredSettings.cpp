@@ -117,7 +117,8 @@ StoredSettings StoredSettings::read(const Defaults& defaults)
         if (const std::optional<QStringList> paths = loved.toTextList())
             stored.lovedPaths = PathSet::fromList(*paths);
     });
-    QFuture<void> ratingsDone = QtConcurrent::run(&workPool(), [&] { stored.trackRatings = readIntegerTable(ratings); });
+    QFuture<void> ratingsDone
+        = QtConcurrent::run(&workPool(), [&] { stored.trackRatings = readIntegerTable(ratings); });
     QFuture<void> countsDone = QtConcurrent::run(&workPool(), [&] { stored.playCounts = readIntegerTable(counts); });
     stored.trackLoudness = readNumberListTable(loudness);
     lovedDone.waitForFinished();

@@ -249,8 +249,8 @@ std::optional<QList<CachedTrackMetadata>> decodeInPieces(QByteArrayView json)
     pieces.back().end = json.size();
     if (pieces.size() < 2)
         return std::nullopt;
-    QtConcurrent::blockingMap(
-        &workPool(), pieces, [&](Piece& piece) { decodePiece(json, piece, &piece == &pieces.front(), &piece == &pieces.back()); });
+    QtConcurrent::blockingMap(&workPool(), pieces,
+        [&](Piece& piece) { decodePiece(json, piece, &piece == &pieces.front(), &piece == &pieces.back()); });
     qsizetype count = 0;
     for (const Piece& piece : pieces) {
         if (!piece.decoded)

@@ -1,4 +1,5 @@
 #include "model/MetadataCacheSaver.h"
+
 #include "platform/WorkPool.h"
 
 #include <QDeadlineTimer>

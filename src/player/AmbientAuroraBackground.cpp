@@ -1,7 +1,7 @@
 #include "player/AmbientAuroraBackground.h"
 
-#include "theme/PaintBands.h"
 #include "player/UpScale.h"
+#include "theme/PaintBands.h"
 #include "theme/Shadows.h"
 
 #include <QConicalGradient>

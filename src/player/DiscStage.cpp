@@ -1,7 +1,7 @@
 #include "player/DiscStage.h"
 
-#include "theme/PaintBands.h"
 #include "theme/Motion.h"
+#include "theme/PaintBands.h"
 
 #include <QPaintEvent>
 #include <QPainter>

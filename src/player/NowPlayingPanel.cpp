@@ -2,12 +2,12 @@
 
 #include "library/LibraryViewModel.h"
 #include "player/NowPlayingCard.h"
-#include "theme/PaintBands.h"
 #include "player/PlayerText.h"
 #include "player/QueueView.h"
 #include "player/StatusToast.h"
 #include "theme/FittedLabel.h"
 #include "theme/Motion.h"
+#include "theme/PaintBands.h"
 #include "theme/ScrollColumn.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VisualEffectView.h"

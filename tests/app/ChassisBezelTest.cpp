@@ -4,6 +4,7 @@
 #include "app/ChassisBezel.h"
 
 #include "theme/AppTheme.h"
+#include "theme/ThemeTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -35,11 +36,7 @@ private:
 
 QImage repainted(QWidget& widget, const QRegion& region, qreal ratio = 1)
 {
-    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(QColor(18, 20, 27));
-    widget.render(&image, region.boundingRect().topLeft(), region, {}); // the region stays in its place
-    return image;
+    return test::renderRegion(widget, region, QColor(18, 20, 27), ratio);
 }
 
 TEST(ChassisBezelTest, ARepaintOfAnyPartShowsWhatTheWholeFrameShowsThere)

@@ -107,15 +107,17 @@ bool XSession::startOnce(const QSize& screen, QString* error)
             return fail(QStringLiteral("openbox ended at start"));
         if (managerDeadline.hasExpired()) {
             // Whether the server still answers tells a stalled server from a stalled window manager.
-            const std::optional<QString> geometry = xdotool({ QStringLiteral("getdisplaygeometry") }, 5000);
+            QString server = QStringLiteral("and has ended");
+            if (m_xvfb.state() == QProcess::Running) {
+                const std::optional<QString> geometry = xdotool({ QStringLiteral("getdisplaygeometry") }, 5000);
+                server = geometry ? QStringLiteral("and answers with a screen of ") + *geometry
+                                  : QStringLiteral("and does not answer");
+            }
             return fail(QStringLiteral("openbox did not take %1 in %2 ms (Xvfb gave the display in %3 ms, %4)")
                             .arg(m_display)
                             .arg(clock.elapsed())
                             .arg(serverMs)
-                            .arg(m_xvfb.state() != QProcess::Running
-                                    ? QStringLiteral("and has ended")
-                                    : geometry ? QStringLiteral("and answers with a screen of ") + *geometry
-                                               : QStringLiteral("and does not answer")));
+                            .arg(server));
         }
         QThread::msleep(50);
     }

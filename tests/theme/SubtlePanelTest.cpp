@@ -15,6 +15,7 @@ namespace {
 using test::colorDistance;
 using test::over;
 using test::pixelAt;
+using test::renderRegion;
 using test::renderWidget;
 
 const QColor kWindow(5, 5, 5);
@@ -117,15 +118,6 @@ private:
     qreal m_radius;
 };
 
-QImage repainted(QWidget& widget, const QRegion& region, qreal ratio)
-{
-    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(kWindow);
-    widget.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren); // the region stays in place
-    return image;
-}
-
 // The border is drawn a few device rows at a time, each band from the part of
 // the outline it crosses; whatever part is repainted, at whatever size and
 // pixel ratio, it shows what one stroke of the whole outline shows there.
@@ -156,7 +148,7 @@ TEST(SubtlePanelTest, ARepaintOfAnyPartShowsTheBorderOfOneStroke)
             QRegion(0, c.size.height() / 2 + 3, c.size.width(), 40),
         };
         for (const QRegion& part : parts)
-            EXPECT_TRUE(repainted(panel, part, c.ratio) == repainted(whole, part, c.ratio));
+            EXPECT_TRUE(renderRegion(panel, part, kWindow, c.ratio) == renderRegion(whole, part, kWindow, c.ratio));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <cmath>
@@ -19,6 +20,17 @@ inline QImage renderWidget(QWidget& widget, const QColor& background = Qt::trans
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// What repainting only `region` of the widget (and its children) at the pixel
+// ratio leaves over `background`; the region stays in its place in the image.
+inline QImage renderRegion(QWidget& widget, const QRegion& region, const QColor& background, qreal ratio = 1)
+{
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+    widget.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
     return image;
 }
 
