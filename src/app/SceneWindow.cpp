@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QExposeEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -112,8 +113,27 @@ void SceneWindow::toggleMaximized()
 void SceneWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this); // once: a filter installed again replaces itself
     if (!event->spontaneous())
         Q_EMIT shown();
+}
+
+bool SceneWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The views take a change of the view model a moment later, in one queued
+    // refresh for all the signals it sends, and the layouts follow in queued
+    // requests of their own. A paint the window system asks for would be made
+    // at once, between the change and them: it would show the lists of before
+    // in the layout of before beside parts that changed. So it is asked again
+    // behind what is queued, as the window's own repaints are.
+    if (event->type() == QEvent::Expose && event->spontaneous() && watched == windowHandle()
+        && windowHandle()->isExposed()) {
+        QCoreApplication::postEvent(
+            windowHandle(), new QExposeEvent(QRegion(QRect(QPoint(), size()))), Qt::LowEventPriority);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SceneWindow::hideEvent(QHideEvent* event)

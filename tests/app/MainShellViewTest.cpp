@@ -29,6 +29,8 @@
 #include "theme/SymbolButton.h"
 
 #include <QAction>
+#include <QBackingStore>
+#include <QExposeEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -470,6 +472,38 @@ TEST_F(MainShellViewTest, APartRepaintedShowsWhatTheWholeWindowRepaintedShowsThe
             EXPECT_LE(largest, 1);
         }
     }
+}
+
+// The window system asks for a paint whenever it likes, for instance when the
+// window appears just as the restored library lands. The views and their
+// layouts take a change of the library a moment later, in queued refreshes;
+// such a paint must not come in between and show the lists of before (the
+// "no matches" panel under a sidebar that counts the new tracks).
+TEST_F(MainShellViewTest, APaintTheWindowSystemAsksForRightAfterALibraryChangeShowsTheChange)
+{
+    SceneWindow* window = showMain();
+    QApplication::processEvents();
+    window->hide();
+    QApplication::processEvents();
+
+    // The library lands in a queued call, as a restore hands it over, and the
+    // window appears in the same turn of the event loop.
+    QMetaObject::invokeMethod(
+        window,
+        [this] {
+            viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")) });
+        },
+        Qt::QueuedConnection);
+    window->show();
+    QBackingStore* store = window->backingStore();
+    ASSERT_TRUE(store && store->paintDevice()->devType() == QInternal::Image);
+    const auto painted = [store] { return *static_cast<QImage*>(store->paintDevice()); };
+    ASSERT_TRUE(test::waitUntil([&] { return window->testAttribute(Qt::WA_Mapped); }, 5000));
+    const QImage exposed = painted().copy();
+
+    for (int pass = 0; pass < 10; ++pass)
+        QApplication::processEvents(); // whatever is still queued, and the paints it asks for
+    EXPECT_TRUE(exposed == painted()) << "the first paint after the change showed the lists of before";
 }
 
 TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)
