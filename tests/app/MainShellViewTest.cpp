@@ -253,11 +253,11 @@ TEST_F(MainShellViewTest, TheFullScreenPlayerGoesAndComesBackWithTheMainWindow)
 TEST_F(MainShellViewTest, ThePanelSlidesOutAtTheRightEdgeAndTheBrowserWidens)
 {
     showMain();
+    QApplication::processEvents(); // the first paint, before the slide's clock starts
     Motion::setEnabled(true);
     viewModel().setShowNowPlayingPanel(false);
-    // Half way through, the panel keeps its width and is cut by the narrowing column.
-    QTest::qWait(100);
-    QApplication::processEvents();
+    // On the way, the panel keeps its width and is cut by the narrowing column.
+    ASSERT_TRUE(test::waitUntil([this] { return shell()->nowPlayingColumn()->width() < 331; }));
     const int column = shell()->nowPlayingColumn()->width();
     EXPECT_GT(column, 0);
     EXPECT_LT(column, 331);
