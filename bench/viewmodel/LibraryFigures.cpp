@@ -12,6 +12,7 @@
 
 #include "BenchFigures.h"
 #include "BenchViewModel.h"
+#include "MainThreadWatch.h"
 
 #include "library/AlbumBuilder.h"
 #include "library/LibraryPersistence.h"
@@ -212,14 +213,17 @@ QUILLMERE_FIGURE(memoryPerTrackInFreshProcess, "rss_kb_per_track_50k")
         const auto empty = makeViewModel(none, scheduler);
         QCoreApplication::processEvents();
     }
+    CountingTaskRunner tasks;
+    MainThreadWatch watch(tasks);
     malloc_trim(0);
     const double before = residentKilobytes();
     Defaults defaults(storedDefaults);
     defaults.setSaveDelay(std::chrono::hours(1));
-    const auto viewModel = makeViewModel(defaults, scheduler);
+    const auto viewModel = makeViewModel(defaults, scheduler, &tasks);
     waitForImports(*viewModel);
     LibraryPersistence::waitForCacheSaves();
-    QCoreApplication::processEvents();
+    // What the restore lets go of is freed on the pools (releaseInBackground): not the library's.
+    require(watch.settle(), QStringLiteral("the view model did not settle after the restore"));
     malloc_trim(0);
     const double after = residentKilobytes();
     require(viewModel->tracks().size() == kTracks, QStringLiteral("the library was not restored whole"));
