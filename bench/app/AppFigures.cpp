@@ -44,7 +44,7 @@
 namespace quillmere::bench {
 namespace {
 
-constexpr int kTracks = 50000;
+const int kTracks = sized(50000, 2000);
 
 // Waits for the first paint of `widget` for which `ready` holds; the time of it, or -1.
 class PaintWatch : public QObject {
@@ -101,7 +101,8 @@ QStringList prepareLibrary(Defaults& defaults)
     return paths;
 }
 
-QUILLMERE_FIGURE(startupToFirstPaint)
+QUILLMERE_FIGURE(startupToFirstPaint, "startup_to_first_paint_ms", "startup_library_restored_ms_50k",
+    "startup_to_first_paint_ms_50k")
 {
     // The metadata cache lives under the data folder: a private one for the figure.
     qputenv("XDG_DATA_HOME", scratchPath(QStringLiteral("startup/data/")).toLocal8Bit());
@@ -141,13 +142,12 @@ QUILLMERE_FIGURE(startupToFirstPaint)
             app.mainShell()->update();
     }
     std::printf("restored_tracks: %lld\n", static_cast<long long>(app.viewModel().tracks().size()));
-    report("startup_to_first_paint_ms", anyPaint.paintedAtMs(), "ms");
-    if (watch.paintedAtMs() >= 0) {
-        report("startup_library_restored_ms_50k", restoredAtMs, "ms");
-        report("startup_to_first_paint_ms_50k", watch.paintedAtMs(), "ms");
-    } else
-        std::printf("startup_to_first_paint_ms_50k: not measured (the library was not restored within 10 s)\n");
     Motion::setEnabled(true);
+    require(anyPaint.paintedAtMs() >= 0, QStringLiteral("the window was not painted within 10 s"));
+    report("startup_to_first_paint_ms", anyPaint.paintedAtMs(), "ms");
+    require(watch.paintedAtMs() >= 0, QStringLiteral("the library was not restored within 10 s"));
+    report("startup_library_restored_ms_50k", restoredAtMs, "ms");
+    report("startup_to_first_paint_ms_50k", watch.paintedAtMs(), "ms");
 }
 
 // User and system CPU time of a process so far, in clock ticks.
@@ -163,7 +163,7 @@ long long cpuTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
-QUILLMERE_FIGURE(idleCpu)
+QUILLMERE_FIGURE(idleCpu, "idle_cpu_percent")
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -174,24 +174,18 @@ QUILLMERE_FIGURE(idleCpu)
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.setStandardOutputFile(QProcess::nullDevice());
     program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
-    if (!program.waitForStarted(10000)) {
-        std::printf("idle_cpu_percent: not measured (the program did not start)\n");
-        return;
-    }
+    require(program.waitForStarted(10000), QStringLiteral("the program did not start"));
     // Let the start settle: restore, first paints, the defaults' first save.
-    QThread::sleep(4);
+    QThread::sleep(sized(4, 1));
     const long long before = cpuTicks(program.processId());
     QElapsedTimer wall;
     wall.start();
-    QThread::sleep(10);
+    QThread::sleep(sized(10, 2));
     const long long after = cpuTicks(program.processId());
     const double seconds = wall.nsecsElapsed() / 1e9;
     program.terminate();
     program.waitForFinished(10000);
-    if (before < 0 || after < 0) {
-        std::printf("idle_cpu_percent: not measured (the program ended)\n");
-        return;
-    }
+    require(before >= 0 && after >= 0, QStringLiteral("the program ended"));
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     report("idle_cpu_percent", 100.0 * double(after - before) / ticksPerSecond / seconds, "%");
 }

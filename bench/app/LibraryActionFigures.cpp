@@ -60,22 +60,23 @@
 namespace quillmere::bench {
 namespace {
 
-constexpr int kArtists = 250;
+const int kArtists = sized(250, 10);
 constexpr int kAlbumsPerArtist = 20;
 constexpr int kTracksPerAlbum = 10;
-constexpr int kTracks = kArtists * kAlbumsPerArtist * kTracksPerAlbum;
-constexpr int kNewFiles = 1000;
-constexpr int kRuns = 3;
+const int kTracks = kArtists * kAlbumsPerArtist * kTracksPerAlbum;
+const int kNewFiles = sized(1000, 100);
+const int kRuns = sized(3, 1);
 // The row whose file is gone at launch and comes back: its metadata is read again.
-constexpr int kRepairRow = 24321;
+const int kRepairRow = sized(24321, 1021);
+// A loved track (every seventh is) that is unloved.
+const int kUnlovedRow = 7 * sized(1234, 50);
 
 const QStringList kGenres { "Rock", "Jazz", "Hard Rock", "Électronique", "流行", "Classical", "Hip-Hop", "Ambient" };
 const QStringList kWords { "Night", "Shadow", "Über", "River", "Light", "夜空", "Fire", "Glass", "Señor", "Echo" };
 
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "bench_app: %s\n", what);
-    std::exit(EXIT_FAILURE);
+    throw CannotMeasure(QString::fromUtf8(what));
 }
 
 bool link(const QString& from, const QString& to)
@@ -341,7 +342,7 @@ private:
             [&] { return vm.searchText() == QStringLiteral("1"); });
         QTest::keyClick(searchField(), Qt::Key_Backspace);
         settle();
-        const QString& unloved = library().paths[7 * 1234];
+        const QString& unloved = library().paths[kUnlovedRow];
         measure(
             "main_block_ms_loved_toggle_50k", [&] { vm.toggleLoved(unloved); },
             [&] { return !vm.lovedPaths().contains(unloved); });
@@ -357,7 +358,11 @@ private:
     std::unique_ptr<QuillmereApp> m_app;
 };
 
-QUILLMERE_FIGURE(libraryActions)
+QUILLMERE_FIGURE(libraryActions, "main_block_ms_import_1000_into_50k", "main_block_ms_first_search_after_import_50k",
+    "main_block_ms_loved_filter_keystroke_50k", "main_block_ms_loved_toggle_50k", "main_block_ms_play_album_50k",
+    "main_block_ms_remove_5000_of_50k", "main_block_ms_repair_one_row_50k", "main_block_ms_restore_50k",
+    "main_block_ms_soundcheck_on_50k", "remove_5000_of_50k_ms", "startup_construct_ms_50k", "restore_50k_shown_ms",
+    "import_1000_into_50k_shown_ms")
 {
     Motion::setEnabled(false);
     library();

@@ -37,7 +37,7 @@
 namespace quillmere::bench {
 namespace {
 
-constexpr int kTracks = 50000;
+const int kTracks = sized(50000, 2000);
 constexpr QSize kColumnSize(830, 720); // the main window's first size less the sidebar and the panel
 
 test::ManualScheduler scheduler;
@@ -86,7 +86,7 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QUILLMERE_FIGURE(tableFirstPaint)
+QUILLMERE_FIGURE(tableFirstPaint, "table_first_paint_ms_50k")
 {
     Defaults defaults(scratchPath(QStringLiteral("first/defaults.json")));
     const QList<Track> library = makeLibrary();
@@ -101,13 +101,13 @@ QUILLMERE_FIGURE(tableFirstPaint)
         view.resize(kColumnSize);
         paint(view, frame);
         runs.push_back(timer.nsecsElapsed() / 1e6);
-        if (view.trackTable()->model().rowCount() != kTracks)
-            std::abort();
+        require(
+            view.trackTable()->model().rowCount() == kTracks, QStringLiteral("the table does not hold the library"));
     }
     report("table_first_paint_ms_50k", median(runs), "ms");
 }
 
-QUILLMERE_FIGURE(tableScrollFrame)
+QUILLMERE_FIGURE(tableScrollFrame, "table_scroll_frame_ms_50k", "table_scroll_frame_ms_50k_worst")
 {
     Defaults defaults(scratchPath(QStringLiteral("scroll/defaults.json")));
     const auto viewModel = makeViewModel(defaults, makeLibrary());
@@ -121,7 +121,7 @@ QUILLMERE_FIGURE(tableScrollFrame)
     QImage frame(viewport->size(), QImage::Format_ARGB32_Premultiplied);
     paint(*viewport, frame);
 
-    constexpr int kPages = 400;
+    const int kPages = sized(400, 20);
     std::vector<double> frames;
     for (int page = 0; page < kPages; ++page) {
         QElapsedTimer timer;
@@ -138,7 +138,7 @@ double typeAndRepaint(LibraryContentView& view, QImage& frame, const QString& te
 {
     QLineEdit* field = view.toolbar()->searchField();
     std::vector<double> runs;
-    for (int run = 0; run < 15; ++run) {
+    for (int run = 0; run < sized(15, 2); ++run) {
         field->clear();
         QTest::keyClicks(field, text.left(text.size() - 1));
         QCoreApplication::sendPostedEvents();
@@ -153,7 +153,7 @@ double typeAndRepaint(LibraryContentView& view, QImage& frame, const QString& te
     return median(runs);
 }
 
-QUILLMERE_FIGURE(searchToRepaint)
+QUILLMERE_FIGURE(searchToRepaint, "search_to_repaint_ms_50k", "search_view_refresh_ms_50k")
 {
     Defaults defaults(scratchPath(QStringLiteral("search/defaults.json")));
     const auto viewModel = makeViewModel(defaults, makeLibrary());

@@ -37,6 +37,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -45,13 +46,13 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace quillmere::bench {
 namespace {
 
-constexpr int kAlbums = 4000;
+const int kAlbums = sized(4000, 200);
 constexpr QSize kColumnSize(830, 720);
 
 test::ManualScheduler gridScheduler;
@@ -121,6 +122,17 @@ double median(std::vector<double> values)
 
 constexpr qint64 kFrameNs = 16'666'667;
 
+// Runs the event loop until `done` holds; false when it does not within a minute.
+bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+    }
+    return done();
+}
+
 // Lets the event loop run until `frame` has lasted one frame; returns the time
 // the main thread spent on events (covers landing, tiles painted again).
 double restOfFrame(const QElapsedTimer& frame)
@@ -163,7 +175,7 @@ struct GridColumn {
     }
 };
 
-QUILLMERE_FIGURE(albumGridFirstPaint)
+QUILLMERE_FIGURE(albumGridFirstPaint, "album_grid_first_paint_ms_4000", "album_grid_first_covers_ms_4000")
 {
     Defaults defaults(scratchPath(QStringLiteral("grid-first/defaults.json")));
     const auto viewModel = makeGridViewModel(defaults);
@@ -180,12 +192,10 @@ QUILLMERE_FIGURE(albumGridFirstPaint)
         QCoreApplication::sendPostedEvents();
         paint(*column.scroll.viewport(), frame);
         runs.push_back(timer.nsecsElapsed() / 1e6);
-        if (column.grid->grid()->count() != kAlbums || column.grid->grid()->paintedTileCount() == 0)
-            std::abort();
-        while (column.waitingInView().first > 0) {
-            QCoreApplication::processEvents();
-            QThread::usleep(200);
-        }
+        require(column.grid->grid()->count() == kAlbums && column.grid->grid()->paintedTileCount() > 0,
+            QStringLiteral("the grid was not painted"));
+        require(waitUntil([&] { return column.waitingInView().first == 0; }),
+            QStringLiteral("the covers in view were not decoded within a minute"));
         QCoreApplication::processEvents(); // the tiles whose covers landed last paint again
         covered.push_back(timer.nsecsElapsed() / 1e6);
     }
@@ -193,7 +203,8 @@ QUILLMERE_FIGURE(albumGridFirstPaint)
     report("album_grid_first_covers_ms_4000", median(covered), "ms");
 }
 
-QUILLMERE_FIGURE(albumGridScrollFrame)
+QUILLMERE_FIGURE(albumGridScrollFrame, "album_grid_scroll_frame_ms", "album_grid_scroll_frame_ms_worst",
+    "album_grid_landing_frame_ms", "album_grid_scroll_waiting_pct", "album_grid_scroll_frame_ms_warm")
 {
     Defaults defaults(scratchPath(QStringLiteral("grid-scroll/defaults.json")));
     const auto viewModel = makeGridViewModel(defaults);
@@ -206,7 +217,7 @@ QUILLMERE_FIGURE(albumGridScrollFrame)
     paint(viewport, frame);
     QScrollBar* bar = column.scroll.verticalScrollBar();
 
-    constexpr int kPages = 120;
+    const int kPages = sized(120, 10);
     struct Pass {
         std::vector<double> frames, landings;
         int waiting = 0, shown = 0;
@@ -236,7 +247,7 @@ QUILLMERE_FIGURE(albumGridScrollFrame)
     report("album_grid_scroll_frame_ms_warm", median(scrollThrough().frames), "ms");
 }
 
-QUILLMERE_FIGURE(heroCardTick)
+QUILLMERE_FIGURE(heroCardTick, "hero_card_tick_ms", "hero_card_tick_repaints", "hero_card_full_repaint_ms")
 {
     Defaults defaults(scratchPath(QStringLiteral("hero/defaults.json")));
     const auto viewModel = makeGridViewModel(defaults);
@@ -252,8 +263,9 @@ QUILLMERE_FIGURE(heroCardTick)
     QCoreApplication::sendPostedEvents();
     QImage frame(hero.size(), QImage::Format_ARGB32_Premultiplied);
     paint(hero, frame);
-    while (CoverCache::shared().isDecoding()) // what the grid figures fetched ahead lands first
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // What the grid figures fetched ahead lands first.
+    require(waitUntil([] { return !CoverCache::shared().isDecoding(); }),
+        QStringLiteral("the covers were not decoded within a minute"));
     QCoreApplication::processEvents();
     const int decoded = CoverCache::shared().decodeCount();
 
@@ -268,10 +280,11 @@ QUILLMERE_FIGURE(heroCardTick)
     } counter;
     hero.installEventFilter(&counter);
     std::vector<double> ticks;
-    for (int tick = 0; tick < 400; ++tick) {
+    const int kTicks = sized(400, 20);
+    for (int tick = 0; tick < kTicks; ++tick) {
         QElapsedTimer timer;
         timer.start();
-        viewModel->setProgress(tick / 400.0);
+        viewModel->setProgress(static_cast<double>(tick) / kTicks);
         viewModel->setElapsedTime(QStringLiteral("0:%1").arg(tick % 60, 2, 10, QLatin1Char('0')));
         QCoreApplication::processEvents();
         ticks.push_back(timer.nsecsElapsed() / 1e6);
@@ -279,14 +292,13 @@ QUILLMERE_FIGURE(heroCardTick)
     hero.removeEventFilter(&counter);
 
     std::vector<double> repaints;
-    for (int run = 0; run < 100; ++run) {
+    for (int run = 0; run < sized(100, 5); ++run) {
         QElapsedTimer timer;
         timer.start();
         paint(hero, frame);
         repaints.push_back(timer.nsecsElapsed() / 1e6);
     }
-    if (CoverCache::shared().decodeCount() != decoded)
-        std::abort();
+    require(CoverCache::shared().decodeCount() == decoded, QStringLiteral("the ticks decoded the cover again"));
     report("hero_card_tick_ms", median(ticks), "ms");
     report("hero_card_tick_repaints", counter.paints, "");
     report("hero_card_full_repaint_ms", median(repaints), "ms");

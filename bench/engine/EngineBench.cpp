@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -69,16 +69,19 @@ void spin(std::chrono::milliseconds duration)
 
 QString musicFile(const QString& fileName, const QStringList& encoderArguments)
 {
+    // Long enough in a quick run for every seek the figures make.
+    const int seconds = sized(60, 25);
     const QStringList source {
         QStringLiteral("-f"),
         QStringLiteral("lavfi"),
         QStringLiteral("-i"),
-        QStringLiteral("anoisesrc=color=pink:sample_rate=44100:amplitude=0.2:duration=60"),
+        QStringLiteral("anoisesrc=color=pink:sample_rate=44100:amplitude=0.2:duration=%1").arg(seconds),
         QStringLiteral("-f"),
         QStringLiteral("lavfi"),
         QStringLiteral("-i"),
         QStringLiteral("aevalsrc=exprs='0.2*sin(2*PI*220*t)+0.15*sin(2*PI*277.2*t)+0.1*sin(2*PI*329.6*t)'"
-                       ":s=44100:d=60"),
+                       ":s=44100:d=%1")
+            .arg(seconds),
         QStringLiteral("-filter_complex"),
         QStringLiteral("[0][1]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo"),
     };
@@ -102,7 +105,8 @@ int boundaryShift(const std::vector<float>& output, const std::vector<float>& pi
     double best = INFINITY;
     int bestShift = kBoundarySearchFrames;
     const auto frames = static_cast<std::int64_t>(output.size() / 2);
-    const std::size_t compared = std::min<std::size_t>(static_cast<std::size_t>(kBoundaryMatchFrames) * 2, piece.size());
+    const std::size_t compared
+        = std::min<std::size_t>(static_cast<std::size_t>(kBoundaryMatchFrames) * 2, piece.size());
     for (int shift = -kBoundarySearchFrames; shift <= kBoundarySearchFrames; ++shift) {
         const std::int64_t at = expected + shift;
         if (at < 0 || at + kBoundaryMatchFrames > frames)

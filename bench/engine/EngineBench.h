@@ -26,7 +26,7 @@ QString chordOverNoise(const QString& fileName, int sampleRate, double seconds, 
 // Runs the event loop for the time given, as the application would while playing.
 void spin(std::chrono::milliseconds duration);
 
-// A minute of music-like stereo audio at 44.1 kHz (pink noise under a chord),
+// A minute of music-like stereo audio at 44.1 kHz (pink noise under a chord; 25 s in a quick run),
 // in the container the extension names; the encoder options follow.
 QString musicFile(const QString& fileName, const QStringList& encoderArguments);
 

@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace quillmere::bench {
@@ -178,18 +179,15 @@ LateChain playLateChain()
 
 } // namespace
 
-QUILLMERE_FIGURE(gaplessLate)
+QUILLMERE_FIGURE(gaplessLate, "gapless_late_boundary_error_samples", "gapless_late_clicks")
 {
     const LateChain chain = playLateChain();
-    if (chain.boundaryError < 0) {
-        std::fprintf(stderr, "the late chain could not be played\n");
-        return;
-    }
+    require(chain.boundaryError >= 0, QStringLiteral("the late chain could not be played"));
     report("gapless_late_boundary_error_samples", chain.boundaryError, "samples");
     report("gapless_late_clicks", chain.clicks, "clicks");
 }
 
-QUILLMERE_FIGURE(seekSilence)
+QUILLMERE_FIGURE(seekSilence, "seek_silence_ms_max")
 {
     struct File {
         QString path;
@@ -207,21 +205,20 @@ QUILLMERE_FIGURE(seekSilence)
             { 4.4, 11.11, 0.25, 7.777, 15.5, 1.234 } },
     };
     BenchPulseServer server;
-    if (!server.start())
-        return;
+    require(server.start(), QStringLiteral("the sound server did not start"));
     PulseConnection connection(server.serverString());
     AudioPlaybackEngine engine(std::make_unique<PulseOutput>(connection));
     engine.setVolume(1.0);
     double longest = 0;
     for (const File& file : files) {
-        if (file.path.isEmpty() || !engine.load(QUrl::fromLocalFile(file.path)).ok()
-            || !engine.scheduleSegment(0, true).ok())
-            return;
+        require(!file.path.isEmpty() && engine.load(QUrl::fromLocalFile(file.path)).ok()
+                && engine.scheduleSegment(0, true).ok(),
+            QStringLiteral("%1 could not be played").arg(file.path));
         spin(500ms);
-        for (const double seek : file.seeks) {
+        // A quick run seeks once in each file.
+        for (const double seek : std::span(file.seeks).first(sized(file.seeks.size(), std::size_t(1)))) {
             server.resetGaps();
-            if (!engine.scheduleSegment(seek, true).ok())
-                return;
+            require(engine.scheduleSegment(seek, true).ok(), QStringLiteral("a seek failed"));
             spin(500ms);
             longest = std::max(longest, server.longestGapMs());
         }

@@ -64,7 +64,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kPlaySeconds = 60;
+const int kPlaySeconds = sized(60, 3);
 
 QString flacFile()
 {
@@ -79,11 +79,11 @@ QString toneFile()
             QStringLiteral("-c:a"), QStringLiteral("pcm_s16le") });
 }
 
+// A quick run loads the machine with one: it shares the machine with other work.
 int busyProcessCount()
 {
-    return 4 * QThread::idealThreadCount();
+    return sized(4 * QThread::idealThreadCount(), 1);
 }
-
 
 double processCpuSeconds()
 {
@@ -161,7 +161,7 @@ struct ControlLatency {
 template <typename Loud, typename Quiet> double stepLatency(BenchPulseServer& server, Loud makeLoud, Quiet makeQuiet)
 {
     std::vector<double> delays;
-    for (int step = 0; step < 3; ++step) {
+    for (int step = 0; step < sized(3, 1); ++step) {
         makeQuiet();
         if (!server.waitForLoudEnd(300ms, 3s))
             return -1;
@@ -185,15 +185,15 @@ template <typename Loud, typename Quiet> double stepLatency(BenchPulseServer& se
 ControlLatency measureControlLatency()
 {
     const QString path = toneFile();
+    require(!path.isEmpty(), QStringLiteral("ffmpeg could not make the tone"));
     BenchPulseServer server;
-    if (path.isEmpty() || !server.start())
-        return {};
+    require(server.start(), QStringLiteral("the sound server did not start"));
     server.setLoudThreshold(0.25f);
     PulseConnection connection(server.serverString());
     AudioPlaybackEngine engine(std::make_unique<PulseOutput>(connection));
     engine.setVolume(1.0);
-    if (!engine.load(QUrl::fromLocalFile(path)).ok() || !engine.scheduleSegment(0, true).ok())
-        return {};
+    require(engine.load(QUrl::fromLocalFile(path)).ok() && engine.scheduleSegment(0, true).ok(),
+        QStringLiteral("the tone could not be played"));
     spin(500ms);
 
     ControlLatency latency;
@@ -208,29 +208,30 @@ ControlLatency measureControlLatency()
     latency.equalizer = stepLatency(
         server, [&] { engine.setEQ(false, flat, 0); }, [&] { engine.setEQ(true, cut, -12); });
     engine.unload();
+    require(latency.volume >= 0, QStringLiteral("a volume step was not heard"));
+    require(latency.equalizer >= 0, QStringLiteral("an equalizer step was not heard"));
     return latency;
 }
 
 } // namespace
 
-QUILLMERE_FIGURE(underflowsUnderLoad)
+QUILLMERE_FIGURE(underflowsUnderLoad, "underflows_under_load_60s", "silent_gaps_under_load_60s",
+    "longest_gap_under_load_ms", "load_average_1min")
 {
     const QString path = flacFile();
+    require(!path.isEmpty(), QStringLiteral("ffmpeg could not make the file"));
     BenchPulseServer server;
-    if (path.isEmpty() || !server.start())
-        return;
+    require(server.start(), QStringLiteral("the sound server did not start"));
     PulseConnection connection(server.serverString());
     auto output = std::make_unique<PulseOutput>(connection);
     PulseOutput* pulse = output.get();
     AudioPlaybackEngine engine(std::move(output));
     engine.setVolume(1.0);
-    if (!engine.load(QUrl::fromLocalFile(path)).ok())
-        return;
+    require(engine.load(QUrl::fromLocalFile(path)).ok(), QStringLiteral("the file could not be loaded"));
 
     BusyLoad load(busyProcessCount(), kPlaySeconds + 60);
-    spin(2s); // the busy processes take the machine before the music starts
-    if (!engine.scheduleSegment(0, true).ok())
-        return;
+    spin(sized(2000ms, 200ms)); // the busy processes take the machine before the music starts
+    require(engine.scheduleSegment(0, true).ok(), QStringLiteral("the file could not be played"));
     spin(500ms);
     server.resetGaps();
     spin(std::chrono::seconds(kPlaySeconds) - 1s);
@@ -246,29 +247,31 @@ QUILLMERE_FIGURE(underflowsUnderLoad)
     report("load_average_1min", loadAverage, "");
 }
 
-QUILLMERE_FIGURE(controlLatency)
+QUILLMERE_FIGURE(controlLatency, "control_latency_ms", "control_latency_ms_volume", "control_latency_ms_eq",
+    "control_latency_ms_under_load")
 {
     const ControlLatency idle = measureControlLatency();
     report("control_latency_ms", std::max(idle.volume, idle.equalizer), "ms");
     report("control_latency_ms_volume", idle.volume, "ms");
     report("control_latency_ms_eq", idle.equalizer, "ms");
     BusyLoad load(busyProcessCount(), 120);
-    spin(2s);
+    spin(sized(2000ms, 200ms));
     const ControlLatency loaded = measureControlLatency();
     report("control_latency_ms_under_load", std::max(loaded.volume, loaded.equalizer), "ms");
 }
 
-QUILLMERE_FIGURE(playingCpu)
+QUILLMERE_FIGURE(playingCpu, "playing_cpu_percent", optionalFigure("playing_cpu_percent_mpv"),
+    optionalFigure("playing_cpu_ratio_to_mpv"))
 {
     const QString path = flacFile();
+    require(!path.isEmpty(), QStringLiteral("ffmpeg could not make the file"));
     BenchPulseServer server;
-    if (path.isEmpty() || !server.start(false))
-        return;
+    require(server.start(false), QStringLiteral("the sound server did not start"));
     PulseConnection connection(server.serverString());
     AudioPlaybackEngine engine(std::make_unique<PulseOutput>(connection));
     engine.setVolume(0.8);
-    if (!engine.load(QUrl::fromLocalFile(path)).ok() || !engine.scheduleSegment(0, true).ok())
-        return;
+    require(engine.load(QUrl::fromLocalFile(path)).ok() && engine.scheduleSegment(0, true).ok(),
+        QStringLiteral("the file could not be played"));
     spin(1s); // past the start, when the lead is decoded
     const double before = processCpuSeconds();
     QElapsedTimer wall;
@@ -279,10 +282,9 @@ QUILLMERE_FIGURE(playingCpu)
     engine.unload();
     report("playing_cpu_percent", 100.0 * cpu / seconds, "%");
     const double mpv = mpvCpuPercent(path);
-    if (mpv > 0) {
-        report("playing_cpu_percent_mpv", mpv, "%");
-        report("playing_cpu_ratio_to_mpv", 100.0 * cpu / seconds / mpv, "");
-    }
+    require(mpv > 0, QStringLiteral("mpv is not installed, or did not play the file"));
+    report("playing_cpu_percent_mpv", mpv, "%");
+    report("playing_cpu_ratio_to_mpv", 100.0 * cpu / seconds / mpv, "");
 }
 
 } // namespace quillmere::bench

@@ -26,36 +26,36 @@ QString flacFile()
 
 void reportRender(const char* figure, const QString& path, const AudioFormat& output)
 {
-    if (path.isEmpty())
-        return;
+    require(!path.isEmpty(), QStringLiteral("ffmpeg could not make the file"));
     // The best of three runs: the first also warms the file cache.
     double best = -1;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < sized(3, 1); ++run) {
         const double value = renderMillisecondsPerAudioSecond(path, output);
         if (value >= 0 && (best < 0 || value < best))
             best = value;
     }
+    require(best >= 0, QStringLiteral("the file could not be rendered"));
     report(figure, best, "ms");
 }
 
 } // namespace
 
-QUILLMERE_FIGURE(renderMp3)
+QUILLMERE_FIGURE(renderMp3, "render_ms_per_audio_s_mp3")
 {
     reportRender("render_ms_per_audio_s_mp3", mp3File(), kFileFormat);
 }
 
-QUILLMERE_FIGURE(renderFlac)
+QUILLMERE_FIGURE(renderFlac, "render_ms_per_audio_s_flac")
 {
     reportRender("render_ms_per_audio_s_flac", flacFile(), kFileFormat);
 }
 
-QUILLMERE_FIGURE(renderMp3To48k)
+QUILLMERE_FIGURE(renderMp3To48k, "render_ms_per_audio_s_mp3_to_48k")
 {
     reportRender("render_ms_per_audio_s_mp3_to_48k", mp3File(), kDeviceFormat);
 }
 
-QUILLMERE_FIGURE(renderFlacTo48k)
+QUILLMERE_FIGURE(renderFlacTo48k, "render_ms_per_audio_s_flac_to_48k")
 {
     reportRender("render_ms_per_audio_s_flac_to_48k", flacFile(), kDeviceFormat);
 }

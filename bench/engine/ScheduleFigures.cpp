@@ -104,7 +104,7 @@ QString tone()
 
 } // namespace
 
-QUILLMERE_FIGURE(gaplessBoundaryError)
+QUILLMERE_FIGURE(gaplessBoundaryError, "gapless_boundary_error_samples")
 {
     const QString wavs[] = { piece(QStringLiteral("one"), 2.131, 220), piece(QStringLiteral("two"), 1.777, 247),
         piece(QStringLiteral("three"), 2.409, 196) };
@@ -126,8 +126,7 @@ QUILLMERE_FIGURE(gaplessBoundaryError)
     for (const Format& format : formats) {
         QStringList paths;
         for (const QString& wav : wavs) {
-            if (wav.isEmpty())
-                return;
+            require(!wav.isEmpty(), QStringLiteral("ffmpeg could not make the pieces"));
             if (format.encoder.isEmpty()) {
                 paths.append(wav);
                 continue;
@@ -136,44 +135,34 @@ QUILLMERE_FIGURE(gaplessBoundaryError)
             paths.append(benchAudioFile(name, QStringList { QStringLiteral("-i"), wav } + format.encoder));
         }
         const int error = chainBoundaryError(paths);
-        if (error < 0) {
-            std::fprintf(stderr, "the %s chain could not be played\n", format.extension);
-            return;
-        }
+        require(error >= 0, QStringLiteral("the %1 chain could not be played").arg(QLatin1String(format.extension)));
         worst = std::max(worst, error);
     }
     report("gapless_boundary_error_samples", worst, "samples");
 }
 
-QUILLMERE_FIGURE(startToFirstFrame)
+QUILLMERE_FIGURE(startToFirstFrame, "start_to_first_frame_ms", "start_to_first_frame_ms_first_play")
 {
     const QString path = tone();
+    require(!path.isEmpty(), QStringLiteral("ffmpeg could not make the tone"));
     BenchPulseServer server;
-    if (path.isEmpty() || !server.start())
-        return;
+    require(server.start(), QStringLiteral("the sound server did not start"));
     PulseConnection connection(server.serverString());
     AudioPlaybackEngine engine(std::make_unique<PulseOutput>(connection));
     engine.setVolume(1.0);
 
-    constexpr int kStarts = 11;
+    const int kStarts = sized(11, 3);
     std::vector<double> starts;
     double firstPlay = -1;
     for (int run = 0; run < kStarts; ++run) {
-        if (!engine.load(QUrl::fromLocalFile(path)).ok())
-            return;
+        require(engine.load(QUrl::fromLocalFile(path)).ok(), QStringLiteral("the tone could not be loaded"));
         // The previous file has played out and nothing is on its way any more.
-        if (!server.waitForSilence(std::chrono::milliseconds(100), std::chrono::seconds(3))) {
-            std::fprintf(stderr, "the sink does not fall silent\n");
-            return;
-        }
+        require(server.waitForSilence(std::chrono::milliseconds(100), std::chrono::seconds(3)),
+            QStringLiteral("the sink does not fall silent"));
         const auto scheduled = BenchPulseServer::Clock::now();
-        if (!engine.scheduleSegment(0, true).ok())
-            return;
+        require(engine.scheduleSegment(0, true).ok(), QStringLiteral("the tone could not be played"));
         const auto heard = server.waitForSound(scheduled, std::chrono::seconds(3));
-        if (!heard) {
-            std::fprintf(stderr, "nothing was heard\n");
-            return;
-        }
+        require(heard.has_value(), QStringLiteral("nothing was heard"));
         const double ms = std::chrono::duration<double, std::milli>(*heard - scheduled).count();
         if (run == 0)
             firstPlay = ms;

@@ -25,6 +25,8 @@ namespace {
 using quillmere::LoudnessAnalyzer;
 using quillmere::SpectrumAnalyzer;
 using quillmere::bench::report;
+using quillmere::bench::require;
+using quillmere::bench::sized;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start)
@@ -34,7 +36,7 @@ double secondsSince(Clock::time_point start)
 
 } // namespace
 
-QUILLMERE_FIGURE(spectrumAnalysis)
+QUILLMERE_FIGURE(spectrumAnalysis, "spectrum_us_per_block")
 {
     constexpr int rate = 44100;
     constexpr int frames = SpectrumAnalyzer::kFftSize;
@@ -61,8 +63,8 @@ QUILLMERE_FIGURE(spectrumAnalysis)
                 sink += output->bands[7];
         }
     };
-    run(2000);
-    constexpr int count = 50000;
+    run(sized(2000, 50));
+    const int count = sized(50000, 500);
     const Clock::time_point start = Clock::now();
     run(count);
     const double seconds = secondsSince(start);
@@ -71,27 +73,20 @@ QUILLMERE_FIGURE(spectrumAnalysis)
         std::puts("");
 }
 
-QUILLMERE_FIGURE(loudnessMeasurement)
+QUILLMERE_FIGURE(loudnessMeasurement, "loudness_x_realtime_flac")
 {
     const QString path
         = quillmere::bench::musicFile(QStringLiteral("music.flac"), { QStringLiteral("-c:a"), QStringLiteral("flac") });
-    if (path.isEmpty())
-        return;
+    require(!path.isEmpty(), QStringLiteral("ffmpeg could not make the file"));
     const QUrl url = QUrl::fromLocalFile(path);
     quillmere::AudioDecoder probe;
-    if (!probe.open(path).ok()) {
-        std::fprintf(stderr, "loudness: %s cannot be opened\n", qPrintable(path));
-        return;
-    }
+    require(probe.open(path).ok(), QStringLiteral("%1 cannot be opened").arg(path));
     const double seconds = probe.durationSeconds();
     // The best of three runs: the first also warms the file cache.
     double best = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < sized(3, 1); ++run) {
         const Clock::time_point start = Clock::now();
-        if (!LoudnessAnalyzer::measure(url)) {
-            std::fprintf(stderr, "loudness: the file could not be measured\n");
-            return;
-        }
+        require(LoudnessAnalyzer::measure(url).has_value(), QStringLiteral("the file could not be measured"));
         best = std::max(best, seconds / secondsSince(start));
     }
     report("loudness_x_realtime_flac", best, "x");

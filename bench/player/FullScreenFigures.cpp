@@ -136,13 +136,14 @@ double cpuPercentOver(int milliseconds)
     return (cpuSeconds() - before) / wall * 100.0;
 }
 
-QUILLMERE_FIGURE(fullScreenPlayer)
+QUILLMERE_FIGURE(
+    fullScreenPlayer, "fullscreen_cpu_percent_playing", "fullscreen_frame_ms", "fullscreen_cpu_percent_paused")
 {
     Player player;
     player.play(true);
-    runFor(1000); // first paints, sprites and caches
+    runFor(sized(1000, 200)); // first paints, sprites and caches
 
-    constexpr int kFrames = 120;
+    const int kFrames = sized(120, 10);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kFrames; ++i) {
@@ -152,11 +153,11 @@ QUILLMERE_FIGURE(fullScreenPlayer)
     }
     const double frameMs = double(clock.nsecsElapsed()) / 1e6 / kFrames;
 
-    report("fullscreen_cpu_percent_playing", cpuPercentOver(20000), "%");
+    report("fullscreen_cpu_percent_playing", cpuPercentOver(sized(20000, 1000)), "%");
     report("fullscreen_frame_ms", frameMs, "ms");
     player.play(false);
     runFor(500); // the last frame and the pause's own repaint
-    report("fullscreen_cpu_percent_paused", cpuPercentOver(10000), "%");
+    report("fullscreen_cpu_percent_paused", cpuPercentOver(sized(10000, 1000)), "%");
 }
 
 } // namespace

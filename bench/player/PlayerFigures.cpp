@@ -31,7 +31,7 @@
 namespace quillmere::bench {
 namespace {
 
-constexpr int kMeasureSeconds = 20;
+const int kMeasureSeconds = sized(20, 2);
 
 // User and system CPU time of this process so far, in seconds.
 double processCpuSeconds()
@@ -64,13 +64,10 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds)
     return condition();
 }
 
-QUILLMERE_FIGURE(playingAndPausedCpu)
+QUILLMERE_FIGURE(playingAndPausedCpu, "playing_cpu_percent_main_window", "paused_cpu_percent_main_window")
 {
     BenchPulseServer server;
-    if (!server.start(false)) {
-        std::printf("playing_cpu_percent_main_window: not measured (no sound server)\n");
-        return;
-    }
+    require(server.start(false), QStringLiteral("no sound server"));
     qputenv("PULSE_SERVER", server.serverString().toLocal8Bit());
     for (const char* folder : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(folder, scratchPath(QStringLiteral("player/%1/").arg(QString::fromLatin1(folder))).toLocal8Bit());
@@ -81,34 +78,24 @@ QUILLMERE_FIGURE(playingAndPausedCpu)
     ffmpeg.start(QStringLiteral("ffmpeg"),
         { QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
             QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=120"), QStringLiteral("-ac"),
-            QStringLiteral("2"), flac });
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
-        std::printf("playing_cpu_percent_main_window: not measured (ffmpeg could not make the file)\n");
-        return;
-    }
+            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(sized(120, 10)),
+            QStringLiteral("-ac"), QStringLiteral("2"), flac });
+    require(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0, QStringLiteral("ffmpeg could not make the file"));
 
     QuillmereApp app;
     app.showMainWindow();
     app.openFiles({ QUrl::fromLocalFile(flac) }, WindowTable::Origin::user);
     LibraryViewModel& library = app.viewModel();
-    if (!waitFor([&] { return library.isPlaying(); }, 15000)) {
-        std::printf("playing_cpu_percent_main_window: not measured (the file did not start playing: %s)\n",
-            qPrintable(library.lastImportMessage()));
-        std::printf("paused_cpu_percent_main_window: not measured (nothing played)\n");
-        return;
-    }
+    require(waitFor([&] { return library.isPlaying(); }, 15000),
+        QStringLiteral("the file did not start playing: %1").arg(library.lastImportMessage()));
     const bool stripShown = app.mainShell()->playerBar()->spectrumStrip()->isVisible();
     std::printf("spectrum_strip_visible: %s\n", stripShown ? "yes" : "no");
-    waitFor([] { return false; }, 2000); // past the start
+    waitFor([] { return false; }, sized(2000, 500)); // past the start
     report("playing_cpu_percent_main_window", cpuPercentOver(kMeasureSeconds), "%");
 
     library.togglePlayback();
-    if (!waitFor([&] { return !library.isPlaying(); }, 5000)) {
-        std::printf("paused_cpu_percent_main_window: not measured (the pause did not take)\n");
-        return;
-    }
-    waitFor([] { return false; }, 2000); // the last spectrum frames and the sink's drain
+    require(waitFor([&] { return !library.isPlaying(); }, 5000), QStringLiteral("the pause did not take"));
+    waitFor([] { return false; }, sized(2000, 500)); // the last spectrum frames and the sink's drain
     report("paused_cpu_percent_main_window", cpuPercentOver(kMeasureSeconds), "%");
 }
 

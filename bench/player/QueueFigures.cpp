@@ -70,7 +70,7 @@ struct Panel {
         QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
         std::vector<double> runs;
         QElapsedTimer timer;
-        for (int run = 0; run < 60; ++run) {
+        for (int run = 0; run < sized(60, 5); ++run) {
             timer.start();
             panel.render(&image);
             runs.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -83,10 +83,10 @@ struct Panel {
     NowPlayingPanel panel;
 };
 
-QUILLMERE_FIGURE(queuePaint)
+QUILLMERE_FIGURE(queuePaint, "queue_paint_ms_50_entries", "queue_paint_ms_50000_entries")
 {
     report("queue_paint_ms_50_entries", Panel(50).paintMs(), "ms");
-    report("queue_paint_ms_50000_entries", Panel(50000).paintMs(), "ms");
+    report("queue_paint_ms_50000_entries", Panel(sized(50000, 2000)).paintMs(), "ms");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "reading/BenchLibrary.h"
 
+#include "BenchFigures.h"
+
 #include "model/TrackMetadataLoader.h"
 
 #include <QDir>
@@ -16,12 +18,13 @@
 namespace quillmere::bench {
 namespace {
 
-constexpr int kAlbums = 500;
-constexpr int kTracksPerAlbum = 20;
+// A quick run reads a library of its own: 20 albums (every kind) of two tracks.
+const int kAlbums = sized(500, 20);
+const int kTracksPerAlbum = sized(20, 2);
 constexpr int kArtists = 125;
-constexpr int kParallelAlbums = 6;
+constexpr std::size_t kParallelAlbums = 6;
 // Raise when the layout or the recipe changes: an older library is then made anew.
-constexpr const char* kLibraryVersion = "library-v1";
+const char* const kLibraryVersion = sized("library-v1", "library-v1-quick");
 
 enum class Kind { mp3Cbr, mp3Vbr, flac, aacM4a, alacM4a, wav, aiff, alacCaf };
 
@@ -114,16 +117,27 @@ QStringList albumArguments(
         arguments << "-i" << coverPath;
     for (int track = 0; track < kTracksPerAlbum; ++track) {
         const double seconds = 20.0 + ((album * kTracksPerAlbum + track) * 7919 % 20000) / 1000.0;
-        arguments << "-map" << "0:a" << "-c:a" << "copy" << "-map_metadata" << "-1";
+        arguments << "-map"
+                  << "0:a"
+                  << "-c:a"
+                  << "copy"
+                  << "-map_metadata"
+                  << "-1";
         if (embedCover)
-            arguments << "-map" << "1:v" << "-c:v" << "copy" << "-disposition:v" << "attached_pic";
+            arguments << "-map"
+                      << "1:v"
+                      << "-c:v"
+                      << "copy"
+                      << "-disposition:v"
+                      << "attached_pic";
         if (kind == Kind::mp3Cbr || kind == Kind::mp3Vbr)
             arguments << "-id3v2_version" << (album % 2 ? "3" : "4");
         if (kind == Kind::aiff)
-            arguments << "-write_id3v2" << "1";
+            arguments << "-write_id3v2"
+                      << "1";
         arguments << "-t" << QString::number(seconds, 'f', 3);
-        arguments << "-metadata" << QStringLiteral("title=Song %1 of album %2").arg(track + 1).arg(album)
-                  << "-metadata" << QStringLiteral("artist=Artist %1").arg(album % kArtists) << "-metadata"
+        arguments << "-metadata" << QStringLiteral("title=Song %1 of album %2").arg(track + 1).arg(album) << "-metadata"
+                  << QStringLiteral("artist=Artist %1").arg(album % kArtists) << "-metadata"
                   << QStringLiteral("album=Album %1").arg(album) << "-metadata"
                   << QStringLiteral("date=%1").arg(1970 + album % 50) << "-metadata"
                   << QStringLiteral("genre=Genre %1").arg(album % 17) << "-metadata"
@@ -195,21 +209,18 @@ BenchLibrary build()
             masters.push_back(masterArguments(album, master));
             albums.push_back(albumArguments(album, folder, master, coverPath, embedded));
         }
-        if (!runAll(covers) || !runAll(masters) || !runAll(albums)) {
-            std::fprintf(stderr, "ffmpeg could not make the reading library\n");
-            std::exit(EXIT_FAILURE);
-        }
+        require(runAll(covers) && runAll(masters) && runAll(albums),
+            QStringLiteral("ffmpeg could not make the reading library"));
         QDir(library.root + QStringLiteral("/.work")).removeRecursively();
         QFile file(stamp);
-        if (!file.open(QIODevice::WriteOnly))
-            std::exit(EXIT_FAILURE);
+        require(file.open(QIODevice::WriteOnly), QStringLiteral("%1 cannot be written").arg(stamp));
     }
     library.files = TrackMetadataLoader::audioFileURLs({ QUrl::fromLocalFile(library.root) });
-    if (library.files.size() != kAlbums * kTracksPerAlbum) {
-        std::fprintf(stderr, "the reading library holds %lld files, not %d; remove %s to make it anew\n",
-            static_cast<long long>(library.files.size()), kAlbums * kTracksPerAlbum, qPrintable(library.root));
-        std::exit(EXIT_FAILURE);
-    }
+    require(library.files.size() == kAlbums * kTracksPerAlbum,
+        QStringLiteral("the reading library holds %1 files, not %2; remove %3 to make it anew")
+            .arg(library.files.size())
+            .arg(kAlbums * kTracksPerAlbum)
+            .arg(library.root));
     return library;
 }
 

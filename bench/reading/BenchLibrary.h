@@ -1,7 +1,7 @@
 #pragma once
 
 // The library the reading figures run on: 10,000 distinct files in 500 album
-// folders, made once by the ffmpeg CLI (several processes at a time) into the
+// folders (40 in 20 in a quick run), made once by the ffmpeg CLI (several processes at a time) into the
 // user's cache folder and reused by later runs.
 //
 // Per 20 albums: 9 MP3 (ID3v2.3 and 2.4, CBR and VBR), 6 FLAC, 4 AAC m4a and
@@ -21,7 +21,7 @@ struct BenchLibrary {
     QList<QUrl> files; // every audio file, in walk order
 };
 
-// Builds the library when the cache holds no complete one; exits the program
+// Builds the library when the cache holds no complete one; throws CannotMeasure
 // when ffmpeg fails.
 const BenchLibrary& benchLibrary();
 

@@ -34,7 +34,7 @@ namespace quillmere::bench {
 namespace {
 
 constexpr int kThreads = 8; // the batch reader's own limit
-constexpr int kRounds = 3;
+const int kRounds = sized(3, 1);
 constexpr const char* kChildVariable = "QUILLMERE_BENCH_CACHE_CHILD";
 
 qint64 processReadBytes()
@@ -51,12 +51,13 @@ qint64 processReadBytes()
 
 // Empties the page cache (and with it the cached folders and inodes) where the
 // process may; otherwise asks the kernel to drop each file's pages. False when
-// neither works.
+// neither works. A quick run shares the machine with other work: it drops only
+// the files' pages.
 bool dropPageCache(const QList<QUrl>& files)
 {
     ::sync();
     QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
-    if (control.open(QIODevice::WriteOnly) && control.write("3\n") == 2) {
+    if (!quickRun() && control.open(QIODevice::WriteOnly) && control.write("3\n") == 2) {
         control.close();
         return true;
     }
@@ -110,8 +111,7 @@ Run median(std::vector<Run> runs)
 void readOurs(const QList<QUrl>& files)
 {
     const QList<QueueItem> items = TrackMetadataLoader::queueItems(files, ResolvedLanguage::english);
-    if (items.size() != files.size())
-        std::exit(EXIT_FAILURE);
+    require(items.size() == files.size(), QStringLiteral("the reader left files out"));
 }
 
 void readTagLib(const QList<QUrl>& files)
@@ -120,8 +120,7 @@ void readTagLib(const QList<QUrl>& files)
     pool.setMaxThreadCount(kThreads);
     const QList<qint64> sums
         = mapInOrder(pool, files, [](const QUrl& url) { return readWithTagLib(url.toLocalFile()); });
-    if (sums.size() != files.size())
-        std::exit(EXIT_FAILURE);
+    require(sums.size() == files.size(), QStringLiteral("TagLib left files out"));
 }
 
 // The two ways of reading one file agree when the library would show the same.
@@ -181,7 +180,11 @@ void useScratchData()
 
 } // namespace
 
-QUILLMERE_FIGURE(readFiles)
+QUILLMERE_FIGURE(readFiles, "read_files_per_s", "read_files_per_s_warm", "taglib_files_per_s_warm",
+    "read_ratio_vs_taglib_warm", "read_cpu_ms_per_file_warm", "taglib_cpu_ms_per_file_warm",
+    optionalFigure("read_files_per_s_cold"), optionalFigure("taglib_files_per_s_cold"),
+    optionalFigure("read_ratio_vs_taglib_cold"), optionalFigure("read_kb_per_file_cold"),
+    optionalFigure("taglib_read_kb_per_file_cold"))
 {
     const QList<QUrl>& files = benchLibrary().files;
     readOurs(files.mid(0, 200)); // FFmpeg's and Qt's one-time set-up
@@ -209,10 +212,7 @@ QUILLMERE_FIGURE(readFiles)
     report("read_ratio_vs_taglib_warm", ours.filesPerSecond / tagLib.filesPerSecond, "");
     report("read_cpu_ms_per_file_warm", ours.cpuMillisecondsPerFile, "ms");
     report("taglib_cpu_ms_per_file_warm", tagLib.cpuMillisecondsPerFile, "ms");
-    if (!cold) {
-        std::fprintf(stderr, "(the page cache could not be dropped: no cold figures)\n");
-        return;
-    }
+    require(cold, QStringLiteral("the page cache could not be dropped"));
     const Run oursC = median(oursCold);
     const Run tagLibC = median(tagLibCold);
     report("read_files_per_s_cold", oursC.filesPerSecond, "files/s");
@@ -224,11 +224,10 @@ QUILLMERE_FIGURE(readFiles)
 
 // The batch reader alone over the warm library, a few times over: what a
 // profiler is pointed at (QUILLMERE_BENCH_PROFILE_ROUNDS=N; skipped without it).
-QUILLMERE_FIGURE(readWarmForProfile)
+QUILLMERE_FIGURE(readWarmForProfile, optionalFigure("read_files_per_s_warm_profiled"))
 {
     const int rounds = qEnvironmentVariableIntValue("QUILLMERE_BENCH_PROFILE_ROUNDS");
-    if (rounds <= 0)
-        return;
+    require(rounds > 0, QStringLiteral("only with QUILLMERE_BENCH_PROFILE_ROUNDS=N"));
     const QList<QUrl>& files = benchLibrary().files;
     readOurs(files);
     std::vector<Run> runs;
@@ -237,7 +236,7 @@ QUILLMERE_FIGURE(readWarmForProfile)
     report("read_files_per_s_warm_profiled", median(runs).filesPerSecond, "files/s");
 }
 
-QUILLMERE_FIGURE(readAgreesWithStreamAnalysis)
+QUILLMERE_FIGURE(readAgreesWithStreamAnalysis, "read_files_differing_from_stream_analysis")
 {
     const QList<QUrl>& files = benchLibrary().files;
     QThreadPool pool;
@@ -256,7 +255,7 @@ QUILLMERE_FIGURE(readAgreesWithStreamAnalysis)
     report("read_files_differing_from_stream_analysis", differing, "files");
 }
 
-QUILLMERE_FIGURE(cacheSave)
+QUILLMERE_FIGURE(cacheSave, "cache_save_s")
 {
     useScratchData();
     const QList<QueueItem> items = TrackMetadataLoader::queueItems(benchLibrary().files, ResolvedLanguage::english);
@@ -269,7 +268,7 @@ QUILLMERE_FIGURE(cacheSave)
 
 // Serving the library from the cache is measured in a fresh process of this
 // program, so that nothing read earlier in this one counts in its memory.
-QUILLMERE_FIGURE(cacheHitLoad)
+QUILLMERE_FIGURE(cacheHitLoad, "cache_hit_load_s", "rss_kb_per_track")
 {
     useScratchData();
     const QList<QUrl>& files = benchLibrary().files;
@@ -281,11 +280,11 @@ QUILLMERE_FIGURE(cacheHitLoad)
     environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("cacheHitLoadInFreshProcess") });
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
-        std::fprintf(stderr, "the cache-load process failed\n");
+    require(child.waitForFinished(600000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+        QStringLiteral("the cache-load process failed"));
 }
 
-QUILLMERE_FIGURE(cacheHitLoadInFreshProcess)
+QUILLMERE_FIGURE(cacheHitLoadInFreshProcess, "cache_hit_load_s", "rss_kb_per_track")
 {
     if (qEnvironmentVariableIsEmpty(kChildVariable))
         return;

@@ -77,7 +77,7 @@ const QRectF kSquare(100, 100, kSide, kSide);
 
 } // namespace
 
-QUILLMERE_FIGURE(artworkRepaintCachedCover)
+QUILLMERE_FIGURE(artworkRepaintCachedCover, "artwork_paint_156px_cached_cover")
 {
     const Album album = makeAlbum(1, coverJpeg(1));
     auto paint = [&](QPainter& painter) {
@@ -85,10 +85,10 @@ QUILLMERE_FIGURE(artworkRepaintCachedCover)
         ArtworkPainter::paintAlbumArtwork(painter, kSquare, album, 12);
     };
     medianMs(3, paint); // decode and compose once
-    report("artwork_paint_156px_cached_cover", medianMs(2000, paint), "ms");
+    report("artwork_paint_156px_cached_cover", medianMs(sized(2000, 50), paint), "ms");
 }
 
-QUILLMERE_FIGURE(artworkRepaintGenerated)
+QUILLMERE_FIGURE(artworkRepaintGenerated, "artwork_paint_156px_generated_cover")
 {
     const Album album = makeAlbum(2, std::nullopt);
     auto paint = [&](QPainter& painter) {
@@ -96,10 +96,10 @@ QUILLMERE_FIGURE(artworkRepaintGenerated)
         ArtworkPainter::paintAlbumArtwork(painter, kSquare, album, 12);
     };
     medianMs(3, paint);
-    report("artwork_paint_156px_generated_cover", medianMs(2000, paint), "ms");
+    report("artwork_paint_156px_generated_cover", medianMs(sized(2000, 50), paint), "ms");
 }
 
-QUILLMERE_FIGURE(artworkWidgetRepaint)
+QUILLMERE_FIGURE(artworkWidgetRepaint, "artwork_widget_render_156px_cached_cover")
 {
     // The widget's whole repaint path (Qt's paint event machinery included).
     AlbumArtwork artwork(makeAlbum(3, coverJpeg(3)), 12);
@@ -107,7 +107,7 @@ QUILLMERE_FIGURE(artworkWidgetRepaint)
     QImage target(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
     artwork.render(&target);
     std::vector<double> samples;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < sized(2000, 50); ++i) {
         QElapsedTimer timer;
         timer.start();
         artwork.render(&target);
@@ -117,11 +117,11 @@ QUILLMERE_FIGURE(artworkWidgetRepaint)
     report("artwork_widget_render_156px_cached_cover", samples[samples.size() / 2], "ms");
 }
 
-QUILLMERE_FIGURE(artworkFirstPaint)
+QUILLMERE_FIGURE(artworkFirstPaint, "artwork_first_paint_156px_1000px_jpeg")
 {
     // A cover not seen before: decode, scale, compose and draw, in one paint.
     std::vector<Album> albums;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < sized(20, 3); ++i)
         albums.push_back(makeAlbum(100 + i, coverJpeg(100 + i)));
     size_t next = 0;
     report("artwork_first_paint_156px_1000px_jpeg",
@@ -133,11 +133,11 @@ QUILLMERE_FIGURE(artworkFirstPaint)
         "ms");
 }
 
-QUILLMERE_FIGURE(artworkFirstPaintGenerated)
+QUILLMERE_FIGURE(artworkFirstPaintGenerated, "artwork_first_paint_generated_156_76_56px")
 {
     // A new album without a cover starts playing: the hero's, the now-playing card's and the player bar's tiles
     // are painted for the first time, one after another, as in the window's repaint.
-    constexpr int kAlbums = 30;
+    const int kAlbums = sized(30, 5);
     std::vector<Album> albums;
     for (int i = 0; i < kAlbums; ++i) {
         const QString title = QStringLiteral("The Album Number %1").arg(200 + i);

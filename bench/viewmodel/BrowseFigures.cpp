@@ -4,12 +4,17 @@
 //   search_keystroke_ms_50k   one keystroke typed into the search field: the search text set and
 //                             the three lists the browser reads (tracks, albums, artists), median
 //   duplicate_groups_50k_ms   the duplicate groups counted after a change of the library
-//   remove_5000_of_50k_ms     removing 5,000 tracks from the library, the queue and every table
+//   remove_5000_of_50k_ms     removing 5,000 tracks from the library, the queue and every table:
+//                             from the call until the view model holds the library left (the rows
+//                             left are made off the main thread), median of three
+//   remove_5000_of_50k_main_block_ms  the longest the main thread was away from its event loop
+//                             meanwhile (MainThreadWatch), median of three
 //   availability_scan_50k_ms  one availability scan of 50,000 queued files in the page cache
 //   availability_refresh_main_ms  the main thread's part of starting that scan
 
 #include "BenchFigures.h"
 #include "BenchViewModel.h"
+#include "MainThreadWatch.h"
 
 #include "library/AlbumBuilder.h"
 #include "library/AvailabilityMonitor.h"
@@ -25,14 +30,13 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace quillmere::bench {
 namespace {
 
-constexpr int kTracks = 50000;
-constexpr int kRemoved = 5000;
+const int kTracks = sized(50000, 2000);
+const int kRemoved = kTracks / 10;
 
 test::ManualScheduler scheduler;
 
@@ -82,7 +86,8 @@ double milliseconds(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-QUILLMERE_FIGURE(searchKeystroke)
+QUILLMERE_FIGURE(searchKeystroke, "search_index_50k_ms", "search_keystroke_ms_50k", "search_keystroke_max_ms_50k",
+    "duplicate_groups_50k_ms")
 {
     Defaults defaults(scratchPath(QStringLiteral("search/defaults.json")));
     defaults.setSaveDelay(std::chrono::hours(1));
@@ -119,26 +124,28 @@ QUILLMERE_FIGURE(searchKeystroke)
             keystrokes.push_back(milliseconds(timer));
         }
     }
-    if (shown == 0)
-        std::exit(EXIT_FAILURE);
+    require(shown > 0, QStringLiteral("no search found anything"));
     report("search_keystroke_ms_50k", median(keystrokes), "ms");
     report("search_keystroke_max_ms_50k", *std::max_element(keystrokes.begin(), keystrokes.end()), "ms");
 
     timer.start();
     viewModel->setTracks(tracks.mid(1));
     const auto groups = viewModel->duplicateTrackGroups();
+    // Every 50th track has a copy: about one group per 50 tracks.
+    require(groups.size() >= kTracks / 50 - 1 && groups.size() <= kTracks / 50,
+        QStringLiteral("%1 duplicate groups, not about %2").arg(groups.size()).arg(kTracks / 50));
     report("duplicate_groups_50k_ms", milliseconds(timer), "ms");
-    if (groups.size() != kTracks / 50 - 1)
-        std::exit(EXIT_FAILURE);
 }
 
-QUILLMERE_FIGURE(removeTracks)
+QUILLMERE_FIGURE(removeTracks, "remove_5000_of_50k_ms", "remove_5000_of_50k_main_block_ms")
 {
-    std::vector<double> runs;
+    std::vector<double> shownRuns;
+    std::vector<double> blockRuns;
     for (int run = 0; run < 3; ++run) {
         Defaults defaults(scratchPath(QStringLiteral("remove/defaults.json")));
         defaults.setSaveDelay(std::chrono::hours(1));
-        const auto viewModel = makeViewModel(defaults, scheduler);
+        CountingTaskRunner tasks;
+        const auto viewModel = makeViewModel(defaults, scheduler, &tasks);
         const QList<Track> tracks = makeTracks(QStringLiteral("/music"));
         viewModel->setTracks(tracks);
         viewModel->setPlaylist(queueOf(tracks));
@@ -157,28 +164,32 @@ QUILLMERE_FIGURE(removeTracks)
         viewModel->setPlayCounts(counts);
         const QUuid playlist = *viewModel->createPlaylist(QStringLiteral("Mix"));
         QStringList mix;
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < kTracks / 25; ++i)
             mix.append(trackPath(*tracks[i * 13].sourceURL()));
         viewModel->addTrackPaths(mix, playlist);
         viewModel->visibleTracks(); // the browser has shown the library
         // What a restore or an import and the sidebar have worked out: the duplicate count and the loved count.
         viewModel->setDuplicateGroupCount(static_cast<int>(viewModel->duplicateTrackGroups().size()));
         viewModel->sidebarBadge(SidebarItem::loved);
-        QCoreApplication::processEvents();
+        MainThreadWatch watch(tasks);
+        require(watch.settle(), QStringLiteral("the view model did not settle before the removal"));
 
-        QElapsedTimer timer;
-        timer.start();
-        viewModel->removeTracks(removing);
-        runs.push_back(milliseconds(timer));
-        if (viewModel->tracks().size() != kTracks - kRemoved || viewModel->playlist().size() != kTracks - kRemoved)
-            std::exit(EXIT_FAILURE);
-        workPool().waitForDone();
-        QCoreApplication::processEvents();
+        // The rows left are made off the main thread: the removal has landed once the view model holds them.
+        const MainThreadWatch::Result removal = watch.measure([&] { viewModel->removeTracks(removing); },
+            [&] { return viewModel->tracks().size() == kTracks - kRemoved; });
+        require(removal.settled, QStringLiteral("the removal did not land within two minutes"));
+        require(viewModel->playlist().size() == kTracks - kRemoved && !viewModel->isRemovingTracks(),
+            QStringLiteral("the removal left %1 queue entries, not %2")
+                .arg(viewModel->playlist().size())
+                .arg(kTracks - kRemoved));
+        shownRuns.push_back(removal.shownMs);
+        blockRuns.push_back(removal.longestBlockMs);
     }
-    report("remove_5000_of_50k_ms", median(runs), "ms");
+    report("remove_5000_of_50k_ms", median(shownRuns), "ms");
+    report("remove_5000_of_50k_main_block_ms", median(blockRuns), "ms");
 }
 
-QUILLMERE_FIGURE(availabilityScan)
+QUILLMERE_FIGURE(availabilityScan, "availability_scan_50k_ms", "availability_refresh_main_ms")
 {
     const QString root = scratchPath(QStringLiteral("scan/.keep")).chopped(6);
     const QList<Track> tracks = makeTracks(root);
@@ -188,8 +199,7 @@ QUILLMERE_FIGURE(availabilityScan)
         const QString path = track.sourceURL()->toLocalFile();
         QDir().mkpath(path.left(path.lastIndexOf(u'/')));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            std::exit(EXIT_FAILURE);
+        require(file.open(QIODevice::WriteOnly), QStringLiteral("%1 cannot be made").arg(path));
         paths.append(path);
     }
     const SystemFileProbes probes;
@@ -201,8 +211,8 @@ QUILLMERE_FIGURE(availabilityScan)
         timer.start();
         const AvailabilityMonitor::Scan scan = AvailabilityMonitor::check(paths, probes);
         runs.push_back(milliseconds(timer));
-        if (!scan.unavailable.isEmpty() || !scan.cloudPending.isEmpty())
-            std::exit(EXIT_FAILURE);
+        require(scan.unavailable.isEmpty() && scan.cloudPending.isEmpty(),
+            QStringLiteral("the scan found files missing that are there"));
     }
     report("availability_scan_50k_ms", median(runs), "ms");
 

@@ -12,6 +12,7 @@
 
 #include "BenchFigures.h"
 #include "BenchViewModel.h"
+#include "MainThreadWatch.h"
 
 #include "library/AlbumBuilder.h"
 #include "library/LibraryPersistence.h"
@@ -29,8 +30,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <malloc.h>
@@ -39,11 +38,11 @@
 namespace quillmere::bench {
 namespace {
 
-constexpr int kArtists = 250;
+const int kArtists = sized(250, 10);
 constexpr int kAlbumsPerArtist = 20;
 constexpr int kTracksPerAlbum = 10;
-constexpr int kTracks = kArtists * kAlbumsPerArtist * kTracksPerAlbum;
-constexpr int kNewFiles = 1000;
+const int kTracks = kArtists * kAlbumsPerArtist * kTracksPerAlbum;
+const int kNewFiles = sized(1000, 100);
 // Set in the process that measures memory: the defaults file that holds the library.
 constexpr const char* kMemoryChildVariable = "QUILLMERE_BENCH_MEMORY_CHILD";
 
@@ -80,8 +79,8 @@ const Library& library()
         ffmpeg.start(QStringLiteral("ffmpeg"),
             { "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
                 "sine=frequency=440:sample_rate=44100:duration=1", "-c:a", "pcm_s16le", built.source });
-        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-            std::exit(EXIT_FAILURE);
+        require(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0,
+            QStringLiteral("ffmpeg could not make the source file"));
         built.root = scratchPath(QStringLiteral("library/.keep")).chopped(6);
         QList<QueueItem> items;
         items.reserve(kTracks);
@@ -95,8 +94,7 @@ const Library& library()
                 for (int track = 0; track < kTracksPerAlbum; ++track) {
                     const QString path
                         = QStringLiteral("%1/%2 Track.wav").arg(folder).arg(track + 1, 2, 10, QLatin1Char('0'));
-                    if (!link(built.source, path))
-                        std::exit(EXIT_FAILURE);
+                    require(link(built.source, path), QStringLiteral("%1 cannot be linked").arg(path));
                     built.paths.append(path);
                     QueueItem item(QUuid(), QStringLiteral("Track %1").arg(track + 1),
                         QStringLiteral("Artist %1").arg(artist), QStringLiteral("Album %1").arg(album),
@@ -129,6 +127,7 @@ void storeLibrary()
 
 // Runs the event loop until the import (or restore) is done; returns the
 // longest time the main thread was away from its event loop meanwhile, in ms.
+// Throws CannotMeasure when it is not done within two minutes.
 double waitForImports(const LibraryViewModel& viewModel)
 {
     QElapsedTimer sinceTick;
@@ -146,8 +145,7 @@ double waitForImports(const LibraryViewModel& viewModel)
     while (viewModel.importProgress() && limit.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-    if (viewModel.importProgress())
-        std::exit(EXIT_FAILURE);
+    require(!viewModel.importProgress(), QStringLiteral("the import did not end within two minutes"));
     return longest;
 }
 
@@ -157,7 +155,7 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QUILLMERE_FIGURE(restoreLibrary)
+QUILLMERE_FIGURE(restoreLibrary, "restore_50k_s", "restore_50k_main_block_ms")
 {
     library();
     storeLibrary();
@@ -174,8 +172,12 @@ QUILLMERE_FIGURE(restoreLibrary)
         const double block = std::max(starting, waitForImports(*viewModel));
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
         blocks.push_back(block);
-        if (viewModel->tracks().size() != kTracks || viewModel->albums().size() != kArtists * kAlbumsPerArtist)
-            std::exit(EXIT_FAILURE);
+        require(viewModel->tracks().size() == kTracks && viewModel->albums().size() == kArtists * kAlbumsPerArtist,
+            QStringLiteral("%1 tracks in %2 albums restored, not %3 in %4")
+                .arg(viewModel->tracks().size())
+                .arg(viewModel->albums().size())
+                .arg(kTracks)
+                .arg(kArtists * kAlbumsPerArtist));
         LibraryPersistence::waitForCacheSaves();
     }
     report("restore_50k_s", median(seconds), "s");
@@ -184,7 +186,7 @@ QUILLMERE_FIGURE(restoreLibrary)
 
 // Memory is measured in a fresh process of this program, so that neither
 // making the library on disk nor the figures before count in it.
-QUILLMERE_FIGURE(memoryPerTrack)
+QUILLMERE_FIGURE(memoryPerTrack, "rss_kb_per_track_50k")
 {
     if (!qEnvironmentVariableIsEmpty(kMemoryChildVariable))
         return;
@@ -196,11 +198,11 @@ QUILLMERE_FIGURE(memoryPerTrack)
     environment.insert(QString::fromLatin1(kMemoryChildVariable), defaultsPath());
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("memoryPerTrackInFreshProcess") });
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        std::exit(EXIT_FAILURE);
+    require(child.waitForFinished(600000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+        QStringLiteral("the measuring process failed"));
 }
 
-QUILLMERE_FIGURE(memoryPerTrackInFreshProcess)
+QUILLMERE_FIGURE(memoryPerTrackInFreshProcess, "rss_kb_per_track_50k")
 {
     const QString storedDefaults = qEnvironmentVariable(kMemoryChildVariable);
     if (storedDefaults.isEmpty())
@@ -211,22 +213,24 @@ QUILLMERE_FIGURE(memoryPerTrackInFreshProcess)
         const auto empty = makeViewModel(none, scheduler);
         QCoreApplication::processEvents();
     }
+    CountingTaskRunner tasks;
+    MainThreadWatch watch(tasks);
     malloc_trim(0);
     const double before = residentKilobytes();
     Defaults defaults(storedDefaults);
     defaults.setSaveDelay(std::chrono::hours(1));
-    const auto viewModel = makeViewModel(defaults, scheduler);
+    const auto viewModel = makeViewModel(defaults, scheduler, &tasks);
     waitForImports(*viewModel);
     LibraryPersistence::waitForCacheSaves();
-    QCoreApplication::processEvents();
+    // What the restore lets go of is freed on the pools (releaseInBackground): not the library's.
+    require(watch.settle(), QStringLiteral("the view model did not settle after the restore"));
     malloc_trim(0);
     const double after = residentKilobytes();
-    if (viewModel->tracks().size() != kTracks)
-        std::exit(EXIT_FAILURE);
+    require(viewModel->tracks().size() == kTracks, QStringLiteral("the library was not restored whole"));
     report("rss_kb_per_track_50k", (after - before) / kTracks, "KB");
 }
 
-QUILLMERE_FIGURE(importIntoLibrary)
+QUILLMERE_FIGURE(importIntoLibrary, "import_1000_into_50k_s", "import_1000_main_block_ms", "album_rebuild_50k_ms")
 {
     library();
     storeLibrary();
@@ -238,25 +242,27 @@ QUILLMERE_FIGURE(importIntoLibrary)
 
     const QString folder = scratchPath(QStringLiteral("new/.keep")).chopped(6);
     for (int i = 0; i < kNewFiles; ++i) {
-        if (!link(library().source, QStringLiteral("%1/%2 New.wav").arg(folder).arg(i, 4, 10, QLatin1Char('0'))))
-            std::exit(EXIT_FAILURE);
+        require(link(library().source, QStringLiteral("%1/%2 New.wav").arg(folder).arg(i, 4, 10, QLatin1Char('0'))),
+            QStringLiteral("a new file cannot be linked"));
     }
     QElapsedTimer timer;
     timer.start();
     viewModel->importDroppedURLs({ QUrl::fromLocalFile(folder) });
     const double block = waitForImports(*viewModel);
-    report("import_1000_into_50k_s", static_cast<double>(timer.nsecsElapsed()) / 1e9, "s");
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    require(viewModel->tracks().size() == kTracks + kNewFiles,
+        QStringLiteral("the library holds %1 tracks after the import, not %2")
+            .arg(viewModel->tracks().size())
+            .arg(kTracks + kNewFiles));
+    report("import_1000_into_50k_s", seconds, "s");
     report("import_1000_main_block_ms", block, "ms");
-    if (viewModel->tracks().size() != kTracks + kNewFiles)
-        std::exit(EXIT_FAILURE);
 
     std::vector<double> runs;
     for (int run = 0; run < 5; ++run) {
         timer.start();
         const QList<Album> albums = AlbumBuilder::buildAlbums(viewModel->tracks(), ResolvedLanguage::english);
         runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (albums.isEmpty())
-            std::exit(EXIT_FAILURE);
+        require(!albums.isEmpty(), QStringLiteral("no albums were built"));
     }
     report("album_rebuild_50k_ms", median(runs), "ms");
     LibraryPersistence::waitForCacheSaves();

@@ -57,8 +57,7 @@ QStringList makeFiles(const QString& folder, int count)
     for (int i = 0; i < count; ++i) {
         paths << scratchPath(QStringLiteral("%1/track %2.flac").arg(folder).arg(i));
         QFile file(paths.last());
-        if (!file.open(QIODevice::WriteOnly))
-            std::abort();
+        require(file.open(QIODevice::WriteOnly), QStringLiteral("%1 cannot be made").arg(paths.last()));
     }
     return paths;
 }
@@ -76,9 +75,10 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QUILLMERE_FIGURE(playNext50k)
+QUILLMERE_FIGURE(playNext50k, "play_next_ms_50k")
 {
-    constexpr int kEntries = 50000;
+    const int kEntries = sized(50000, 2000);
+    const int kSteps = kEntries / 25;
     Player player(QStringLiteral("next"));
     LibraryViewModel& vm = *player.viewModel;
     const QStringList files = makeFiles(QStringLiteral("next"), 250);
@@ -94,13 +94,12 @@ QUILLMERE_FIGURE(playNext50k)
 
     std::vector<double> runs;
     QElapsedTimer timer;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < kSteps; ++i) {
         timer.start();
         vm.playNext(true);
         runs.push_back(timer.nsecsElapsed() / 1e6);
     }
-    if (vm.playlist()[kEntries / 2 + 2000].isPlaying != true)
-        std::abort(); // the figure would not measure steps through the queue
+    require(vm.playlist()[kEntries / 2 + kSteps].isPlaying, QStringLiteral("Next did not step through the queue"));
     report("play_next_ms_50k", median(runs), "ms");
 }
 
@@ -126,19 +125,21 @@ double skipRunMs(const QString& folder, int missing, bool shuffle)
     player.engine->endTrack();
     const double ms = timer.nsecsElapsed() / 1e6;
     const bool ended = shuffle ? !vm.isPlaying() && vm.progress() == 1 : vm.playlist().last().isPlaying;
-    if (!ended || vm.unavailablePaths().size() != missing)
-        std::abort(); // the run did not pass over every missing file
+    require(ended && vm.unavailablePaths().size() == missing,
+        QStringLiteral("the run did not pass over every missing file"));
     return ms;
 }
 
-QUILLMERE_FIGURE(skipUnplayableRun)
+QUILLMERE_FIGURE(skipUnplayableRun, "skip_unplayable_run_ms_1000", "skip_unplayable_run_ms_50000",
+    "skip_unplayable_shuffle_ms_50000")
 {
     std::vector<double> runs;
     for (int run = 0; run < 5; ++run)
-        runs.push_back(skipRunMs(QStringLiteral("skip1000-%1").arg(run), 1000, false));
+        runs.push_back(skipRunMs(QStringLiteral("skip1000-%1").arg(run), sized(1000, 100), false));
     report("skip_unplayable_run_ms_1000", median(runs), "ms");
-    report("skip_unplayable_run_ms_50000", skipRunMs(QStringLiteral("skip50000"), 50000, false), "ms");
-    report("skip_unplayable_shuffle_ms_50000", skipRunMs(QStringLiteral("shuffle50000"), 50000, true), "ms");
+    const int many = sized(50000, 2000);
+    report("skip_unplayable_run_ms_50000", skipRunMs(QStringLiteral("skip50000"), many, false), "ms");
+    report("skip_unplayable_shuffle_ms_50000", skipRunMs(QStringLiteral("shuffle50000"), many, true), "ms");
 }
 
 } // namespace

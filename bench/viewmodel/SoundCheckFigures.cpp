@@ -45,25 +45,24 @@ double cpuMilliseconds(clockid_t clock)
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-constexpr int kFiles = 1000;
-constexpr double kFileSeconds = 30;
+const int kFiles = sized(1000, 20);
+const double kFileSeconds = sized(30, 3);
 
-QUILLMERE_FIGURE(soundCheckScan)
+QUILLMERE_FIGURE(soundCheckScan, "soundcheck_files_per_s", "soundcheck_realtime_x_per_core", "soundcheck_main_block_ms",
+    "soundcheck_main_busy_ms", "soundcheck_cpu_ms_per_file")
 {
     const QString source = scratchPath(QStringLiteral("soundcheck/source.flac"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
         { "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-            "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=30", "-ac", "2", "-c:a", "flac", source });
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg failed\n");
-        std::exit(EXIT_FAILURE);
-    }
+            QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=%1").arg(kFileSeconds), "-ac",
+            "2", "-c:a", "flac", source });
+    require(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0, QStringLiteral("ffmpeg could not make the file"));
     QList<Track> tracks;
     for (int index = 0; index < kFiles; ++index) {
         const QString path = scratchPath(QStringLiteral("soundcheck/%1.flac").arg(index, 4, 10, QLatin1Char('0')));
-        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0)
-            std::exit(EXIT_FAILURE);
+        require(::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) == 0,
+            QStringLiteral("%1 cannot be linked").arg(path));
         tracks << test::libraryTrack(path);
     }
 
@@ -103,8 +102,8 @@ QUILLMERE_FIGURE(soundCheckScan)
     longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
     const double scanCpu = (cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuBefore)
         - (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - mainCpuBefore);
-    if (viewModel.trackLoudness().size() < kFiles)
-        std::exit(EXIT_FAILURE);
+    require(viewModel.trackLoudness().size() >= kFiles,
+        QStringLiteral("%1 of %2 files measured in ten minutes").arg(viewModel.trackLoudness().size()).arg(kFiles));
 
     const int threads = std::max(1, QThread::idealThreadCount() - 1);
     report("soundcheck_files_per_s", kFiles / seconds, "files/s");

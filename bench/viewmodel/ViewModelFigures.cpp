@@ -22,7 +22,7 @@
 namespace quillmere::bench {
 namespace {
 
-constexpr int kTracks = 50000;
+const int kTracks = sized(50000, 2000);
 
 // The figures measure the view model and the store only: the engine plays nothing, no timer runs.
 test::ManualScheduler scheduler;
@@ -70,7 +70,7 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QUILLMERE_FIGURE(tableChange)
+QUILLMERE_FIGURE(tableChange, "table_change_main_thread_ms")
 {
     Defaults defaults(scratchPath(QStringLiteral("change/defaults.json")));
     // Save often, so the writer is busy with snapshots while the changes run.
@@ -79,7 +79,7 @@ QUILLMERE_FIGURE(tableChange)
     fillTables(*viewModel);
     defaults.flush();
 
-    constexpr int kChanges = 2000;
+    const int kChanges = sized(2000, 100);
     double totalMs = 0;
     QElapsedTimer timer;
     for (int i = 0; i < kChanges; ++i) {
@@ -95,7 +95,7 @@ QUILLMERE_FIGURE(tableChange)
     report("table_change_main_thread_ms", totalMs / kChanges, "ms");
 }
 
-QUILLMERE_FIGURE(defaultsRestore)
+QUILLMERE_FIGURE(defaultsRestore, "defaults_restore_ms")
 {
     const QString path = scratchPath(QStringLiteral("restore/defaults.json"));
     {
@@ -111,8 +111,8 @@ QUILLMERE_FIGURE(defaultsRestore)
         Defaults defaults(path);
         const auto viewModel = makeViewModel(defaults, scheduler);
         runs.push_back(timer.nsecsElapsed() / 1e6);
-        if (viewModel->playCounts().size() != kTracks || viewModel->trackLoudness().size() != kTracks)
-            std::abort(); // the figure would not measure a full restore
+        require(viewModel->playCounts().size() == kTracks && viewModel->trackLoudness().size() == kTracks,
+            QStringLiteral("the tables were not restored whole"));
         defaults.setSaveDelay(std::chrono::hours(1));
     }
     report("defaults_restore_ms", median(runs), "ms");

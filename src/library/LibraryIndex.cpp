@@ -90,7 +90,7 @@ const SearchTexts& LibraryIndex::searchTexts() const
         const QList<SearchTexts> chunks = mapInOrder(libraryWorkPool(), starts, [this](qsizetype start) {
             const qsizetype end = std::min(start + kSearchChunk, m_tracks.size());
             SearchTexts texts;
-            texts.reserve(end - start, (end - start) * 64);
+            texts.reserve(end - start, (end - start) * 24, (end - start) * 8);
             for (qsizetype row = start; row < end; ++row) {
                 const Track& track = m_tracks[row];
                 texts.append({ track.title, track.artist, track.album, track.genre, track.format });
@@ -99,9 +99,12 @@ const SearchTexts& LibraryIndex::searchTexts() const
         });
         SearchTexts texts;
         qsizetype characters = 0;
-        for (const SearchTexts& chunk : chunks)
+        qsizetype sharedCharacters = 0;
+        for (const SearchTexts& chunk : chunks) {
             characters += chunk.characterCount();
-        texts.reserve(m_tracks.size(), characters);
+            sharedCharacters += chunk.sharedCharacterCount();
+        }
+        texts.reserve(m_tracks.size(), characters, sharedCharacters);
         for (const SearchTexts& chunk : chunks)
             texts.append(chunk);
         m_searchTexts = std::move(texts);
