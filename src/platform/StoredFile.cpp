@@ -38,7 +38,8 @@ QByteArray destination(const QByteArray& path)
 }
 
 // A new, empty file beside the target, made with the default permissions (the
-// umask applies) and never one that was there before; -1 with errno set.
+// umask applies) and never one that was there before; its name goes to `name`.
+// -1 with errno set when none could be made.
 int createTemporary(const QByteArray& target, QByteArray* name)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -47,10 +48,10 @@ int createTemporary(const QByteArray& target, QByteArray* name)
         for (int i = 0; i < 6; ++i)
             candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))];
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd >= 0)
             *name = std::move(candidate);
+        if (fd >= 0 || errno != EEXIST)
             return fd;
-        }
     }
     errno = EEXIST;
     return -1;
