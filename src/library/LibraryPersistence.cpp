@@ -198,13 +198,13 @@ void LibraryPersistence::saveMetadataCache(const QList<Track>& library, std::fun
     });
 }
 
-void LibraryPersistence::saveMetadataCache(const QList<Track>& library, QObject* target, std::function<void()> failed)
+void LibraryPersistence::saveMetadataCache(
+    const QList<Track>& library, QObject* target, std::function<void(bool written)> finished)
 {
     if (!m_cacheReport)
         m_cacheReport = std::make_shared<GuardedReport>(target);
-    saveMetadataCache(library, [report = m_cacheReport, failed = std::move(failed)](bool written) {
-        if (!written)
-            report->post(failed);
+    saveMetadataCache(library, [report = m_cacheReport, finished = std::move(finished)](bool written) {
+        report->post([finished, written] { finished(written); });
     });
 }
 

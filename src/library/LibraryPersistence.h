@@ -60,9 +60,9 @@ public:
     // `written`, when given, runs on the saver's thread once the snapshot was saved
     // (see MetadataCache::saveInBackground).
     static void saveMetadataCache(const QList<Track>& library, std::function<void(bool written)> written = {});
-    // The same, with a failed save reported: `failed` runs on `target`'s thread
+    // The same, with the outcome reported: `finished` runs on `target`'s thread
     // (the main thread), unless this object is gone by then.
-    void saveMetadataCache(const QList<Track>& library, QObject* target, std::function<void()> failed);
+    void saveMetadataCache(const QList<Track>& library, QObject* target, std::function<void(bool written)> finished);
     // Waits until every save asked for so far is written (tests, the benchmark); false on timeout.
     static bool waitForCacheSaves(int timeoutMs = -1);
 
@@ -85,7 +85,7 @@ private:
     std::optional<QList<QByteArray>> storedBookmarks() const;
 
     Defaults& m_defaults;
-    // Where the cache's saver reports failed saves; closed when this object goes.
+    // Where the cache's saver reports its saves; closed when this object goes.
     std::shared_ptr<GuardedReport> m_cacheReport;
     QList<QUrl> m_securityScopedURLs;
 };

@@ -3,6 +3,7 @@
 #include "library/LibraryPersistence.h"
 #include "library/LibrarySizeCounter.h"
 #include "library/OutputDeviceFollower.h"
+#include "library/SaveRetry.h"
 #include "library/StoredSettings.h"
 #include "model/LocalizationStorage.h"
 #include "platform/Defaults.h"
@@ -32,7 +33,9 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
     , m_customSpectrumColorComponents(srgbComponents(AppTheme::accent()))
 {
     Q_ASSERT(m_audio && m_outputDevices);
-    m_statusDismissTimer = m_scheduler.makeTimer(TimerKind::singleShot, [this] { setLastImportMessage(QString()); });
+    m_statusDismissTimer = m_scheduler.makeTimer(TimerKind::singleShot, [this] { settleStatus(); });
+    m_settingsRetry = std::make_unique<SaveRetry>(m_scheduler, [this] { m_defaults.saveNow(); });
+    m_cacheRetry = std::make_unique<SaveRetry>(m_scheduler, [this] { persistMetadataCache(); });
     m_persistence = std::make_unique<LibraryPersistence>(m_defaults);
     std::shared_ptr<const FileProbes> probes = services.fileProbes;
     if (!probes)
@@ -77,11 +80,8 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
     // library and the settings start empty, and the user should know why.
     if (const std::optional<Defaults::UnreadableFile>& unreadable = m_defaults.unreadableFile())
         showStatus(L10n::settingsUnreadable(unreadable->keptAs, resolvedLanguage()), true);
-    // Every failed save says so again; the store writes everything again at the next change.
-    connect(&m_defaults, &Defaults::saveFinished, this, [this](bool written) {
-        if (!written)
-            showStatus(L10n::settingsNotSaved(m_defaults.filePath(), resolvedLanguage()), true);
-    });
+    connect(&m_defaults, &Defaults::saveFinished, this,
+        [this](bool written) { finishStoredSave(*m_settingsRetry, written); });
 
     // The bookmarks first, so that the restore can read the files they open.
     restoreBookmarkAccess();

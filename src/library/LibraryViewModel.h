@@ -94,6 +94,7 @@ class Defaults;
 class LibraryPersistence;
 class LibrarySizeCounter;
 class OutputDeviceFollower;
+class SaveRetry;
 class SpectrumModel;
 
 class LibraryViewModel : public QObject {
@@ -554,6 +555,15 @@ private:
 
     void setLastImportMessage(const QString& message);
     void setStatusIsError(bool isError);
+    // What the status line shows once no message is left: the stored file that
+    // is still not written (the settings before the cache), or nothing.
+    void settleStatus();
+    QString unsavedFilesMessage() const;
+    QString notSavedMessage(const SaveRetry& retry) const;
+    // A save of the settings (m_settingsRetry) or of the cache (m_cacheRetry)
+    // ended: a failure is said at once and tried again by `retry`; once
+    // written, the status line lets go of it.
+    void finishStoredSave(SaveRetry& retry, bool written);
 
     // Steps that one feature runs for another; each belongs to the part file of its feature.
     void stopPlayer(bool keepSelection);
@@ -799,6 +809,9 @@ private:
 
     // Clears the status line; restarted by every message.
     std::unique_ptr<Timer> m_statusDismissTimer;
+    bool m_statusShowsUnsavedFiles = false; // the line rests on unsavedFilesMessage()
+    std::unique_ptr<SaveRetry> m_settingsRetry;
+    std::unique_ptr<SaveRetry> m_cacheRetry;
 
     std::unique_ptr<LibraryPersistence> m_persistence;
     std::unique_ptr<AvailabilityMonitor> m_availability;

@@ -30,6 +30,8 @@ void LibraryViewModel::setLanguageSetting(AppLanguage language)
 {
     m_languageSetting = language;
     m_defaults.set(DefaultsKeys::language, DefaultsValue::text(rawValue(language)));
+    if (m_statusShowsUnsavedFiles)
+        settleStatus(); // in the new language
     Q_EMIT languageSettingChanged();
 }
 

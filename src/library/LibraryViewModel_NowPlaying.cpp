@@ -11,6 +11,7 @@
 #include "library/LibraryViewModel.h"
 
 #include "platform/Logging.h"
+#include "platform/StoredFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -27,6 +27,9 @@
 namespace quillmere {
 
 namespace {
+
+// A cover beside the music larger than this is no picture a desktop shows.
+constexpr qint64 kMaxCoverBytes = 64LL * 1024 * 1024;
 
 // Whether the bytes hold an image (its header only: the controls decode it themselves); its format's file suffix.
 std::optional<QByteArray> imageFormat(QByteArray bytes)
@@ -52,9 +55,9 @@ std::optional<QString> writeArtworkFile(const QString& path, const QByteArray& b
     const QString name
         = QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex());
     const QString file = folder + u'/' + name + u'.' + QString::fromLatin1(*format);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qCWarning(lcLibrary, "now playing: cover not written: %s", qUtf8Printable(out.errorString()));
+    QString error;
+    if (!StoredFile::write(file, bytes, &error)) {
+        qCWarning(lcLibrary, "now playing: cover not written: %s", qUtf8Printable(error));
         return std::nullopt;
     }
     return file;
@@ -110,9 +113,8 @@ std::optional<QString> LibraryViewModel::nowPlayingArtwork(const QueueItem& item
         if (data) {
             file = writeArtworkFile(path, *data); // bytes that do not decode: no cover, the URL is not tried
         } else if (url && url->isLocalFile()) {
-            QFile cover(url->toLocalFile());
-            if (cover.open(QIODevice::ReadOnly))
-                file = writeArtworkFile(path, cover.readAll());
+            if (const std::optional<QByteArray> cover = StoredFile::read(url->toLocalFile(), kMaxCoverBytes))
+                file = writeArtworkFile(path, *cover);
         }
         // The guard is read on the main thread only, where the view model lives and dies.
         QMetaObject::invokeMethod(

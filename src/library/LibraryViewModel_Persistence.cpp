@@ -5,8 +5,7 @@
 
 #include "library/LibraryIndex.h"
 #include "library/LibraryPersistence.h"
-#include "model/LocalizationStorage.h"
-#include "model/MetadataCache.h"
+#include "library/SaveRetry.h"
 
 namespace quillmere {
 
@@ -22,9 +21,9 @@ void LibraryViewModel::persistImportedAudio()
 
 void LibraryViewModel::persistMetadataCache()
 {
-    // A failed save (a full disk) is said in the status line; the next save writes the whole cache again.
-    m_persistence->saveMetadataCache(m_tracks, this,
-        [this] { showStatus(L10n::cacheNotSaved(MetadataCache::cacheDirectory(), resolvedLanguage()), true); });
+    // Each save writes the whole cache, so a retry after a failure (a full disk) takes the library as it is then.
+    m_persistence->saveMetadataCache(
+        m_tracks, this, [this](bool written) { finishStoredSave(*m_cacheRetry, written); });
 }
 
 void LibraryViewModel::persistBookmarks(const QList<QUrl>& roots)

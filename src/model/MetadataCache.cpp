@@ -9,6 +9,7 @@
 #include "model/TrackMetadataLoader.h"
 #include "platform/FileStatus.h"
 #include "platform/Logging.h"
+#include "platform/StoredFile.h"
 #include "platform/WorkPool.h"
 
 #include <QCryptographicHash>
@@ -30,6 +31,12 @@ const QString kIndexName = QStringLiteral("library-cache.json");
 const QString kArtworkFolderName = QStringLiteral("Artwork");
 
 constexpr qsizetype kLookupChunk = 128;
+
+// What a lookup reads back at most. The index of the largest library is a few
+// tens of megabytes; no cover is larger than what the media reader may
+// allocate for one. A larger file was not written by a save.
+constexpr qint64 kMaxIndexBytes = 1024LL * 1024 * 1024;
+constexpr qint64 kMaxArtworkBytes = 256LL * 1024 * 1024;
 
 // Serving hits is one stat per file and one artwork read per covered file;
 // spread over the cores, a large library comes back several times faster.
@@ -79,14 +86,14 @@ public:
                 return *found;
             }
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        StoredFile::Reader file;
+        if (!file.open(path, kMaxArtworkBytes))
             return std::nullopt;
-        const std::optional<ArtworkFileLedger::Identity> opened = ArtworkFileLedger::identify(file.handle());
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        const std::optional<ArtworkFileLedger::Identity> opened = ArtworkFileLedger::identify(file.descriptor());
+        std::optional<QByteArray> read = file.readAll();
+        if (!read)
             return std::nullopt;
-        bytes = ArtworkPool::intern(bytes);
+        QByteArray bytes = ArtworkPool::intern(*read);
         if (opened && opened->size == bytes.size()) {
             ArtworkFileLedger::shared().remember(digest, *opened, bytes);
             QMutexLocker lock(&m_mutex);
@@ -170,16 +177,20 @@ Index loadIndex()
     // rather than being copied into a table of records: a large index then
     // leaves little behind in the heap once a lookup is done with it.
     Index index;
-    QFile file(indexFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = indexFilePath();
+    StoredFile::Reader::Failure failure = StoredFile::Reader::Failure::none;
+    const std::optional<QByteArray> json = StoredFile::read(path, kMaxIndexBytes, &failure);
+    if (!json) {
+        // Whatever stands there (a pipe, a device, a huge file) counts as no
+        // cache: every file is read again and the next save replaces it.
+        if (failure != StoredFile::Reader::Failure::missing)
+            qCWarning(lcModel, "metadata cache: %s cannot be read; reading every file again", qUtf8Printable(path));
         return index;
-    const QByteArray json = file.readAll();
-    file.close();
-    std::optional<QList<CachedTrackMetadata>> records = CachedTrackMetadata::decodeList(json);
+    }
+    std::optional<QList<CachedTrackMetadata>> records = CachedTrackMetadata::decodeList(*json);
     if (!records) {
         // One bad record discards the whole index; the next save rewrites it.
-        qCWarning(
-            lcModel, "metadata cache: %s cannot be decoded; reading every file again", qUtf8Printable(file.fileName()));
+        qCWarning(lcModel, "metadata cache: %s cannot be decoded; reading every file again", qUtf8Printable(path));
         return index;
     }
     index.records = std::move(*records);

@@ -55,7 +55,9 @@ struct Index {
     qsizetype size() const { return positions.size(); }
 };
 
-// Empty when the file is missing, unreadable, or fails to decode anywhere.
+// Empty when the file is missing, unreadable, anything but a regular file (a
+// pipe, a device), far too large to be an index, or fails to decode anywhere.
+// Never blocks on what stands in the file's place.
 Index loadIndex();
 // loadIndex() on the work pool (WorkPool.h), so that a caller can do other work meanwhile.
 QFuture<Index> loadIndexAsync();
@@ -85,8 +87,11 @@ QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLangu
 // Rewrites the index from the items (those without a source URL skipped; for a
 // repeated track path the later item wins) and writes an artwork file where
 // one is missing or holds other bytes. Errors are logged; the previous files
-// stay. False when the index or an artwork file could not be written (a full
-// disk, a folder without write access). Blocks; waits for a save already running.
+// stay (StoredFile::write), and a record whose artwork file could not be
+// written is left out of the index, so that its track is read again rather
+// than served without its cover. False when the index or an artwork file
+// could not be written (a full disk, a folder without write access). Blocks;
+// waits for a save already running.
 bool save(const QList<QueueItem>& items);
 
 // Hands a snapshot to the one background save worker and returns at once; any

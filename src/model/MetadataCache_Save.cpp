@@ -5,17 +5,15 @@
 #include "model/MetadataCache.h"
 #include "model/MetadataCacheSaver.h"
 #include "platform/Logging.h"
+#include "platform/StoredFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <cstdio>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace quillmere::MetadataCache {
@@ -34,20 +32,6 @@ MetadataCacheSaver& backgroundSaver()
     return saver;
 }
 
-// Replaces the file through a temporary file and a rename, without syncing:
-// the caller syncs all artwork files at once before the index names them.
-bool replaceFile(const QString& path, const QByteArray& bytes)
-{
-    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
-    temporary.setAutoRemove(true);
-    if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush())
-        return false;
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    temporary.setAutoRemove(false);
-    return true;
-}
-
 // Replaces the file by a hard link to `source`, which holds the same bytes:
 // an album's tracks then share one file on disk, and a lookup reads it once.
 // Fails where the file system has no hard links; the caller then writes.
@@ -64,17 +48,6 @@ bool replaceByLink(const QString& path, const QString& source)
     return true;
 }
 
-// Brings the artwork files written by this save to the disk before the new
-// index refers to them, with one call rather than one per file.
-void syncFolder(const QString& folder)
-{
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    ::syncfs(descriptor);
-    ::close(descriptor);
-}
-
 // Whether the artwork file already holds these bytes; reads it back only when
 // this process has no record of it and the size matches.
 bool artworkIsCurrent(
@@ -85,10 +58,10 @@ bool artworkIsCurrent(
     const std::optional<ArtworkFileLedger::Identity> identity = ArtworkFileLedger::identify(artworkPath);
     if (!identity || identity->size != bytes.size())
         return false;
-    QFile file(artworkPath);
-    if (!file.open(QIODevice::ReadOnly))
+    StoredFile::Reader file;
+    if (!file.open(artworkPath, bytes.size()))
         return false;
-    const std::optional<ArtworkFileLedger::Identity> opened = ArtworkFileLedger::identify(file.handle());
+    const std::optional<ArtworkFileLedger::Identity> opened = ArtworkFileLedger::identify(file.descriptor());
     if (!opened || file.readAll() != bytes)
         return false;
     ledger.remember(key, *opened, bytes);
@@ -136,6 +109,7 @@ bool save(const QList<QueueItem>& items)
     // share one buffer (ArtworkPool), so the buffer identifies the content.
     QHash<const char*, QString> placed;
     qsizetype written = 0;
+    QSet<qsizetype> unsaved; // records whose artwork file could not be written
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (!artwork[i])
             continue;
@@ -150,9 +124,15 @@ bool save(const QList<QueueItem>& items)
         }
         const auto source = placed.constFind(bytes.constData());
         const bool linked = source != placed.cend() && replaceByLink(artworkPath, *source);
-        if (!linked && !replaceFile(artworkPath, bytes)) {
-            qCWarning(lcModel, "metadata cache: cannot write %s", qUtf8Printable(artworkPath));
+        QString error;
+        // Synced below, all files at once, before the index names them.
+        if (!linked && !StoredFile::write(artworkPath, bytes, &error, StoredFile::Sync::byCaller)) {
+            qCWarning(
+                lcModel, "metadata cache: cannot write %s: %s", qUtf8Printable(artworkPath), qUtf8Printable(error));
             complete = false;
+            // Without its cover the record would serve the track coverless at every
+            // launch; left out, the track is read from its file again instead.
+            unsaved.insert(i);
             continue;
         }
         if (const auto identity = ArtworkFileLedger::identify(artworkPath))
@@ -162,15 +142,26 @@ bool save(const QList<QueueItem>& items)
         ++written;
     }
     ledger.retainOnly(artworkFiles);
-    if (written > 0)
-        syncFolder(artworkFolder);
+    QString error;
+    if (written > 0 && !StoredFile::syncFileSystem(artworkFolder, &error)) {
+        // Which file was lost is not known: the old index, which names none of the new files, stays.
+        qCWarning(lcModel, "metadata cache: cannot sync %s: %s", qUtf8Printable(artworkFolder), qUtf8Printable(error));
+        return false;
+    }
 
+    if (!unsaved.isEmpty()) {
+        QList<CachedTrackMetadata> kept;
+        kept.reserve(records.size() - unsaved.size());
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (!unsaved.contains(i))
+                kept.append(std::move(records[i]));
+        }
+        records = std::move(kept);
+    }
     const QByteArray json = CachedTrackMetadata::encodeList(records);
-
-    QSaveFile index(indexFilePath());
-    if (!index.open(QIODevice::WriteOnly) || index.write(json) != json.size() || !index.commit()) {
-        qCWarning(lcModel, "metadata cache: cannot write %s: %s", qUtf8Printable(indexFilePath()),
-            qUtf8Printable(index.errorString()));
+    if (!StoredFile::write(indexFilePath(), json, &error)) {
+        qCWarning(
+            lcModel, "metadata cache: cannot write %s: %s", qUtf8Printable(indexFilePath()), qUtf8Printable(error));
         return false;
     }
     qCDebug(lcModel, "metadata cache: saved %lld records, %lld artwork files written",

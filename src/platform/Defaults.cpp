@@ -123,6 +123,12 @@ void Defaults::flush()
     m_writer->waitUntilIdle();
 }
 
+void Defaults::saveNow()
+{
+    m_saveTimer.stop();
+    submitSnapshot();
+}
+
 void Defaults::setSaveDelay(std::chrono::milliseconds delay)
 {
     m_saveTimer.setInterval(delay);
@@ -135,7 +141,7 @@ int Defaults::fileWriteCount() const
 
 void Defaults::finishSave(bool written)
 {
-    // Nothing the file should hold may be lost: the next change or the flush at quit writes it all again.
+    // Nothing the file should hold may be lost: the next save writes it all again.
     if (!written)
         m_dirty = true;
     Q_EMIT saveFinished(written);

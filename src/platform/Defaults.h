@@ -16,9 +16,9 @@
 // is renamed beside itself, logged, and the store starts empty; nothing the
 // user had is deleted. unreadableFile() tells where it went.
 //
-// A save that fails (a full disk, a folder without write access) is announced
-// by saveFinished(false); the next change, or the flush at quit, writes every
-// value again.
+// A save that fails (a full disk, a folder without write access) leaves the
+// file as it was and is announced by saveFinished(false); the next change,
+// saveNow() (the owner's retry) or the flush at quit writes every value again.
 //
 // Thread: the thread that created the store (the main thread) for every member.
 // Large values can be stored deferred (DefaultsValue::deferred), so the main
@@ -73,6 +73,8 @@ public:
 
     // Writes pending changes now and waits until the file is written.
     void flush();
+    // Hands pending changes (also those of a failed save) to the writer now, without waiting.
+    void saveNow();
 
     // The delay between the first change of a burst and its save; 1 s unless a test changes it.
     void setSaveDelay(std::chrono::milliseconds delay);

@@ -1,21 +1,23 @@
 #include "platform/DefaultsFile.h"
 
 #include "platform/DefaultsJson.h"
-#include "platform/HeaderFile.h"
+#include "platform/StoredFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace quillmere::DefaultsFile {
 namespace {
+
+// Many times what the largest library writes; a larger file was never ours,
+// and reading it whole could take all the memory there is.
+constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
 
 // Moves the unreadable file out of the way, keeping it for the user to inspect.
 QString quarantine(const QString& path)
@@ -34,46 +36,25 @@ QString quarantine(const QString& path)
 LoadResult load(const QString& path)
 {
     LoadResult result;
-    // Opened without blocking and judged by the opened descriptor: a pipe or a
-    // device in the file's place would otherwise hold the start up for ever.
-    HeaderFile opened;
+    StoredFile::Reader file;
     QString problem;
-    if (!opened.open(path, HeaderFile::ReadAhead::on)) {
-        switch (opened.failure()) {
-        case HeaderFile::Failure::system:
-            if (opened.systemError() == ENOENT || opened.systemError() == ENOTDIR)
-                return result; // nothing there to read
-            problem = QString::fromLocal8Bit(std::strerror(opened.systemError()));
-            break;
-        case HeaderFile::Failure::folder:
-            problem = QStringLiteral("a folder stands in the file's place");
-            break;
-        case HeaderFile::Failure::notRegularFile:
-        case HeaderFile::Failure::none:
-            problem = QStringLiteral("not a regular file (a pipe, socket or device)");
-            break;
-        }
+    if (!file.open(path, kMaxFileBytes)) {
+        if (file.failure() == StoredFile::Reader::Failure::missing)
+            return result; // nothing there to read
+        problem = file.errorText();
+    } else if (const std::optional<QByteArray> bytes = file.map(); !bytes) {
+        // Mapped rather than read: the file can be tens of megabytes, and a copy costs as much as the parse.
+        problem = file.errorText();
     } else {
-        QFile file;
-        if (!file.open(opened.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-            problem = file.errorString();
-        } else {
-            // Mapped rather than read: the file can be tens of megabytes, and a copy
-            // costs as much as the parse. An empty or unmappable file is read instead.
-            const qint64 size = opened.size();
-            uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-            const QByteArray bytes
-                = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size) : file.readAll();
-            DefaultsJson::ParseResult parsed = DefaultsJson::parse(bytes);
-            file.close(); // unmaps; nothing parsed refers to the mapped bytes
-            if (!parsed.value)
-                problem = parsed.errorText;
-            else if (parsed.value->type() != DefaultsValue::Type::Dictionary)
-                problem = QStringLiteral("the file does not hold a JSON object");
-            else {
-                result.values = parsed.value->toDictionary();
-                return result;
-            }
+        DefaultsJson::ParseResult parsed = DefaultsJson::parse(*bytes);
+        file.close(); // unmaps; nothing parsed refers to the mapped bytes
+        if (!parsed.value)
+            problem = parsed.errorText;
+        else if (parsed.value->type() != DefaultsValue::Type::Dictionary)
+            problem = QStringLiteral("the file does not hold a JSON object");
+        else {
+            result.values = parsed.value->toDictionary();
+            return result;
         }
     }
 
@@ -103,14 +84,7 @@ bool save(const QString& path, const Contents& values, QString* errorText)
 {
     const QByteArray bytes = serialize(values);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (errorText)
-            *errorText = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return StoredFile::write(path, bytes, errorText);
 }
 
 } // namespace quillmere::DefaultsFile

@@ -23,16 +23,17 @@ struct LoadResult {
 };
 
 // Reads the file. A missing file gives nothing; a file that cannot be read or
-// parsed as a JSON object, and anything but a regular file in its place (a
-// pipe, a device, a folder), is renamed beside itself (".unreadable-<time>")
-// so that it is never overwritten, and the load starts empty. Never blocks on
-// what stands in the file's place.
+// parsed as a JSON object, anything but a regular file in its place (a pipe,
+// a device, a folder) and a file far too large to be ours is renamed beside
+// itself (".unreadable-<time>") so that it is never overwritten, and the load
+// starts empty. Never blocks on what stands in the file's place.
 LoadResult load(const QString& path);
 
 // Compact JSON of the whole contents, keys in sorted order.
 QByteArray serialize(const Contents& values);
 
-// Writes atomically: readers see the old file or the new one, never a part.
+// Writes atomically (StoredFile::write): readers see the old file or the new
+// one, never a part, and a write that fails leaves the old file as it was.
 // Creates the folder. Returns false with a message when the write failed.
 bool save(const QString& path, const Contents& values, QString* errorText = nullptr);
 

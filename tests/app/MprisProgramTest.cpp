@@ -8,6 +8,7 @@
 
 #include "platform/NowPlayingPublisher.h"
 #include "support/PrivateSessionBus.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 #include "support/XSession.h"
 
@@ -16,15 +17,19 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace quillmere {
 namespace {
@@ -102,6 +107,32 @@ protected:
             QString::fromLatin1(NowPlayingPublisher::kObjectPath), interface, method);
         call.setArguments(arguments);
         return m_bus.connect(QStringLiteral("widget")).call(call, QDBus::Block, 30000);
+    }
+
+    // Five short tracks titled "Track 1" ... "Track 5", and their paths.
+    QStringList makeFiveTracks(const QTemporaryDir& music)
+    {
+        QStringList paths;
+        for (int i = 1; i <= 5; ++i) {
+            const QString path = music.filePath(QStringLiteral("track %1.flac").arg(i));
+            QString error;
+            EXPECT_TRUE(test::makeAudioFile(path,
+                { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=%1:duration=20").arg(220 * i), QStringLiteral("-metadata"),
+                    QStringLiteral("title=Track %1").arg(i) },
+                &error))
+                << error.toStdString();
+            paths.append(path);
+        }
+        return paths;
+    }
+
+    QStringList storedPaths() const
+    {
+        QStringList paths;
+        for (const QJsonValue& path : storedDefaults().value(QStringLiteral("Quillmere.ImportedAudioPaths")).toArray())
+            paths.append(path.toString());
+        return paths;
     }
 
     std::string output()
@@ -201,6 +232,83 @@ TEST_F(MprisProgramTest, PlayerctlReadsAndChangesWhatTheWindowShowsAndStopSilenc
     ASSERT_TRUE(m_x.sendKeys(*mini, { QStringLiteral("ctrl+q") }));
     ASSERT_TRUE(m_program.waitForFinished(30000));
     EXPECT_EQ(m_program.exitCode(), 0) << output();
+}
+
+// The settings folder on a really full disk: a volume change over the media
+// keys cannot be saved, the window says so (in either language), and neither
+// it nor the quit costs the library the settings file holds.
+TEST_F(MprisProgramTest, ASettingsFolderOnAFullDiskKeepsTheLibraryThroughAVolumeChangeAndAQuit)
+{
+    QString why;
+    if (!test::SmallFileSystem::available(&why))
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir music;
+    const QStringList tracks = makeFiveTracks(music);
+    for (const QString& language : { QStringLiteral("english"), QStringLiteral("simplifiedChinese") }) {
+        SCOPED_TRACE(language.toStdString());
+        test::SmallFileSystem disk;
+        ASSERT_TRUE(disk.mount(m_home.filePath(QStringLiteral("XDG_CONFIG_HOME")), 2 * 1024 * 1024, &why))
+            << why.toStdString();
+        const QJsonObject stored {
+            { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray::fromStringList(tracks) },
+            { QStringLiteral("Quillmere.Volume"), 0.5 },
+            { QStringLiteral("Quillmere.Language"), language },
+        };
+        storeDefaults(stored);
+        ASSERT_TRUE(disk.fill(&why)) << why.toStdString();
+        launch();
+        const std::optional<QString> main = m_x.waitForWindow(kMain, 60000);
+        ASSERT_TRUE(main) << output();
+        ASSERT_TRUE(answersWith({ QStringLiteral("metadata"), QStringLiteral("title") }, QStringLiteral("Track 1")))
+            << output();
+
+        // The restored library is saved first, then the volume: neither save can be written.
+        QString log;
+        const auto failedSaves = [&] {
+            log += QString::fromStdString(output());
+            return log.count(QStringLiteral("defaults: cannot write"));
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return failedSaves() >= 1; }, 30000))
+            << "no save was tried: " << log.toStdString();
+        EXPECT_EQ(storedPaths(), tracks) << "the settings file lost the library";
+        const qsizetype before = failedSaves();
+        EXPECT_EQ(playerctl({ QStringLiteral("volume"), QStringLiteral("0.3") }), QString());
+        EXPECT_TRUE(test::waitUntil([&] { return failedSaves() > before; }, 30000))
+            << "the volume was not saved: " << log.toStdString();
+        // For the eye: the window says the settings could not be saved.
+        QThread::msleep(500);
+        EXPECT_TRUE(m_x.screenshot(test::artifactPath(
+            QStringLiteral("program/settings-not-saved-%1.png")
+                .arg(language == QStringLiteral("english") ? QStringLiteral("en") : QStringLiteral("zh")))));
+        ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+q") }));
+        ASSERT_TRUE(m_program.waitForFinished(30000));
+        EXPECT_EQ(m_program.exitCode(), 0) << output();
+        EXPECT_EQ(storedDefaults(), stored) << "the settings file changed on a full disk";
+    }
+}
+
+// A pipe where the cache index belongs: the library is restored from the
+// files themselves, and the program still ends at SIGTERM as it should.
+TEST_F(MprisProgramTest, APipeInPlaceOfTheCacheIndexHoldsUpNeitherTheLibraryNorTheQuit)
+{
+    QTemporaryDir music;
+    const QStringList tracks = makeFiveTracks(music);
+    storeDefaults({ { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray::fromStringList(tracks) } });
+    const QString index = m_home.filePath(QStringLiteral("XDG_DATA_HOME/Quillmere/library-cache.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(index).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(index).constData(), 0600), 0);
+    launch();
+    ASSERT_TRUE(m_x.waitForWindow(kMain, 60000)) << output();
+    EXPECT_TRUE(answersWith({ QStringLiteral("metadata"), QStringLiteral("title") }, QStringLiteral("Track 1")))
+        << "the library was not restored: " << output();
+    EXPECT_TRUE(test::waitUntil([&] { return QFileInfo(index).isFile(); }, 30000)) << "the cache was not rebuilt";
+
+    m_program.terminate();
+    const bool ended = m_program.waitForFinished(10000);
+    if (!ended)
+        test::releasePipeReader(index); // what holds it up, so that the test's own end is not held up too
+    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << output();
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "FakeNowPlaying.h"
 #include "PlaybackFixture.h"
 
+#include "support/SmallFileSystem.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QStandardPaths>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 namespace quillmere::test {
 namespace {
@@ -190,8 +193,8 @@ TEST_F(LibraryViewModelNowPlayingTest, ACoverIsWrittenOncePerFileOffTheMainThrea
     const auto coversOnDisk = [&] {
         int count = 0;
         for (const QueueItem& entry : queue) {
-            const QByteArray name = QCryptographicHash::hash(
-                trackPath(*entry.sourceURL()).toUtf8(), QCryptographicHash::Sha256).toHex();
+            const QByteArray name
+                = QCryptographicHash::hash(trackPath(*entry.sourceURL()).toUtf8(), QCryptographicHash::Sha256).toHex();
             count += QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                 + QStringLiteral("/Quillmere/NowPlaying/") + QString::fromLatin1(name) + QStringLiteral(".png"));
         }
@@ -238,6 +241,37 @@ TEST_F(LibraryViewModelNowPlayingTest, ACoverIsWrittenOncePerFileOffTheMainThrea
     EXPECT_EQ(center().last().info->entryID, queue[1].id());
     ASSERT_TRUE(center().last().info->artworkFile.has_value());
     EXPECT_EQ(coversOnDisk(), 1);
+}
+
+// On a really full disk the controls get no cover rather than an empty file;
+// once there is room, the next track's cover is written whole.
+TEST_F(LibraryViewModelNowPlayingTest, OnAFullDiskNoEmptyCoverIsHandedToTheControls)
+{
+    QString why;
+    if (!SmallFileSystem::available(&why))
+        GTEST_SKIP() << why.toStdString();
+    SmallFileSystem disk;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Quillmere/NowPlaying");
+    ASSERT_TRUE(disk.mount(folder, 256 * 1024, &why)) << why.toStdString();
+    ASSERT_TRUE(disk.fill(&why)) << why.toStdString();
+    LibraryViewModel& vm = launch();
+    QList<QueueItem> queue = queueOf({ QStringLiteral("a"), QStringLiteral("b") });
+    queue[0].coverImageData = png();
+    queue[1].coverImageData = png();
+    vm.setPlaylist(queue);
+
+    vm.playItem(queue[0].id(), true);
+    tasks().runAll();
+    EXPECT_EQ(center().last().info->entryID, queue[0].id());
+    EXPECT_FALSE(center().last().info->artworkFile) << "an unwritten cover was handed over";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral(".filler") });
+
+    disk.makeRoom();
+    vm.playItem(queue[1].id(), true);
+    tasks().runAll();
+    ASSERT_TRUE(center().last().info->artworkFile);
+    EXPECT_EQ(QImage(*center().last().info->artworkFile).size(), QSize(4, 4));
 }
 
 TEST_F(LibraryViewModelNowPlayingTest, RemoteCommandsDriveTheTransport)

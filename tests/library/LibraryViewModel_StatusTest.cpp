@@ -2,8 +2,10 @@
 
 #include "model/MetadataCache.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace quillmere::test {
 namespace {
@@ -105,6 +107,75 @@ TEST_F(LibraryViewModelStatusTest, ASettingsOrCacheSaveThatFailsIsShown)
         << vm.lastImportMessage().toStdString();
     EXPECT_TRUE(vm.statusIsError());
     ASSERT_TRUE(QDir().rmdir(index));
+}
+
+// Space comes back while nothing changes: the failed save is tried again on
+// its own, later each time, and the status line keeps saying it failed until
+// it is written. Then nothing waits any more.
+TEST_F(LibraryViewModelStatusTest, AFailedSaveIsTriedAgainOnItsOwnAndShownUntilItIsWritten)
+{
+    defaults().setSaveDelay(std::chrono::hours(1)); // only the retries and the flush write
+    LibraryViewModel& vm = launch();
+    defaults().flush();
+    QCoreApplication::processEvents(); // the report of that save
+    QSignalSpy saves(&defaults(), &Defaults::saveFinished);
+    const QString notSaved = QStringLiteral("Settings could not be saved to ") + defaultsPath();
+    // A folder in the file's place: no save can put the file there.
+    ASSERT_TRUE(QFile::remove(defaultsPath()));
+    ASSERT_TRUE(QDir().mkdir(defaultsPath()));
+    vm.setVolume(0.3);
+    defaults().saveNow();
+    ASSERT_TRUE(waitUntil([&] { return saves.count() == 1; }));
+    EXPECT_EQ(vm.lastImportMessage(), notSaved);
+
+    // Tried again 1, 2 and 4 seconds after each failure.
+    for (const int delay : { 1000, 2000, 4000 }) {
+        SCOPED_TRACE(delay);
+        const qsizetype before = saves.count();
+        scheduler().advance(milliseconds(delay - 1));
+        EXPECT_EQ(scheduler().untilNextTimeout(), milliseconds(1));
+        EXPECT_EQ(saves.count(), before) << "tried again too early";
+        scheduler().advance(milliseconds(1));
+        ASSERT_TRUE(waitUntil([&] { return saves.count() == before + 1; })) << "not tried again";
+        EXPECT_FALSE(saves.last().at(0).toBool());
+    }
+    // Past the clearing delay and after another message, the line comes back to the failure, in either language.
+    EXPECT_EQ(vm.lastImportMessage(), notSaved);
+    EXPECT_TRUE(vm.statusIsError());
+    vm.showStatus(QStringLiteral("Added 1 song"), false);
+    scheduler().advance(LibraryViewModel::kStatusClearDelay);
+    EXPECT_EQ(vm.lastImportMessage(), notSaved);
+    EXPECT_TRUE(vm.statusIsError());
+    vm.setLanguageSetting(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(vm.lastImportMessage(), QStringLiteral("无法保存设置到 ") + defaultsPath());
+
+    ASSERT_TRUE(QDir().rmdir(defaultsPath()));
+    const qsizetype before = saves.count();
+    scheduler().advance(milliseconds(8000));
+    ASSERT_TRUE(waitUntil([&] { return saves.count() == before + 1; })) << "not tried again";
+    EXPECT_TRUE(saves.last().at(0).toBool());
+    EXPECT_EQ(Defaults(defaultsPath()).value(DefaultsKeys::volume).toNumber(), 0.3) << "the change was not written";
+    EXPECT_TRUE(vm.lastImportMessage().isEmpty()) << "the line still says the settings were not saved";
+    EXPECT_EQ(scheduler().activeTimerCount(), 0) << "something still waits once everything is written";
+    scheduler().advance(std::chrono::minutes(10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves.count(), before + 1);
+
+    // The cache likewise: a folder where its index belongs, then space again.
+    const QString index = MetadataCache::indexFilePath();
+    QFile::remove(index);
+    ASSERT_TRUE(QDir().mkpath(index));
+    vm.setLanguageSetting(AppLanguage::english);
+    vm.importDroppedURLs({ QUrl::fromLocalFile(fixturePath(QStringLiteral("tagged/sine.flac"))) });
+    ASSERT_TRUE(waitForImports());
+    const QString cacheNotSaved
+        = QStringLiteral("The library cache could not be saved to ") + MetadataCache::cacheDirectory();
+    ASSERT_TRUE(waitUntil([&] { return vm.lastImportMessage() == cacheNotSaved; }, 30000))
+        << vm.lastImportMessage().toStdString();
+    ASSERT_TRUE(QDir().rmdir(index));
+    scheduler().advance(milliseconds(1000));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(index).isFile() && vm.lastImportMessage().isEmpty(); }, 30000))
+        << "the cache was not saved again: " << vm.lastImportMessage().toStdString();
 }
 
 TEST_F(LibraryViewModelStatusTest, LogsUnderTheLibraryCategory)

@@ -1,5 +1,6 @@
 #include "model/MetadataCache.h"
 #include "platform/FileStatus.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -11,11 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quillmere {
 namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QByteArray png(const QColor& color)
 {
@@ -263,6 +272,87 @@ TEST_F(MetadataCacheTest, WritesArtworkOnlyWhenMissingOrChangedAndSharesEqualCov
     EXPECT_EQ(lost.title, QStringLiteral("B"));
     EXPECT_EQ(lost.coverImageData, std::nullopt);
     EXPECT_EQ(lost.coverURL, withFolderCover.coverURL);
+}
+
+// On a really full disk the index and the artwork stay as they were and the
+// save says it failed. With room for the index but not for a cover, the
+// track of that cover is left out of the index: it is read from its file
+// again rather than served without its cover.
+TEST_F(MetadataCacheTest, ASaveOntoAFullDiskKeepsTheOldCacheAndNeverLosesACover)
+{
+    QString why;
+    if (!test::SmallFileSystem::available(&why))
+        GTEST_SKIP() << why.toStdString();
+    test::SmallFileSystem disk;
+    ASSERT_TRUE(disk.mount(MetadataCache::cacheDirectory(), 512 * 1024, &why)) << why.toStdString();
+    const QUrl a = makeFile(QStringLiteral("a.mp3"));
+    const QUrl b = makeFile(QStringLiteral("b.mp3"));
+    ASSERT_TRUE(MetadataCache::save({ itemFor(a, QStringLiteral("A"), png(Qt::red)) }));
+    const QByteArray index = contents(MetadataCache::indexFilePath());
+    const QString artA = MetadataCache::artworkFileURL(a.toLocalFile()).toLocalFile();
+    const QByteArray coverA = contents(artA);
+    ASSERT_FALSE(index.isEmpty());
+
+    ASSERT_TRUE(disk.fill(&why)) << why.toStdString();
+    EXPECT_FALSE(MetadataCache::save(
+        { itemFor(a, QStringLiteral("A2"), png(Qt::blue)), itemFor(b, QStringLiteral("B"), png(Qt::green)) }));
+    EXPECT_EQ(contents(MetadataCache::indexFilePath()), index);
+    EXPECT_EQ(contents(artA), coverA);
+    EXPECT_EQ(titles(MetadataCache::queueItems({ a }, ResolvedLanguage::english)), QStringList { "A" });
+    EXPECT_EQ(QDir(MetadataCache::artworkDirectory()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "left behind";
+
+    disk.makeRoom();
+    // A cover larger than the whole disk, beside one that fits.
+    QByteArray huge = png(Qt::yellow);
+    huge.append(QByteArray(1024 * 1024, '\0'));
+    EXPECT_FALSE(MetadataCache::save(
+        { itemFor(a, QStringLiteral("A3"), png(Qt::blue)), itemFor(b, QStringLiteral("B"), huge) }));
+    const QList<QueueItem> served = MetadataCache::queueItems({ a, b }, ResolvedLanguage::english);
+    ASSERT_EQ(titles(served), (QStringList { "A3", "b" })) << "B was served from its record without its cover";
+    EXPECT_EQ(served[0].coverImageData, png(Qt::blue));
+}
+
+// A pipe or a link to an endless device where the index or a cover belongs
+// counts as no cache: the files are read again, nothing waits or reads for
+// ever, and the next save puts a real index back.
+TEST_F(MetadataCacheTest, WhatIsNoRegularFileInTheCacheCountsAsNoCacheWithoutWaiting)
+{
+    const QUrl a = makeFile(QStringLiteral("a.mp3"));
+    const QByteArray red = png(Qt::red);
+    const QString artA = MetadataCache::artworkFileURL(a.toLocalFile()).toLocalFile();
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    } kinds[] = {
+        { "pipe", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; } },
+        { "link to an endless device",
+            [&](const QString& at) { return QFile::link(test::endlessDevice(m_dir.path()), at); } },
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (const bool cover : { false, true }) {
+            SCOPED_TRACE(cover ? "in place of a cover" : "in place of the index");
+            ASSERT_TRUE(MetadataCache::save({ itemFor(a, QStringLiteral("Cached"), red) }));
+            const QString replaced = cover ? artA : MetadataCache::indexFilePath();
+            ASSERT_TRUE(QFile::remove(replaced));
+            ASSERT_TRUE(kind.make(replaced));
+
+            QList<QueueItem> items;
+            ASSERT_TRUE(test::endsByItself([&] { items = MetadataCache::queueItems({ a }, ResolvedLanguage::english); },
+                [&] { test::releasePipeReader(replaced); }))
+                << "the lookup waited on what stands in the file's place";
+            ASSERT_EQ(items.size(), 1);
+            // A cover that cannot be read costs the bytes; an index that cannot be read costs the hit.
+            EXPECT_EQ(items[0].title, cover ? QStringLiteral("Cached") : QStringLiteral("a"));
+            EXPECT_EQ(items[0].coverImageData, std::nullopt);
+
+            ASSERT_TRUE(MetadataCache::save({ itemFor(a, QStringLiteral("Saved Again"), red) }));
+            EXPECT_TRUE(QFileInfo(replaced).isFile() && !QFileInfo(replaced).isSymLink());
+            const QList<QueueItem> again = MetadataCache::queueItems({ a }, ResolvedLanguage::english);
+            EXPECT_EQ(again[0].title, QStringLiteral("Saved Again"));
+            EXPECT_EQ(again[0].coverImageData, red);
+        }
+    }
 }
 
 TEST_F(MetadataCacheTest, BackgroundSavesWriteTheNewestSnapshot)

@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -252,6 +253,45 @@ TEST_F(DefaultsTest, AFailedSaveIsAnnouncedAndWrittenAgainLater)
         // No change since: the store still writes at its end what the failed save held.
     }
     EXPECT_EQ(Defaults(path()).value(kNumber).toNumber(), 0.5);
+}
+
+// A small settings file on a really full disk: the save says it failed and
+// the file keeps the library it had. A first start there writes no empty file.
+TEST_F(DefaultsTest, ASaveOntoAFullDiskFailsAndLeavesTheFileAsItWas)
+{
+    QString why;
+    if (!test::SmallFileSystem::available(&why))
+        GTEST_SKIP() << why.toStdString();
+    test::SmallFileSystem disk;
+    const QString folder = QFileInfo(path()).path();
+    ASSERT_TRUE(disk.mount(folder, 1024 * 1024, &why)) << why.toStdString();
+    DefaultsValue::List paths;
+    for (int i = 0; i < 20; ++i)
+        paths.append(DefaultsValue::text(QStringLiteral("/music/track %1.flac").arg(i)));
+    {
+        Defaults defaults(path());
+        defaults.set(kTable, DefaultsValue::list(paths));
+    }
+    const QByteArray stored = readFile(path());
+    ASSERT_GT(stored.size(), 200);
+    ASSERT_TRUE(disk.fill(&why)) << why.toStdString();
+
+    const QString fresh = folder + QStringLiteral("/fresh.json");
+    for (const QString& file : { path(), fresh }) {
+        SCOPED_TRACE(file.toStdString());
+        Defaults defaults(file);
+        QSignalSpy saves(&defaults, &Defaults::saveFinished);
+        defaults.set(kNumber, DefaultsValue::number(0.3));
+        defaults.flush();
+        ASSERT_TRUE(test::waitUntil([&] { return !saves.isEmpty(); }));
+        EXPECT_EQ(saves.takeFirst().at(0).toBool(), false) << "a failed save was reported as done";
+    }
+    EXPECT_EQ(readFile(path()), stored);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { QStringLiteral(".filler"), QStringLiteral("defaults.json") }))
+        << "a failed save left a file behind";
+    EXPECT_TRUE(Defaults(path()).value(kTable) == DefaultsValue::list(paths));
 }
 
 TEST_F(DefaultsTest, StandardStoreLivesUnderTheConfigFolder)

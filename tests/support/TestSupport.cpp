@@ -9,6 +9,16 @@
 #include <QProcess>
 #include <QThread>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace quillmere::test {
 
 QString fixturePath(const QString& relativePath)
@@ -86,7 +96,7 @@ bool makeHeaderOnlyFlac(const QString& outputPath, QString* error)
     const QByteArray bytes = file.readAll();
     // "fLaC", then blocks of a 4-byte header (last-block flag, type, 24-bit length) and their data.
     qsizetype end = 4;
-    for (bool last = false; !last; ) {
+    for (bool last = false; !last;) {
         if (!bytes.startsWith("fLaC") || end + 4 > bytes.size()) {
             if (error)
                 *error = QStringLiteral("no FLAC metadata blocks in %1").arg(outputPath);
@@ -123,6 +133,48 @@ qint64 bytesReadByThisThread()
 qint64 bytesReadByThisProcess()
 {
     return readCharsOf("/proc/self/io");
+}
+
+bool endsByItself(
+    const std::function<void()>& work, const std::function<void()>& release, int timeoutMs, qint64 maxReadBytes)
+{
+    const qint64 readBefore = bytesReadByThisProcess();
+    std::future<void> running = std::async(std::launch::async, work);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (bytesReadByThisProcess() - readBefore > maxReadBytes) {
+            std::fprintf(stderr, "the work read more than %lld bytes and goes on reading\n",
+                static_cast<long long>(maxReadBytes));
+            std::fflush(nullptr);
+            std::_Exit(EXIT_FAILURE);
+        }
+        if (deadline.hasExpired()) {
+            if (release)
+                release();
+            running.wait();
+            return false;
+        }
+    }
+    running.get();
+    return true;
+}
+
+QString endlessDevice(const QString& folder)
+{
+    const QString own = folder + QStringLiteral("/zero");
+    const QByteArray encoded = QFile::encodeName(own);
+    struct stat status { };
+    if (::mknod(encoded.constData(), S_IFCHR | 0600, ::makedev(1, 5)) == 0
+        || (::lstat(encoded.constData(), &status) == 0 && S_ISCHR(status.st_mode)))
+        return own;
+    return QStringLiteral("/dev/zero");
+}
+
+void releasePipeReader(const QString& path)
+{
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0)
+        ::close(writer);
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)

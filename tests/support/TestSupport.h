@@ -47,6 +47,26 @@ QByteArray encodedImage(const QImage& image, const char* format = "PNG");
 qint64 bytesReadByThisThread();
 qint64 bytesReadByThisProcess();
 
+// Whether `work`, run on a thread of its own, ends by itself: false when it
+// still runs after `timeoutMs`, or has read more than `maxReadBytes` from
+// files, pipes and devices by then (a read of an endless device). For tests
+// that show that reading what stands in a file's place never waits or goes on
+// for ever. Work still waiting is then let go by `release` (which opens the
+// pipe's other end, say) and waited for; work still reading ends the test
+// process with a failure, since nothing else would stop it.
+bool endsByItself(const std::function<void()>& work, const std::function<void()>& release = {}, int timeoutMs = 60000,
+    qint64 maxReadBytes = 256LL * 1024 * 1024);
+
+// A character device that reads as endless zeros, for a link to stand where a
+// file belongs: a node of its own in `folder` where this process may make one
+// (as root, so that a fault in the code under test can never replace the
+// system's), /dev/zero otherwise.
+QString endlessDevice(const QString& folder);
+
+// Opens and closes the writing end of the pipe at `path`: a reader waiting
+// there for a writer goes on and sees the pipe's end.
+void releasePipeReader(const QString& path);
+
 // Processes events until the predicate holds or the timeout passes; returns the predicate's last value.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
