@@ -10,6 +10,7 @@
 
 #include "library/LibraryViewModel.h"
 
+#include "model/TextCompare.h"
 #include "model/TrackMetadataLoader.h"
 #include "platform/Logging.h"
 
@@ -101,15 +102,20 @@ NavigationQueue LibraryViewModel::navigationQueue() const
     return {
         .size = m_queue.size(),
         .current = m_queue.currentIndex(),
-        .isPlayable =
-            [this](qsizetype index) {
-                if (!m_queue.at(index).sourceURL())
-                    return false;
-                const QString& path = m_queue.pathAt(index);
-                return !m_cloudPendingPaths.contains(path) && !m_unavailablePaths.contains(path);
-            },
+        .isPlayable = [this](qsizetype index) { return isSteppable(index); },
         .wasPlayed = [this](qsizetype index) { return m_queue.wasPlayed(m_queue.at(index).id()); },
     };
+}
+
+bool LibraryViewModel::isSteppable(qsizetype index) const
+{
+    if (!m_queue.at(index).sourceURL())
+        return false;
+    // An entry whose removal is still being made counts as gone already: started now, it would stop again as
+    // soon as the removal shows.
+    const QString& path = m_queue.pathAt(index);
+    return !m_cloudPendingPaths.contains(path) && !m_unavailablePaths.contains(path)
+        && !m_pendingRemoval.contains(pathKey(path));
 }
 
 void LibraryViewModel::playItem(const QUuid& id, bool userInitiated)
