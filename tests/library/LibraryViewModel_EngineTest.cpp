@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,8 @@ TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue
 
     viewModel.playItem(viewModel.playlist()[0].id(), true);
     // The file is opened off the main thread; playing starts once it is open.
-    ASSERT_TRUE(test::waitUntil([&] { return viewModel.isPlaying(); })) << viewModel.lastImportMessage().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.audio().isPlaying(); }))
+        << viewModel.lastImportMessage().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return starts.count() == 2; }, 5000)) << "the second file never started";
     ASSERT_TRUE(test::waitUntil([&] { return !viewModel.isPlaying(); }, 5000)) << "the queue never ended";
     const std::vector<float> heard = recorder.stop();
@@ -109,6 +111,61 @@ TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue
     };
     EXPECT_NEAR(test::toneFrequency(stretch(begin + kRate / 2), kRate), 1000, 5);
     EXPECT_NEAR(test::toneFrequency(stretch(end - kRate / 2), kRate), 440, 5);
+}
+
+// Play and Pause pressed before the file is open (it opens off the main thread, and its report needs the event
+// loop this test holds up between the two): the file opens paused at its start, the sound server hears nothing
+// of it until the next Play, and then the whole file from its beginning.
+TEST(LibraryViewModelEngineTest, APauseWhileTheFileOpensHoldsItAtItsStartOnTheRealEngine)
+{
+    test::MonitorRecorder recorder;
+    QString error;
+    ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+
+    QtScheduler scheduler;
+    LibraryViewModel viewModel({ .defaults = Defaults::standard(),
+        .scheduler = scheduler,
+        .engine = std::make_unique<AudioPlaybackEngine>(),
+        .outputDevices = std::make_unique<PulseOutputDevices>() });
+    auto* engine = dynamic_cast<AudioPlaybackEngine*>(&viewModel.audio());
+    ASSERT_NE(engine, nullptr);
+    viewModel.setVolume(1);
+    const QUrl tone = test::fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")); // 1.5 s
+    viewModel.setPlaylist({ QueueItem(QUuid::createUuid(), QStringLiteral("tone"), {}, {}, {}, {}, {}, 0, {}, {},
+        std::nullopt, std::nullopt, std::nullopt, tone, false) });
+
+    viewModel.togglePlayback();
+    ASSERT_EQ(engine->filesOpening(), 1);
+    viewModel.togglePlayback();
+    EXPECT_FALSE(viewModel.isPlaying());
+    ASSERT_TRUE(test::waitUntil([&] { return engine->filesOpening() == 0; }));
+    EXPECT_TRUE(engine->hasLoadedFile());
+    EXPECT_FALSE(engine->isPlaying());
+    EXPECT_FALSE(viewModel.isPlaying());
+
+    // Paused a while: then played to its end.
+    constexpr int kPausedMs = 300;
+    QTest::qWait(kPausedMs);
+    EXPECT_FALSE(engine->isPlaying());
+    viewModel.togglePlayback();
+    EXPECT_TRUE(engine->isPlaying());
+    ASSERT_TRUE(test::waitUntil([&] { return !viewModel.isPlaying(); }, 5000)) << "the file never played out";
+    const std::vector<float> left = test::channelOf(recorder.stopOnceQuiet(), 2, 0);
+
+    constexpr std::size_t kRate = 48000;
+    std::size_t begin = 0;
+    while (begin < left.size() && std::fabs(left[begin]) < 1e-3f)
+        ++begin;
+    std::size_t end = left.size();
+    while (end > begin && std::fabs(left[end - 1]) < 1e-3f)
+        --end;
+    EXPECT_GE(begin, kRate * kPausedMs / 1000) << "sound came before the Play that followed the pause";
+    EXPECT_NEAR(static_cast<double>(end - begin) / kRate, 1.5, 0.05) << "the whole file, once";
+    ASSERT_GT(end - begin, kRate / 4);
+    EXPECT_NEAR(test::toneFrequency(std::vector<float>(left.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        left.begin() + static_cast<std::ptrdiff_t>(begin + kRate / 4)),
+                    kRate),
+        1000, 5);
 }
 
 // The end of a file with a thousand missing files and a damaged one behind it,
@@ -155,7 +212,8 @@ TEST(LibraryViewModelEngineTest, ARunOfAThousandUnplayableFilesIsPassedOverOnThe
     };
     viewModel.playItem(viewModel.playlist()[0].id(), true);
     // The file is opened off the main thread; playing starts once it is open.
-    ASSERT_TRUE(test::waitUntil([&] { return viewModel.isPlaying(); })) << viewModel.lastImportMessage().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.audio().isPlaying(); }))
+        << viewModel.lastImportMessage().toStdString();
     ASSERT_TRUE(playUntil([&] { return viewModel.playCounts().value(trackPath(last), 0) == 1; }));
     EXPECT_TRUE(viewModel.playlist().last().isPlaying);
     EXPECT_TRUE(viewModel.isPlaying());
