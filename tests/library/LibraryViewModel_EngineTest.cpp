@@ -58,6 +58,22 @@ Sound soundIn(const std::vector<float>& channel)
     return sound;
 }
 
+// The view model on the real engine playing to the sound server at full volume, its monitor recorded.
+class LibraryViewModelSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_recorder.start(&error)) << error.toStdString();
+        m_viewModel = serverViewModel(m_scheduler);
+        m_viewModel->setVolume(1);
+    }
+
+    test::MonitorRecorder m_recorder;
+    QtScheduler m_scheduler;
+    std::unique_ptr<LibraryViewModel> m_viewModel;
+};
+
 // A quarter of a second of the channel from the frame on.
 std::vector<float> quarterSecond(const std::vector<float>& channel, std::size_t from)
 {
@@ -100,17 +116,10 @@ TEST(LibraryViewModelEngineTest, RestoredSettingsReachTheRealEngine)
 // Two short files played through the real engine on the sound server, the
 // second started by the end of the first: the monitor hears both tones in
 // order, each counts one play, and the queue ends on the second.
-TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue)
+TEST_F(LibraryViewModelSoundTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue)
 {
-    test::MonitorRecorder recorder;
-    QString error;
-    ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
-
-    QtScheduler scheduler;
-    const std::unique_ptr<LibraryViewModel> made = serverViewModel(scheduler);
-    LibraryViewModel& viewModel = *made;
+    LibraryViewModel& viewModel = *m_viewModel;
     viewModel.setPlayCounts({});
-    viewModel.setVolume(1);
     const QUrl first = test::fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")); // 1.5 s
     const QUrl second = test::fixtureUrl(QStringLiteral("engine/tone440_48k.wav")); // 1 s
     viewModel.setPlaylist({ entryOf(first, QStringLiteral("one")), entryOf(second, QStringLiteral("two")) });
@@ -122,7 +131,7 @@ TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue
         << viewModel.lastImportMessage().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return starts.count() == 2; }, 5000)) << "the second file never started";
     ASSERT_TRUE(test::waitUntil([&] { return !viewModel.isPlaying(); }, 5000)) << "the queue never ended";
-    const std::vector<float> heard = recorder.stop();
+    const std::vector<float> heard = m_recorder.stop();
 
     EXPECT_EQ(viewModel.playCounts().value(trackPath(first), 0), 1);
     EXPECT_EQ(viewModel.playCounts().value(trackPath(second), 0), 1);
@@ -142,18 +151,11 @@ TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue
 // Play and Pause pressed before the file is open (it opens off the main thread, and its report needs the event
 // loop this test holds up between the two): the file opens paused at its start, the sound server hears nothing
 // of it until the next Play, and then the whole file from its beginning.
-TEST(LibraryViewModelEngineTest, APauseWhileTheFileOpensHoldsItAtItsStartOnTheRealEngine)
+TEST_F(LibraryViewModelSoundTest, APauseWhileTheFileOpensHoldsItAtItsStart)
 {
-    test::MonitorRecorder recorder;
-    QString error;
-    ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
-
-    QtScheduler scheduler;
-    const std::unique_ptr<LibraryViewModel> made = serverViewModel(scheduler);
-    LibraryViewModel& viewModel = *made;
+    LibraryViewModel& viewModel = *m_viewModel;
     auto* engine = dynamic_cast<AudioPlaybackEngine*>(&viewModel.audio());
     ASSERT_NE(engine, nullptr);
-    viewModel.setVolume(1);
     viewModel.setPlaylist({ entryOf(test::fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")), // 1.5 s
         QStringLiteral("tone")) });
 
@@ -173,7 +175,7 @@ TEST(LibraryViewModelEngineTest, APauseWhileTheFileOpensHoldsItAtItsStartOnTheRe
     viewModel.togglePlayback();
     EXPECT_TRUE(engine->isPlaying());
     ASSERT_TRUE(test::waitUntil([&] { return !viewModel.isPlaying(); }, 5000)) << "the file never played out";
-    const std::vector<float> left = test::channelOf(recorder.stopOnceQuiet(), 2, 0);
+    const std::vector<float> left = test::channelOf(m_recorder.stopOnceQuiet(), 2, 0);
     const Sound sound = soundIn(left);
     EXPECT_GE(sound.begin, kRate * kPausedMs / 1000) << "sound came before the Play that followed the pause";
     EXPECT_NEAR(static_cast<double>(sound.end - sound.begin) / kRate, 1.5, 0.05) << "the whole file, once";
