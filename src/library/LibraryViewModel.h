@@ -568,6 +568,9 @@ private:
     // Steps that one feature runs for another; each belongs to the part file of its feature.
     void stopPlayer(bool keepSelection);
     bool isPlayable(const QueueItem& item) const;
+    // Whether the queue entry at the index may be started by a step of the queue (next, previous, the automatic
+    // advance, the gapless hand-over): it has a file that is neither in the cloud, unavailable nor being removed.
+    bool isSteppable(qsizetype index) const;
     bool isCloudEvicted(const QString& path) const;
     void markUnavailable(const QString& path);
     // Asks the cloud drive for each file and watches those it accepted; returns how many it accepted.

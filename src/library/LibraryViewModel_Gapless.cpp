@@ -29,20 +29,14 @@ std::optional<qsizetype> LibraryViewModel::gaplessCandidate() const
     const std::optional<qsizetype> current = m_queue.currentIndex();
     if (!current)
         return std::nullopt;
-    const auto playable = [this](qsizetype index) {
-        if (!m_queue.at(index).sourceURL())
-            return false;
-        const QString& path = m_queue.pathAt(index);
-        return !m_cloudPendingPaths.contains(path) && !m_unavailablePaths.contains(path);
-    };
     std::optional<qsizetype> next;
     for (qsizetype index = *current + 1; !next && index < m_queue.size(); ++index) {
-        if (playable(index))
+        if (isSteppable(index))
             next = index;
     }
     if (!next && m_repeatMode == PlaybackRepeatMode::all) {
         for (qsizetype index = 0; !next && index < m_queue.size(); ++index) {
-            if (index != *current && playable(index))
+            if (index != *current && isSteppable(index))
                 next = index;
         }
     }
@@ -109,10 +103,10 @@ void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)
     std::optional<qsizetype> index;
     if (const std::optional<QUuid> id = std::exchange(m_prescheduledEntryID, std::nullopt))
         index = m_queue.indexOf(*id);
-    if (index && !pathEquals(m_queue.pathAt(*index), path))
+    if (index && (!pathEquals(m_queue.pathAt(*index), path) || m_pendingRemoval.contains(pathKey(path))))
         index.reset();
     if (!index) {
-        playNext(false); // the entry left the queue while its file was waiting
+        playNext(false); // the entry left the queue, or is leaving it, while its file was waiting
         return;
     }
     const QueueItem entry = m_queue.at(*index);

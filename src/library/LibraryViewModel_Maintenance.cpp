@@ -7,6 +7,7 @@
 #include "model/TextCompare.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillmere {
 
@@ -50,9 +51,16 @@ QList<Track> LibraryViewModel::missingTracks() const
 void LibraryViewModel::removeDuplicateTracks()
 {
     QSet<QString> removing;
-    for (const QList<Track>& group : duplicateTrackGroups()) {
+    for (QList<Track> group : duplicateTrackGroups()) {
+        // The copies a removal still being made takes count as gone already: kept, they would go with it.
+        if (!m_pendingRemoval.isEmpty()) {
+            group.removeIf(
+                [&](const Track& track) { return m_pendingRemoval.contains(pathKey(trackPath(*track.sourceURL()))); });
+            if (group.size() < 2)
+                continue;
+        }
         // The first playable copy, else the first still in the cloud, else the first.
-        const Track* keep = &group.first();
+        const Track* keep = &std::as_const(group).first();
         for (const TrackAvailabilityState wanted :
             { TrackAvailabilityState::available, TrackAvailabilityState::cloudPending }) {
             const auto found = std::find_if(
@@ -64,7 +72,7 @@ void LibraryViewModel::removeDuplicateTracks()
         }
         // Removal goes by path: a copy filed under the kept track's own path (two rows for one file) stays.
         const QString keptPath = keep->sourceURL() ? trackPath(*keep->sourceURL()) : QString();
-        for (const Track& track : group) {
+        for (const Track& track : std::as_const(group)) {
             if (track.id() == keep->id() || !track.sourceURL())
                 continue;
             const QString path = trackPath(*track.sourceURL());

@@ -10,6 +10,7 @@
 
 #include "library/LibraryViewModel.h"
 
+#include "model/TextCompare.h"
 #include "model/TrackMetadataLoader.h"
 #include "platform/Logging.h"
 
@@ -17,6 +18,15 @@ namespace quillmere {
 
 void LibraryViewModel::togglePlayback()
 {
+    if (m_playback->isOpening()) {
+        // The file of a start is still opening (on slow storage, for seconds): it opens in the state asked for last.
+        const bool play = !m_isPlaying;
+        m_playback->playWhenOpen = play;
+        if (!play)
+            m_playback->stopProgressTimer();
+        setPlaying(play);
+        return;
+    }
     if (m_isPlaying) {
         m_audio->pause();
         setPlaying(false);
@@ -37,7 +47,7 @@ void LibraryViewModel::togglePlayback()
             return;
         }
         // The file had played out, with nothing after it: a start afresh, as after the end of the queue.
-        m_audio->unload();
+        m_playback->unload();
     }
 
     std::optional<qsizetype> start = m_queue.currentIndex();
@@ -101,15 +111,20 @@ NavigationQueue LibraryViewModel::navigationQueue() const
     return {
         .size = m_queue.size(),
         .current = m_queue.currentIndex(),
-        .isPlayable =
-            [this](qsizetype index) {
-                if (!m_queue.at(index).sourceURL())
-                    return false;
-                const QString& path = m_queue.pathAt(index);
-                return !m_cloudPendingPaths.contains(path) && !m_unavailablePaths.contains(path);
-            },
+        .isPlayable = [this](qsizetype index) { return isSteppable(index); },
         .wasPlayed = [this](qsizetype index) { return m_queue.wasPlayed(m_queue.at(index).id()); },
     };
+}
+
+bool LibraryViewModel::isSteppable(qsizetype index) const
+{
+    if (!m_queue.at(index).sourceURL())
+        return false;
+    // An entry whose removal is still being made counts as gone already: started now, it would stop again as
+    // soon as the removal shows.
+    const QString& path = m_queue.pathAt(index);
+    return !m_cloudPendingPaths.contains(path) && !m_unavailablePaths.contains(path)
+        && !m_pendingRemoval.contains(pathKey(path));
 }
 
 void LibraryViewModel::playItem(const QUuid& id, bool userInitiated)
@@ -174,17 +189,21 @@ void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
 }
 
 // The file is opened off the main thread; the start goes on when it is open,
-// unless another start or a stop came first. Returns false when it failed at
-// once (an engine that opens files at once); the track-change notice follows a
+// unless another start or a stop came first. Meanwhile the start shows as
+// playing, and Play/Pause only changes what it is to do once the file is open:
+// play, or wait paused at the beginning. Returns false when it failed at once
+// (an engine that opens files at once); the track-change notice follows a
 // start that plays.
 bool LibraryViewModel::startPlayer(const QUrl& url, const QUuid& entryID)
 {
     m_playback->isScrubbing = false;
+    m_playback->playWhenOpen = true;
     auto started = std::make_shared<bool>(true);
     m_playback->load(url, [this, url, entryID, started](std::optional<PlaybackFailure> failure) {
+        const bool play = m_playback->playWhenOpen;
         if (!failure) {
             applySoundCheck(trackPath(url));
-            failure = m_playback->playFromStart();
+            failure = play ? m_playback->playFromStart() : m_playback->pauseAtStart();
         }
         if (failure) {
             qCCritical(lcLibrary, "engine load/play failed: %s", qUtf8Printable(failure->message));
@@ -196,18 +215,27 @@ bool LibraryViewModel::startPlayer(const QUrl& url, const QUuid& entryID)
         PathTable<qint64> counts = m_playCounts;
         counts.insert(path, counts.value(path, 0) + 1);
         setPlayCounts(std::move(counts));
-        setPlaying(true);
+        setPlaying(play);
         setProgress(0);
         setElapsedTime(QStringLiteral("0:00"));
         m_playback->elapsedSeconds = 0;
-        m_playback->startProgressTimer();
+        if (play)
+            m_playback->startProgressTimer();
+        else
+            m_playback->stopProgressTimer();
         m_playback->noteStarted(entryID, m_playback->currentPlaybackIsUserInitiated);
         updateNowPlayingInfo();
         attemptGaplessPreschedule();
+        if (!play) {
+            qCInfo(lcLibrary, "startPlayer: engine paused at the start, duration=%f", m_audio->duration());
+            return;
+        }
         qCInfo(lcLibrary, "startPlayer: engine playing, duration=%f", m_audio->duration());
         if (const std::optional<qsizetype> index = m_queue.indexOf(entryID))
             notifyTrackChange(m_queue.at(*index));
     });
+    if (m_playback->isOpening())
+        setPlaying(true);
     return *started;
 }
 
@@ -234,7 +262,7 @@ void LibraryViewModel::handlePlaybackFailure(const PlaybackFailure& failure)
 
 void LibraryViewModel::stopPlayer(bool keepSelection)
 {
-    m_audio->unload();
+    m_playback->unload();
     m_playback->stopProgressTimer();
     setPlaying(false);
     setProgress(0);
@@ -249,7 +277,7 @@ void LibraryViewModel::stopPlayer(bool keepSelection)
 
 void LibraryViewModel::finishPlaybackAtQueueEnd()
 {
-    m_audio->unload();
+    m_playback->unload();
     m_playback->stopProgressTimer();
     setPlaying(false);
     setProgress(1);

@@ -10,7 +10,10 @@
 // for while one is being made joins it: both go in one change. An import
 // that starts, or the application quitting, while a removal is being made
 // applies it first, made on the main thread: the import then sees the library
-// without the files, and what is stored at quit is too.
+// without the files, and what is stored at quit is too. Until it shows, the
+// files that go count as gone already for what would otherwise act on them
+// meanwhile: no step of the queue starts them (nor queues them to follow the
+// current file), and the duplicate clean-up never keeps one of them.
 //
 // Each stored table (loved, ratings, play counts, loudness, playlists) is
 // changed as a whole and stored once per removal, however many tracks go.
@@ -32,10 +35,19 @@ void LibraryViewModel::removeTracks(const QSet<QString>& paths)
 {
     if (paths.isEmpty())
         return;
+    const auto followingID = [this]() -> std::optional<QUuid> {
+        const std::optional<qsizetype> next = gaplessCandidate();
+        return next ? std::optional(m_queue.at(*next).id()) : std::nullopt;
+    };
+    const std::optional<QUuid> following = followingID();
     for (const QString& path : paths)
         m_pendingRemoval.insert(pathKey(path));
     // A scan under way must not bring back what goes.
     invalidateAvailabilityScan();
+    // The current file may end before the removal shows: a file that goes, queued (or being opened) to follow
+    // it, makes way at once for the entry that follows now.
+    if (followingID() != following)
+        refreshGaplessPreschedule();
     startRemoval();
 }
 

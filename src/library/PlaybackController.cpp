@@ -47,15 +47,27 @@ PlaybackController::~PlaybackController()
 
 void PlaybackController::load(const QUrl& url, std::function<void(std::optional<PlaybackFailure>)> loaded)
 {
-    // An engine that cannot open files elsewhere (a test's fake) loads at once.
+    const quint64 request = ++m_loadRequest;
+    // An engine that cannot open files elsewhere loads at once.
     auto* background = dynamic_cast<BackgroundLoading*>(&m_engine);
     if (!background) {
+        m_opening = false;
         loaded(failureOf(m_engine.load(url), PlaybackFailure::Cause::file));
         return;
     }
-    background->loadInBackground(url, [loaded = std::move(loaded)](const EngineStatus& status) {
+    m_opening = true;
+    background->loadInBackground(url, [this, request, loaded = std::move(loaded)](const EngineStatus& status) {
+        if (request == m_loadRequest)
+            m_opening = false;
         loaded(failureOf(status, PlaybackFailure::Cause::file));
     });
+}
+
+void PlaybackController::unload()
+{
+    ++m_loadRequest;
+    m_opening = false;
+    m_engine.unload();
 }
 
 void PlaybackController::prescheduleNext(
@@ -74,6 +86,11 @@ void PlaybackController::prescheduleNext(
 std::optional<PlaybackFailure> PlaybackController::playFromStart()
 {
     return failureOf(m_engine.scheduleSegment(0, true), PlaybackFailure::Cause::output);
+}
+
+std::optional<PlaybackFailure> PlaybackController::pauseAtStart()
+{
+    return failureOf(m_engine.scheduleSegment(0, false), PlaybackFailure::Cause::output);
 }
 
 std::optional<PlaybackFailure> PlaybackController::resume()

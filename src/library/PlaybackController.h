@@ -78,14 +78,20 @@ public:
 
     // --- Engine calls ---------------------------------------------------------
     // Opens the file off the main thread; `loaded` follows on the main thread with
-    // the failure, if any, unless a later load or a stop of the engine came first.
+    // the failure, if any, unless a later load or an unload() came first.
     void load(const QUrl& url, std::function<void(std::optional<PlaybackFailure>)> loaded);
+    // Unloads the engine, dropping a load still opening.
+    void unload();
+    // Whether the file of a load is still being opened (neither loaded, failed nor dropped).
+    bool isOpening() const { return m_opening; }
     // Queues the file to follow the current one gaplessly, opened off the main thread: `queued` runs once it
     // is, provided the request was not dropped meanwhile and `stillWanted` still says yes when it is open
     // (see BackgroundPrescheduling).
     void prescheduleNext(const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued);
     // Plays the loaded file from its beginning.
     std::optional<PlaybackFailure> playFromStart();
+    // Holds the loaded file paused at its beginning, ready for resume().
+    std::optional<PlaybackFailure> pauseAtStart();
     std::optional<PlaybackFailure> resume();
     // Moves to the position, keeping the engine's play or pause state.
     std::optional<PlaybackFailure> seek(double seconds);
@@ -99,6 +105,9 @@ public:
     double elapsedSeconds = 0; // seconds into the current file at the last tick, seek or start
     bool isScrubbing = false; // a progress slider is dragged
     bool currentPlaybackIsUserInitiated = true; // how the current entry was started
+    // Whether the file being opened plays once it is open, else waits paused at its start: the state asked for
+    // last while it opened.
+    bool playWhenOpen = true;
 
     // --- The automatic advance -------------------------------------------------------
     // Runs step(manual) now, or, inside a running advance, after its step.
@@ -122,6 +131,8 @@ private:
     PlaybackEngine& m_engine;
     Hooks m_hooks;
     std::unique_ptr<Timer> m_progressTimer;
+    bool m_opening = false;
+    quint64 m_loadRequest = 0; // grows with every load and unload; the report of an older load ends no open
 
     bool m_advancing = false;
     std::optional<bool> m_nextRequest; // manual flag of a request made while advancing

@@ -9,10 +9,12 @@
 #include "app/MaintenanceSheet.h"
 #include "browser/LibraryMaintenanceView.h"
 #include "browser/MaintenanceSection.h"
+#include "browser/TrackRowMenu.h"
 #include "theme/BorderedButton.h"
 #include "theme/DarkStyle.h"
 #include "theme/FittedLabel.h"
 
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -290,6 +292,59 @@ TEST_F(LibraryMaintenanceViewTest, RemoveDuplicatesAsksFirstAndKeepsOneCopyOfEac
     // The available copy is kept.
     ASSERT_EQ(viewModel().tracks().size(), 6);
     EXPECT_EQ(pathOf(viewModel().tracks().last()), pathOf(copy));
+}
+
+// A removal is made off the main thread. "Remove Duplicates" confirmed before the removal shows never keeps the
+// copy it takes: one copy of the song stays, with its loved mark, rating, plays and loudness.
+TEST_F(LibraryMaintenanceViewTest, RemoveDuplicatesWhileARemovalIsMadeKeepsACopyThatStays)
+{
+    const Track first = fixtureTrack(QStringLiteral("/music/copies/1.flac"), QStringLiteral("Twice"),
+        QStringLiteral("Artist"), QStringLiteral("Album"));
+    const Track second = fixtureTrack(QStringLiteral("/music/copies/2.flac"), QStringLiteral("Twice"),
+        QStringLiteral("Artist"), QStringLiteral("Album"));
+    const QString kept = pathOf(second);
+    for (const bool missing : { true, false }) {
+        SCOPED_TRACE(missing ? "the sheet's button beside a missing copy" : "the track menu's Remove from Library");
+        settle(); // the window system's reports of the last case (the application active again) come first
+        viewModel().setTracks(fixtureLibrary() + QList { first, second });
+        viewModel().setUnavailablePaths(missing ? QSet { pathOf(first), kept } : QSet<QString> {});
+        viewModel().setLovedPaths(PathSet::fromList({ kept }));
+        viewModel().setTrackRatings(PathTable<qint64>::fromHash({ { kept, 4 } }));
+        viewModel().setPlayCounts(PathTable<qint64>::fromHash({ { kept, 3 } }));
+        viewModel().setTrackLoudness(PathTable<QList<double>>::fromHash({ { kept, { -14, -1 } } }));
+        view().setDuplicateGroupsSource([this] { return viewModel().duplicateTrackGroups(); });
+        setGroups({});
+        ASSERT_EQ(view().duplicateRowTexts().size(), 1);
+
+        if (missing) {
+            ASSERT_EQ(view().missingRowTexts().size(), 2);
+            QTest::mouseClick(view().missingRemoveButtons().first(), Qt::LeftButton);
+        } else {
+            QMenu* menu = makeTrackRowMenu(viewModel(), first, &view());
+            const QList<QAction*> actions = menu->actions();
+            const auto remove = std::find_if(actions.cbegin(), actions.cend(),
+                [](const QAction* action) { return action->text() == QStringLiteral("Remove from Library"); });
+            ASSERT_NE(remove, actions.cend());
+            (*remove)->trigger();
+        }
+        ASSERT_TRUE(viewModel().isRemovingTracks());
+        view().sections().last()->actionButton()->click();
+        ASSERT_NE(view().confirmation(), nullptr);
+        dialogButton(view().confirmation(), QMessageBox::DestructiveRole)->click();
+        tasks().runAll();
+        settle();
+
+        QStringList left;
+        for (const Track& track : viewModel().tracks())
+            left.append(pathOf(track));
+        EXPECT_EQ(left.size(), 7);
+        EXPECT_EQ(left.filter(QStringLiteral("/copies/")), QStringList { kept });
+        EXPECT_TRUE(viewModel().lovedPaths().contains(kept));
+        EXPECT_EQ(viewModel().trackRatings().value(kept), 4);
+        EXPECT_EQ(viewModel().playCounts().value(kept), 3);
+        EXPECT_EQ(viewModel().trackLoudness().value(kept), (QList<double> { -14, -1 }));
+        EXPECT_EQ(viewModel().duplicateGroupCount(), 0);
+    }
 }
 
 TEST_F(LibraryMaintenanceViewTest, CloudCardIsBusyWhileDownloadsRunAndDoneCloses)

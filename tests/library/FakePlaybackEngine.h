@@ -10,10 +10,13 @@
 // (failLoad), the starts, resumes and playing schedules only for the sound
 // output (setOutputFailure), a device switch as the attached FakeOutputDevices say.
 //
-// A pre-schedule is asked for through BackgroundPrescheduling and, as the real
-// engine's, goes through only while nothing dropped it before its file was
-// open: at once, or where deferPreschedules() is set, when openPreschedule()
-// says the file is open.
+// A load is asked for through BackgroundLoading and, as the real engine's,
+// unloads at once and goes through only while no later load or unload dropped
+// it: at once, or where deferLoads() is set, when openLoad() says the file is
+// open. A pre-schedule is asked for through BackgroundPrescheduling and, as
+// the real engine's, goes through only while nothing dropped it before its
+// file was open: at once, or where deferPreschedules() is set, when
+// openPreschedule() says the file is open.
 //
 // Thread: main thread. The asynchronous reports, the end found at once by a
 // playing schedule at or past the end of the file or of a file without audio,
@@ -22,6 +25,7 @@
 
 #include "FakeOutputDevices.h"
 
+#include "audio/BackgroundLoading.h"
 #include "audio/BackgroundPrescheduling.h"
 #include "audio/PlaybackEngine.h"
 #include "audio/SpectrumModel.h"
@@ -35,6 +39,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quillmere::test {
 
@@ -45,7 +50,7 @@ struct EQCall {
     bool operator==(const EQCall&) const = default;
 };
 
-class FakePlaybackEngine final : public PlaybackEngine, public BackgroundPrescheduling {
+class FakePlaybackEngine final : public PlaybackEngine, public BackgroundLoading, public BackgroundPrescheduling {
 public:
     static constexpr double kDefaultDuration = 180;
 
@@ -86,6 +91,19 @@ public:
         if (opening)
             finishOpening(*opening);
         return opening.has_value();
+    }
+    // While set, a load asked for in the background waits for openLoad(); else its file opens at once.
+    void deferLoads(bool defer) { m_deferLoads = defer; }
+    // The file of the deferred load is open: it is loaded as load() loads it and its report runs, unless a later
+    // load or an unload dropped it. Returns whether one was waiting.
+    bool openLoad()
+    {
+        std::optional<Loading> loading = std::exchange(m_loading, std::nullopt);
+        if (!loading)
+            return false;
+        if (loading->request == m_loadRequest)
+            loading->loaded(openFile(loading->url));
+        return true;
     }
     // Device switches succeed or fail as these devices say; without them every switch succeeds.
     void attachDevices(const FakeOutputDevices* devices) { m_devices = devices; }
@@ -138,12 +156,17 @@ public:
     {
         calls.append(QStringLiteral("load ") + pathOf(url));
         resetFile();
-        if (const auto failure = m_loadFailures.constFind(url); failure != m_loadFailures.cend())
-            return EngineStatus::failure(*failure);
-        if (!url.isLocalFile())
-            return EngineStatus::failure(QStringLiteral("Only audio files on this computer can be played."));
-        m_current = url;
-        return EngineStatus::success();
+        return openFile(url);
+    }
+    void loadInBackground(const QUrl& url, std::function<void(EngineStatus)> loaded) override
+    {
+        if (!m_deferLoads) {
+            loaded(load(url));
+            return;
+        }
+        calls.append(QStringLiteral("load ") + pathOf(url));
+        resetFile();
+        m_loading = Loading { url, std::move(loaded), m_loadRequest };
     }
     void unload() override
     {
@@ -268,6 +291,11 @@ public:
     }
 
 private:
+    struct Loading {
+        QUrl url;
+        std::function<void(EngineStatus)> loaded;
+        std::uint64_t request; // a load or an unload since drops it
+    };
     struct Opening {
         QUrl url;
         std::function<bool()> stillWanted;
@@ -291,8 +319,19 @@ private:
         return m_outputFailure ? EngineStatus::failure(*m_outputFailure) : EngineStatus::success();
     }
 
+    EngineStatus openFile(const QUrl& url)
+    {
+        if (const auto failure = m_loadFailures.constFind(url); failure != m_loadFailures.cend())
+            return EngineStatus::failure(*failure);
+        if (!url.isLocalFile())
+            return EngineStatus::failure(QStringLiteral("Only audio files on this computer can be played."));
+        m_current = url;
+        return EngineStatus::success();
+    }
+
     void resetFile()
     {
+        ++m_loadRequest;
         ++m_generation;
         m_current.reset();
         m_pending.reset();
@@ -313,6 +352,9 @@ private:
     bool m_acceptPreschedules = false;
     bool m_deferPreschedules = false;
     std::optional<Opening> m_opening;
+    bool m_deferLoads = false;
+    std::optional<Loading> m_loading;
+    std::uint64_t m_loadRequest = 0;
     std::uint64_t m_prescheduleRequest = 0;
     double m_outputRate = 48000;
     double m_volume = 0.72;

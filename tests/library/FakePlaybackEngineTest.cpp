@@ -1,6 +1,7 @@
 // The fake engine keeps the real engine's contract where view-model tests
 // lean on it: stale ends are dropped, a schedule at the end reports the end
-// later, the failures land where the real ones do.
+// later, the failures land where the real ones do, a file opened in the
+// background is loaded only while nothing dropped its load.
 
 #include "FakePlaybackEngine.h"
 
@@ -101,6 +102,37 @@ TEST(FakePlaybackEngineTest, FilesFailToLoadTheOutputFailsToPlayDevicesFailToSwi
     EXPECT_TRUE(engine.setOutputDevice(0));
     EXPECT_EQ(rebuilt, 1);
     EXPECT_TRUE(engine.isPlaying()) << "a switch keeps the play state";
+}
+
+TEST(FakePlaybackEngineTest, ALoadInTheBackgroundUnloadsAtOnceAndGoesThroughUnlessDropped)
+{
+    FakePlaybackEngine engine;
+    engine.deferLoads(true);
+    QList<bool> reports;
+    const auto report = [&](const EngineStatus& status) { reports.append(status.ok()); };
+
+    ASSERT_TRUE(engine.load(kFirst));
+    engine.loadInBackground(kSecond, report);
+    EXPECT_FALSE(engine.hasLoadedFile()) << "unloaded while the file opens";
+    EXPECT_TRUE(engine.openLoad());
+    EXPECT_EQ(engine.currentURL(), kSecond);
+    EXPECT_EQ(reports, QList { true });
+    EXPECT_FALSE(engine.openLoad()) << "nothing left to open";
+
+    engine.loadInBackground(kFirst, report);
+    engine.unload();
+    EXPECT_TRUE(engine.openLoad());
+    EXPECT_FALSE(engine.hasLoadedFile()) << "dropped by the unload";
+    engine.loadInBackground(kFirst, report);
+    engine.loadInBackground(kSecond, report);
+    EXPECT_TRUE(engine.openLoad());
+    EXPECT_EQ(reports, (QList { true, true })) << "only the later of two loads reports";
+
+    engine.failLoad(kFirst, QStringLiteral("gone"));
+    engine.loadInBackground(kFirst, report);
+    EXPECT_TRUE(engine.openLoad());
+    EXPECT_EQ(reports.last(), false);
+    EXPECT_FALSE(engine.hasLoadedFile());
 }
 
 } // namespace

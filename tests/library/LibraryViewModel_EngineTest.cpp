@@ -11,14 +11,75 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace quillmere {
 namespace {
+
+// The rate of the test server's sinks, so of what the monitor records.
+constexpr std::size_t kRate = 48000;
+
+// A queue entry of the file.
+QueueItem entryOf(const QUrl& url, const QString& title)
+{
+    return QueueItem(QUuid::createUuid(), title, {}, {}, {}, {}, {}, 0, {}, {}, std::nullopt, std::nullopt,
+        std::nullopt, url, false);
+}
+
+// The view model as the application builds it: the standard defaults file and the real engine, which plays
+// to the sound server.
+std::unique_ptr<LibraryViewModel> serverViewModel(Scheduler& scheduler)
+{
+    return std::make_unique<LibraryViewModel>(LibraryViewModel::Services { .defaults = Defaults::standard(),
+        .scheduler = scheduler,
+        .engine = std::make_unique<AudioPlaybackEngine>(),
+        .outputDevices = std::make_unique<PulseOutputDevices>() });
+}
+
+// Where the sound of a recorded channel begins, and where it ends after its last sample above silence.
+struct Sound {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+Sound soundIn(const std::vector<float>& channel)
+{
+    Sound sound;
+    while (sound.begin < channel.size() && std::fabs(channel[sound.begin]) < 1e-3f)
+        ++sound.begin;
+    sound.end = channel.size();
+    while (sound.end > sound.begin && std::fabs(channel[sound.end - 1]) < 1e-3f)
+        --sound.end;
+    return sound;
+}
+
+// The view model on the real engine playing to the sound server at full volume, its monitor recorded.
+class LibraryViewModelSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_recorder.start(&error)) << error.toStdString();
+        m_viewModel = serverViewModel(m_scheduler);
+        m_viewModel->setVolume(1);
+    }
+
+    test::MonitorRecorder m_recorder;
+    QtScheduler m_scheduler;
+    std::unique_ptr<LibraryViewModel> m_viewModel;
+};
+
+// A quarter of a second of the channel from the frame on.
+std::vector<float> quarterSecond(const std::vector<float>& channel, std::size_t from)
+{
+    return std::vector<float>(channel.begin() + static_cast<std::ptrdiff_t>(from),
+        channel.begin() + static_cast<std::ptrdiff_t>(from + kRate / 4));
+}
 
 // The view model as the application builds it: the standard defaults file and
 // the real engine, which receives the restored volume and equalizer.
@@ -32,10 +93,8 @@ TEST(LibraryViewModelEngineTest, RestoredSettingsReachTheRealEngine)
     defaults.set(DefaultsKeys::eqEnabled, DefaultsValue::boolean(true));
 
     QtScheduler scheduler;
-    LibraryViewModel viewModel({ .defaults = defaults,
-        .scheduler = scheduler,
-        .engine = std::make_unique<AudioPlaybackEngine>(),
-        .outputDevices = std::make_unique<PulseOutputDevices>() });
+    const std::unique_ptr<LibraryViewModel> made = serverViewModel(scheduler);
+    LibraryViewModel& viewModel = *made;
     auto* engine = dynamic_cast<AudioPlaybackEngine*>(&viewModel.audio());
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(engine->volume(), 0.3);
@@ -57,34 +116,22 @@ TEST(LibraryViewModelEngineTest, RestoredSettingsReachTheRealEngine)
 // Two short files played through the real engine on the sound server, the
 // second started by the end of the first: the monitor hears both tones in
 // order, each counts one play, and the queue ends on the second.
-TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue)
+TEST_F(LibraryViewModelSoundTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue)
 {
-    test::MonitorRecorder recorder;
-    QString error;
-    ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
-
-    QtScheduler scheduler;
-    LibraryViewModel viewModel({ .defaults = Defaults::standard(),
-        .scheduler = scheduler,
-        .engine = std::make_unique<AudioPlaybackEngine>(),
-        .outputDevices = std::make_unique<PulseOutputDevices>() });
+    LibraryViewModel& viewModel = *m_viewModel;
     viewModel.setPlayCounts({});
-    viewModel.setVolume(1);
     const QUrl first = test::fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")); // 1.5 s
     const QUrl second = test::fixtureUrl(QStringLiteral("engine/tone440_48k.wav")); // 1 s
-    const auto entry = [](const QUrl& url, const QString& title) {
-        return QueueItem(QUuid::createUuid(), title, {}, {}, {}, {}, {}, 0, {}, {}, std::nullopt, std::nullopt,
-            std::nullopt, url, false);
-    };
-    viewModel.setPlaylist({ entry(first, QStringLiteral("one")), entry(second, QStringLiteral("two")) });
+    viewModel.setPlaylist({ entryOf(first, QStringLiteral("one")), entryOf(second, QStringLiteral("two")) });
     QSignalSpy starts(&viewModel, &LibraryViewModel::playCountsChanged);
 
     viewModel.playItem(viewModel.playlist()[0].id(), true);
     // The file is opened off the main thread; playing starts once it is open.
-    ASSERT_TRUE(test::waitUntil([&] { return viewModel.isPlaying(); })) << viewModel.lastImportMessage().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.audio().isPlaying(); }))
+        << viewModel.lastImportMessage().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return starts.count() == 2; }, 5000)) << "the second file never started";
     ASSERT_TRUE(test::waitUntil([&] { return !viewModel.isPlaying(); }, 5000)) << "the queue never ended";
-    const std::vector<float> heard = recorder.stop();
+    const std::vector<float> heard = m_recorder.stop();
 
     EXPECT_EQ(viewModel.playCounts().value(trackPath(first), 0), 1);
     EXPECT_EQ(viewModel.playCounts().value(trackPath(second), 0), 1);
@@ -95,20 +142,45 @@ TEST(LibraryViewModelEngineTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueue
 
     // The monitor heard the 1 kHz tone and then the 440 Hz one.
     const std::vector<float> left = test::channelOf(heard, 2, 0);
-    std::size_t begin = 0;
-    while (begin < left.size() && std::fabs(left[begin]) < 1e-3f)
-        ++begin;
-    std::size_t end = left.size();
-    while (end > begin && std::fabs(left[end - 1]) < 1e-3f)
-        --end;
-    constexpr std::size_t kRate = 48000;
-    ASSERT_GT(end - begin, 2 * kRate) << "less than the two files' 2.5 s was heard";
-    const auto stretch = [&](std::size_t from) {
-        return std::vector<float>(left.begin() + static_cast<std::ptrdiff_t>(from),
-            left.begin() + static_cast<std::ptrdiff_t>(from + kRate / 4));
-    };
-    EXPECT_NEAR(test::toneFrequency(stretch(begin + kRate / 2), kRate), 1000, 5);
-    EXPECT_NEAR(test::toneFrequency(stretch(end - kRate / 2), kRate), 440, 5);
+    const Sound sound = soundIn(left);
+    ASSERT_GT(sound.end - sound.begin, 2 * kRate) << "less than the two files' 2.5 s was heard";
+    EXPECT_NEAR(test::toneFrequency(quarterSecond(left, sound.begin + kRate / 2), kRate), 1000, 5);
+    EXPECT_NEAR(test::toneFrequency(quarterSecond(left, sound.end - kRate / 2), kRate), 440, 5);
+}
+
+// Play and Pause pressed before the file is open (it opens off the main thread, and its report needs the event
+// loop this test holds up between the two): the file opens paused at its start, the sound server hears nothing
+// of it until the next Play, and then the whole file from its beginning.
+TEST_F(LibraryViewModelSoundTest, APauseWhileTheFileOpensHoldsItAtItsStart)
+{
+    LibraryViewModel& viewModel = *m_viewModel;
+    auto* engine = dynamic_cast<AudioPlaybackEngine*>(&viewModel.audio());
+    ASSERT_NE(engine, nullptr);
+    viewModel.setPlaylist({ entryOf(test::fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")), // 1.5 s
+        QStringLiteral("tone")) });
+
+    viewModel.togglePlayback();
+    ASSERT_EQ(engine->filesOpening(), 1);
+    viewModel.togglePlayback();
+    EXPECT_FALSE(viewModel.isPlaying());
+    ASSERT_TRUE(test::waitUntil([&] { return engine->filesOpening() == 0; }));
+    EXPECT_TRUE(engine->hasLoadedFile());
+    EXPECT_FALSE(engine->isPlaying());
+    EXPECT_FALSE(viewModel.isPlaying());
+
+    // Paused a while: then played to its end.
+    constexpr int kPausedMs = 300;
+    QTest::qWait(kPausedMs);
+    EXPECT_FALSE(engine->isPlaying());
+    viewModel.togglePlayback();
+    EXPECT_TRUE(engine->isPlaying());
+    ASSERT_TRUE(test::waitUntil([&] { return !viewModel.isPlaying(); }, 5000)) << "the file never played out";
+    const std::vector<float> left = test::channelOf(m_recorder.stopOnceQuiet(), 2, 0);
+    const Sound sound = soundIn(left);
+    EXPECT_GE(sound.begin, kRate * kPausedMs / 1000) << "sound came before the Play that followed the pause";
+    EXPECT_NEAR(static_cast<double>(sound.end - sound.begin) / kRate, 1.5, 0.05) << "the whole file, once";
+    ASSERT_GT(sound.end - sound.begin, kRate / 4);
+    EXPECT_NEAR(test::toneFrequency(quarterSecond(left, sound.begin), kRate), 1000, 5);
 }
 
 // The end of a file with a thousand missing files and a damaged one behind it,
@@ -132,16 +204,12 @@ TEST(LibraryViewModelEngineTest, ARunOfAThousandUnplayableFilesIsPassedOverOnThe
         .engine = std::make_unique<AudioPlaybackEngine>(std::move(output)),
         .outputDevices = std::make_unique<PulseOutputDevices>() });
     viewModel.setPlayCounts({});
-    const auto entry = [](const QUrl& url, const QString& title) {
-        return QueueItem(QUuid::createUuid(), title, {}, {}, {}, {}, {}, 0, {}, {}, std::nullopt, std::nullopt,
-            std::nullopt, url, false);
-    };
     const QUrl first = test::fixtureUrl(QStringLiteral("engine/tone440_48k.wav")); // 1 s
     const QUrl last = test::fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")); // 1.5 s
-    QList<QueueItem> queue { entry(first, QStringLiteral("first")) };
+    QList<QueueItem> queue { entryOf(first, QStringLiteral("first")) };
     for (int i = 0; i < 1000; ++i)
-        queue << entry(QUrl::fromLocalFile(folder.filePath(QStringLiteral("gone/%1.flac").arg(i))), {});
-    queue << entry(QUrl::fromLocalFile(damaged), QStringLiteral("damaged")) << entry(last, QStringLiteral("last"));
+        queue << entryOf(QUrl::fromLocalFile(folder.filePath(QStringLiteral("gone/%1.flac").arg(i))), {});
+    queue << entryOf(QUrl::fromLocalFile(damaged), QStringLiteral("damaged")) << entryOf(last, QStringLiteral("last"));
     viewModel.setPlaylist(queue);
 
     // Pulls the output until `done`, letting the engine's reports reach the view model.
@@ -155,7 +223,8 @@ TEST(LibraryViewModelEngineTest, ARunOfAThousandUnplayableFilesIsPassedOverOnThe
     };
     viewModel.playItem(viewModel.playlist()[0].id(), true);
     // The file is opened off the main thread; playing starts once it is open.
-    ASSERT_TRUE(test::waitUntil([&] { return viewModel.isPlaying(); })) << viewModel.lastImportMessage().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.audio().isPlaying(); }))
+        << viewModel.lastImportMessage().toStdString();
     ASSERT_TRUE(playUntil([&] { return viewModel.playCounts().value(trackPath(last), 0) == 1; }));
     EXPECT_TRUE(viewModel.playlist().last().isPlaying);
     EXPECT_TRUE(viewModel.isPlaying());

@@ -185,6 +185,50 @@ TEST_F(LibraryViewModelGaplessTest, AFileOpenedInTheBackgroundIsQueuedOnlyWhileI
     }
 }
 
+// Queue [a playing, b, c] and b's removal asked for shortly before a ends, so that a ends before the removal is
+// shown: b never starts, neither queued behind a (nor while its file is still opening for that) nor by the
+// ordinary advance, and c plays on once the removal shows.
+TEST_F(LibraryViewModelGaplessTest, AnEntryBeingRemovedNeverFollowsAndTheOneAfterItPlaysOn)
+{
+    struct Case {
+        const char* what;
+        bool accept; // the engine takes the file to follow
+        bool defer; // that file is still opening when the removal is asked for
+    };
+    const Case cases[] = {
+        { "queued behind the playing file", true, false },
+        { "its file still opening to be queued", true, true },
+        { "started by the ordinary advance", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryViewModel& vm = launch();
+        engine().acceptPreschedules(c.accept);
+        engine().deferPreschedules(c.defer);
+        vm.setPlaylist(queueOf({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
+        vm.playItem(vm.playlist()[0].id(), true);
+        ASSERT_EQ(pending(), c.accept && !c.defer ? QStringLiteral("b") : QString());
+
+        vm.removeTracks({ m_files.filePath(QStringLiteral("b")) });
+        EXPECT_NE(pending(), QStringLiteral("b")) << "dropped when the removal is asked for";
+        if (c.defer)
+            engine().openPreschedule();
+        EXPECT_EQ(pending(), c.accept ? QStringLiteral("c") : QString()) << "the entry after it follows instead";
+        engine().endTrack();
+        EXPECT_EQ(currentTitle(), QStringLiteral("c"));
+        EXPECT_EQ(engine().currentURL(), url(QStringLiteral("c")));
+        EXPECT_EQ(plays(QStringLiteral("b")), 0);
+
+        tasks().runAll();
+        ASSERT_EQ(vm.playlist().size(), 2);
+        EXPECT_EQ(vm.playlist()[1].title, QStringLiteral("c"));
+        EXPECT_EQ(currentTitle(), QStringLiteral("c"));
+        EXPECT_TRUE(vm.isPlaying());
+        EXPECT_TRUE(engine().isPlaying());
+        EXPECT_EQ(engine().currentURL(), url(QStringLiteral("c")));
+    }
+}
+
 TEST_F(LibraryViewModelGaplessTest, ChangesOfTheRulesInputsQueueAgain)
 {
     LibraryViewModel& vm = play({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });

@@ -1,7 +1,10 @@
 // The view model on the real engine, published on a private session bus and
-// driven by playerctl, as the desktop's media keys and panels drive it.
+// driven by playerctl, as the desktop's media keys and panels drive it; and on
+// the fake engine, whose files open when the test says, for what a command
+// does while a file is still opening.
 
 #include "../audio/EngineTestSupport.h"
+#include "PlaybackFixture.h"
 
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutputDevices.h"
@@ -77,7 +80,8 @@ TEST_F(LibraryViewModelMprisTest, PlayerctlReadsAndDrivesThePlayer)
     EXPECT_EQ(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
 
     EXPECT_EQ(playerctl({ QStringLiteral("play-pause") }), QString());
-    ASSERT_TRUE(test::waitUntil([&] { return vm.isPlaying(); }));
+    // The start shows at once; it plays once its file is open (off the main thread).
+    ASSERT_TRUE(test::waitUntil([&] { return vm.isPlaying() && vm.audio().isPlaying(); }));
     EXPECT_EQ(currentTitle(), QStringLiteral("first"));
     EXPECT_EQ(playerctl({ QStringLiteral("status") }), QStringLiteral("Playing"));
     EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("--format"),
@@ -85,10 +89,13 @@ TEST_F(LibraryViewModelMprisTest, PlayerctlReadsAndDrivesThePlayer)
         QStringLiteral("first|Artist|Album|20000000"));
     // The cover file is written off the main thread and published when it is there.
     QString artUrl;
-    ASSERT_TRUE(test::waitUntil([&] {
-        artUrl = playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:artUrl") });
-        return artUrl.startsWith(QLatin1String("file://"));
-    }, 20000)) << artUrl.toStdString();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            artUrl = playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:artUrl") });
+            return artUrl.startsWith(QLatin1String("file://"));
+        },
+        20000))
+        << artUrl.toStdString();
     EXPECT_TRUE(QFile::exists(QUrl(artUrl).toLocalFile()));
 
     EXPECT_EQ(playerctl({ QStringLiteral("next") }), QString());
@@ -125,6 +132,60 @@ TEST_F(LibraryViewModelMprisTest, ACommandThatFailsAnswersWithAnError)
     EXPECT_TRUE(pending.isError());
     EXPECT_EQ(pending.error().message(), QStringLiteral("command failed"));
     EXPECT_FALSE(m_viewModel->isPlaying());
+}
+
+// The view model on the fake engine, published on a private session bus.
+class LibraryViewModelMprisOpeningTest : public test::PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
+    }
+    void TearDown() override { quit(); } // the player leaves the bus before the bus goes
+    void customize(LibraryViewModel::Services& services) override
+    {
+        auto publisher = std::make_unique<NowPlayingPublisher>(m_bus.connect(QStringLiteral("player")));
+        EXPECT_TRUE(publisher->start());
+        services.nowPlaying = std::move(publisher);
+    }
+
+    // Calls a method of the player as a desktop panel does; false when it answered with an error.
+    bool callPlayer(const QString& method)
+    {
+        const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(NowPlayingPublisher::kServiceName),
+            QString::fromLatin1(NowPlayingPublisher::kObjectPath),
+            QString::fromLatin1(NowPlayingPublisher::kPlayerInterface), method);
+        QDBusConnection client = m_bus.connect(QStringLiteral("client"));
+        QDBusPendingCall pending = client.asyncCall(call);
+        return test::waitUntil([&] { return pending.isFinished(); }) && !pending.isError();
+    }
+
+    test::PrivateSessionBus m_bus;
+};
+
+// Play from the desktop and then Pause, the second while the file is still opening: the file opens paused.
+TEST_F(LibraryViewModelMprisOpeningTest, APauseSentWhileTheFileOpensStartsItPaused)
+{
+    LibraryViewModel& vm = launch();
+    vm.setPlaylist(queueOf({ QStringLiteral("a.flac"), QStringLiteral("b.flac") }));
+    engine().deferLoads(true);
+
+    ASSERT_TRUE(callPlayer(QStringLiteral("Play")));
+    ASSERT_EQ(currentTitle(), QStringLiteral("a.flac"));
+    ASSERT_FALSE(engine().hasLoadedFile()) << "the file is still opening";
+    ASSERT_TRUE(callPlayer(QStringLiteral("Pause")));
+    EXPECT_FALSE(vm.isPlaying());
+
+    ASSERT_TRUE(engine().openLoad());
+    EXPECT_TRUE(engine().hasLoadedFile());
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_FALSE(vm.isPlaying());
+    EXPECT_EQ(m_bus.playerctl({ QStringLiteral("status") }), QStringLiteral("Paused"));
+
+    ASSERT_TRUE(callPlayer(QStringLiteral("Play")));
+    EXPECT_TRUE(engine().isPlaying());
+    EXPECT_EQ(m_bus.playerctl({ QStringLiteral("status") }), QStringLiteral("Playing"));
 }
 
 } // namespace

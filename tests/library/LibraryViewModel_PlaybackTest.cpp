@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 namespace quillmere::test {
 namespace {
 
@@ -87,6 +89,61 @@ TEST_F(LibraryViewModelPlaybackTest, PauseAndResumeKeepThePlaceAndTheEntry)
     EXPECT_EQ(currentTitle(), QStringLiteral("a.flac"));
     scheduler().advance(PlaybackController::kProgressInterval);
     EXPECT_EQ(vm.progress(), 42.0 / FakePlaybackEngine::kDefaultDuration);
+}
+
+// The file of a start is opened off the main thread. Play/Pause pressed meanwhile is kept: the state asked for
+// last shows at once, and the file opens in it, paused at its start when that was a pause.
+TEST_F(LibraryViewModelPlaybackTest, PlayAndPauseAskedForWhileTheFileOpensAreKept)
+{
+    struct Case {
+        const char* what;
+        bool playingBefore; // a plays when the start is asked for
+        std::function<void(LibraryViewModel&)> start;
+        int presses; // of Play/Pause while the file opens
+        QString current;
+    };
+    const auto play = [](LibraryViewModel& vm) { vm.togglePlayback(); };
+    const auto next = [](LibraryViewModel& vm) { vm.playNext(true); };
+    const auto click = [](LibraryViewModel& vm) { vm.playItem(vm.playlist()[1].id(), true); };
+    const Case cases[] = {
+        { "Play, then Pause", false, play, 1, QStringLiteral("a.flac") },
+        { "Play, Pause and Play again", false, play, 2, QStringLiteral("a.flac") },
+        { "a row clicked, then Pause", false, click, 1, QStringLiteral("b.flac") },
+        { "Next while playing, then Pause", true, next, 1, QStringLiteral("b.flac") },
+        { "Next while playing, Pause and Play again", true, next, 2, QStringLiteral("b.flac") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryViewModel& vm = launch();
+        vm.setPlaylist(queueOf({ QStringLiteral("a.flac"), QStringLiteral("b.flac") }));
+        if (c.playingBefore)
+            vm.togglePlayback();
+        engine().deferLoads(true);
+        c.start(vm);
+        ASSERT_FALSE(engine().hasLoadedFile()) << "the file is still opening";
+        EXPECT_TRUE(vm.isPlaying()) << "the start shows at once";
+        for (int press = 0; press < c.presses; ++press)
+            vm.togglePlayback();
+        const bool plays = c.presses % 2 == 0;
+        EXPECT_EQ(vm.isPlaying(), plays);
+
+        engine().calls.clear();
+        ASSERT_TRUE(engine().openLoad());
+        EXPECT_FALSE(engine().openLoad()) << "the file was opened once";
+        EXPECT_EQ(currentTitle(), c.current);
+        EXPECT_TRUE(engine().hasLoadedFile());
+        EXPECT_EQ(engine().isPlaying(), plays);
+        EXPECT_EQ(vm.isPlaying(), plays);
+        EXPECT_EQ(transportCalls(),
+            QStringList { plays ? QStringLiteral("schedule 0 play") : QStringLiteral("schedule 0 paused") });
+        if (plays)
+            continue;
+        EXPECT_EQ(scheduler().activeTimerCount(), 0) << "no tick while paused";
+        vm.togglePlayback();
+        EXPECT_EQ(transportCalls().last(), QStringLiteral("resume")) << "played on from its start";
+        EXPECT_TRUE(engine().isPlaying());
+        EXPECT_TRUE(vm.isPlaying());
+    }
 }
 
 TEST_F(LibraryViewModelPlaybackTest, AStartMovesTheFlagAndAnnouncesTheQueueOnce)
@@ -472,7 +529,8 @@ TEST_F(LibraryViewModelPlaybackTest, AnInterruptionPausesWithTheFailureShown)
 TEST_F(LibraryViewModelPlaybackTest, AResumeFailureOfAHandedOverEntryStopsThereWithoutSkipping)
 {
     engine().acceptPreschedules(true);
-    LibraryViewModel& vm = launchPlaying({ QStringLiteral("a.flac"), QStringLiteral("b.flac"), QStringLiteral("c.flac") });
+    LibraryViewModel& vm
+        = launchPlaying({ QStringLiteral("a.flac"), QStringLiteral("b.flac"), QStringLiteral("c.flac") });
     engine().endTrack();
     ASSERT_EQ(currentTitle(), QStringLiteral("b.flac"));
     vm.togglePlayback();
