@@ -64,6 +64,7 @@ QuillmereApp::QuillmereApp()
 
 QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
     : m_scheduler(services.scheduler)
+    , m_defaults(services.defaults)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     // Closing the last window hides it; the run goes on (tray icon, menus, playback) until Quit.
@@ -82,7 +83,7 @@ QuillmereApp::QuillmereApp(LibraryViewModel::Services services)
             refreshAppearance(); // the accent follows the artwork
     });
 
-    m_windows = std::make_unique<WindowTable>(*m_viewModel);
+    m_windows = std::make_unique<WindowTable>(*m_viewModel, m_defaults);
     m_commands = std::make_unique<AppCommands>(*m_viewModel, *m_windows, m_scheduler);
     m_windows->setCommands(*m_commands);
     m_menus = std::make_unique<AppMenus>(*m_commands);

@@ -59,6 +59,7 @@ public:
 private:
     std::unique_ptr<QtScheduler> m_ownScheduler;
     Scheduler& m_scheduler;
+    Defaults& m_defaults;
     std::unique_ptr<LibraryViewModel> m_viewModel;
     std::unique_ptr<WindowTable> m_windows;
     std::unique_ptr<AppCommands> m_commands;

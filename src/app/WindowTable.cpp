@@ -7,6 +7,7 @@
 #include "app/SceneWindow.h"
 #include "app/SettingsView.h"
 #include "app/WindowChrome.h"
+#include "app/WindowPlaces.h"
 #include "library/LibraryViewModel.h"
 #include "model/Localization.h"
 #include "player/MiniPlayerView.h"
@@ -36,9 +37,10 @@ size_t slot(Scene scene)
 
 } // namespace
 
-WindowTable::WindowTable(LibraryViewModel& library, QObject* parent)
+WindowTable::WindowTable(LibraryViewModel& library, Defaults& defaults, QObject* parent)
     : QObject(parent)
     , m_library(library)
+    , m_defaults(defaults)
 {
 }
 
@@ -111,9 +113,9 @@ SceneWindow* WindowTable::make(Scene scene)
         if (WindowChrome* chrome = window->chrome())
             shell->setTopTrailingReserve(SceneWindow::kChromeInset + chrome->width() + kMainChromeGap);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), kMainFirstSize);
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
+            const QRect first
+                = WindowPlaces::centred(kMainFirstSize, window->minimumSize(), screen->availableGeometry());
+            new WindowPlaceKeeper(*window, m_defaults, DefaultsKeys::mainWindowPlace, true, first);
         }
         connect(window, &SceneWindow::shown, this, [this] { AppDelegate::setLibrary(&m_library); });
         break;
@@ -140,7 +142,8 @@ SceneWindow* WindowTable::make(Scene scene)
         }
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect available = screen->availableGeometry();
-            window->move(available.right() + 1 - kMiniSize.width(), available.top());
+            const QRect first(QPoint(available.right() + 1 - kMiniSize.width(), available.top()), kMiniSize);
+            new WindowPlaceKeeper(*window, m_defaults, DefaultsKeys::miniWindowPlace, false, first);
         }
         connect(window, &SceneWindow::shown, this, [this] {
             m_library.setMiniPlayerOpen(true);
@@ -166,9 +169,8 @@ SceneWindow* WindowTable::make(Scene scene)
         options.size = QSize(kSettingsWidth, std::max(kSettingsMinimumHeight, content->preferredHeight()));
         window = new SceneWindow(identifier(scene), title(scene), content, options);
         // The height follows the form (a colour well comes or goes).
-        connect(content, &SettingsView::preferredHeightChanged, window, [window](int height) {
-            window->setFixedSize(kSettingsWidth, std::max(kSettingsMinimumHeight, height));
-        });
+        connect(content, &SettingsView::preferredHeightChanged, window,
+            [window](int height) { window->setFixedSize(kSettingsWidth, std::max(kSettingsMinimumHeight, height)); });
         break;
     }
     }

@@ -3,11 +3,17 @@
 // The application's windows by identifier, and what opening and dismissing
 // them means.
 //
-//   "main"      the main window: frameless, first 1360 x 720, at least 980 x 600
+//   "main"      the main window: frameless, first 1360 x 720 (cut to the
+//               screen's available area, never below its content's minimum),
+//               at least 980 x 600
 //   "mini"      the mini player: frameless, exactly its content's 480 x 128,
 //               first at the top right corner of the screen
 //   "help"      the help window: the window manager's frame, exactly 480 x 560
 //   "settings"  the settings window: the window manager's frame, 380 wide
+//
+// The main window's size, place and maximised state and the mini window's
+// place are kept in the user defaults and come back in the next run (see
+// WindowPlaceKeeper).
 //
 // The help and the settings window open centred over the main window (over
 // the screen while it is not shown). Escape in the mini window goes back to
@@ -37,6 +43,7 @@ class QAction;
 namespace quillmere {
 
 class AppCommands;
+class Defaults;
 class LibraryViewModel;
 class SceneWindow;
 
@@ -46,7 +53,7 @@ class WindowTable : public QObject {
     Q_OBJECT
 
 public:
-    explicit WindowTable(LibraryViewModel& library, QObject* parent = nullptr);
+    WindowTable(LibraryViewModel& library, Defaults& defaults, QObject* parent = nullptr);
     ~WindowTable() override;
 
     static QString identifier(Scene scene);
@@ -77,6 +84,7 @@ private:
     void centreOverMainWindow(SceneWindow& window) const;
 
     LibraryViewModel& m_library;
+    Defaults& m_defaults;
     QList<QAction*> m_sharedActions;
     const AppCommands* m_commands = nullptr;
     std::array<std::unique_ptr<SceneWindow>, 4> m_windows;

@@ -368,8 +368,11 @@ void LibraryMaintenanceView::confirm(bool missing)
     QPushButton* remove
         = box->addButton(uiText(m_library, missing ? L10nKey::removeAllMissing : L10nKey::removeDuplicates),
             QMessageBox::DestructiveRole);
-    box->addButton(uiText(m_library, L10nKey::cancel), QMessageBox::RejectRole);
-    box->setDefaultButton(qobject_cast<QPushButton*>(box->buttons().last()));
+    // Return must never remove: Cancel has the focus and is the default, so
+    // only a click on the removal, or Tab to it, carries it out.
+    QPushButton* cancel = box->addButton(uiText(m_library, L10nKey::cancel), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     connect(remove, &QPushButton::clicked, this, [this, missing] {
         if (missing)

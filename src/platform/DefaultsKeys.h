@@ -43,6 +43,10 @@ inline constexpr DefaultsKey volume { "Quillmere.Volume" }; // real, unclamped
 inline constexpr DefaultsKey shuffleEnabled { "Quillmere.ShuffleEnabled" }; // boolean
 inline constexpr DefaultsKey showNowPlayingPanel { "Quillmere.ShowNowPlayingPanel" }; // boolean
 inline constexpr DefaultsKey showRemainingTime { "Quillmere.ShowRemainingTime" }; // boolean
+// Where the windows were: {"x", "y", "width", "height", "maximized"} in screen pixels (the frame's top
+// left, the content's size); the mini window, of one size, keeps {"x", "y"} only.
+inline constexpr DefaultsKey mainWindowPlace { "Quillmere.MainWindowPlace" };
+inline constexpr DefaultsKey miniWindowPlace { "Quillmere.MiniWindowPlace" };
 
 // Output device and Sound Check.
 inline constexpr DefaultsKey outputDeviceName { "Quillmere.OutputDeviceName" }; // text; absent = system default

@@ -435,6 +435,13 @@ void FullScreenPlayerView::paintEvent(QPaintEvent* event)
 void FullScreenPlayerView::resizeEvent(QResizeEvent*)
 {
     layoutColumn();
+    // The window is kept from one showing to the next, and so is its backing
+    // store, at the full-screen size. Shown again, it is first marked for a
+    // paint at the size it is shown at (its smallest) before the window manager
+    // makes it full screen; the window system repaints a grown window whole only
+    // when the size is new to the store, so the rest would keep the picture of
+    // the last showing. The aurora fills the window: every size is painted whole.
+    update();
 }
 
 void FullScreenPlayerView::showEvent(QShowEvent*)

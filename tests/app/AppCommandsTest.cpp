@@ -445,7 +445,8 @@ TEST_F(AppCommandsTest, TogglingTheNowPlayingPanelTwiceReturnsItAndStoresEachCha
 TEST_F(AppCommandsTest, TheMiniPlayerSwitchGoesThereCentredAndComesBackWithoutPlacing)
 {
     SceneWindow* main = showMain();
-    main->move(200, 150);
+    // Half of it beyond the screen's right edge.
+    main->move(main->screen()->availableGeometry().right() + 1 - main->width() / 2, 150);
     const QPoint mainCentre = main->frameGeometry().center();
 
     action(C::miniPlayer)->trigger();

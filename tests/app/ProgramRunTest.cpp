@@ -7,7 +7,9 @@
 // after the full-screen player) reach them. Screenshots of each step are kept under
 // the build tree (test-artifacts/program). With a tray host (trayer), a click
 // on the tray icon opens the tray player and its menu brings the main window
-// back. Skips where Xvfb, openbox, xdotool, ImageMagick or trayer are missing.
+// back. On a laptop's screen the main window opens wholly on it, and opens
+// again where the user moved it and at the size given. Skips where Xvfb,
+// openbox, xdotool, ImageMagick or trayer are missing.
 
 #include "library/FakeOutputDevices.h"
 #include "library/FakePlaybackEngine.h"
@@ -120,11 +122,13 @@ protected:
         if (!XSession::available(&missing))
             GTEST_SKIP() << missing.toStdString() << " is not installed";
         QString error;
-        ASSERT_TRUE(m_x.start(QSize(1600, 1000), &error)) << error.toStdString();
+        ASSERT_TRUE(m_x.start(screenSize(), &error)) << error.toStdString();
         ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
         ASSERT_TRUE(m_pulse.start(&error)) << error.toStdString();
         ASSERT_TRUE(m_home.isValid());
     }
+
+    virtual QSize screenSize() const { return QSize(1600, 1000); }
 
     void TearDown() override
     {
@@ -483,6 +487,52 @@ TEST_F(ProgramRunTest, TheTrayIconOpensTheTrayPlayerAndItsMenuBringsTheMainWindo
     ASSERT_TRUE(m_x.sendKeys(*m_x.waitForWindow(kMini), { QStringLiteral("ctrl+q") }));
     ASSERT_TRUE(finished(program));
     EXPECT_EQ(program.exitCode(), 0) << output(program);
+}
+
+// A laptop's screen, smaller than the main window's first size.
+class ProgramOnALaptopTest : public ProgramRunTest {
+protected:
+    QSize screenSize() const override { return QSize(1280, 800); }
+};
+
+TEST_F(ProgramOnALaptopTest, TheMainWindowFitsTheScreenAndComesBackWhereTheUserLeftIt)
+{
+    const QRect screen(QPoint(), screenSize());
+    QProcess& first = launch({});
+    const std::optional<QString> main = m_x.waitForWindow(kMain, kStartTimeoutMs);
+    ASSERT_TRUE(main) << output(first);
+    std::optional<QRect> frame = m_x.windowGeometry(*main);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(screen.contains(*frame)) << "the first start opens at " << frame->x() << "," << frame->y() << " "
+                                         << frame->width() << "x" << frame->height();
+    shot(QStringLiteral("laptop-1-first-start-en"));
+
+    // Moved and resized as the window manager does it for a user.
+    const QRect moved(20, 30, 1250, 700);
+    ASSERT_TRUE(m_x.xdotool(
+        { QStringLiteral("windowsize"), *main, QString::number(moved.width()), QString::number(moved.height()) }));
+    ASSERT_TRUE(
+        m_x.xdotool({ QStringLiteral("windowmove"), *main, QString::number(moved.x()), QString::number(moved.y()) }));
+    ASSERT_TRUE(test::waitUntil([&] { return m_x.windowGeometry(*main) == moved; }, 10000))
+        << "the window manager left it at " << m_x.windowGeometry(*main)->x() << "," << m_x.windowGeometry(*main)->y();
+    shot(QStringLiteral("laptop-2-moved-en"));
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(finished(first)) << "the program did not quit";
+    EXPECT_EQ(first.exitCode(), 0) << output(first);
+
+    // The next start (in Chinese) opens it where it was left.
+    storeDefault(QStringLiteral("Quillmere.Language"), QStringLiteral("simplifiedChinese"));
+    QProcess& again = launch({});
+    const std::optional<QString> mainAgain = m_x.waitForWindow(kMain, kStartTimeoutMs);
+    ASSERT_TRUE(mainAgain) << output(again);
+    frame = m_x.windowGeometry(*mainAgain);
+    EXPECT_TRUE(test::waitUntil([&] { return (frame = m_x.windowGeometry(*mainAgain)) == moved; }, 10000))
+        << "the next start opens at " << frame->x() << "," << frame->y() << " " << frame->width() << "x"
+        << frame->height();
+    shot(QStringLiteral("laptop-3-next-start-zh"));
+    ASSERT_TRUE(m_x.sendKeys(*mainAgain, { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(finished(again));
+    EXPECT_EQ(again.exitCode(), 0) << output(again);
 }
 
 } // namespace

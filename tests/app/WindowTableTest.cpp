@@ -7,11 +7,14 @@
 #include "app/AppDelegate.h"
 #include "app/SettingsView.h"
 #include "app/WindowChrome.h"
+#include "app/WindowPlaces.h"
 #include "app/WindowTable.h"
 #include "model/Localization.h"
+#include "platform/DefaultsKeys.h"
 #include "player/MiniPlayerView.h"
 #include "theme/SymbolButton.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
@@ -150,6 +153,47 @@ TEST_F(WindowTableTest, TheMiniWindowFirstOpensAtTheTopRightOfTheScreen)
     const QRect available = windows().window(Scene::mini)->screen()->availableGeometry();
     const QRect frame = windows().window(Scene::mini)->frameGeometry();
     EXPECT_EQ(frame.topRight(), available.topRight());
+}
+
+TEST_F(WindowTableTest, WhereTheUserLeftTheMainAndTheMiniWindowComesBackInTheNextRun)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The first run opens the main window in the middle of the screen.
+    SceneWindow* main = showMain();
+    EXPECT_EQ(main->geometry().center(), screen.center());
+
+    const QRect moved(100, 80, 1300, 760);
+    main->setGeometry(moved);
+    windows().open(Scene::mini);
+    windows().window(Scene::mini)->move(300, 500);
+    QApplication::processEvents();
+    restartApp();
+    main = showMain();
+    EXPECT_EQ(main->geometry(), moved);
+    windows().open(Scene::mini);
+    EXPECT_EQ(windows().window(Scene::mini)->pos(), QPoint(300, 500));
+
+    // Maximised it comes back maximised, and goes back to its place from there.
+    main->toggleMaximized();
+    ASSERT_TRUE(test::waitUntil([main] { return main->isMaximized(); }));
+    restartApp();
+    main = showMain();
+    EXPECT_TRUE(main->isMaximized());
+    main->toggleMaximized();
+    EXPECT_TRUE(test::waitUntil([&] { return !main->isMaximized() && main->geometry() == moved; }))
+        << main->geometry().x() << "," << main->geometry().y() << " " << main->width() << "x" << main->height();
+
+    // Left on a screen that is gone: its size, in the middle of the screen there is; the mini
+    // window at its first place.
+    defaults().set(DefaultsKeys::mainWindowPlace,
+        WindowPlaces::toValue({ QPoint(screen.right() + 500, 80), moved.size(), false }));
+    defaults().set(DefaultsKeys::miniWindowPlace, WindowPlaces::toValue({ QPoint(-3000, 0), QSize(), false }));
+    restartApp();
+    main = showMain();
+    EXPECT_EQ(main->size(), moved.size());
+    EXPECT_EQ(main->geometry().center(), screen.center());
+    windows().open(Scene::mini);
+    EXPECT_EQ(windows().window(Scene::mini)->frameGeometry().topRight(), screen.topRight());
 }
 
 TEST_F(WindowTableTest, TheHelpWindowClosesOnEscapeAndLeavesTheOthersAlone)

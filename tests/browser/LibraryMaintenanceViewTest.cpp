@@ -14,6 +14,7 @@
 #include "theme/DarkStyle.h"
 #include "theme/FittedLabel.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -345,6 +346,81 @@ TEST_F(LibraryMaintenanceViewTest, RemoveDuplicatesWhileARemovalIsMadeKeepsACopy
         EXPECT_EQ(viewModel().trackLoudness().value(kept), (QList<double> { -14, -1 }));
         EXPECT_EQ(viewModel().duplicateGroupCount(), 0);
     }
+}
+
+// A confirmation opened by mistake and answered with Return keeps every entry:
+// Cancel has the focus and takes Return. Only the removal's own button removes,
+// clicked or reached with Tab.
+TEST_F(LibraryMaintenanceViewTest, ReturnOnAConfirmationKeepsEveryEntryAndOnlyTheRemoveButtonRemoves)
+{
+    QList<Track> library = viewModel().tracks();
+    const Track original = library.at(0);
+    library.append(
+        fixtureTrack(QStringLiteral("/music/copies/so-what.flac"), original.title, original.artist, original.album));
+    viewModel().setTracks(library);
+    const QString missingPath = pathOf(library.at(2));
+    viewModel().setUnavailablePaths({ missingPath });
+    view().setDuplicateGroupsSource([this] { return viewModel().duplicateTrackGroups(); });
+    view().hide(); // the groups are read when the sheet opens
+    view().show();
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    ASSERT_EQ(view().sections().size(), 2);
+
+    struct Case {
+        const char* name;
+        bool missing;
+        bool confirmByKeys; // Tab to the removal and Space, else a click on it
+        AppLanguage language;
+    };
+    for (const Case& c : { Case { "missing-en", true, true, AppLanguage::english },
+             Case { "duplicates-zh", false, false, AppLanguage::simplifiedChinese } }) {
+        SCOPED_TRACE(c.name);
+        viewModel().setLanguageSetting(c.language);
+        const qsizetype before = viewModel().tracks().size();
+        const auto open = [&] {
+            MaintenanceSection* section = c.missing ? view().sections().first() : view().sections().last();
+            QTest::mouseClick(section->actionButton(), Qt::LeftButton);
+            QMessageBox* box = view().confirmation();
+            EXPECT_TRUE(box && QTest::qWaitForWindowActive(box));
+            // The application coming to the front looks at the files again and finds this queue's
+            // none missing: the file is missing again, as the look a user's library makes finds it.
+            viewModel().setUnavailablePaths({ missingPath });
+            return box;
+        };
+
+        QMessageBox* box = open();
+        ASSERT_NE(box, nullptr);
+        keepBrowserImage(box->grab().toImage(), QStringLiteral("maintenance-confirm-") + QString::fromLatin1(c.name));
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        tasks().runAll();
+        settle();
+        EXPECT_EQ(view().confirmation(), nullptr) << "Return left the confirmation open";
+        EXPECT_EQ(viewModel().tracks().size(), before) << "Return removed entries";
+
+        box = open();
+        ASSERT_NE(box, nullptr);
+        QAbstractButton* remove = dialogButton(box, QMessageBox::DestructiveRole);
+        if (c.confirmByKeys) {
+            for (int tab = 0; tab < 4 && QApplication::focusWidget() != remove; ++tab)
+                QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), remove) << "Tab does not reach the removal";
+            QTest::keyClick(box->windowHandle(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(remove, Qt::LeftButton);
+        }
+        tasks().runAll();
+        settle();
+        EXPECT_EQ(view().confirmation(), nullptr);
+        EXPECT_EQ(viewModel().tracks().size(), before - 1);
+    }
+    // The missing entry went, and one of the two copies.
+    qsizetype copies = 0;
+    for (const Track& track : viewModel().tracks()) {
+        EXPECT_NE(pathOf(track), missingPath);
+        copies += track.title == original.title && track.artist == original.artist;
+    }
+    EXPECT_EQ(copies, 1);
 }
 
 TEST_F(LibraryMaintenanceViewTest, CloudCardIsBusyWhileDownloadsRunAndDoneCloses)

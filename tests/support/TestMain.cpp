@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -35,8 +36,19 @@ int main(int argc, char** argv)
     useFolder("XDG_CONFIG_HOME", privateRoot.filePath(QStringLiteral("config")));
     useFolder("XDG_DATA_HOME", privateRoot.filePath(QStringLiteral("data")));
     useFolder("XDG_CACHE_HOME", privateRoot.filePath(QStringLiteral("cache")));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen screen is a desktop monitor's 1920 x 1080 rather than the
+    // platform's 800 x 600, so the windows open at their first sizes; the
+    // tests of smaller screens set up their own.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        const QString screens = privateRoot.filePath(QStringLiteral("screens.json"));
+        QFile file(screens);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080}]})") < 0)
+            return EXIT_FAILURE;
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
+    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
