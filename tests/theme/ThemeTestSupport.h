@@ -64,4 +64,36 @@ inline int luminance(const QColor& color)
     return (color.red() * 299 + color.green() * 587 + color.blue() * 114) / 1000;
 }
 
+// The contrast of two opaque colours as the accessibility guidelines measure
+// it: 1 for the same colour up to 21 for black against white; 3 is the least
+// they ask of a control's parts against what lies beside them.
+inline double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const auto relative = [&](const QColor& color) {
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double first = relative(a);
+    const double second = relative(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The strongest contrast against `fill` among the pixels of `band` that the
+// keyboard focus changed (`focused` against `unfocused`, two pictures of one
+// control): how clearly its focus ring stands apart from its fill there.
+inline double focusRingContrast(const QImage& unfocused, const QImage& focused, const QRect& band, const QColor& fill)
+{
+    double strongest = 1;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QColor now = pixelAt(focused, x, y);
+            if (colorDistance(now, pixelAt(unfocused, x, y)) > 8)
+                strongest = std::max(strongest, contrastRatio(now, fill));
+        }
+    }
+    return strongest;
+}
+
 } // namespace quillmere::test
