@@ -11,22 +11,23 @@
 #include "app/ChassisBezel.h"
 #include "app/DropOverlay.h"
 #include "app/MainShellView.h"
-#include "app/WindowChrome.h"
 #include "app/MaintenanceSheet.h"
 #include "app/SidebarView.h"
+#include "app/WindowChrome.h"
 #include "browser/BrowseModeTabs.h"
 #include "browser/LibraryContentView.h"
+#include "browser/LibraryMaintenanceView.h"
 #include "browser/LibraryToolbar.h"
 #include "browser/TrackColumns.h"
 #include "browser/TrackListView.h"
 #include "browser/TrackTableView.h"
-#include "browser/LibraryMaintenanceView.h"
 #include "player/FullScreenPlayerView.h"
 #include "player/NowPlayingPanel.h"
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
 #include "theme/SymbolButton.h"
+#include "theme/ThemeTestSupport.h"
 
 #include <QAction>
 #include <QBackingStore>
@@ -34,6 +35,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 
 namespace quillmere {
@@ -168,8 +172,8 @@ TEST_F(MainShellViewTest, NoControlLiesUnderTheWindowsOwnButtonsAtAnyWidth)
                     if (!button->isVisibleTo(main))
                         continue;
                     const QRect place(button->mapTo(main, QPoint()), button->size());
-                    EXPECT_FALSE(place.intersects(chrome)) << button->accessibleName().toStdString() << " at "
-                                                           << place.x() << "," << place.y();
+                    EXPECT_FALSE(place.intersects(chrome))
+                        << button->accessibleName().toStdString() << " at " << place.x() << "," << place.y();
                 }
             }
         }
@@ -504,6 +508,98 @@ TEST_F(MainShellViewTest, APaintTheWindowSystemAsksForRightAfterALibraryChangeSh
     for (int pass = 0; pass < 10; ++pass)
         QApplication::processEvents(); // whatever is still queued, and the paints it asks for
     EXPECT_TRUE(exposed == painted()) << "the first paint after the change showed the lists of before";
+}
+
+// A scroll bar's handle and groove as the style lays them out now.
+struct ScrollBarParts {
+    QRect handle;
+    QRect groove;
+};
+
+ScrollBarParts scrollBarParts(const QScrollBar& bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    option.upsideDown = bar.invertedAppearance();
+    return { bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar),
+        bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar) };
+}
+
+// The scroll bars of the library's column and of the queue: a user finds the
+// handle at a glance against its groove, and it brightens under the pointer
+// and again while dragged, on every background style.
+TEST_F(MainShellViewTest, ScrollBarHandlesStandOutFromTheirGroovesAndBrightenWhenPointedAtAndDragged)
+{
+    SceneWindow* main = showMain();
+    main->resize(1360, 720);
+    QList<Track> many;
+    QList<QueueItem> queue;
+    for (int i = 0; i < 200; ++i) {
+        const QString path = QStringLiteral("/music/many/%1.flac").arg(i);
+        many.append(test::libraryTrack(path, QStringLiteral("Track %1").arg(i)));
+        if (i < 60)
+            queue.append(test::queueEntry(path, QStringLiteral("Track %1").arg(i)));
+    }
+    viewModel().setTracks(many);
+    viewModel().setMode(LibraryMode::songs);
+    viewModel().setPlaylist(queue);
+    viewModel().setShowNowPlayingPanel(true);
+    viewModel().setAmbientColor(QColor(200, 60, 170)); // a vivid wash under the ambient style
+    const struct {
+        const char* name;
+        QScrollBar* bar;
+    } bars[] = {
+        { "library", shell()->contentView()->scrollArea()->verticalScrollBar() },
+        { "queue", shell()->nowPlayingPanel()->scrollArea()->verticalScrollBar() },
+    };
+    for (const BackgroundStyle style : { BackgroundStyle::dark, BackgroundStyle::oled, BackgroundStyle::ambient }) {
+        viewModel().setThemeBackgroundStyle(style);
+        QApplication::processEvents();
+        shell()->finishTransitions();
+        for (const auto& [name, bar] : bars) {
+            SCOPED_TRACE(testing::Message() << name << " " << rawValue(style).toStdString());
+            ASSERT_TRUE(test::waitUntil([bar = bar] {
+                return bar->isVisible() && bar->maximum() > 3 * bar->pageStep();
+            })) << bar->isVisible()
+                << " " << bar->maximum() << " " << bar->pageStep();
+            bar->setValue(0);
+            const ScrollBarParts parts = scrollBarParts(*bar);
+            ASSERT_GT(parts.groove.bottom() - parts.handle.bottom(), 20)
+                << "groove left under the handle: " << parts.handle.height() << " of " << parts.groove.height()
+                << " with " << bar->maximum() << " to scroll";
+            const QPoint onHandle = parts.handle.center();
+            const QPoint onGroove(parts.groove.center().x(), (parts.handle.bottom() + parts.groove.bottom()) / 2);
+            // The contrast of handle and groove as the window shows them now.
+            const auto contrast = [&, name = name, bar = bar](const char* state) {
+                QApplication::processEvents();
+                const QImage image = main->grab(QRect(bar->mapTo(main, QPoint()), bar->size())).toImage();
+                image.save(test::artifactPath(QStringLiteral("main/scroll-bar-%1-%2-%3.png")
+                                                  .arg(QLatin1String(name), rawValue(style), QLatin1String(state))));
+                return test::contrastRatio(
+                    test::pixelAt(image, onHandle.x(), onHandle.y()), test::pixelAt(image, onGroove.x(), onGroove.y()));
+            };
+            const double idle = contrast("idle");
+            QTest::mouseMove(bar, onHandle);
+            const double hovered = contrast("hovered");
+            QTest::mousePress(bar, Qt::LeftButton, {}, onHandle);
+            const double dragged = contrast("dragged");
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, onHandle);
+            QTest::mouseMove(shell()->sidebar(), QPoint(20, 300));
+            QApplication::processEvents();
+
+            EXPECT_GE(idle, 3.0);
+            EXPECT_GE(hovered, idle * 1.2);
+            EXPECT_GE(dragged, hovered * 1.2);
+        }
+    }
 }
 
 TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)
