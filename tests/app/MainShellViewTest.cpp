@@ -26,6 +26,7 @@
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
+#include "theme/Shapes.h"
 #include "theme/SymbolButton.h"
 #include "theme/ThemeTestSupport.h"
 
@@ -598,6 +599,57 @@ TEST_F(MainShellViewTest, ScrollBarHandlesStandOutFromTheirGroovesAndBrightenWhe
             EXPECT_GE(idle, 3.0);
             EXPECT_GE(hovered, idle * 1.2);
             EXPECT_GE(dragged, hovered * 1.2);
+        }
+    }
+}
+
+// The tidy-up sheet's card in each corner style: outside its rounded corners
+// the dimmed window shows, and its hairline runs round each corner unbroken.
+TEST_F(MainShellViewTest, TheTidyUpCardIsRoundedAndItsOutlineUnbrokenInEveryCornerStyle)
+{
+    SceneWindow* main = showMain();
+    main->resize(1360, 720);
+    viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")) });
+    viewModel().setUnavailablePaths({ QStringLiteral("/music/a.flac") });
+    viewModel().setShowMaintenance(true);
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        for (const CornerStyle style : { CornerStyle::sharp, CornerStyle::standard, CornerStyle::round }) {
+            SCOPED_TRACE(testing::Message() << rawValue(style).toStdString() << " " << int(language));
+            viewModel().setThemeCornerStyle(style);
+            MaintenanceSheet* sheet = shell()->maintenanceSheet();
+            // The sheet's content takes its new size, then the card follows it.
+            ASSERT_TRUE(test::waitUntil(
+                [sheet] { return sheet->view()->geometry() == sheet->cardGeometry().adjusted(1, 1, -1, -1); }));
+            const QImage image = main->grab().toImage();
+            image.save(test::artifactPath(
+                QStringLiteral("main/maintenance-corners-%1-%2.png")
+                    .arg(rawValue(style),
+                        language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh"))));
+            const QRect card = sheet->cardGeometry();
+            const QColor fill = AppTheme::windowBackground();
+
+            // Just inside each corner of the card's box, beyond its curve: the dimmed window or
+            // the hairline's edge, not the card's fill.
+            const QPoint corners[] = { card.topLeft() + QPoint(1, 1), card.topRight() + QPoint(-1, 1),
+                card.bottomLeft() + QPoint(1, -1), card.bottomRight() + QPoint(-1, -1) };
+            for (const QPoint& corner : corners) {
+                const QColor shown = test::pixelAt(image, corner.x(), corner.y());
+                EXPECT_GE(test::colorDistance(shown, fill), 3)
+                    << "at " << corner.x() << "," << corner.y() << ": " << shown.name().toStdString();
+            }
+
+            // The hairline, lighter than the card, at every point along its outline.
+            const QPainterPath outline
+                = Shapes::continuousRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::radiusLarge());
+            QStringList broken;
+            for (int step = 0; step < 600; ++step) {
+                const QPointF point = outline.pointAtPercent(step / 600.0);
+                const QColor shown = test::pixelAt(image, int(point.x()), int(point.y()));
+                if (test::luminance(shown) < test::luminance(fill) + 3)
+                    broken.append(QStringLiteral("%1,%2 %3").arg(point.x()).arg(point.y()).arg(shown.name()));
+            }
+            EXPECT_TRUE(broken.isEmpty()) << "where the outline does not show: " << broken.join(u';').toStdString();
         }
     }
 }
