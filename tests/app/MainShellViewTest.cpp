@@ -23,6 +23,7 @@
 #include "browser/TrackTableView.h"
 #include "player/FullScreenPlayerView.h"
 #include "player/NowPlayingPanel.h"
+#include "player/OutputMenuButton.h"
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
@@ -152,6 +153,43 @@ TEST_F(MainShellViewTest, TheSmallestWindowFitsItsContentWithThePanelOrWithoutIn
     QApplication::processEvents();
     EXPECT_GT(main->width(), narrow);
     EXPECT_EQ(main->size(), main->minimumSize());
+}
+
+// At the smallest window, with the panel and without, in both languages: the
+// player bar shows the output device's name and the track's quality whole.
+TEST_F(MainShellViewTest, AtTheSmallestWindowThePlayerBarShowsTheDeviceAndTheQualityWhole)
+{
+    SceneWindow* main = showMain();
+    devices().addDevice(QStringLiteral("Built-in Audio Analog Stereo"));
+    devices().announceListChange();
+    devices().announceDefaultChange();
+    QueueItem entry = test::queueEntry(
+        QStringLiteral("/music/a.flac"), QStringLiteral("Alpha"), QStringLiteral("Album"), QStringLiteral("Artist"));
+    entry.quality = QStringLiteral("FLAC 44.1 kHz / 16-bit");
+    viewModel().setPlaylist({ entry });
+    PlayerBar* bar = shell()->playerBar();
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        for (const bool panel : { true, false }) {
+            SCOPED_TRACE(testing::Message() << "zh " << (language != AppLanguage::english) << " panel " << panel);
+            viewModel().setShowNowPlayingPanel(panel);
+            shell()->finishTransitions();
+            QApplication::processEvents();
+            main->resize(1, 1);
+            QApplication::processEvents();
+            ASSERT_EQ(main->size(), main->minimumSize());
+            keep(QStringLiteral("smallest-bar-%1-%2")
+                     .arg(panel ? QStringLiteral("panel") : QStringLiteral("no-panel"))
+                     .arg(language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
+            ASSERT_EQ(viewModel().outputDeviceName(), QStringLiteral("Built-in Audio Analog Stereo"));
+            EXPECT_FALSE(bar->outputButton()->isNameTruncated())
+                << "the device's name is cut at " << bar->outputButton()->width() << " px in a window " << main->width()
+                << " px wide";
+            ASSERT_TRUE(bar->signalCapsule()->isVisible());
+            EXPECT_FALSE(bar->signalCapsule()->isTruncated())
+                << "the quality is cut at " << bar->signalCapsule()->width() << " px";
+        }
+    }
 }
 
 TEST_F(MainShellViewTest, NoControlLiesUnderTheWindowsOwnButtonsAtAnyWidth)
