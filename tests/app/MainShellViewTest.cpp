@@ -27,6 +27,7 @@
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
+#include "theme/FittedLabel.h"
 #include "theme/Shapes.h"
 #include "theme/SymbolButton.h"
 #include "theme/ThemeTestSupport.h"
@@ -690,6 +691,42 @@ TEST_F(MainShellViewTest, TheTidyUpCardIsRoundedAndItsOutlineUnbrokenInEveryCorn
             EXPECT_TRUE(broken.isEmpty()) << "where the outline does not show: " << broken.join(u';').toStdString();
         }
     }
+}
+
+// With the now-playing panel shown, the window's own buttons lie over the
+// panel's top: the queue's rows scrolled up pass under a clear band there,
+// never under the buttons.
+TEST_F(MainShellViewTest, TheQueuesRowsPassUnderAClearBandNotUnderTheWindowsOwnButtons)
+{
+    SceneWindow* main = showMain();
+    if (!main->chrome())
+        GTEST_SKIP() << "the window manager draws the frame";
+    main->resize(1360, 720);
+    QList<QueueItem> queue;
+    for (int i = 0; i < 60; ++i)
+        queue.append(test::queueEntry(QStringLiteral("/music/q/%1.flac").arg(i), QStringLiteral("Song %1").arg(i)));
+    viewModel().setPlaylist(queue);
+    viewModel().setShowNowPlayingPanel(true);
+    QApplication::processEvents();
+    shell()->finishTransitions();
+    const QRect chrome = main->chrome()->geometry();
+    QScrollArea* column = shell()->nowPlayingPanel()->scrollArea();
+    ASSERT_TRUE(column->verticalScrollBar()->isVisible());
+    const QImage atTop = main->grab(chrome).toImage();
+
+    // A click on the panel's title, then the keys a user scrolls a list with.
+    QWidget* title = shell()->nowPlayingPanel()->titleLabel();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QApplication::processEvents();
+    ASSERT_GT(column->verticalScrollBar()->value(), 0);
+    const QImage scrolled = main->grab(chrome).toImage();
+    main->grab().save(test::artifactPath(QStringLiteral("main/queue-scrolled-under-chrome.png")));
+
+    const QRect rows(column->viewport()->mapTo(main, QPoint()), column->viewport()->size());
+    EXPECT_FALSE(rows.intersects(chrome)) << "the rows' area reaches under the buttons";
+    EXPECT_TRUE(atTop == scrolled) << "what shows around the buttons changed with the scrolling";
 }
 
 TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)
