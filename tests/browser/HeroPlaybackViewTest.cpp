@@ -9,6 +9,7 @@
 #include "theme/BorderedButton.h"
 #include "theme/CapsuleLabel.h"
 #include "theme/CoverCache.h"
+#include "theme/FittedLabel.h"
 #include "theme/LinkText.h"
 
 #include <QTest>
@@ -122,6 +123,24 @@ TEST_F(HeroPlaybackViewTest, ShowsEachStateOfTrackAlbumAndPlayingInBothLanguages
                          .replace(QLatin1Char(' '), QLatin1Char('-')),
                     languageName(c.language)));
     }
+}
+
+// A long artist beside a long album: the names give way, the dash between them stays whole.
+TEST_F(HeroPlaybackViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhole)
+{
+    viewModel().setPlaylist({ queueEntry(QStringLiteral("/music/long.flac"), QStringLiteral("Adagio"),
+        QStringLiteral("Complete Recordings of the Late Symphonies and Concertos, Volume Two"),
+        QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble"), true) });
+    settle();
+    FittedLabel* dash = nullptr;
+    for (FittedLabel* label : hero().findChildren<FittedLabel*>())
+        if (label->text() == QStringLiteral("—"))
+            dash = label;
+    ASSERT_NE(dash, nullptr);
+    ASSERT_TRUE(dash->isVisible());
+    EXPECT_GE(dash->width(), dash->sizeHint().width());
+    EXPECT_FALSE(dash->isTruncated());
+    keepBrowserImage(renderView(hero()), QStringLiteral("hero-long-names"));
 }
 
 TEST_F(HeroPlaybackViewTest, FiguresFollowTheAlbumsYearAndTotalSecondsNotItsDurationText)

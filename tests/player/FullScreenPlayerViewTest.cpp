@@ -202,6 +202,29 @@ TEST_F(FullScreenPlayerViewTest, EntryShowsTitleLinksAndTheQualityCapsuleOnlyWhe
     EXPECT_FALSE(view().signalCapsule()->isVisible());
 }
 
+// A long artist beside a long album: the names give way, the dash between them stays whole.
+TEST_F(FullScreenPlayerViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhole)
+{
+    const QString artist = QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble");
+    const QString album = QStringLiteral("Complete Recordings of the Late Symphonies and Concertos, Volume Two");
+    viewModel().setPlaylist(
+        { test::queueEntry(QStringLiteral("/music/long.flac"), QStringLiteral("Adagio"), album, artist, true) });
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        show();
+        FittedLabel* dash = nullptr;
+        for (FittedLabel* label : view().linksRow()->findChildren<FittedLabel*>())
+            if (label->text() == QStringLiteral("—"))
+                dash = label;
+        ASSERT_NE(dash, nullptr);
+        ASSERT_TRUE(dash->isVisible());
+        EXPECT_GE(dash->width(), dash->sizeHint().width());
+        EXPECT_FALSE(dash->isTruncated());
+        EXPECT_LT(view().artistLink()->width(), view().artistLink()->sizeHint().width()) << "the names gave way";
+        keep(QStringLiteral("long-names-") + (language == AppLanguage::english ? "en" : "zh"));
+    }
+}
+
 TEST_F(FullScreenPlayerViewTest, ControlsCallTheViewModelAndShowItsModes)
 {
     loadAlbum(false);
