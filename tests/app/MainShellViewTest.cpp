@@ -40,7 +40,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 
 namespace quillmere {
@@ -113,7 +112,16 @@ TEST_F(MainShellViewTest, TheSmallestWindowFitsItsContentWithThePanelOrWithoutIn
     SceneWindow* main = showMain();
     LibraryToolbar* toolbar = shell()->contentView()->toolbar();
     TrackListView* rows = shell()->contentView()->trackTable()->listView();
+    PlayerBar* bar = shell()->playerBar();
     viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")) });
+    // A device and a track's quality of common lengths for the player bar.
+    devices().addDevice(QStringLiteral("Built-in Audio Analog Stereo"));
+    devices().announceListChange();
+    devices().announceDefaultChange();
+    QueueItem entry = test::queueEntry(
+        QStringLiteral("/music/a.flac"), QStringLiteral("Alpha"), QStringLiteral("Album"), QStringLiteral("Artist"));
+    entry.quality = QStringLiteral("FLAC 44.1 kHz / 16-bit");
+    viewModel().setPlaylist({ entry });
     for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
         viewModel().setLanguageSetting(language);
         for (const bool panel : { true, false }) {
@@ -142,6 +150,14 @@ TEST_F(MainShellViewTest, TheSmallestWindowFitsItsContentWithThePanelOrWithoutIn
                 = TrackColumns::cells(QRectF(0, 0, rows->width(), 40), TrackColumns::kQualityCellWidth);
             EXPECT_GE(cells.title.width(), MainShellView::kTrackTitleMinimumWidth);
             EXPECT_GE(cells.title.left(), 0);
+            // The player bar shows the output device's name and the track's quality whole.
+            ASSERT_EQ(viewModel().outputDeviceName(), QStringLiteral("Built-in Audio Analog Stereo"));
+            EXPECT_FALSE(bar->outputButton()->isNameTruncated())
+                << "the device's name is cut at " << bar->outputButton()->width() << " px in a window " << main->width()
+                << " px wide";
+            ASSERT_TRUE(bar->signalCapsule()->isVisible());
+            EXPECT_FALSE(bar->signalCapsule()->isTruncated())
+                << "the quality is cut at " << bar->signalCapsule()->width() << " px";
             keep(QStringLiteral("smallest-%1-%2")
                      .arg(panel ? QStringLiteral("panel") : QStringLiteral("no-panel"))
                      .arg(language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
@@ -154,43 +170,6 @@ TEST_F(MainShellViewTest, TheSmallestWindowFitsItsContentWithThePanelOrWithoutIn
     QApplication::processEvents();
     EXPECT_GT(main->width(), narrow);
     EXPECT_EQ(main->size(), main->minimumSize());
-}
-
-// At the smallest window, with the panel and without, in both languages: the
-// player bar shows the output device's name and the track's quality whole.
-TEST_F(MainShellViewTest, AtTheSmallestWindowThePlayerBarShowsTheDeviceAndTheQualityWhole)
-{
-    SceneWindow* main = showMain();
-    devices().addDevice(QStringLiteral("Built-in Audio Analog Stereo"));
-    devices().announceListChange();
-    devices().announceDefaultChange();
-    QueueItem entry = test::queueEntry(
-        QStringLiteral("/music/a.flac"), QStringLiteral("Alpha"), QStringLiteral("Album"), QStringLiteral("Artist"));
-    entry.quality = QStringLiteral("FLAC 44.1 kHz / 16-bit");
-    viewModel().setPlaylist({ entry });
-    PlayerBar* bar = shell()->playerBar();
-    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
-        viewModel().setLanguageSetting(language);
-        for (const bool panel : { true, false }) {
-            SCOPED_TRACE(testing::Message() << "zh " << (language != AppLanguage::english) << " panel " << panel);
-            viewModel().setShowNowPlayingPanel(panel);
-            shell()->finishTransitions();
-            QApplication::processEvents();
-            main->resize(1, 1);
-            QApplication::processEvents();
-            ASSERT_EQ(main->size(), main->minimumSize());
-            keep(QStringLiteral("smallest-bar-%1-%2")
-                     .arg(panel ? QStringLiteral("panel") : QStringLiteral("no-panel"))
-                     .arg(language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
-            ASSERT_EQ(viewModel().outputDeviceName(), QStringLiteral("Built-in Audio Analog Stereo"));
-            EXPECT_FALSE(bar->outputButton()->isNameTruncated())
-                << "the device's name is cut at " << bar->outputButton()->width() << " px in a window " << main->width()
-                << " px wide";
-            ASSERT_TRUE(bar->signalCapsule()->isVisible());
-            EXPECT_FALSE(bar->signalCapsule()->isTruncated())
-                << "the quality is cut at " << bar->signalCapsule()->width() << " px";
-        }
-    }
 }
 
 TEST_F(MainShellViewTest, NoControlLiesUnderTheWindowsOwnButtonsAtAnyWidth)
@@ -558,17 +537,7 @@ struct ScrollBarParts {
 
 ScrollBarParts scrollBarParts(const QScrollBar& bar)
 {
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.sliderPosition = bar.sliderPosition();
-    option.sliderValue = bar.value();
-    option.singleStep = bar.singleStep();
-    option.pageStep = bar.pageStep();
-    option.upsideDown = bar.invertedAppearance();
+    const QStyleOptionSlider option = test::sliderOption(bar);
     return { bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar),
         bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar) };
 }
@@ -657,7 +626,11 @@ TEST_F(MainShellViewTest, TheTidyUpCardIsRoundedAndItsOutlineUnbrokenInEveryCorn
             SCOPED_TRACE(testing::Message() << rawValue(style).toStdString() << " " << int(language));
             viewModel().setThemeCornerStyle(style);
             MaintenanceSheet* sheet = shell()->maintenanceSheet();
-            // The sheet's content takes its new size, then the card follows it.
+            // The sheet's content takes its new size and lays it out, then the card follows it.
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::sendPostedEvents();
+                QApplication::processEvents();
+            }
             ASSERT_TRUE(test::waitUntil(
                 [sheet] { return sheet->view()->geometry() == sheet->cardGeometry().adjusted(1, 1, -1, -1); }));
             const QImage image = main->grab().toImage();

@@ -9,7 +9,6 @@
 #include "theme/BorderedButton.h"
 #include "theme/CapsuleLabel.h"
 #include "theme/CoverCache.h"
-#include "theme/FittedLabel.h"
 #include "theme/LinkText.h"
 
 #include <QTest>
@@ -132,14 +131,7 @@ TEST_F(HeroPlaybackViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhole)
         QStringLiteral("Complete Recordings of the Late Symphonies and Concertos, Volume Two"),
         QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble"), true) });
     settle();
-    FittedLabel* dash = nullptr;
-    for (FittedLabel* label : hero().findChildren<FittedLabel*>())
-        if (label->text() == QStringLiteral("—"))
-            dash = label;
-    ASSERT_NE(dash, nullptr);
-    ASSERT_TRUE(dash->isVisible());
-    EXPECT_GE(dash->width(), dash->sizeHint().width());
-    EXPECT_FALSE(dash->isTruncated());
+    EXPECT_TRUE(labelShowsWhole(hero(), QStringLiteral("—")));
     keepBrowserImage(renderView(hero()), QStringLiteral("hero-long-names"));
 }
 

@@ -16,6 +16,7 @@
 #include "model/LocalizationStorage.h"
 #include "platform/PreferredLanguages.h"
 #include "theme/BorderedButton.h"
+#include "theme/DarkStyle.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -256,6 +257,7 @@ TEST_F(LibraryContentViewTest, CancellingTheEmptyLibrarysChooserLeavesTheCard)
 // the default accent and in a dark and a light one of the user's.
 TEST_F(LibraryContentViewTest, TabShowsARingClearlyApartFromTheFillOfEveryButton)
 {
+    applyDarkStyle(); // the window's dark background behind the buttons, as the program has it
     auto view = makeView();
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));

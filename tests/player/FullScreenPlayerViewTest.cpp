@@ -15,6 +15,7 @@
 #include "theme/LinkText.h"
 #include "theme/Motion.h"
 #include "theme/SymbolButton.h"
+#include "theme/ThemeTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -212,14 +213,7 @@ TEST_F(FullScreenPlayerViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhol
     for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
         viewModel().setLanguageSetting(language);
         show();
-        FittedLabel* dash = nullptr;
-        for (FittedLabel* label : view().linksRow()->findChildren<FittedLabel*>())
-            if (label->text() == QStringLiteral("—"))
-                dash = label;
-        ASSERT_NE(dash, nullptr);
-        ASSERT_TRUE(dash->isVisible());
-        EXPECT_GE(dash->width(), dash->sizeHint().width());
-        EXPECT_FALSE(dash->isTruncated());
+        EXPECT_TRUE(test::labelShowsWhole(*view().linksRow(), QStringLiteral("—")));
         EXPECT_LT(view().artistLink()->width(), view().artistLink()->sizeHint().width()) << "the names gave way";
         keep(QStringLiteral("long-names-") + (language == AppLanguage::english ? "en" : "zh"));
     }

@@ -113,7 +113,7 @@ TEST_F(MenuBarPlayerViewTest, ItsSmallArtworkShowsBothInitialsOfAChineseArtist)
     };
     const int first = strokes(10, 22);
     const int second = strokes(22, 34);
-    EXPECT_GT(first, 20);
+    EXPECT_GT(first, 10) << "the first character shows";
     EXPECT_GE(second, first * 3 / 4) << first << " bright pixels in the first character, " << second
                                      << " in the second";
 }

@@ -1,13 +1,20 @@
 #pragma once
 
-// Rendering views into images and reading their pixels, for the theme tests.
+// Rendering views into images and reading their pixels, for the theme tests;
+// where a label or a slider's parts show.
 
 #include "support/TestSupport.h"
+#include "theme/FittedLabel.h"
 
+#include <QAbstractSlider>
 #include <QColor>
 #include <QImage>
 #include <QRegion>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -94,6 +101,41 @@ inline double focusRingContrast(const QImage& unfocused, const QImage& focused, 
         }
     }
     return strongest;
+}
+
+// The style option a scroll bar or a horizontal slider paints with now: its
+// range, position and steps, for asking the style where its parts lie.
+inline QStyleOptionSlider sliderOption(const QAbstractSlider& slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.subControls = QStyle::SC_All;
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.singleStep = slider.singleStep();
+    option.pageStep = slider.pageStep();
+    option.upsideDown = slider.invertedAppearance();
+    return option;
+}
+
+// Whether the label reading `text` among the children of `parent` shows and
+// has its whole width, its text not cut.
+inline testing::AssertionResult labelShowsWhole(const QWidget& parent, const QString& text)
+{
+    for (const FittedLabel* label : parent.findChildren<FittedLabel*>()) {
+        if (label->text() != text)
+            continue;
+        if (!label->isVisible())
+            return testing::AssertionFailure() << "the label is hidden";
+        if (label->width() < label->sizeHint().width() || label->isTruncated())
+            return testing::AssertionFailure()
+                << "the label is " << label->width() << " px wide of " << label->sizeHint().width();
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "no label reads it";
 }
 
 } // namespace quillmere::test
