@@ -1,10 +1,13 @@
 #include "app/ColorWell.h"
 
 #include "theme/AppTheme.h"
+#include "theme/FocusRing.h"
 #include "theme/Shapes.h"
 
 #include <QColorDialog>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace quillmere {
 namespace {
@@ -68,6 +71,12 @@ void ColorWell::paintEvent(QPaintEvent*)
     painter.fillPath(Shapes::continuousRoundedRect(swatch, kRadius - kInset + 1), shown);
     if (isDown())
         painter.fillPath(Shapes::continuousRoundedRect(bounds, kRadius), QColor(0, 0, 0, 60));
+    if (hasFocus()) { // reached with the keyboard
+        FocusRing::paint(painter, [&](qreal inset) {
+            return Shapes::continuousRoundedRect(
+                bounds.adjusted(inset, inset, -inset, -inset), std::max(0.0, kRadius - inset));
+        });
+    }
 }
 
 } // namespace quillmere

@@ -43,8 +43,8 @@ QRect MaintenanceSheet::cardGeometry() const
 
 void MaintenanceSheet::placeCard()
 {
-    // Inside the card's hairline.
-    m_view->setGeometry(cardGeometry().adjusted(1, 1, -1, -1));
+    const int hairline = LibraryMaintenanceView::kCardHairline;
+    m_view->setGeometry(cardGeometry().adjusted(hairline, hairline, -hairline, -hairline));
 }
 
 void MaintenanceSheet::paintEvent(QPaintEvent*)

@@ -56,6 +56,8 @@ HeroPlaybackView::HeroPlaybackView(LibraryViewModel& library, QWidget* parent)
     links->setSpacing(kLinkSpacing);
     m_artistLink = new LinkText({}, ThemeFonts::font(14, FontWeight::semibold), AppTheme::secondaryText(), {});
     m_dash = new FittedLabel(QStringLiteral("—"), ThemeFonts::font(14, FontWeight::medium), AppTheme::tertiaryText());
+    // Long names give way around the dash; the dash itself stays whole.
+    m_dash->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_albumLink = new LinkText({}, ThemeFonts::font(14, FontWeight::medium), AppTheme::secondaryText(), {});
     links->addWidget(m_artistLink);
     links->addWidget(m_dash);

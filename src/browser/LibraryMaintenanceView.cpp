@@ -4,6 +4,8 @@
 #include "browser/MaintenanceSection.h"
 #include "theme/FittedLabel.h"
 #include "theme/Glyphs.h"
+#include "theme/PaintBands.h"
+#include "theme/Shapes.h"
 #include "theme/SubtlePanel.h"
 #include "theme/SymbolButton.h"
 #include "theme/SymbolView.h"
@@ -12,10 +14,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillmere {
 namespace {
@@ -147,10 +152,16 @@ void LibraryMaintenanceView::keyPressEvent(QKeyEvent* event)
 }
 
 // The window background of the moment, so the sheet follows the background setting.
-void LibraryMaintenanceView::paintEvent(QPaintEvent*)
+void LibraryMaintenanceView::paintEvent(QPaintEvent* event)
 {
+    // The sheet sets the view inside its card's hairline: only the card's
+    // rounded inside is filled, so the hairline and the backdrop show whole
+    // at the corners.
     QPainter painter(this);
-    painter.fillRect(rect(), AppTheme::windowBackground());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath inside
+        = Shapes::continuousRoundedRect(QRectF(rect()), std::max(0.0, AppTheme::radiusLarge() - kCardHairline));
+    paintInBands(painter, event->region(), [&] { painter.fillPath(inside, AppTheme::windowBackground()); });
 }
 
 void LibraryMaintenanceView::resizeEvent(QResizeEvent* event)

@@ -46,6 +46,10 @@ public:
     static constexpr int kMaximumListHeight = 380;
     static constexpr int kMissingRowLimit = 6;
     static constexpr int kDuplicateRowLimit = 5;
+    // The sheet's card is a rounded rectangle of the theme's large radius
+    // with a hairline of this width; the view lies inside the hairline and
+    // paints only the card's rounded inside.
+    static constexpr int kCardHairline = 1;
 
     explicit LibraryMaintenanceView(LibraryViewModel& library, QWidget* parent = nullptr);
 

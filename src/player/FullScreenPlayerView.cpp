@@ -151,6 +151,8 @@ void FullScreenPlayerView::buildControls()
         m_links);
     m_dash = new FittedLabel(
         QStringLiteral("—"), ThemeFonts::font(15, FontWeight::medium), AppTheme::tertiaryText(), m_links);
+    // Long names give way around the dash; the dash itself stays whole.
+    m_dash->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_albumLink = new LinkText(
         QString(), ThemeFonts::font(15, FontWeight::medium), AppTheme::secondaryText(),
         [this] {

@@ -34,15 +34,24 @@ NowPlayingPanel::NowPlayingPanel(LibraryViewModel& library, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_scroll = new ScrollColumn(this);
 
+    // The title stays above the scrolling card and queue: rows scrolled up
+    // pass under it, never under the window's own buttons at the top right.
+    // A click on it still gives the column the keys.
+    auto* header = new QWidget;
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(kPadding, kPadding, kPadding, 0);
+    m_title = new FittedLabel({}, ThemeFonts::font(18, FontWeight::bold), AppTheme::primaryText());
+    headerLayout->addWidget(m_title);
+    header->setFocusPolicy(Qt::ClickFocus);
+    header->setFocusProxy(m_scroll);
+
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kPadding);
-    m_title = new FittedLabel({}, ThemeFonts::font(18, FontWeight::bold), AppTheme::primaryText());
     m_card = new NowPlayingCard(library);
     m_queue = new QueueView(library);
-    column->addWidget(m_title);
     column->addWidget(m_card);
     column->addWidget(m_queue);
     column->addStretch(1);
@@ -50,7 +59,9 @@ NowPlayingPanel::NowPlayingPanel(LibraryViewModel& library, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(m_scroll, 1);
 
     m_toast = new StatusToast(this);
     m_toast->hide();

@@ -1,9 +1,9 @@
 #pragma once
 
 // The now-playing column at the right of the main window: on a dark backdrop,
-// one scrolling column (its scroll bar and keys as a list's) with the title "Now Playing",
-// the card of the current entry (NowPlayingCard) and the play queue
-// (QueueView); and while the status line holds a message, that message as a
+// the title "Now Playing", and under it one scrolling column (its scroll bar
+// and keys as a list's) with the card of the current entry (NowPlayingCard)
+// and the play queue (QueueView); and while the status line holds a message, that message as a
 // toast (StatusToast) floating 14 px above the bottom edge, over the content.
 // The toast fades in and out in 0.2 s; a new message replaces the shown one
 // in place.

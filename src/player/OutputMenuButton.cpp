@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
@@ -98,10 +99,24 @@ QSize OutputMenuButton::sizeHint() const
     return { std::min(kMaximumWidth, int(std::ceil(width))), int(std::ceil(height)) };
 }
 
+// The name whole at its least scale (or the button's whole width): the bar
+// gives way elsewhere first, and its smallest width grows by what the name needs.
 QSize OutputMenuButton::minimumSizeHint() const
 {
-    const QSize hint = sizeHint();
-    return { int(std::ceil(Glyphs::boxSide(kSymbolSize) + kSpacing)), hint.height() };
+    const qreal name = TextFit::naturalWidth(m_library.outputDeviceName(), labelFont()) * kMinimumScale;
+    const qreal width = Glyphs::boxSide(kSymbolSize) + kSpacing + name;
+    return { std::min(kMaximumWidth, int(std::ceil(width))), sizeHint().height() };
+}
+
+TextFit::Fitted OutputMenuButton::fittedName() const
+{
+    const qreal room = std::max(0.0, width() - Glyphs::boxSide(kSymbolSize) - kSpacing);
+    return TextFit::fit(m_library.outputDeviceName(), labelFont(), room, labelRules());
+}
+
+bool OutputMenuButton::isNameTruncated() const
+{
+    return fittedName().truncated;
 }
 
 void OutputMenuButton::paintEvent(QPaintEvent*)
@@ -116,9 +131,8 @@ void OutputMenuButton::paintEvent(QPaintEvent*)
     Glyphs::draw(painter, symbol, u"hifispeaker.2", kSymbolSize, symbolColor);
 
     const QRectF text(side + kSpacing, 0, width() - side - kSpacing, height());
-    const TextFit::Fitted fitted = TextFit::fit(m_library.outputDeviceName(), labelFont(), text.width(), labelRules());
     painter.setPen(AppTheme::secondaryText());
-    TextFit::draw(painter, text, fitted, labelFont(), Qt::AlignLeft | Qt::AlignVCenter);
+    TextFit::draw(painter, text, fittedName(), labelFont(), Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 } // namespace quillmere

@@ -10,6 +10,8 @@
 //
 // Thread: main thread.
 
+#include "theme/TextFit.h"
+
 #include <QAbstractButton>
 #include <QMenu>
 #include <QPointer>
@@ -31,6 +33,9 @@ public:
     // The menu shown now, if any.
     QMenu* openMenu() const { return m_menu; }
 
+    // Whether the device's name shown now leaves something out.
+    bool isNameTruncated() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -40,6 +45,7 @@ protected:
 private:
     void showMenu();
     void refresh();
+    TextFit::Fitted fittedName() const;
 
     LibraryViewModel& m_library;
     QPointer<QMenu> m_menu;

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
@@ -42,6 +43,8 @@ constexpr int kVolumeSteps = 1000;
 constexpr int kVolumeWidth = 94;
 constexpr int kVolumePadding = 4;
 constexpr int kSignalMaximumWidth = 230;
+// A signal path of the common length: a file played at its own rate.
+constexpr char16_t kCommonSignalPath[] = u"FLAC · 24-bit · 44.1 kHz";
 constexpr int kPlaySide = 42;
 constexpr qreal kBackdropOpacity = 0.86;
 
@@ -81,10 +84,12 @@ QWidget* padded(QWidget* content, int left, int right)
 }
 
 // The signal capsule's place in the right group: as wide as the capsule can
-// be (230) where the row has room, down to the capsule's least where it has
-// not, whatever the capsule says and whether it shows, so that the transport
-// midway between the groups stays in place from track to track. The capsule
-// stands at its right end.
+// be (230) where the row has room, down to what a common signal path needs
+// where it has not (longer ones, a rate conversion, shrink and are then cut,
+// their whole text in the tool tip), whatever the capsule says and whether it
+// shows, so that the transport midway between the groups stays in place from
+// track to track, and the smallest window does not change with the track.
+// The capsule stands at its right end.
 class SignalSlot : public QWidget {
 public:
     explicit SignalSlot(CapsuleLabel* capsule)
@@ -98,7 +103,11 @@ public:
     }
 
     QSize sizeHint() const override { return { kSignalMaximumWidth, m_capsule->sizeHint().height() }; }
-    QSize minimumSizeHint() const override { return m_capsule->minimumSizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        const qreal legible = CapsuleLabel::leastWidth(QString::fromUtf16(kCommonSignalPath), m_capsule->icon());
+        return { std::min(kSignalMaximumWidth, int(std::ceil(legible))), m_capsule->sizeHint().height() };
+    }
 
 private:
     CapsuleLabel* m_capsule;

@@ -1,6 +1,7 @@
 #include "player/ToggleSwitch.h"
 
 #include "theme/AppTheme.h"
+#include "theme/FocusRing.h"
 #include "theme/Shapes.h"
 
 #include <QPainter>
@@ -30,8 +31,10 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const QRectF track = QRectF(0, (height() - kHeight) / 2.0, kWidth, kHeight);
     const QPainterPath capsule = Shapes::capsule(track);
     painter.fillPath(capsule, isChecked() ? AppTheme::accent() : QColor(255, 255, 255, 46));
-    if (hasFocus())
-        painter.strokePath(capsule, QPen(AppTheme::primaryText(), 1.5));
+    if (hasFocus()) { // reached with the keyboard; the knob lies over the ring
+        FocusRing::paint(
+            painter, [&](qreal inset) { return Shapes::capsule(track.adjusted(inset, inset, -inset, -inset)); });
+    }
     const qreal knob = kHeight - 2 * kKnobInset;
     const qreal x = isChecked() ? track.right() - kKnobInset - knob : track.left() + kKnobInset;
     painter.setPen(Qt::NoPen);

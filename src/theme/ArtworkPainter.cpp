@@ -33,6 +33,7 @@ constexpr qreal kTitleShadowBlur = 8;
 constexpr qreal kTitleShadowOpacity = 0.33;
 constexpr qreal kInitialsOpacity = 0.78;
 constexpr int kInitialsSize = 11;
+constexpr qreal kInitialsMinimumScale = 0.8;
 constexpr int kTitleSize = 13;
 constexpr int kPlaceholderSymbolSize = 26;
 
@@ -157,7 +158,10 @@ void paintGeneratedText(QPainter& painter, const QRectF& square, const Album& al
 
     const QFont initialsFont = ThemeFonts::font(kInitialsSize, FontWeight::black, FontDesign::rounded);
     const QString letters = initials(album.artist());
-    const TextFit::Fitted initialsFit = TextFit::fit(letters, initialsFont, inner.width());
+    // Two wide characters (a Chinese name's) need more than a small square's
+    // room: they shrink a little rather than lose the second one.
+    const TextFit::Fitted initialsFit
+        = TextFit::fit(letters, initialsFont, inner.width(), { .minimumScale = kInitialsMinimumScale });
     painter.setPen(withOpacity(Qt::white, kInitialsOpacity));
     TextFit::draw(painter, inner, initialsFit, initialsFont, Qt::AlignLeft | Qt::AlignTop);
 

@@ -1,5 +1,6 @@
 #include "theme/BorderedButton.h"
 
+#include "theme/FocusRing.h"
 #include "theme/Glyphs.h"
 #include "theme/PaintBands.h"
 #include "theme/Shapes.h"
@@ -94,8 +95,12 @@ void BorderedButton::paintEvent(QPaintEvent*)
         foreground = tint;
     }
 
-    if (hasFocus()) // reached with the keyboard
-        strokeInBands(painter, shape, QPen(ThemeColor::accent(0.8).value(), 1.5));
+    if (hasFocus()) { // reached with the keyboard
+        FocusRing::paint(painter, [&](qreal inset) {
+            return Shapes::continuousRoundedRect(
+                bezel.adjusted(inset, inset, -inset, -inset), std::max(0.0, kCornerRadius - inset));
+        });
+    }
 
     const int textSize = m_font.pixelSize() > 0 ? m_font.pixelSize() : 12;
     // Content centred; offered less than its ideal width, the text is truncated.

@@ -40,6 +40,13 @@ qreal contentHeight(const QString& icon)
     return icon.isEmpty() ? text : std::max(text, Glyphs::boxSide(kTextSize));
 }
 
+// The text as it fits a chip `width` wide.
+TextFit::Fitted fittedText(const QString& text, const QString& icon, qreal width)
+{
+    const qreal room = std::max(0.0, width - 2 * kPaddingX - iconWidth(icon));
+    return TextFit::fit(text, textFont(), room, { .maxLines = 1, .minimumScale = kMinimumScale });
+}
+
 } // namespace
 
 CapsuleLabel::CapsuleLabel(const QString& text, const QString& icon, ThemeColor tint, QWidget* parent)
@@ -77,6 +84,11 @@ QSizeF CapsuleLabel::idealSize(const QString& text, const QString& icon)
     return { width, kPaddingY + contentHeight(icon) + kPaddingY };
 }
 
+qreal CapsuleLabel::leastWidth(const QString& text, const QString& icon)
+{
+    return kPaddingX + iconWidth(icon) + TextFit::naturalWidth(text, textFont()) * kMinimumScale + kPaddingX;
+}
+
 QSize CapsuleLabel::sizeHint() const
 {
     const QSizeF ideal = idealSize(m_text, m_icon);
@@ -105,12 +117,15 @@ void CapsuleLabel::paint(
         left += side + kSpacing;
     }
     const QRectF textRect(left, content.top(), std::max(0.0, content.right() - left), content.height());
-    const QFont font = textFont();
-    const TextFit::Fitted fitted
-        = TextFit::fit(text, font, textRect.width(), { .maxLines = 1, .minimumScale = kMinimumScale });
     painter.setPen(tint);
-    TextFit::draw(painter, textRect, fitted, font, Qt::AlignLeft | Qt::AlignVCenter);
+    TextFit::draw(
+        painter, textRect, fittedText(text, icon, rect.width()), textFont(), Qt::AlignLeft | Qt::AlignVCenter);
     painter.restore();
+}
+
+bool CapsuleLabel::isTruncated() const
+{
+    return fittedText(m_text, m_icon, width()).truncated;
 }
 
 void CapsuleLabel::paintEvent(QPaintEvent*)

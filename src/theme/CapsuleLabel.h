@@ -33,11 +33,16 @@ public:
     ThemeColor tint() const { return m_tint; }
     void setTint(ThemeColor tint);
 
+    // Whether the text shown now leaves something out.
+    bool isTruncated() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
     // The chip's size with its text at full size.
     static QSizeF idealSize(const QString& text, const QString& icon);
+    // The least width at which the chip shows its text whole (shrunk as far as it may).
+    static qreal leastWidth(const QString& text, const QString& icon);
     // Draws the chip filling `rect`, for views that paint chips themselves.
     static void paint(
         QPainter& painter, const QRectF& rect, const QString& text, const QString& icon, const QColor& tint);

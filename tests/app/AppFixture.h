@@ -61,6 +61,7 @@ protected:
             auto devices = std::make_unique<FakeOutputDevices>();
             engine->attachDevices(devices.get());
             m_engine = engine.get();
+            m_devices = devices.get();
             m_defaults = std::make_unique<Defaults>(m_dir.filePath(QStringLiteral("defaults.json")));
             m_app = std::make_unique<QuillmereApp>(LibraryViewModel::Services {
                 .defaults = *m_defaults,
@@ -76,6 +77,7 @@ protected:
     LibraryViewModel& viewModel() { return app().viewModel(); }
     WindowTable& windows() { return app().windows(); }
     FakePlaybackEngine& engine() { return *m_engine; }
+    FakeOutputDevices& devices() { return *m_devices; }
     Defaults& defaults() { return *m_defaults; }
     ManualScheduler& scheduler() { return m_scheduler; }
     const std::vector<RecordingOpenPanel::Shown>& panelsShown() const { return m_panelsShown; }
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<Defaults> m_defaults;
     std::vector<RecordingOpenPanel::Shown> m_panelsShown;
     FakePlaybackEngine* m_engine = nullptr;
+    FakeOutputDevices* m_devices = nullptr;
     std::unique_ptr<QuillmereApp> m_app;
 };
 

@@ -11,22 +11,26 @@
 #include "app/ChassisBezel.h"
 #include "app/DropOverlay.h"
 #include "app/MainShellView.h"
-#include "app/WindowChrome.h"
 #include "app/MaintenanceSheet.h"
 #include "app/SidebarView.h"
+#include "app/WindowChrome.h"
 #include "browser/BrowseModeTabs.h"
 #include "browser/LibraryContentView.h"
+#include "browser/LibraryMaintenanceView.h"
 #include "browser/LibraryToolbar.h"
 #include "browser/TrackColumns.h"
 #include "browser/TrackListView.h"
 #include "browser/TrackTableView.h"
-#include "browser/LibraryMaintenanceView.h"
 #include "player/FullScreenPlayerView.h"
 #include "player/NowPlayingPanel.h"
+#include "player/OutputMenuButton.h"
 #include "player/PlayerBar.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
+#include "theme/FittedLabel.h"
+#include "theme/Shapes.h"
 #include "theme/SymbolButton.h"
+#include "theme/ThemeTestSupport.h"
 
 #include <QAction>
 #include <QBackingStore>
@@ -34,6 +38,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace quillmere {
@@ -106,7 +112,16 @@ TEST_F(MainShellViewTest, TheSmallestWindowFitsItsContentWithThePanelOrWithoutIn
     SceneWindow* main = showMain();
     LibraryToolbar* toolbar = shell()->contentView()->toolbar();
     TrackListView* rows = shell()->contentView()->trackTable()->listView();
+    PlayerBar* bar = shell()->playerBar();
     viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")) });
+    // A device and a track's quality of common lengths for the player bar.
+    devices().addDevice(QStringLiteral("Built-in Audio Analog Stereo"));
+    devices().announceListChange();
+    devices().announceDefaultChange();
+    QueueItem entry = test::queueEntry(
+        QStringLiteral("/music/a.flac"), QStringLiteral("Alpha"), QStringLiteral("Album"), QStringLiteral("Artist"));
+    entry.quality = QStringLiteral("FLAC 44.1 kHz / 16-bit");
+    viewModel().setPlaylist({ entry });
     for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
         viewModel().setLanguageSetting(language);
         for (const bool panel : { true, false }) {
@@ -135,6 +150,14 @@ TEST_F(MainShellViewTest, TheSmallestWindowFitsItsContentWithThePanelOrWithoutIn
                 = TrackColumns::cells(QRectF(0, 0, rows->width(), 40), TrackColumns::kQualityCellWidth);
             EXPECT_GE(cells.title.width(), MainShellView::kTrackTitleMinimumWidth);
             EXPECT_GE(cells.title.left(), 0);
+            // The player bar shows the output device's name and the track's quality whole.
+            ASSERT_EQ(viewModel().outputDeviceName(), QStringLiteral("Built-in Audio Analog Stereo"));
+            EXPECT_FALSE(bar->outputButton()->isNameTruncated())
+                << "the device's name is cut at " << bar->outputButton()->width() << " px in a window " << main->width()
+                << " px wide";
+            ASSERT_TRUE(bar->signalCapsule()->isVisible());
+            EXPECT_FALSE(bar->signalCapsule()->isTruncated())
+                << "the quality is cut at " << bar->signalCapsule()->width() << " px";
             keep(QStringLiteral("smallest-%1-%2")
                      .arg(panel ? QStringLiteral("panel") : QStringLiteral("no-panel"))
                      .arg(language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
@@ -168,8 +191,8 @@ TEST_F(MainShellViewTest, NoControlLiesUnderTheWindowsOwnButtonsAtAnyWidth)
                     if (!button->isVisibleTo(main))
                         continue;
                     const QRect place(button->mapTo(main, QPoint()), button->size());
-                    EXPECT_FALSE(place.intersects(chrome)) << button->accessibleName().toStdString() << " at "
-                                                           << place.x() << "," << place.y();
+                    EXPECT_FALSE(place.intersects(chrome))
+                        << button->accessibleName().toStdString() << " at " << place.x() << "," << place.y();
                 }
             }
         }
@@ -504,6 +527,179 @@ TEST_F(MainShellViewTest, APaintTheWindowSystemAsksForRightAfterALibraryChangeSh
     for (int pass = 0; pass < 10; ++pass)
         QApplication::processEvents(); // whatever is still queued, and the paints it asks for
     EXPECT_TRUE(exposed == painted()) << "the first paint after the change showed the lists of before";
+}
+
+// A scroll bar's handle and groove as the style lays them out now.
+struct ScrollBarParts {
+    QRect handle;
+    QRect groove;
+};
+
+ScrollBarParts scrollBarParts(const QScrollBar& bar)
+{
+    const QStyleOptionSlider option = test::sliderOption(bar);
+    return { bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar),
+        bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar) };
+}
+
+// The scroll bars of the library's column and of the queue: a user finds the
+// handle at a glance against its groove, and it brightens under the pointer
+// and again while dragged, on every background style.
+TEST_F(MainShellViewTest, ScrollBarHandlesStandOutFromTheirGroovesAndBrightenWhenPointedAtAndDragged)
+{
+    SceneWindow* main = showMain();
+    main->resize(1360, 720);
+    QList<Track> many;
+    QList<QueueItem> queue;
+    for (int i = 0; i < 200; ++i) {
+        const QString path = QStringLiteral("/music/many/%1.flac").arg(i);
+        many.append(test::libraryTrack(path, QStringLiteral("Track %1").arg(i)));
+        if (i < 60)
+            queue.append(test::queueEntry(path, QStringLiteral("Track %1").arg(i)));
+    }
+    viewModel().setTracks(many);
+    viewModel().setMode(LibraryMode::songs);
+    viewModel().setPlaylist(queue);
+    viewModel().setShowNowPlayingPanel(true);
+    viewModel().setAmbientColor(QColor(200, 60, 170)); // a vivid wash under the ambient style
+    const struct {
+        const char* name;
+        QScrollBar* bar;
+    } bars[] = {
+        { "library", shell()->contentView()->scrollArea()->verticalScrollBar() },
+        { "queue", shell()->nowPlayingPanel()->scrollArea()->verticalScrollBar() },
+    };
+    for (const BackgroundStyle style : { BackgroundStyle::dark, BackgroundStyle::oled, BackgroundStyle::ambient }) {
+        viewModel().setThemeBackgroundStyle(style);
+        QApplication::processEvents();
+        shell()->finishTransitions();
+        for (const auto& [name, bar] : bars) {
+            SCOPED_TRACE(testing::Message() << name << " " << rawValue(style).toStdString());
+            ASSERT_TRUE(test::waitUntil([bar = bar] {
+                return bar->isVisible() && bar->maximum() > 3 * bar->pageStep();
+            })) << bar->isVisible()
+                << " " << bar->maximum() << " " << bar->pageStep();
+            bar->setValue(0);
+            const ScrollBarParts parts = scrollBarParts(*bar);
+            ASSERT_GT(parts.groove.bottom() - parts.handle.bottom(), 20)
+                << "groove left under the handle: " << parts.handle.height() << " of " << parts.groove.height()
+                << " with " << bar->maximum() << " to scroll";
+            const QPoint onHandle = parts.handle.center();
+            const QPoint onGroove(parts.groove.center().x(), (parts.handle.bottom() + parts.groove.bottom()) / 2);
+            // The contrast of handle and groove as the window shows them now.
+            const auto contrast = [&, name = name, bar = bar](const char* state) {
+                QApplication::processEvents();
+                const QImage image = main->grab(QRect(bar->mapTo(main, QPoint()), bar->size())).toImage();
+                image.save(test::artifactPath(QStringLiteral("main/scroll-bar-%1-%2-%3.png")
+                                                  .arg(QLatin1String(name), rawValue(style), QLatin1String(state))));
+                return test::contrastRatio(
+                    test::pixelAt(image, onHandle.x(), onHandle.y()), test::pixelAt(image, onGroove.x(), onGroove.y()));
+            };
+            const double idle = contrast("idle");
+            QTest::mouseMove(bar, onHandle);
+            const double hovered = contrast("hovered");
+            QTest::mousePress(bar, Qt::LeftButton, {}, onHandle);
+            const double dragged = contrast("dragged");
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, onHandle);
+            QTest::mouseMove(shell()->sidebar(), QPoint(20, 300));
+            QApplication::processEvents();
+
+            EXPECT_GE(idle, 3.0);
+            EXPECT_GE(hovered, idle * 1.2);
+            EXPECT_GE(dragged, hovered * 1.2);
+        }
+    }
+}
+
+// The tidy-up sheet's card in each corner style: outside its rounded corners
+// the dimmed window shows, and its hairline runs round each corner unbroken.
+TEST_F(MainShellViewTest, TheTidyUpCardIsRoundedAndItsOutlineUnbrokenInEveryCornerStyle)
+{
+    SceneWindow* main = showMain();
+    main->resize(1360, 720);
+    viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")) });
+    viewModel().setUnavailablePaths({ QStringLiteral("/music/a.flac") });
+    viewModel().setShowMaintenance(true);
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        for (const CornerStyle style : { CornerStyle::sharp, CornerStyle::standard, CornerStyle::round }) {
+            SCOPED_TRACE(testing::Message() << rawValue(style).toStdString() << " " << int(language));
+            viewModel().setThemeCornerStyle(style);
+            MaintenanceSheet* sheet = shell()->maintenanceSheet();
+            // The sheet's content takes its new size and lays it out, then the card follows it.
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::sendPostedEvents();
+                QApplication::processEvents();
+            }
+            ASSERT_TRUE(test::waitUntil(
+                [sheet] { return sheet->view()->geometry() == sheet->cardGeometry().adjusted(1, 1, -1, -1); }));
+            const QImage image = main->grab().toImage();
+            image.save(test::artifactPath(
+                QStringLiteral("main/maintenance-corners-%1-%2.png")
+                    .arg(rawValue(style),
+                        language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh"))));
+            const QRect card = sheet->cardGeometry();
+            const QColor fill = AppTheme::windowBackground();
+
+            // Just inside each corner of the card's box, beyond its curve: the dimmed window or
+            // the hairline's edge, not the card's fill.
+            const QPoint corners[] = { card.topLeft() + QPoint(1, 1), card.topRight() + QPoint(-1, 1),
+                card.bottomLeft() + QPoint(1, -1), card.bottomRight() + QPoint(-1, -1) };
+            for (const QPoint& corner : corners) {
+                const QColor shown = test::pixelAt(image, corner.x(), corner.y());
+                EXPECT_GE(test::colorDistance(shown, fill), 3)
+                    << "at " << corner.x() << "," << corner.y() << ": " << shown.name().toStdString();
+            }
+
+            // The hairline, lighter than the card, at every point along its outline.
+            const QPainterPath outline
+                = Shapes::continuousRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::radiusLarge());
+            QStringList broken;
+            for (int step = 0; step < 600; ++step) {
+                const QPointF point = outline.pointAtPercent(step / 600.0);
+                const QColor shown = test::pixelAt(image, int(point.x()), int(point.y()));
+                if (test::luminance(shown) < test::luminance(fill) + 3)
+                    broken.append(QStringLiteral("%1,%2 %3").arg(point.x()).arg(point.y()).arg(shown.name()));
+            }
+            EXPECT_TRUE(broken.isEmpty()) << "where the outline does not show: " << broken.join(u';').toStdString();
+        }
+    }
+}
+
+// With the now-playing panel shown, the window's own buttons lie over the
+// panel's top: the queue's rows scrolled up pass under a clear band there,
+// never under the buttons.
+TEST_F(MainShellViewTest, TheQueuesRowsPassUnderAClearBandNotUnderTheWindowsOwnButtons)
+{
+    SceneWindow* main = showMain();
+    if (!main->chrome())
+        GTEST_SKIP() << "the window manager draws the frame";
+    main->resize(1360, 720);
+    QList<QueueItem> queue;
+    for (int i = 0; i < 60; ++i)
+        queue.append(test::queueEntry(QStringLiteral("/music/q/%1.flac").arg(i), QStringLiteral("Song %1").arg(i)));
+    viewModel().setPlaylist(queue);
+    viewModel().setShowNowPlayingPanel(true);
+    QApplication::processEvents();
+    shell()->finishTransitions();
+    const QRect chrome = main->chrome()->geometry();
+    QScrollArea* column = shell()->nowPlayingPanel()->scrollArea();
+    ASSERT_TRUE(column->verticalScrollBar()->isVisible());
+    const QImage atTop = main->grab(chrome).toImage();
+
+    // A click on the panel's title, then the keys a user scrolls a list with.
+    QWidget* title = shell()->nowPlayingPanel()->titleLabel();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QApplication::processEvents();
+    ASSERT_GT(column->verticalScrollBar()->value(), 0);
+    const QImage scrolled = main->grab(chrome).toImage();
+    main->grab().save(test::artifactPath(QStringLiteral("main/queue-scrolled-under-chrome.png")));
+
+    const QRect rows(column->viewport()->mapTo(main, QPoint()), column->viewport()->size());
+    EXPECT_FALSE(rows.intersects(chrome)) << "the rows' area reaches under the buttons";
+    EXPECT_TRUE(atTop == scrolled) << "what shows around the buttons changed with the scrolling";
 }
 
 TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)

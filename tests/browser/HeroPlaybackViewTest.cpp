@@ -124,6 +124,17 @@ TEST_F(HeroPlaybackViewTest, ShowsEachStateOfTrackAlbumAndPlayingInBothLanguages
     }
 }
 
+// A long artist beside a long album: the names give way, the dash between them stays whole.
+TEST_F(HeroPlaybackViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhole)
+{
+    viewModel().setPlaylist({ queueEntry(QStringLiteral("/music/long.flac"), QStringLiteral("Adagio"),
+        QStringLiteral("Complete Recordings of the Late Symphonies and Concertos, Volume Two"),
+        QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble"), true) });
+    settle();
+    EXPECT_TRUE(labelShowsWhole(hero(), QStringLiteral("—")));
+    keepBrowserImage(renderView(hero()), QStringLiteral("hero-long-names"));
+}
+
 TEST_F(HeroPlaybackViewTest, FiguresFollowTheAlbumsYearAndTotalSecondsNotItsDurationText)
 {
     struct Case {

@@ -16,8 +16,10 @@
 #include "model/LocalizationStorage.h"
 #include "platform/PreferredLanguages.h"
 #include "theme/BorderedButton.h"
+#include "theme/DarkStyle.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -247,6 +249,67 @@ TEST_F(LibraryContentViewTest, CancellingTheEmptyLibrarysChooserLeavesTheCard)
     settle();
     EXPECT_TRUE(view->emptyLibraryView()->isVisible());
     EXPECT_FALSE(view->statusView()->isVisible());
+}
+
+// The filled buttons a keyboard user reaches with Tab: the empty library's
+// import, the now-playing card's Play/Pause and the track list's Play All.
+// The ring Tab brings shows on every side, clearly apart from the fill, in
+// the default accent and in a dark and a light one of the user's.
+TEST_F(LibraryContentViewTest, TabShowsARingClearlyApartFromTheFillOfEveryButton)
+{
+    applyDarkStyle(); // the window's dark background behind the buttons, as the program has it
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    struct Case {
+        const char* name;
+        bool emptyLibrary;
+        std::function<BorderedButton*()> button;
+    };
+    const Case cases[] = {
+        { "import", true, [&] { return view->emptyLibraryView()->importButton(); } },
+        { "hero-play", false, [&] { return view->heroView()->playButton(); } },
+        { "play-all", false, [&] { return view->trackTable()->playButton(); } },
+        { "show-all", false, [&] { return view->trackTable()->showAllButton(); } },
+    };
+    const auto restoreAccent = qScopeGuard([] { AppTheme::setAccent(AppTheme::defaultAccent()); });
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        for (const QColor accent : { AppTheme::defaultAccent(), QColor(40, 60, 150), QColor(250, 240, 200) }) {
+            AppTheme::setAccent(accent);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.name << " accent " << accent.name().toStdString() << " "
+                                                << languageName(language).toStdString());
+                viewModel().setTracks(c.emptyLibrary ? QList<Track>() : fixtureLibrary());
+                // An artist's tracks: the list offers to play them all.
+                viewModel().setMode(LibraryMode::artists);
+                viewModel().setFocusedArtist(
+                    c.emptyLibrary ? std::nullopt : std::optional(QStringLiteral("Miles Davis")));
+                settle();
+                view->setFocus(); // away from the button
+                BorderedButton* button = c.button();
+                ASSERT_TRUE(button->isVisible());
+                const QRect place(button->mapTo(view.get(), QPoint()), button->size());
+                const QImage unfocused = view->grab(place).toImage();
+                ASSERT_TRUE(tabTo(button)) << "Tab never reaches the button";
+                const QImage focused = view->grab(place).toImage();
+                keepBrowserImage(focused,
+                    QStringLiteral("focus-%1-%2-%3")
+                        .arg(QLatin1String(c.name), accent.name().mid(1), languageName(language)));
+
+                // The fill beside the content, where no ring lies.
+                const int w = place.width();
+                const int h = place.height();
+                const QColor fill = pixelAt(unfocused, 5, h / 2);
+                const QRect sides[] = { QRect(0, h / 2, 5, 1), QRect(w - 5, h / 2, 5, 1), QRect(w / 2, 0, 1, 5),
+                    QRect(w / 2, h - 5, 1, 5) };
+                for (const QRect& side : sides) {
+                    EXPECT_GE(focusRingContrast(unfocused, focused, side, fill), 3.0)
+                        << "at " << side.x() << "," << side.y() << " against the fill " << fill.name().toStdString();
+                }
+            }
+        }
+    }
 }
 
 // Pictures of each state for a person to look at, beside the layout they should have.

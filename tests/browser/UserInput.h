@@ -2,7 +2,8 @@
 
 // A user's clicks and keys on the browser's lists, as the window system
 // delivers them: a click on a tile and the wait for a second click that does
-// not come, a double click, and the keys that move through a scrolling list.
+// not come, a double click, Tab to a control, and the keys that move through
+// a scrolling list.
 
 #include "browser/TileGridView.h"
 #include "support/TestSupport.h"
@@ -27,6 +28,17 @@ inline void doubleClickTile(TileGridView& tiles, const QPoint& point)
 {
     QTest::mouseClick(&tiles, Qt::LeftButton, {}, point);
     QTest::mouseDClick(&tiles, Qt::LeftButton, {}, point);
+}
+
+// Presses Tab where the keyboard focus is until `target` has it; false when
+// it never comes to `target` within `limit` presses.
+inline bool tabTo(QWidget* target, int limit = 60)
+{
+    for (int press = 0; press < limit && QApplication::focusWidget() != target; ++press) {
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : target->window();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
 }
 
 // End, Home, Page Down and Page Up pressed where the keyboard focus is move `bar` to the end, the

@@ -4,6 +4,8 @@
 
 #include "PlayerTestSupport.h"
 
+#include "browser/UserInput.h"
+
 #include "player/EQPopover.h"
 #include "player/PlayerSlider.h"
 #include "player/ToggleSwitch.h"
@@ -218,6 +220,29 @@ TEST_F(EQPopoverTest, SwitchedOffOnlyTheSwitchWorks)
     EXPECT_TRUE(popover().bandFader(0)->isEnabled());
     EXPECT_EQ(popover().faderRow()->graphicsEffect(), nullptr);
     picture(QStringLiteral("on-en"));
+}
+
+// The switch reached with Tab shows a ring apart from its fill, on and off.
+TEST_F(EQPopoverTest, TabShowsARingOnTheSwitchApartFromItsFill)
+{
+    ToggleSwitch* toggle = popover().enabledSwitch();
+    for (const bool on : { true, false }) {
+        SCOPED_TRACE(on ? "on" : "off");
+        viewModel().setEqEnabled(on);
+        settle();
+        popover().setFocus();
+        const QRect place(toggle->mapTo(&popover(), QPoint()), toggle->size());
+        const QImage unfocused = popover().grab(place).toImage();
+        ASSERT_TRUE(tabTo(toggle)) << "Tab never reaches the switch";
+        const QImage focused = popover().grab(place).toImage();
+        keepPlayerImage(
+            focused.scaled(focused.size() * 4), QStringLiteral("equalizer-switch-focus-") + (on ? "on" : "off"));
+        // The track's fill beside the knob, and the ring at the track's left end and along its top.
+        const int middle = ToggleSwitch::kHeight / 2;
+        const QColor fill = pixelAt(unfocused, on ? 6 : ToggleSwitch::kWidth - 6, middle);
+        EXPECT_GE(focusRingContrast(unfocused, focused, QRect(0, middle, 4, 1), fill), 3.0);
+        EXPECT_GE(focusRingContrast(unfocused, focused, QRect(on ? 6 : ToggleSwitch::kWidth - 6, 0, 1, 4), fill), 3.0);
+    }
 }
 
 TEST_F(EQPopoverTest, SavePromptOpensEmptyAndSavesTheNameAsTyped)

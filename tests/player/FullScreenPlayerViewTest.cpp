@@ -15,6 +15,7 @@
 #include "theme/LinkText.h"
 #include "theme/Motion.h"
 #include "theme/SymbolButton.h"
+#include "theme/ThemeTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -200,6 +201,22 @@ TEST_F(FullScreenPlayerViewTest, EntryShowsTitleLinksAndTheQualityCapsuleOnlyWhe
     queue[0].quality.clear();
     viewModel().setPlaylist(queue);
     EXPECT_FALSE(view().signalCapsule()->isVisible());
+}
+
+// A long artist beside a long album: the names give way, the dash between them stays whole.
+TEST_F(FullScreenPlayerViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhole)
+{
+    const QString artist = QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble");
+    const QString album = QStringLiteral("Complete Recordings of the Late Symphonies and Concertos, Volume Two");
+    viewModel().setPlaylist(
+        { test::queueEntry(QStringLiteral("/music/long.flac"), QStringLiteral("Adagio"), album, artist, true) });
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        show();
+        EXPECT_TRUE(test::labelShowsWhole(*view().linksRow(), QStringLiteral("—")));
+        EXPECT_LT(view().artistLink()->width(), view().artistLink()->sizeHint().width()) << "the names gave way";
+        keep(QStringLiteral("long-names-") + (language == AppLanguage::english ? "en" : "zh"));
+    }
 }
 
 TEST_F(FullScreenPlayerViewTest, ControlsCallTheViewModelAndShowItsModes)

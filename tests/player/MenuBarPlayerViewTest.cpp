@@ -85,6 +85,39 @@ TEST_F(MenuBarPlayerViewTest, TheSelectedAlbumsArtworkStandsInWithAnEmptyQueue)
     EXPECT_EQ(parts().title()->text(), QStringLiteral("Not Playing"));
 }
 
+// The tray's artwork is the smallest: a Chinese artist's two initials still
+// both show on it, as they do on the larger views.
+TEST_F(MenuBarPlayerViewTest, ItsSmallArtworkShowsBothInitialsOfAChineseArtist)
+{
+    const Album album(Album::makeID(QStringLiteral("红豆"), QStringLiteral("王菲"), QStringLiteral("local")),
+        QStringLiteral("红豆"), QStringLiteral("王菲"), 1998, {}, 1, {}, 0, {},
+        { QColor(40, 60, 150), QColor(90, 40, 120) }, std::nullopt, std::nullopt);
+    viewModel().setAlbums({ album });
+    viewModel().setSelectedAlbumID(album.id());
+    viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
+    settle();
+    AlbumArtwork* artwork = parts().artwork();
+    ASSERT_TRUE(artwork->isVisible());
+    ASSERT_EQ(artwork->width(), 44);
+    const QImage image = renderWidget(*artwork);
+    keepPlayerImage(image.scaled(image.size() * 4), QStringLiteral("tray-artwork-chinese-initials"));
+    picture(QStringLiteral("chinese-artist-zh"));
+
+    // The initials' bright strokes, in the cell of each character: the second as full as the first, no ellipsis.
+    const auto strokes = [&](int left, int right) {
+        int count = 0;
+        for (int y = 10; y < 30; ++y)
+            for (int x = left; x < right; ++x)
+                count += luminance(pixelAt(image, x, y)) >= 170;
+        return count;
+    };
+    const int first = strokes(10, 22);
+    const int second = strokes(22, 34);
+    EXPECT_GT(first, 10) << "the first character shows";
+    EXPECT_GE(second, first * 3 / 4) << first << " bright pixels in the first character, " << second
+                                     << " in the second";
+}
+
 TEST_F(MenuBarPlayerViewTest, ItsTransportDrivesPlaybackAndTheWindowButtonAsksForTheMainWindow)
 {
     viewModel().setAlbums({ albumTile(QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis")) });

@@ -37,16 +37,8 @@ protected:
 TEST_F(PlayerSliderTest, DragIsOneEditingSpanEndingWhereItWasLetGo)
 {
     slider.setFraction(0.2);
-    const QRect handle = [this] {
-        QStyleOptionSlider option;
-        option.initFrom(&slider);
-        option.orientation = Qt::Horizontal;
-        option.minimum = slider.minimum();
-        option.maximum = slider.maximum();
-        option.sliderPosition = slider.sliderPosition();
-        option.sliderValue = slider.value();
-        return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
-    }();
+    const QStyleOptionSlider option = sliderOption(slider);
+    const QRect handle = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
     QTest::mousePress(&slider, Qt::LeftButton, {}, handle.center());
     QTest::mouseMove(&slider, handle.center() + QPoint(60, 0));
     QTest::mouseMove(&slider, at(0.7));

@@ -1,13 +1,20 @@
 #pragma once
 
-// Rendering views into images and reading their pixels, for the theme tests.
+// Rendering views into images and reading their pixels, for the theme tests;
+// where a label or a slider's parts show.
 
 #include "support/TestSupport.h"
+#include "theme/FittedLabel.h"
 
+#include <QAbstractSlider>
 #include <QColor>
 #include <QImage>
 #include <QRegion>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -62,6 +69,73 @@ inline QColor pixelAt(const QImage& image, int x, int y)
 inline int luminance(const QColor& color)
 {
     return (color.red() * 299 + color.green() * 587 + color.blue() * 114) / 1000;
+}
+
+// The contrast of two opaque colours as the accessibility guidelines measure
+// it: 1 for the same colour up to 21 for black against white; 3 is the least
+// they ask of a control's parts against what lies beside them.
+inline double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const auto relative = [&](const QColor& color) {
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double first = relative(a);
+    const double second = relative(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The strongest contrast against `fill` among the pixels of `band` that the
+// keyboard focus changed (`focused` against `unfocused`, two pictures of one
+// control): how clearly its focus ring stands apart from its fill there.
+inline double focusRingContrast(const QImage& unfocused, const QImage& focused, const QRect& band, const QColor& fill)
+{
+    double strongest = 1;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QColor now = pixelAt(focused, x, y);
+            if (colorDistance(now, pixelAt(unfocused, x, y)) > 8)
+                strongest = std::max(strongest, contrastRatio(now, fill));
+        }
+    }
+    return strongest;
+}
+
+// The style option a scroll bar or a horizontal slider paints with now: its
+// range, position and steps, for asking the style where its parts lie.
+inline QStyleOptionSlider sliderOption(const QAbstractSlider& slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.subControls = QStyle::SC_All;
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.singleStep = slider.singleStep();
+    option.pageStep = slider.pageStep();
+    option.upsideDown = slider.invertedAppearance();
+    return option;
+}
+
+// Whether the label reading `text` among the children of `parent` shows and
+// has its whole width, its text not cut.
+inline testing::AssertionResult labelShowsWhole(const QWidget& parent, const QString& text)
+{
+    for (const FittedLabel* label : parent.findChildren<FittedLabel*>()) {
+        if (label->text() != text)
+            continue;
+        if (!label->isVisible())
+            return testing::AssertionFailure() << "the label is hidden";
+        if (label->width() < label->sizeHint().width() || label->isTruncated())
+            return testing::AssertionFailure()
+                << "the label is " << label->width() << " px wide of " << label->sizeHint().width();
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "no label reads it";
 }
 
 } // namespace quillmere::test
