@@ -196,10 +196,16 @@ LibraryImporter::Progress LibraryImporter::progress() const
     return { m_done->load(), m_total->load() };
 }
 
-void LibraryImporter::walk(QList<QUrl> roots, std::function<void(QList<QUrl>)> walked)
+void LibraryImporter::walk(QList<QUrl> roots, std::function<void(Walked)> walked)
 {
     runInBackground(
-        this, [roots = std::move(roots)] { return TrackMetadataLoader::audioFileURLs(roots); }, std::move(walked));
+        this,
+        [roots = std::move(roots)] {
+            Walked result;
+            result.files = TrackMetadataLoader::audioFileURLs(roots, &result.unnamed);
+            return result;
+        },
+        std::move(walked));
 }
 
 void LibraryImporter::read(std::function<QList<QUrl>()> fileList, ResolvedLanguage language, bool keepUnserved,

@@ -81,8 +81,13 @@ public:
     void finishJob();
     bool isBusy() const { return m_running; }
 
-    // The audio files below the roots (TrackMetadataLoader::audioFileURLs).
-    void walk(QList<QUrl> roots, std::function<void(QList<QUrl>)> walked);
+    // The audio files below the roots, and how many were left out because
+    // their path is not valid UTF-8 (TrackMetadataLoader::audioFileURLs).
+    struct Walked {
+        QList<QUrl> files;
+        qsizetype unnamed = 0;
+    };
+    void walk(QList<QUrl> roots, std::function<void(Walked)> walked);
 
     // The files' items through the metadata cache. With keepUnserved, a file the
     // cache cannot serve (gone, and not cached) still gets an item of fall-back

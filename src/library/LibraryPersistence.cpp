@@ -71,7 +71,7 @@ LibraryPersistence::~LibraryPersistence()
 {
     if (m_cacheReport)
         m_cacheReport->close();
-    snapshotPool().waitForDone();
+    waitForCacheSaves();
 }
 
 DefaultsValue LibraryPersistence::storedImportedPaths() const

@@ -32,8 +32,9 @@ class Defaults;
 class LibraryPersistence {
 public:
     explicit LibraryPersistence(Defaults& defaults);
-    // Waits for the cache snapshots asked for so far: each reaches the cache's
-    // saver, which writes it before the program ends.
+    // Waits until the cache saves asked for so far are written. A save left
+    // running would go on while the program ends, into the cache's state that
+    // the exit has already torn down.
     ~LibraryPersistence();
 
     // The stored track paths as they are stored: when this is no list, or an

@@ -620,9 +620,9 @@ private:
     void restoreBookmarkAccess();
     void restoreImportedAudio();
     void persistBookmarks(const QList<QUrl>& roots);
-    void importWalkedFiles(const QList<QUrl>& roots, const QList<QUrl>& files, ResolvedLanguage language);
-    // `firstFile` is the first file the walk found.
-    void finishImport(LibraryImporter::Batch batch, const QUrl& firstFile);
+    void importWalkedFiles(const QList<QUrl>& roots, const LibraryImporter::Walked& walked, ResolvedLanguage language);
+    // `firstFile` is the first file the walk found; `unnamed` the files it left out for paths that are not UTF-8.
+    void finishImport(LibraryImporter::Batch batch, const QUrl& firstFile, qsizetype unnamed);
     void finishRestore(LibraryImporter::Batch batch);
     // Appends the batch's entries whose paths the queue lacks and its rows and albums; returns the entries appended.
     QList<QueueItem> appendBatch(LibraryImporter::Batch batch);

@@ -34,17 +34,26 @@ void LibraryViewModel::importDroppedURLs(const QList<QUrl>& urls)
     if (!m_importProgressTimer->isActive())
         m_importProgressTimer->start(kImportProgressInterval);
     m_importer->enqueue([this, urls, language] {
-        m_importer->walk(
-            urls, [this, urls, language](const QList<QUrl>& files) { importWalkedFiles(urls, files, language); });
+        m_importer->walk(urls, [this, urls, language](const LibraryImporter::Walked& walked) {
+            importWalkedFiles(urls, walked, language);
+        });
     });
 }
 
-void LibraryViewModel::importWalkedFiles(const QList<QUrl>& roots, const QList<QUrl>& files, ResolvedLanguage language)
+void LibraryViewModel::importWalkedFiles(
+    const QList<QUrl>& roots, const LibraryImporter::Walked& walked, ResolvedLanguage language)
 {
+    const QList<QUrl>& files = walked.files;
     qCInfo(logger(), "import: %ld roots, %ld audio files", static_cast<long>(roots.size()),
         static_cast<long>(files.size()));
+    if (walked.unnamed > 0)
+        qCWarning(logger(), "import: %ld audio files left out, their paths are not valid UTF-8",
+            static_cast<long>(walked.unnamed));
     if (files.isEmpty()) {
-        showStatus(L10n::text(L10nKey::noSupportedAudio, language), true);
+        // Audio files whose names cannot be kept are said as such, not as no audio at all.
+        showStatus(walked.unnamed > 0 ? L10n::unnamedFilesNotAdded(walked.unnamed, language)
+                                      : L10n::text(L10nKey::noSupportedAudio, language),
+            true);
         finishImportJob();
         return;
     }
@@ -53,15 +62,17 @@ void LibraryViewModel::importWalkedFiles(const QList<QUrl>& roots, const QList<Q
     settlePendingRemoval();
     // The files already queued are left out on the worker, which grows a copy of the queue.
     m_importer->read([files] { return files; }, language, false, m_tracks, m_tracksRevision, m_queue.grownCopy(),
-        { m_lovedPaths, m_lovedRevision }, [this, first = files.first()](LibraryImporter::Batch batch) { finishImport(std::move(batch), first); });
+        { m_lovedPaths, m_lovedRevision },
+        [this, first = files.first(), unnamed = walked.unnamed](
+            LibraryImporter::Batch batch) { finishImport(std::move(batch), first, unnamed); });
 }
 
-void LibraryViewModel::finishImport(LibraryImporter::Batch batch, const QUrl& firstFile)
+void LibraryViewModel::finishImport(LibraryImporter::Batch batch, const QUrl& firstFile, qsizetype unnamed)
 {
     const ResolvedLanguage language = batch.language;
     const qsizetype skipped = batch.skipped;
     if (batch.filesRead == 0) {
-        showStatus(L10n::importResult(0, skipped, language), false);
+        showStatus(L10n::importResult(0, skipped, unnamed, language), false);
         if (const std::optional<qsizetype> first = m_queue.indexOfPath(trackPath(firstFile)))
             playItem(m_queue.at(*first).id(), true); // a pause when it is the entry playing
         finishImportJob();
@@ -80,7 +91,7 @@ void LibraryViewModel::finishImport(LibraryImporter::Batch batch, const QUrl& fi
         }
     }
     // Files that another import queued meanwhile count as skipped; files the cache could not serve count as neither.
-    showStatus(L10n::importResult(added.size(), skipped + served - added.size(), language), false);
+    showStatus(L10n::importResult(added.size(), skipped + served - added.size(), unnamed, language), false);
     refreshAvailability();
     setDuplicateGroupCount(static_cast<int>(libraryIndex().duplicateGroups().size()));
     scanLoudnessIfNeeded();

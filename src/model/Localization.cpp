@@ -192,6 +192,24 @@ QString importResult(qint64 added, qint64 skipped, ResolvedLanguage language)
     return QStringLiteral("Added ") + number(added) + QStringLiteral(" to playlist");
 }
 
+QString unnamedFilesNotAdded(qint64 count, ResolvedLanguage language)
+{
+    if (isChinese(language))
+        return number(count) + QStringLiteral(" 个文件未加入：路径不是有效的 UTF-8 编码");
+    if (count == 1)
+        return QStringLiteral("1 file not added: its path is not valid UTF-8");
+    return number(count) + QStringLiteral(" files not added: their paths are not valid UTF-8");
+}
+
+QString importResult(qint64 added, qint64 skipped, qint64 unnamed, ResolvedLanguage language)
+{
+    const QString result = importResult(added, skipped, language);
+    if (unnamed <= 0)
+        return result;
+    return result + (isChinese(language) ? QStringLiteral("；") : QStringLiteral("; "))
+        + unnamedFilesNotAdded(unnamed, language);
+}
+
 QString albumDuration(qint64 totalMinutes, ResolvedLanguage language)
 {
     const bool chinese = isChinese(language);

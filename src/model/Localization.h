@@ -197,6 +197,10 @@ QString cloudDownloadStarted(qint64 count, ResolvedLanguage language);
 QString cloudDownloadsRefused(qint64 count, ResolvedLanguage language);
 QString playlistCount(qint64 count, ResolvedLanguage language);
 QString importResult(qint64 added, qint64 skipped, ResolvedLanguage language);
+// Audio files an import left out because their paths are not valid UTF-8, which the library cannot keep.
+QString unnamedFilesNotAdded(qint64 count, ResolvedLanguage language);
+// importResult(), and unnamedFilesNotAdded() after it when `unnamed` is above 0.
+QString importResult(qint64 added, qint64 skipped, qint64 unnamed, ResolvedLanguage language);
 QString albumDuration(qint64 totalMinutes, ResolvedLanguage language);
 QString trackCount(qint64 count, ResolvedLanguage language);
 

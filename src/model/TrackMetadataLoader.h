@@ -60,7 +60,12 @@ QStringList playableExtensions();
 // code-point order of the composed form. A missing root, an unreadable folder
 // and a name that is not valid UTF-8 (logged) contribute nothing. Nothing is
 // de-duplicated. Blocks until the walk is complete.
-QList<QUrl> audioFileURLs(const QList<QUrl>& roots);
+// `unnamed`, when given, gets the number of playable files left out because
+// their path is not valid UTF-8 (their own name or a folder's on the way),
+// found in the folders walked and through roots that name such a file or
+// folder (a dropped URL's percent-encoded bytes, or a path whose undecodable
+// bytes became U+FFFD).
+QList<QUrl> audioFileURLs(const QList<QUrl>& roots, qsizetype* unnamed = nullptr);
 
 // The URL of one dropped item: a QUrl, the encoded bytes of a URL, or a URL
 // text, taken by localFileURL().

@@ -42,6 +42,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace quillmere {
 namespace {
 
@@ -437,6 +441,64 @@ TEST_F(MainShellViewTest, DroppedFilesAreImportedAndTheInvitationEnds)
     EXPECT_FALSE(shell()->isDropTargeted());
     EXPECT_FALSE(shell()->dropOverlay()->isVisible());
     EXPECT_TRUE(test::waitUntil([this] { return viewModel().tracks().size() == 1; }, 20000));
+}
+
+TEST_F(MainShellViewTest, FilesWhosePathsAreNotUtf8AreSaidToBeLeftOut)
+{
+    // Older collections hold names in other encodings, which the library
+    // cannot keep: made by ffmpeg under a good name, renamed by their bytes.
+    QTemporaryDir music;
+    const QString good = music.filePath(QStringLiteral("Old/good.flac"));
+    const QString made = music.filePath(QStringLiteral("Old/made.flac"));
+    const QByteArray unnamed = QFile::encodeName(music.filePath(QStringLiteral("Old/"))) + "\xff\xfe.flac";
+    for (const QString& path : { good, made }) {
+        QString error;
+        ASSERT_TRUE(test::makeAudioFile(path,
+            { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1") },
+            &error))
+            << error.toStdString();
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(made).constData(), unnamed.constData()), 0);
+    showMain();
+
+    struct Case {
+        AppLanguage language;
+        QString alone, inFolder;
+    };
+    const Case cases[] = {
+        { AppLanguage::english, "1 file not added: its path is not valid UTF-8",
+            "Added 1 to playlist; 1 file not added: its path is not valid UTF-8" },
+        { AppLanguage::simplifiedChinese, "1 个文件未加入：路径不是有效的 UTF-8 编码",
+            "已在播放列表中；1 个文件未加入：路径不是有效的 UTF-8 编码" },
+    };
+    for (const Case& c : cases) {
+        viewModel().setLanguageSetting(c.language);
+        const QString suffix = c.language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh");
+        // Alone, opened with the application: the command line hands over the
+        // path with U+FFFD for each byte that does not decode.
+        viewModel().showStatus(QString(), false);
+        app().openFiles({ QUrl::fromLocalFile(QString::fromLocal8Bit(unnamed)) }, WindowTable::Origin::user);
+        EXPECT_TRUE(test::waitUntil([&] { return !viewModel().lastImportMessage().isEmpty(); }, 20000));
+        EXPECT_EQ(viewModel().lastImportMessage(), c.alone);
+        EXPECT_TRUE(viewModel().statusIsError());
+        keep(QStringLiteral("unnamed-alone-") + suffix);
+
+        // In its folder, dropped: the good file is added (the second time it is there already).
+        viewModel().showStatus(QString(), false);
+        QMimeData folder;
+        folder.setUrls({ QUrl::fromLocalFile(music.filePath(QStringLiteral("Old"))) });
+        ASSERT_TRUE(dragEnter(folder));
+        QDropEvent drop(QPointF(600, 300), Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(shell(), &drop);
+        EXPECT_TRUE(test::waitUntil([&] { return !viewModel().lastImportMessage().isEmpty(); }, 20000));
+        EXPECT_EQ(viewModel().lastImportMessage(), c.inFolder);
+        EXPECT_FALSE(viewModel().statusIsError());
+        keep(QStringLiteral("unnamed-in-folder-") + suffix);
+    }
+    ASSERT_EQ(viewModel().tracks().size(), 1);
+    EXPECT_EQ(viewModel().tracks().first().sourceURL(), QUrl::fromLocalFile(good));
+    EXPECT_EQ(viewModel().playlist().size(), 1);
+    ::unlink(unnamed.constData()); // Qt cannot name it, so the temporary folder could not remove it
 }
 
 TEST_F(MainShellViewTest, APartRepaintedShowsWhatTheWholeWindowRepaintedShowsThere)

@@ -1,4 +1,5 @@
 #include "library/LibraryPersistence.h"
+#include "model/MetadataCache.h"
 #include "model/TextCompare.h"
 #include "platform/Bookmark.h"
 #include "platform/Defaults.h"
@@ -130,6 +131,23 @@ TEST_F(LibraryPersistenceTest, CacheSnapshotCarriesTheDateTheMetadataWasReadAt)
     EXPECT_EQ(snapshot[0].coverURL, read.coverURL);
     EXPECT_EQ(snapshot[0].sourceURL(), read.sourceURL());
     EXPECT_FALSE(snapshot[0].isPlaying);
+}
+
+TEST_F(LibraryPersistenceTest, GoingAwayWaitsUntilTheCacheSavesAskedForAreWritten)
+{
+    // Large enough that the save is still being written when the object goes, unless it waits.
+    QList<Track> library;
+    for (int i = 0; i < 5000; ++i)
+        library.append(libraryTrack(QStringLiteral("/m/%1.flac").arg(i), QStringLiteral("Song %1").arg(i)));
+    QObject target;
+    {
+        LibraryPersistence persistence(m_defaults);
+        persistence.saveMetadataCache(library.mid(1), &target, [] {});
+        persistence.saveMetadataCache(library, &target, [] {});
+    }
+    // A save running on would go on while the program ends, into the cache's state the exit tears down.
+    EXPECT_TRUE(MetadataCache::waitForBackgroundSaves(0)) << "a cache save outlived its owner";
+    EXPECT_EQ(MetadataCache::loadIndex().size(), library.size()) << "the last snapshot asked for is on disk";
 }
 
 TEST_F(LibraryPersistenceTest, EachRootIsBookmarkedOncePerRun)

@@ -85,31 +85,55 @@ TEST(TrackMetadataLoaderDiscoveryTest, JoinsRootsInOrderWithoutRemovingDuplicate
     EXPECT_EQ(folder.names(found), (QStringList { "g/y.mp3", "f/x.mp3", "f/x.mp3" }));
 }
 
-TEST(TrackMetadataLoaderDiscoveryTest, SkipsNamesThatAreNotValidUtf8)
+TEST(TrackMetadataLoaderDiscoveryTest, SkipsNamesThatAreNotValidUtf8AndCountsThePlayableOnes)
 {
     DiscoveryFolder folder;
     folder.touch(QStringLiteral("lib/good.mp3"));
-    const QByteArray folderPath = QFile::encodeName(folder.path(QStringLiteral("lib")));
-    for (const QByteArray& name : { QByteArray("bad\xff.mp3"), QByteArray("bad\xc3(dir") }) {
-        const QByteArray raw = folderPath + '/' + name;
-        if (name.endsWith(".mp3")) {
-            const int descriptor = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
-            ASSERT_GE(descriptor, 0);
-            ::close(descriptor);
-        } else {
-            ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
-            const int descriptor = ::open((raw + "/inside.mp3").constData(), O_CREAT | O_WRONLY, 0644);
-            ASSERT_GE(descriptor, 0);
-            ::close(descriptor);
-        }
+    const QByteArray lib = QFile::encodeName(folder.path(QStringLiteral("lib")));
+    const QByteArray file = lib + "/bad\xff.mp3";
+    const QByteArray subfolder = lib + "/bad\xc3(dir";
+    const QList<QByteArray> files { file, lib + "/notes\xff.txt", subfolder + "/inside.mp3", subfolder + "/x\xfe.flac",
+        subfolder + "/cover.jpg" };
+    ASSERT_EQ(::mkdir(subfolder.constData(), 0755), 0);
+    for (const QByteArray& path : files) {
+        const int descriptor = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(descriptor, 0);
+        ::close(descriptor);
     }
-    const QList<QUrl> found = audioFileURLs({ folder.url(QStringLiteral("lib")) });
-    EXPECT_EQ(folder.names(found, QStringLiteral("lib")), QStringList { "good.mp3" });
+
+    // The command line and a file chooser give such a path with U+FFFD for
+    // each byte that does not decode; a dropped URL keeps the bytes encoded.
+    const auto asDecoded = [](const QByteArray& path) { return QUrl::fromLocalFile(QString::fromUtf8(path)); };
+    const auto asDropped
+        = [](const QByteArray& path) { return QUrl::fromEncoded("file://" + path.toPercentEncoding("/")); };
+    struct Case {
+        const char* what;
+        QList<QUrl> roots;
+        QStringList found;
+        qsizetype unnamed;
+    };
+    const Case cases[] = {
+        { "the folder", { folder.url(QStringLiteral("lib")) }, { "good.mp3" }, 3 },
+        { "the file, decoded", { asDecoded(file) }, {}, 1 },
+        { "the file, dropped", { asDropped(file) }, {}, 1 },
+        { "the folder below, decoded", { asDecoded(subfolder) }, {}, 2 },
+        { "the folder below, dropped", { asDropped(subfolder) }, {}, 2 },
+        { "a file that is not playable", { asDecoded(lib + "/notes\xff.txt") }, {}, 0 },
+        { "a missing file of such a name", { asDecoded(lib + "/gone\xff.mp3") }, {}, 0 },
+        { "a missing file", { folder.url(QStringLiteral("lib/gone.mp3")) }, {}, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qsizetype unnamed = -1;
+        const QList<QUrl> found = audioFileURLs(c.roots, &unnamed);
+        EXPECT_EQ(folder.names(found, QStringLiteral("lib")), c.found);
+        EXPECT_EQ(unnamed, c.unnamed);
+    }
 
     // Qt cannot name these entries either, so the temporary folder could not remove them.
-    ::unlink((folderPath + "/bad\xff.mp3").constData());
-    ::unlink((folderPath + "/bad\xc3(dir/inside.mp3").constData());
-    ::rmdir((folderPath + "/bad\xc3(dir").constData());
+    for (const QByteArray& path : files)
+        ::unlink(path.constData());
+    ::rmdir(subfolder.constData());
 }
 
 TEST(TrackMetadataLoaderDiscoveryTest, TakesOnlyAbsoluteLocalFileUrlsFromDrops)
