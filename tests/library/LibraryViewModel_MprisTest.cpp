@@ -5,7 +5,10 @@
 
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutputDevices.h"
+#include "library/LibraryPersistence.h"
 #include "library/LibraryViewModel.h"
+#include "model/MetadataCache.h"
+#include "model/TrackMetadataLoader.h"
 #include "platform/Defaults.h"
 #include "platform/NowPlayingPublisher.h"
 #include "platform/Scheduler.h"
@@ -19,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace quillmere {
 namespace {
@@ -85,10 +90,13 @@ TEST_F(LibraryViewModelMprisTest, PlayerctlReadsAndDrivesThePlayer)
         QStringLiteral("first|Artist|Album|20000000"));
     // The cover file is written off the main thread and published when it is there.
     QString artUrl;
-    ASSERT_TRUE(test::waitUntil([&] {
-        artUrl = playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:artUrl") });
-        return artUrl.startsWith(QLatin1String("file://"));
-    }, 20000)) << artUrl.toStdString();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            artUrl = playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:artUrl") });
+            return artUrl.startsWith(QLatin1String("file://"));
+        },
+        20000))
+        << artUrl.toStdString();
     EXPECT_TRUE(QFile::exists(QUrl(artUrl).toLocalFile()));
 
     EXPECT_EQ(playerctl({ QStringLiteral("next") }), QString());
@@ -125,6 +133,40 @@ TEST_F(LibraryViewModelMprisTest, ACommandThatFailsAnswersWithAnError)
     EXPECT_TRUE(pending.isError());
     EXPECT_EQ(pending.error().message(), QStringLiteral("command failed"));
     EXPECT_FALSE(m_viewModel->isPlaying());
+}
+
+// A broken download whose missing part was left as zeros: its header states 6 s, it holds 3 s, and nothing
+// but playing it to its end tells. Then the library's row, the queue entry, the metadata cache and the media
+// controls all take the length it holds.
+TEST_F(LibraryViewModelMprisTest, AFileThatEndsEarlyGivesItsRecordCacheAndControlsTheLengthItHolds)
+{
+    LibraryViewModel& vm = *m_viewModel;
+    const QString path = m_folder.filePath(QStringLiteral("broken download.flac"));
+    QString error;
+    ASSERT_TRUE(test::makeHalfZeroedFlac(path, 6, {}, &error)) << error.toStdString();
+
+    vm.setPlaylist({});
+    vm.importDroppedURLs({ QUrl::fromLocalFile(path) });
+    // The first entry of an import starts playing.
+    ASSERT_TRUE(test::waitUntil([&] { return vm.tracks().size() == 1 && vm.isPlaying(); }, 30000));
+    ASSERT_TRUE(vm.tracks()[0].durationSeconds);
+    EXPECT_NEAR(*vm.tracks()[0].durationSeconds, 6.0, 0.01) << "the reading cannot tell";
+
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !vm.isPlaying() && vm.tracks()[0].durationSeconds < std::optional(5.0); }, 30000));
+    const double held = *vm.tracks()[0].durationSeconds;
+    EXPECT_GT(held, 2.5);
+    EXPECT_LT(held, 3.2);
+    EXPECT_EQ(vm.tracks()[0].duration, TrackMetadataLoader::formatDuration(held));
+    ASSERT_EQ(vm.playlist().size(), 1);
+    EXPECT_EQ(vm.playlist()[0].durationSeconds, std::optional(held));
+    EXPECT_EQ(vm.playlist()[0].duration, vm.tracks()[0].duration);
+    EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:length") }),
+        QString::number(std::llround(held * 1e6)));
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(20000));
+    const MetadataCache::Index cache = MetadataCache::loadIndex();
+    ASSERT_NE(cache.find(path), nullptr);
+    EXPECT_EQ(cache.find(path)->durationSeconds, std::optional(held));
 }
 
 } // namespace

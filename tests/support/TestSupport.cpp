@@ -86,7 +86,7 @@ bool makeHeaderOnlyFlac(const QString& outputPath, QString* error)
     const QByteArray bytes = file.readAll();
     // "fLaC", then blocks of a 4-byte header (last-block flag, type, 24-bit length) and their data.
     qsizetype end = 4;
-    for (bool last = false; !last; ) {
+    for (bool last = false; !last;) {
         if (!bytes.startsWith("fLaC") || end + 4 > bytes.size()) {
             if (error)
                 *error = QStringLiteral("no FLAC metadata blocks in %1").arg(outputPath);
@@ -97,6 +97,25 @@ bool makeHeaderOnlyFlac(const QString& outputPath, QString* error)
         end += 4 + ((qsizetype(byte(end + 1)) << 16) | (qsizetype(byte(end + 2)) << 8) | byte(end + 3));
     }
     return file.resize(end);
+}
+
+bool makeHalfZeroedFlac(const QString& outputPath, int seconds, const QStringList& extraArguments, QString* error)
+{
+    if (!makeAudioFile(outputPath,
+            QStringList { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
+                QStringLiteral("flac") }
+                + extraArguments,
+            error))
+        return false;
+    QFile file(outputPath);
+    const qint64 size = file.size();
+    if (!file.resize(size / 2) || !file.resize(size)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 namespace {
