@@ -591,6 +591,8 @@ private:
     void setupRemoteCommands();
     // Volume, repeat and shuffle as the media controls show them.
     void publishPlayerOptions();
+    // Whether Play, Pause, Next, Previous and a seek would do anything now, as the media controls show it.
+    void publishPlayerAbilities();
     // The cover of the entry as an image file; none without a cover, and none yet while the file is
     // written off the main thread (the controls are told again once it is).
     std::optional<QString> nowPlayingArtwork(const QueueItem& item);
