@@ -93,8 +93,8 @@ bool isWholeJpeg(QByteArrayView bytes)
         if (length < 2 || length > bytes.size() - at - 2)
             return false;
         at += 2 + length;
-        if (marker == kStartOfScan)
-            return bytes.sliced(at).indexOf(QByteArrayView("\xFF\xD9")) >= 0;
+        if (marker == kStartOfScan) // looked for from the end, where a whole image has it
+            return bytes.lastIndexOf(QByteArrayView("\xFF\xD9")) >= at;
     }
     return false;
 }
