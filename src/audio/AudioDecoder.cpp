@@ -1,6 +1,7 @@
 #include "audio/AudioDecoder.h"
 
 #include "platform/CafPacketTable.h"
+#include "platform/HeldLength.h"
 #include "platform/Logging.h"
 #include "platform/MediaInput.h"
 #include "platform/Mp3EncoderPadding.h"
@@ -227,6 +228,16 @@ EngineStatus AudioDecoder::open(const QString& path)
         if (frames)
             length = *frames;
     }
+    // A file cut short states the whole stream: the length is what the file can hold, so that the position
+    // and the seek bar run against that from the start. Reading finds the exact end (adoptFoundEnd()).
+    if (m_lengthExact && demuxer == "flac") {
+        if (const auto held = readFlacSamplesHeld(path))
+            length = std::min<std::int64_t>(length, *held);
+    } else if (m_lengthExact) {
+        if (const auto end = mp4StreamEndInFile(formatContext, stream))
+            length = std::clamp<std::int64_t>(
+                av_rescale_q(*end - codec->startTimestamp, stream->time_base, frameBase), 0, length);
+    }
 
     m_frameLength.store(length, std::memory_order_relaxed);
 
@@ -280,6 +291,8 @@ void AudioDecoder::adoptFoundEnd()
         static_cast<long long>(found), static_cast<long long>(m_frameLength.load(std::memory_order_relaxed)));
     m_frameLength.store(found, std::memory_order_relaxed);
     m_position = std::min(m_position, found);
+    if (m_endFound)
+        m_endFound(found);
 }
 
 bool AudioDecoder::decodeNextFrame()

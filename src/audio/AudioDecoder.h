@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace quillmere {
@@ -46,11 +47,15 @@ public:
     // Valid once open.
     const AudioFormat& format() const { return m_format; }
     // Frames in the file. Exact where the container records it; otherwise an
-    // estimate from the bit rate, and reading may end before or after it.
-    // When reading ends before a recorded length (a truncated file), the length
-    // becomes the end that was found.
+    // estimate from the bit rate, and reading may end before or after it. A
+    // FLAC or MP4 file cut short starts with the length it can hold
+    // (HeldLength.h). When reading ends before a recorded length (a truncated
+    // file), the length becomes the end that was found.
     std::int64_t frameLength() const { return m_frameLength.load(std::memory_order_relaxed); }
     bool isLengthExact() const { return m_lengthExact; }
+    // Called on the reading thread, at most once per open(), with the frames found when reading ends
+    // before the length the file states; set before reading starts.
+    void setEndFoundHandler(std::function<void(std::int64_t frames)> handler) { m_endFound = std::move(handler); }
     double durationSeconds() const;
 
     // Reads up to maxFrames frames into out (room for maxFrames × channelCount
@@ -86,6 +91,7 @@ private:
     std::int64_t m_dropBefore = 0; // decoded frames before this file frame are dropped (seek target)
     bool m_atEnd = false;
     QString m_readError;
+    std::function<void(std::int64_t)> m_endFound;
 };
 
 } // namespace quillmere

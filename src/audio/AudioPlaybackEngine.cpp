@@ -159,7 +159,8 @@ void AudioPlaybackEngine::prescheduleNextInBackground(
             watcher->deleteLater();
             --m_nextFilesOpening;
             OpenedFile opened = watcher->future().takeResult();
-            // Dropped by a newer request, a drop of the pending file, a load or an unload: the decoder goes with `opened`.
+            // Dropped by a newer request, a drop of the pending file, a load or an unload: the decoder goes with
+            // `opened`.
             if (request != m_prescheduleRequest || generation != m_loadGeneration || !opened.status)
                 return;
             if (stillWanted() && queueNextFile(std::move(opened.decoder), url))
@@ -174,6 +175,7 @@ EngineStatus AudioPlaybackEngine::adoptOpenedFile(std::shared_ptr<AudioDecoder> 
     if (!opened)
         return opened;
     m_file = std::move(decoder);
+    reportFoundEnd(*m_file);
     m_segmentStartFrame = 0;
     m_lastValidElapsed = 0;
     if (!m_graphFormat || *m_graphFormat != m_file->format()) {
@@ -184,6 +186,21 @@ EngineStatus AudioPlaybackEngine::adoptOpenedFile(std::shared_ptr<AudioDecoder> 
     }
     m_controls.setVolume(static_cast<float>(clampFinite(m_volume, 0.0, 1.0)));
     return EngineStatus::success();
+}
+
+void AudioPlaybackEngine::reportFoundEnd(AudioDecoder& decoder)
+{
+    // Called on the render thread, once per file; the length reaches the main thread as a copy.
+    decoder.setEndFoundHandler([this, path = decoder.path(), rate = decoder.format().sampleRate](std::int64_t frames) {
+        const double seconds = static_cast<double>(frames) / rate;
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, seconds] {
+                if (onLengthFound)
+                    onLengthFound(QUrl::fromLocalFile(path), seconds);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AudioPlaybackEngine::unload()

@@ -148,6 +148,8 @@ private:
 
     // Makes the opened file the current one (AudioPlaybackEngine.cpp).
     EngineStatus adoptOpenedFile(std::shared_ptr<AudioDecoder> decoder, EngineStatus opened);
+    // Has the decoder's end, where it comes before the length its file states, reach onLengthFound.
+    void reportFoundEnd(AudioDecoder& decoder);
 
     // Engine and output (AudioPlaybackEngine.cpp).
     EngineStatus openOutput();

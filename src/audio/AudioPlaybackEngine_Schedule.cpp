@@ -235,6 +235,7 @@ bool AudioPlaybackEngine::queueNextFile(std::shared_ptr<AudioDecoder> next, cons
     // that end over the audio queued after it, as long as the listener has not reached it. Behind nothing
     // (a schedule at the end, an end already heard) the file would sound late or on a stopped player, and
     // never follow gaplessly.
+    reportFoundEnd(*next);
     bool queued = false;
     const bool canJoinLate = canRewriteQueue();
     const std::uint64_t generation = m_scheduleGeneration;

@@ -31,6 +31,9 @@ public:
     // Called after the current file was re-scheduled following a configuration
     // change or a device switch.
     std::function<void()> onGraphRebuilt;
+    // Called once per opened file whose audio ended before the length its
+    // header states (a file cut short): the file and the seconds it holds.
+    std::function<void(const QUrl&, double)> onLengthFound;
 
     // Unloads, then opens the file. Fails only on opening the file; the engine is then unloaded.
     virtual EngineStatus load(const QUrl& url) = 0;

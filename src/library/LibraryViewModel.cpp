@@ -72,6 +72,7 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
                     attemptGaplessPreschedule();
                 },
             .interrupted = [this](const QString& message) { handlePlaybackInterrupted(message); },
+            .lengthFound = [this](const QUrl& url, double seconds) { adoptFoundLength(url, seconds); },
         });
 
     restoreSettings();

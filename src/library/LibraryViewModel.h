@@ -604,6 +604,8 @@ private:
     void setupRemoteCommands();
     // Volume, repeat and shuffle as the media controls show them.
     void publishPlayerOptions();
+    // Whether Play, Pause, Next, Previous and a seek would do anything now, as the media controls show it.
+    void publishPlayerAbilities();
     // The cover of the entry as an image file; none without a cover, and none yet while the file is
     // written off the main thread (the controls are told again once it is).
     std::optional<QString> nowPlayingArtwork(const QueueItem& item);
@@ -698,6 +700,11 @@ private:
     // Back on the main thread: the files not ready are given back, the items read are merged.
     void finishHeal(HealRead read);
     void applyHealedMetadata(HealRead& read);
+    // The items read go into the rows and entries of their files, the albums, the duplicate count and the
+    // cache follow; returns the item the current entry took, if any.
+    std::optional<QueueItem> mergeReadItems(HealRead& read);
+    // A file's audio ended before the length it states: its rows and entries take the length it holds.
+    void adoptFoundLength(const QUrl& url, double seconds);
     // What a merge of repaired rows leaves for the albums: the albums made with the repair when they hold for
     // the library as it is now; else the album ids (canonical) the changed rows had and have now, and whether
     // the albums were built for the library as it was, so that only those need building.

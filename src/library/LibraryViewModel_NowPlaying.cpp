@@ -1,6 +1,7 @@
 // Now Playing: what the desktop's media controls show of the current entry,
-// the remote commands they send back, and the notice posted on a track change
-// while the application is in the background.
+// what they can do (as the window's transport controls would), the remote
+// commands they send back, and the notice posted on a track change while the
+// application is in the background.
 //
 // The cover is handed to the controls as an image file in the cache folder,
 // written once per file, off the main thread: the controls are first told of
@@ -74,6 +75,7 @@ void LibraryViewModel::updateNowPlayingInfo()
     // Stopped, the controls show the entry the window shows, which a play starts.
     if (!loaded && !m_queue.isEmpty())
         current = current ? current : &m_queue.at(0);
+    publishPlayerAbilities();
     if (!current) {
         m_nowPlaying->publish(std::nullopt, NowPlayingState::stopped);
         return;
@@ -243,6 +245,12 @@ void LibraryViewModel::setupRemoteCommands()
     for (auto changed : { &LibraryViewModel::volumeChanged, &LibraryViewModel::repeatModeChanged,
              &LibraryViewModel::isShuffleEnabledChanged })
         connect(this, changed, this, &LibraryViewModel::publishPlayerOptions);
+    // What Next and Previous lead to, and whether anything can play, follow the queue, its files' availability
+    // and the rules; the rest changes with what plays, where the information is published again.
+    for (auto changed : { &LibraryViewModel::playlistChanged, &LibraryViewModel::unavailablePathsChanged,
+             &LibraryViewModel::cloudPendingPathsChanged, &LibraryViewModel::repeatModeChanged,
+             &LibraryViewModel::isShuffleEnabledChanged })
+        connect(this, changed, this, &LibraryViewModel::publishPlayerAbilities);
     // While nothing is loaded the shown entry follows the queue (the restore at launch fills it).
     connect(this, &LibraryViewModel::playlistChanged, this, [this] {
         if (!m_audio->hasLoadedFile())
@@ -250,6 +258,27 @@ void LibraryViewModel::setupRemoteCommands()
     });
     publishPlayerOptions();
     updateNowPlayingInfo();
+}
+
+void LibraryViewModel::publishPlayerAbilities()
+{
+    if (!m_nowPlaying)
+        return;
+    const NavigationQueue queue = navigationQueue();
+    const NavigationRules rules { m_isShuffleEnabled, m_repeatMode };
+    // Only whether a step leads anywhere is read, never which entry a shuffle would pick.
+    QRandomGenerator random(1);
+    const bool loaded = m_audio->hasLoadedFile();
+    bool playable = loaded;
+    for (qsizetype index = 0; !playable && index < queue.size; ++index)
+        playable = queue.isPlayable(index);
+    m_nowPlaying->publishAbilities({
+        .canPlay = playable,
+        .canPause = playable,
+        .canGoNext = QueueNavigator::next(queue, rules, true, random).action == NavigationStep::Action::play,
+        .canGoPrevious = QueueNavigator::previous(queue, rules, random).action == NavigationStep::Action::play,
+        .canSeek = loaded && m_audio->duration() > 0,
+    });
 }
 
 void LibraryViewModel::publishPlayerOptions()

@@ -15,6 +15,11 @@
 // by the changed rows alone. Queue entries change where they stand, so
 // repairing one row of a large library never copies the library or the queue
 // on the main thread.
+//
+// A file whose audio ends before the length it states (a file cut short) is
+// mended the same way when the player finds that end: its rows and entries,
+// and with them the albums, the cache and the media controls, take the length
+// it holds.
 
 #include "library/LibraryViewModel.h"
 
@@ -29,6 +34,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmere {
 
@@ -105,10 +111,60 @@ void LibraryViewModel::finishHeal(HealRead read)
 
 void LibraryViewModel::applyHealedMetadata(HealRead& read)
 {
+    const std::optional<QueueItem> repaired = mergeReadItems(read);
+    if (!repaired)
+        return;
+    const QString currentPath = trackPath(*repaired->sourceURL());
+    // The cover the media controls hold, or the one being written, was made from the old artwork: the next
+    // update makes it anew. The old file stays known so that it goes once the new one is there.
+    if (m_nowPlayingArtworkCache && m_nowPlayingArtworkCache->first == currentPath)
+        m_nowPlayingArtworkCache->first.clear();
+    if (m_nowPlayingArtworkWriting == currentPath)
+        m_nowPlayingArtworkWriting.reset();
+    const QList<QColor> colors = albumColors(repaired->album, repaired->artist);
+    updateAmbientColor(repaired->coverImageData, repaired->coverURL,
+        colors.isEmpty() ? std::nullopt : std::optional<QColor>(colors.first()));
+    updateNowPlayingInfo();
+}
+
+void LibraryViewModel::adoptFoundLength(const QUrl& url, double seconds)
+{
+    // The texts of the file's first row (else of its first entry) with the length it holds; rows and
+    // entries take it as they take a repair, so albums, duplicates and the cache follow.
+    const QString key = pathKey(trackPath(url));
+    std::optional<QueueItem> item;
+    QHash<QString, QString> sizes;
+    if (const QList<qsizetype> rows = rowsOfPath(key); !rows.isEmpty()) {
+        const Track& row = m_tracks[rows.first()];
+        item = QueueItem(row.id(), row.title, row.artist, row.album, row.duration, row.format, row.genre, row.year,
+            row.sampleRate, row.bitDepth, row.coverImageData, row.coverURL, row.durationSeconds, row.sourceURL(),
+            false);
+        item->sourceModificationDate = row.sourceModificationDate;
+        sizes.insert(key, row.size);
+    }
+    for (qsizetype index = 0; !item && index < m_queue.size(); ++index) {
+        if (m_queue.at(index).sourceURL() && pathKey(m_queue.pathAt(index)) == key)
+            item = m_queue.at(index);
+    }
+    // Known already: the same file played again ends where it ended before.
+    constexpr double kSameLengthSeconds = 1e-3;
+    if (!item || (item->durationSeconds && std::abs(*item->durationSeconds - seconds) < kSameLengthSeconds))
+        return;
+    item->durationSeconds = seconds;
+    item->duration = TrackMetadataLoader::formatDuration(seconds);
+    HealRead read;
+    read.items = { *item };
+    read.sizes = std::move(sizes);
+    if (mergeReadItems(read))
+        updateNowPlayingInfo();
+}
+
+std::optional<QueueItem> LibraryViewModel::mergeReadItems(HealRead& read)
+{
     const LibraryRepair::Read merging { LibraryRepair::itemsByPath(read.items), read.sizes };
     const QHash<QString, QueueItem>& byPath = merging.items;
     if (byPath.isEmpty())
-        return;
+        return std::nullopt;
     const ResolvedLanguage language = resolvedLanguage();
     // The repair made elsewhere holds for the library as it is now (its parts that depend on more say so below).
     LibraryRepair* const made
@@ -175,21 +231,9 @@ void LibraryViewModel::applyHealedMetadata(HealRead& read)
 
     const std::optional<QueueItem> current = currentTrack();
     if (!current || !current->sourceURL())
-        return;
-    const QString currentPath = trackPath(*current->sourceURL());
-    const auto repaired = byPath.constFind(pathKey(currentPath));
-    if (repaired == byPath.cend())
-        return;
-    // The cover the media controls hold, or the one being written, was made from the old artwork: the next
-    // update makes it anew. The old file stays known so that it goes once the new one is there.
-    if (m_nowPlayingArtworkCache && m_nowPlayingArtworkCache->first == currentPath)
-        m_nowPlayingArtworkCache->first.clear();
-    if (m_nowPlayingArtworkWriting == currentPath)
-        m_nowPlayingArtworkWriting.reset();
-    const QList<QColor> colors = albumColors(repaired->album, repaired->artist);
-    updateAmbientColor(repaired->coverImageData, repaired->coverURL,
-        colors.isEmpty() ? std::nullopt : std::optional<QColor>(colors.first()));
-    updateNowPlayingInfo();
+        return std::nullopt;
+    const auto repaired = byPath.constFind(pathKey(trackPath(*current->sourceURL())));
+    return repaired == byPath.cend() ? std::nullopt : std::optional(*repaired);
 }
 
 LibraryViewModel::HealedRows LibraryViewModel::mergeHealedRows(const LibraryRepair::Read& read, LibraryRepair* made)

@@ -36,6 +36,10 @@ PlaybackController::PlaybackController(PlaybackEngine& engine, Scheduler& schedu
     };
     m_engine.onGraphRebuilt = [this] { m_hooks.graphRebuilt(); };
     m_engine.onPlaybackInterrupted = [this](const QString& message) { m_hooks.interrupted(message); };
+    m_engine.onLengthFound = [this](const QUrl& url, double seconds) {
+        if (m_hooks.lengthFound)
+            m_hooks.lengthFound(url, seconds);
+    };
 }
 
 PlaybackController::~PlaybackController()
@@ -43,6 +47,7 @@ PlaybackController::~PlaybackController()
     m_engine.onTrackEnd = nullptr;
     m_engine.onGraphRebuilt = nullptr;
     m_engine.onPlaybackInterrupted = nullptr;
+    m_engine.onLengthFound = nullptr;
 }
 
 void PlaybackController::load(const QUrl& url, std::function<void(std::optional<PlaybackFailure>)> loaded)

@@ -2,7 +2,7 @@
 
 // The view model's hand on the engine while it plays: the calls that start,
 // resume and move playback, each failure sorted by its cause; the progress
-// timer; the engine's three reports; and the automatic advance, run as a
+// timer; the engine's reports; and the automatic advance, run as a
 // loop. It assigns nothing that a view reads: the view model does, from what
 // this object tells it.
 //
@@ -66,6 +66,8 @@ public:
         std::function<void()> ended; // the scheduled audio played out with nothing pending
         std::function<void()> graphRebuilt;
         std::function<void(const QString&)> interrupted;
+        // A file's audio ended before its stated length: the file and the seconds it really holds.
+        std::function<void(const QUrl&, double)> lengthFound;
     };
 
     static constexpr std::chrono::milliseconds kProgressInterval { 250 };

@@ -120,8 +120,10 @@ QString bitDepthText(int bitsPerChannel);
 // than 1 s whose bit rate is known (above 0).
 std::optional<qint64> bitrateKbps(const QString& extension, double seconds, double audioBitsPerSecond);
 
-// Whether bytes decode as an image (checked from the image header where the
-// format allows, so a large cover is not decoded in full).
+// Whether bytes hold a whole image that decodes. PNG and JPEG are judged from
+// their header and their layout (every chunk or segment there, through the end
+// of the image), so a large cover is not decoded in full and one cut short is
+// refused; any other kind is decoded.
 bool isImageData(const QByteArray& bytes);
 
 // MARK: Folder fall-backs and folder artwork

@@ -4,6 +4,7 @@
 #include "model/ArtworkPool.h"
 #include "model/FolderArtworkLookup.h"
 #include "model/TrackMetadataLoader.h"
+#include "platform/ByteFields.h"
 #include "platform/FileStatus.h"
 #include "platform/MediaProbe.h"
 
@@ -39,6 +40,63 @@ QString withoutExtension(const QString& fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     return dot < 0 ? fileName : fileName.left(dot);
+}
+
+// Whether a PNG's chunks run whole from its signature to its end chunk, with image data among them. A
+// picture cut short (a tag written half-way, a broken download) still has the header that tells its size.
+bool isWholePng(QByteArrayView bytes)
+{
+    constexpr qsizetype kSignatureBytes = 8;
+    constexpr qsizetype kChunkOverhead = 12; // length, type, checksum
+    bool imageData = false;
+    for (qsizetype at = kSignatureBytes; bytes.size() - at >= kChunkOverhead;) {
+        const quint64 length = bigEndianAt(bytes, at, 4);
+        const QByteArrayView type = bytes.sliced(at + 4, 4);
+        if (length > static_cast<quint64>(bytes.size() - at - kChunkOverhead))
+            return false;
+        if (at == kSignatureBytes && type != "IHDR")
+            return false;
+        if (type == "IEND")
+            return imageData;
+        imageData = imageData || type == "IDAT";
+        at += kChunkOverhead + static_cast<qsizetype>(length);
+    }
+    return false;
+}
+
+// Whether a JPEG's segments run whole to its first scan and an end-of-image marker follows that scan. The
+// coded data of a scan never holds that marker, and a thumbnail's own end lies inside a segment skipped whole.
+bool isWholeJpeg(QByteArrayView bytes)
+{
+    constexpr unsigned char kEndOfImage = 0xD9;
+    constexpr unsigned char kStartOfScan = 0xDA;
+    qsizetype at = 2;
+    while (at + 2 <= bytes.size()) {
+        if (static_cast<unsigned char>(bytes[at]) != 0xFF) { // stray bytes before a marker, skipped as decoders do
+            ++at;
+            continue;
+        }
+        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == kEndOfImage)
+            return false; // no scan
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (at + 4 > bytes.size())
+            return false;
+        const auto length = static_cast<qsizetype>(bigEndianAt(bytes, at + 2, 2));
+        if (length < 2 || length > bytes.size() - at - 2)
+            return false;
+        at += 2 + length;
+        if (marker == kStartOfScan) // looked for from the end, where a whole image has it
+            return bytes.lastIndexOf(QByteArrayView("\xFF\xD9")) >= at;
+    }
+    return false;
 }
 
 } // namespace
@@ -123,9 +181,12 @@ bool isImageData(const QByteArray& bytes)
     QImageReader reader(&buffer);
     if (!reader.canRead())
         return false;
-    if (reader.supportsOption(QImageIOHandler::Size)) {
+    // The covers nearly every file carries are judged from their header and their layout, without decoding
+    // them: at import that would cost more than reading the file. Any other kind is decoded.
+    const QByteArray format = reader.format();
+    if (format == "png" || format == "jpeg") {
         const QSize size = reader.size();
-        return size.isValid() && !size.isEmpty();
+        return size.isValid() && !size.isEmpty() && (format == "png" ? isWholePng(bytes) : isWholeJpeg(bytes));
     }
     QImage image;
     return reader.read(&image) && !image.isNull();

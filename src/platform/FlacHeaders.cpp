@@ -2,6 +2,7 @@
 // and the pictures.
 
 #include "platform/ByteFields.h"
+#include "platform/HeldLength.h"
 #include "platform/MediaHeaders.h"
 
 namespace quillmere {
@@ -141,14 +142,14 @@ std::optional<MediaProbeResult> readFlacHeaders(const HeaderFile& file)
             return std::nullopt;
         }
     }
-    if (streamInfoBlock.isEmpty())
-        return std::nullopt;
-    const QByteArrayView info(streamInfoBlock);
-    const quint32 sampleRate = bigEndianAt(info, 10, 3) >> 4;
-    const int bits = static_cast<int>(((bigEndianAt(info, 12, 1) & 1) << 4) + (bigEndianAt(info, 13, 1) >> 4)) + 1;
-    const quint64 samples = (static_cast<quint64>(bigEndianAt(info, 13, 1) & 0xF) << 32) | bigEndianAt(info, 14, 4);
-    if (sampleRate == 0 || samples == 0)
+    const std::optional<FlacStreamInfo> info = parseFlacStreamInfo(streamInfoBlock);
+    if (!info || info->sampleRate == 0 || info->totalSamples == 0)
         return std::nullopt; // FFmpeg then estimates the length from the frames
+    const double sampleRate = info->sampleRate;
+    // A file cut short still states the whole stream; the library shows what its frames can hold.
+    qint64 samples = info->totalSamples;
+    if (const std::optional<qint64> held = flacSamplesHeld(file, at, *info))
+        samples = std::min(samples, *held);
 
     MediaProbeResult result;
     result.opened = true;
@@ -156,7 +157,7 @@ std::optional<MediaProbeResult> readFlacHeaders(const HeaderFile& file)
     for (const QByteArray& bytesOfPicture : pictures)
         result.tags.append({ MediaTagKey::artwork, {}, bytesOfPicture });
     result.sampleRate = sampleRate;
-    result.bitsPerChannel = bits;
+    result.bitsPerChannel = info->bitsPerSample;
     result.durationSeconds = static_cast<double>(samples) / sampleRate;
     // FLAC states no bit rate: the file without its pictures over its length.
     qint64 audioBytes = file.size();

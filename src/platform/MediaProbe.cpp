@@ -2,6 +2,7 @@
 
 #include "platform/CafPacketTable.h"
 #include "platform/HeaderFile.h"
+#include "platform/HeldLength.h"
 #include "platform/MediaHeaders.h"
 #include "platform/MediaInput.h"
 #include "platform/Mp3EncoderPadding.h"
@@ -79,7 +80,7 @@ double durationOf(const AVFormatContext* context, const AVStream* audio)
 // What the player plays: MP3 without the encoder's delay and padding that
 // FFmpeg counts in the stream's length, ALAC in CAF without the unused end of
 // its last packet. The decoder trims the same.
-double playedDuration(const QString& path, const AVFormatContext* context, const AVStream* audio)
+double playedDuration(const QString& path, AVFormatContext* context, AVStream* audio)
 {
     const double seconds = durationOf(context, audio);
     const QByteArrayView demuxer(context->iformat->name);
@@ -99,6 +100,15 @@ double playedDuration(const QString& path, const AVFormatContext* context, const
     if (demuxer == "caf" && audio->codecpar->codec_id == AV_CODEC_ID_ALAC && rate > 0) {
         if (const auto frames = cafAlacFrameCount(path))
             return static_cast<double>(*frames) / rate;
+    }
+    // A file cut short states the whole stream; the library shows what the file can hold.
+    if (demuxer == "flac" && rate > 0) {
+        if (const auto held = readFlacSamplesHeld(path))
+            return std::min(seconds, static_cast<double>(*held) / rate);
+    }
+    if (const auto end = mp4StreamEndInFile(context, audio)) {
+        const std::int64_t start = audio->start_time != AV_NOPTS_VALUE ? audio->start_time : 0;
+        return std::clamp(static_cast<double>(*end - start) * av_q2d(audio->time_base), 0.0, seconds);
     }
     return seconds;
 }
@@ -209,7 +219,7 @@ MediaProbeResult probeThroughFfmpeg(const HeaderFile& file, const QString& path)
         result.error = QStringLiteral("The file holds no audio.");
         return result;
     }
-    const AVStream* audio = context->streams[audioIndex];
+    AVStream* audio = context->streams[audioIndex];
 
     result.opened = true;
     appendTextTags(context->metadata, result.tags);

@@ -387,6 +387,7 @@ std::optional<MediaProbeResult> readMp4Headers(const HeaderFile& file)
     qint64 at = 0;
     QByteArray movie;
     bool mediaData = false;
+    quint64 mediaDataBytes = 0;
     bool fileType = false;
     for (int count = 0; at < file.size(); ++count) {
         const QByteArray header = file.read(at, 16);
@@ -411,6 +412,7 @@ std::optional<MediaProbeResult> readMp4Headers(const HeaderFile& file)
                 return std::nullopt;
         } else if (type == fourcc("mdat")) {
             mediaData = true;
+            mediaDataBytes += size - static_cast<quint64>(headerSize);
         } else if (type == fourcc("ftyp")) {
             fileType = true;
         } else if (type != fourcc("free") && type != fourcc("skip") && type != fourcc("wide")) {
@@ -434,6 +436,8 @@ std::optional<MediaProbeResult> readMp4Headers(const HeaderFile& file)
     if (!track || track->duration == 0 || track->dataSize == 0
         || track->dataSize > static_cast<quint64>(std::numeric_limits<qint64>::max()) / track->timeScale / 8)
         return std::nullopt;
+    if (track->dataSize > mediaDataBytes)
+        return std::nullopt; // a file cut short: FFmpeg's index tells where its audio runs out
 
     Items items;
     bool udtaSeen = false;

@@ -2,6 +2,8 @@
 
 #include "platform/NowPlayingPublisher.h"
 
+#include <QDBusMetaType>
+
 namespace quillmere {
 
 MprisRootAdaptor::MprisRootAdaptor(NowPlayingPublisher* publisher)
@@ -72,6 +74,31 @@ void MprisPlayerAdaptor::setShuffle(bool shuffle)
     m_publisher->setShuffle(shuffle);
 }
 
+bool MprisPlayerAdaptor::canGoNext() const
+{
+    return m_publisher->abilities().canGoNext;
+}
+
+bool MprisPlayerAdaptor::canGoPrevious() const
+{
+    return m_publisher->abilities().canGoPrevious;
+}
+
+bool MprisPlayerAdaptor::canPlay() const
+{
+    return m_publisher->abilities().canPlay;
+}
+
+bool MprisPlayerAdaptor::canPause() const
+{
+    return m_publisher->abilities().canPause;
+}
+
+bool MprisPlayerAdaptor::canSeek() const
+{
+    return m_publisher->abilities().canSeek;
+}
+
 void MprisPlayerAdaptor::Next()
 {
     m_publisher->next();
@@ -115,6 +142,87 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
 void MprisPlayerAdaptor::OpenUri(const QString& Uri)
 {
     m_publisher->openUri(Uri);
+}
+
+MprisPropertiesAdaptor::MprisPropertiesAdaptor(NowPlayingPublisher* publisher)
+    : QDBusAbstractAdaptor(publisher)
+    , m_publisher(publisher)
+{
+    // Known by name before QtDBus reads the slots' types.
+    qRegisterMetaType<QDBusVariant>();
+}
+
+QList<QDBusAbstractAdaptor*> MprisPropertiesAdaptor::adaptors(const QString& interfaceName) const
+{
+    QList<QDBusAbstractAdaptor*> found;
+    for (QDBusAbstractAdaptor* adaptor : parent()->findChildren<QDBusAbstractAdaptor*>(Qt::FindDirectChildrenOnly)) {
+        const QMetaObject* meta = adaptor->metaObject();
+        const QLatin1StringView name(meta->classInfo(meta->indexOfClassInfo("D-Bus Interface")).value());
+        if (adaptor != this && (interfaceName.isEmpty() || interfaceName == name))
+            found.append(adaptor);
+    }
+    return found;
+}
+
+std::optional<QMetaProperty> MprisPropertiesAdaptor::findProperty(
+    const QString& interfaceName, const QString& propertyName, QDBusAbstractAdaptor** adaptor)
+{
+    const QList<QDBusAbstractAdaptor*> candidates = adaptors(interfaceName);
+    if (candidates.isEmpty()) {
+        m_publisher->replyError(
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"), QStringLiteral("no such interface"));
+        return std::nullopt;
+    }
+    for (QDBusAbstractAdaptor* candidate : candidates) {
+        const QMetaObject* meta = candidate->metaObject();
+        const int index = meta->indexOfProperty(propertyName.toLatin1().constData());
+        // Only the interface's own properties, not those every QObject has.
+        if (index >= QDBusAbstractAdaptor::staticMetaObject.propertyCount()) {
+            *adaptor = candidate;
+            return meta->property(index);
+        }
+    }
+    m_publisher->replyError(
+        QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), QStringLiteral("no such property"));
+    return std::nullopt;
+}
+
+QDBusVariant MprisPropertiesAdaptor::Get(const QString& interface_name, const QString& property_name)
+{
+    QDBusAbstractAdaptor* adaptor = nullptr;
+    const std::optional<QMetaProperty> property = findProperty(interface_name, property_name, &adaptor);
+    return property ? QDBusVariant(property->read(adaptor)) : QDBusVariant(QVariant(false));
+}
+
+QVariantMap MprisPropertiesAdaptor::GetAll(const QString& interface_name)
+{
+    QVariantMap values;
+    for (QDBusAbstractAdaptor* adaptor : adaptors(interface_name)) {
+        const QMetaObject* meta = adaptor->metaObject();
+        for (int index = QDBusAbstractAdaptor::staticMetaObject.propertyCount(); index < meta->propertyCount(); ++index)
+            values.insert(QString::fromLatin1(meta->property(index).name()), meta->property(index).read(adaptor));
+    }
+    return values;
+}
+
+void MprisPropertiesAdaptor::Set(const QString& interface_name, const QString& property_name, const QDBusVariant& value)
+{
+    QDBusAbstractAdaptor* adaptor = nullptr;
+    const std::optional<QMetaProperty> property = findProperty(interface_name, property_name, &adaptor);
+    if (!property)
+        return;
+    if (!property->isWritable()) {
+        m_publisher->replyError(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),
+            property_name + QStringLiteral(" is read-only"));
+        return;
+    }
+    if (value.variant().metaType() != property->metaType()) {
+        m_publisher->replyError(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+            property_name + QStringLiteral(" takes a value of type ")
+                + QString::fromLatin1(QDBusMetaType::typeToSignature(property->metaType())));
+        return;
+    }
+    property->write(adaptor, value.variant());
 }
 
 } // namespace quillmere

@@ -2,14 +2,20 @@
 
 // The two MPRIS interfaces of NowPlayingPublisher's object as QtDBus
 // adaptors: each property and method forwards to the publisher, which is the
-// adaptors' parent.
+// adaptors' parent. A third adaptor serves the object's properties
+// (org.freedesktop.DBus.Properties) from the other two, so that a value of
+// the wrong type is refused: QtDBus would convert it ('yes' to true).
 //
 // Thread: main thread.
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QMetaProperty>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace quillmere {
 
@@ -57,11 +63,11 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
     Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
-    Q_PROPERTY(bool CanGoNext READ canControl)
-    Q_PROPERTY(bool CanGoPrevious READ canControl)
-    Q_PROPERTY(bool CanPlay READ canControl)
-    Q_PROPERTY(bool CanPause READ canControl)
-    Q_PROPERTY(bool CanSeek READ canControl)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
+    Q_PROPERTY(bool CanPlay READ canPlay)
+    Q_PROPERTY(bool CanPause READ canPause)
+    Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ canControl)
 
 public:
@@ -77,6 +83,11 @@ public:
     void setLoopStatus(const QString& status);
     bool shuffle() const;
     void setShuffle(bool shuffle);
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    bool canPlay() const;
+    bool canPause() const;
+    bool canSeek() const;
     bool canControl() const { return true; }
 
 public Q_SLOTS:
@@ -94,6 +105,33 @@ Q_SIGNALS:
     void Seeked(qlonglong Position);
 
 private:
+    NowPlayingPublisher* m_publisher;
+};
+
+class MprisPropertiesAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+
+public:
+    explicit MprisPropertiesAdaptor(NowPlayingPublisher* publisher);
+
+public Q_SLOTS:
+    QDBusVariant Get(const QString& interface_name, const QString& property_name);
+    QVariantMap GetAll(const QString& interface_name);
+    // A value of another type than the property's is refused with InvalidArgs, and nothing changes.
+    void Set(const QString& interface_name, const QString& property_name, const QDBusVariant& value);
+
+Q_SIGNALS:
+    // Sent by the publisher itself; declared for the object's introspection.
+    void PropertiesChanged(const QString& interface_name, const QVariantMap& changed_properties,
+        const QStringList& invalidated_properties);
+
+private:
+    // The MPRIS adaptor of the interface (any, for the empty name), and its property of that name.
+    std::optional<QMetaProperty> findProperty(
+        const QString& interfaceName, const QString& propertyName, QDBusAbstractAdaptor** adaptor);
+    QList<QDBusAbstractAdaptor*> adaptors(const QString& interfaceName) const;
+
     NowPlayingPublisher* m_publisher;
 };
 

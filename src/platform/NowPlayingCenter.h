@@ -41,6 +41,19 @@ struct PlayerOptions {
     friend bool operator==(const PlayerOptions&, const PlayerOptions&) = default;
 };
 
+// What the window's transport controls would do now: whether Play has
+// something to start or resume (and Pause something to pause), whether Next
+// and Previous lead to an entry (or restart one, as the window's do), and
+// whether the current file can be moved in.
+struct PlayerAbilities {
+    bool canPlay = false;
+    bool canPause = false;
+    bool canGoNext = false;
+    bool canGoPrevious = false;
+    bool canSeek = false;
+    friend bool operator==(const PlayerAbilities&, const PlayerAbilities&) = default;
+};
+
 // The queue entry the window shows (what plays, or what a play would start) as the media controls show it.
 struct NowPlayingInfo {
     QUuid entryID; // tells one queue entry from another, also two entries of one file
@@ -84,6 +97,8 @@ public:
     virtual void publish(const std::optional<NowPlayingInfo>& info, NowPlayingState state) = 0;
     // The settings as they are now; published at start and after each change.
     virtual void publishOptions(const PlayerOptions& options) = 0;
+    // What the controls can do now; published at start and after each change of it.
+    virtual void publishAbilities(const PlayerAbilities& abilities) = 0;
     virtual void setRemoteCommands(RemoteCommands commands) = 0;
     // The position jumped (a seek) to these seconds.
     virtual void seeked(double seconds) = 0;

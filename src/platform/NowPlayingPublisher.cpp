@@ -63,6 +63,7 @@ NowPlayingPublisher::NowPlayingPublisher(QDBusConnection connection, QObject* pa
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
+    new MprisPropertiesAdaptor(this);
 }
 
 NowPlayingPublisher::~NowPlayingPublisher()
@@ -119,6 +120,25 @@ void NowPlayingPublisher::publishOptions(const PlayerOptions& options)
     if (options.shuffle != m_options.shuffle)
         changed.insert(QStringLiteral("Shuffle"), options.shuffle);
     m_options = options;
+    if (!changed.isEmpty())
+        announce(changed);
+}
+
+void NowPlayingPublisher::publishAbilities(const PlayerAbilities& abilities)
+{
+    QVariantMap changed;
+    const std::pair<const char*, bool PlayerAbilities::*> fields[] = {
+        { "CanPlay", &PlayerAbilities::canPlay },
+        { "CanPause", &PlayerAbilities::canPause },
+        { "CanGoNext", &PlayerAbilities::canGoNext },
+        { "CanGoPrevious", &PlayerAbilities::canGoPrevious },
+        { "CanSeek", &PlayerAbilities::canSeek },
+    };
+    for (const auto& [name, field] : fields) {
+        if (abilities.*field != m_abilities.*field)
+            changed.insert(QString::fromLatin1(name), abilities.*field);
+    }
+    m_abilities = abilities;
     if (!changed.isEmpty())
         announce(changed);
 }

@@ -8,9 +8,10 @@
 //
 // What it publishes: PlaybackStatus and Metadata (mpris:trackid, one object
 // path per queue entry; mpris:length in microseconds; xesam:title, xesam:album,
-// xesam:artist as a list; mpris:artUrl, a file URL), Volume, LoopStatus and
-// Shuffle, each change announced with PropertiesChanged; Position, read from
-// the engine at each request; Seeked after a seek.
+// xesam:artist as a list; mpris:artUrl, a file URL), Volume, LoopStatus,
+// Shuffle and what the controls can do (CanPlay, CanPause, CanGoNext,
+// CanGoPrevious, CanSeek), each change announced with PropertiesChanged;
+// Position, read from the engine at each request; Seeked after a seek.
 //
 // Commands: Play, Pause, PlayPause, Stop, Next, Previous, Raise and
 // SetPosition call the handlers of RemoteCommands; Seek moves by an offset
@@ -19,7 +20,8 @@
 // asks, a SetPosition before the start or past the published length is
 // ignored, and a Seek past either end goes to that end. Volume, LoopStatus and
 // Shuffle may be written: the handlers change the player's settings, which
-// come back through publishOptions(). OpenUri is not offered: it answers with
+// come back through publishOptions(); a value of another type than the
+// property's is refused with InvalidArgs. OpenUri is not offered: it answers with
 // an error of its own.
 //
 // Thread: main thread, every member.
@@ -49,6 +51,7 @@ public:
 
     void publish(const std::optional<NowPlayingInfo>& info, NowPlayingState state) override;
     void publishOptions(const PlayerOptions& options) override;
+    void publishAbilities(const PlayerAbilities& abilities) override;
     void setRemoteCommands(RemoteCommands commands) override;
     void seeked(double seconds) override;
 
@@ -60,6 +63,7 @@ public:
     QString loopStatus() const;
     bool shuffle() const { return m_options.shuffle; }
     bool canRaise() const { return bool(m_commands.raise); }
+    const PlayerAbilities& abilities() const { return m_abilities; }
 
     // Called by the adaptors for the incoming methods.
     void play() { answer(m_commands.play); }
@@ -75,6 +79,8 @@ public:
     void seek(qlonglong offsetMicroseconds);
     void setPosition(const QString& trackID, qlonglong positionMicroseconds);
     void openUri(const QString& uri);
+    // Answers the D-Bus call being handled with this error (nothing outside a call).
+    void replyError(const QString& name, const QString& message);
 
 Q_SIGNALS:
     // Relayed to the bus by the player adaptor.
@@ -83,7 +89,6 @@ Q_SIGNALS:
 private:
     void answer(const std::function<RemoteCommandStatus()>& handler);
     void changePosition(double seconds);
-    void replyError(const QString& name, const QString& message);
     void announce(const QVariantMap& changed);
 
     QDBusConnection m_connection;
@@ -93,6 +98,7 @@ private:
     NowPlayingState m_state = NowPlayingState::stopped;
     QVariantMap m_metadata;
     PlayerOptions m_options;
+    PlayerAbilities m_abilities;
 };
 
 } // namespace quillmere

@@ -120,6 +120,13 @@ TEST_F(HelpViewTest, SectionsAndTitlesFollowTheLanguageInForce)
             EXPECT_EQ(help().sections()[i]->text(), L10n::text(sections[i].second, c.shown));
         }
     }
+    // The wand's text promises no download that cannot start here, in either language.
+    EXPECT_EQ(L10n::text(L10nKey::helpMaintenanceBody, ResolvedLanguage::english),
+        QStringLiteral("The wand button in the toolbar resolves greyed-out tracks: remove missing ones and clean up "
+                       "duplicates. Cloud drive files play once the cloud drive has put them on this computer."));
+    EXPECT_EQ(L10n::text(L10nKey::helpMaintenanceBody, ResolvedLanguage::simplifiedChinese),
+        QStringLiteral(
+            "工具栏的魔法棒按钮处理灰色曲目：移除丢失文件、清理重复项。云盘文件在云盘把它们下载到本机后即可播放。"));
     const QStringList icons = { QStringLiteral("folder.badge.plus"), QStringLiteral("play.circle.fill"),
         QStringLiteral("macwindow.on.rectangle"), QStringLiteral("icloud.and.arrow.down"),
         QStringLiteral("wand.and.sparkles") };

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -309,6 +310,51 @@ TEST_F(MprisProgramTest, APipeInPlaceOfTheCacheIndexHoldsUpNeitherTheLibraryNorT
         test::releasePipeReader(index); // what holds it up, so that the test's own end is not held up too
     ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << output();
+}
+
+// A broken download whose missing half was left as zeros: the header states
+// 30 s, the file holds 15 s, and only playing it to its end tells. Once it has
+// played out, the media controls show the length it holds, and so does the
+// next run of the program, from the library it stored.
+TEST_F(MprisProgramTest, AFileHoldingHalfItsStatedLengthShowsWhatItHoldsOncePlayedAndAfterARestart)
+{
+    QTemporaryDir music;
+    const QString song = music.filePath(QStringLiteral("half.flac"));
+    QString error;
+    ASSERT_TRUE(test::makeHalfZeroedFlac(
+        song, 30, { QStringLiteral("-metadata"), QStringLiteral("title=Half Download") }, &error))
+        << error.toStdString();
+    storeDefaults({
+        { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { song } },
+        { QStringLiteral("Quillmere.Volume"), 0.3 },
+        { QStringLiteral("Quillmere.RepeatMode"), QStringLiteral("off") },
+    });
+    const QStringList length = { QStringLiteral("metadata"), QStringLiteral("mpris:length") };
+
+    launch();
+    std::optional<QString> main = m_x.waitForWindow(kMain, 60000);
+    ASSERT_TRUE(main) << output();
+    ASSERT_TRUE(answersWith({ QStringLiteral("metadata"), QStringLiteral("title") }, QStringLiteral("Half Download")))
+        << output();
+    EXPECT_EQ(playerctl(length), QStringLiteral("30000000")) << "the reading cannot tell";
+    playerctl({ QStringLiteral("play") });
+    ASSERT_TRUE(answersWith({ QStringLiteral("status") }, QStringLiteral("Playing"))) << output();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return playerctl({ QStringLiteral("status") }) == QStringLiteral("Stopped"); }, 90000))
+        << output();
+    const qlonglong played = playerctl(length).toLongLong();
+    EXPECT_LT(played, 17'000'000);
+    EXPECT_GT(played, 13'000'000);
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(m_program.waitForFinished(30000));
+    EXPECT_EQ(m_program.exitCode(), 0) << output();
+
+    launch();
+    main = m_x.waitForWindow(kMain, 60000);
+    ASSERT_TRUE(main) << output();
+    EXPECT_TRUE(answersWith(length, QString::number(played))) << "the next run shows it too\n" << output();
+    ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+q") }));
+    ASSERT_TRUE(m_program.waitForFinished(30000));
 }
 
 } // namespace

@@ -190,6 +190,10 @@ TEST_F(LibraryMaintenanceViewTest, TextsFollowTheLanguageGroupsTakeTheirOwnForm)
     viewModel().setUnavailablePaths(pathsOf(missing));
     viewModel().setCloudPendingPaths({ pathOf(viewModel().tracks().last()) });
     setGroups(duplicateGroups(7));
+    // No download starts on this system: the cloud card says what makes the tracks play.
+    EXPECT_EQ(view().sections().at(0)->content().hint,
+        QStringLiteral("These tracks are safe in the cloud drive. They play once the cloud drive has put them on this "
+                       "computer."));
     keep(QStringLiteral("maintenance-all-en"));
 
     viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
@@ -197,6 +201,8 @@ TEST_F(LibraryMaintenanceViewTest, TextsFollowTheLanguageGroupsTakeTheirOwnForm)
     EXPECT_EQ(sectionTitles(),
         QStringList(
             { QStringLiteral("在云盘中，未下载=1"), QStringLiteral("文件丢失=8"), QStringLiteral("重复曲目=7") }));
+    EXPECT_EQ(view().sections().at(0)->content().hint,
+        QStringLiteral("这些歌曲安全地保存在云盘，云盘把文件下载到本机后即可播放。"));
     EXPECT_EQ(view().sections().at(1)->actionButton()->text(), QStringLiteral("全部移除"));
     EXPECT_EQ(view().doneButton()->text(), QStringLiteral("完成"));
     EXPECT_EQ(view().duplicateRowTexts().first(), QStringLiteral("Song 1 - Artist（×2）"));

@@ -24,6 +24,7 @@ public:
         publications.append({ info, state });
     }
     void publishOptions(const PlayerOptions& published) override { options.append(published); }
+    void publishAbilities(const PlayerAbilities& published) override { abilities.append(published); }
     void setRemoteCommands(RemoteCommands remote) override { commands = std::move(remote); }
     void seeked(double seconds) override { seeks.append(seconds); }
 
@@ -31,6 +32,7 @@ public:
 
     QList<Publication> publications;
     QList<PlayerOptions> options;
+    QList<PlayerAbilities> abilities;
     QList<double> seeks;
     RemoteCommands commands;
 };

@@ -8,10 +8,15 @@
 
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutputDevices.h"
+#include "library/LibraryPersistence.h"
 #include "library/LibraryViewModel.h"
+#include "model/MetadataCache.h"
+#include "model/TrackMetadataLoader.h"
 #include "platform/Defaults.h"
+#include "platform/DefaultsKeys.h"
 #include "platform/NowPlayingPublisher.h"
 #include "platform/Scheduler.h"
+#include "support/MprisClient.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
 
@@ -22,6 +27,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillmere {
 namespace {
@@ -186,6 +194,114 @@ TEST_F(LibraryViewModelMprisOpeningTest, APauseSentWhileTheFileOpensStartsItPaus
     ASSERT_TRUE(callPlayer(QStringLiteral("Play")));
     EXPECT_TRUE(engine().isPlaying());
     EXPECT_EQ(m_bus.playerctl({ QStringLiteral("status") }), QStringLiteral("Playing"));
+}
+
+// As a desktop widget reads them: Play, Pause, Next, Previous and the seek bar.
+QList<bool> abilities(test::MprisClient& desktop)
+{
+    QList<bool> values;
+    for (const char* name : { "CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek" })
+        values.append(desktop.playerProperty(QLatin1String(name)).toBool());
+    return values;
+}
+
+// Whether a PropertiesChanged since the last look said so.
+bool announced(test::MprisClient& desktop, const char* name, bool value)
+{
+    return test::waitUntil([&] {
+        return std::any_of(desktop.changes.cbegin(), desktop.changes.cend(),
+            [&](const QVariantMap& change) { return change.value(QLatin1String(name)) == value; });
+    });
+}
+
+TEST_F(LibraryViewModelMprisTest, TheControlsCanDoWhatTheWindowCanDo)
+{
+    LibraryViewModel& vm = *m_viewModel;
+    test::MprisClient desktop(m_bus.connect(QStringLiteral("desktop")));
+    // Three playable entries, nothing loaded: Play starts the first, Previous too; nothing to seek in.
+    EXPECT_EQ(abilities(desktop), (QList<bool> { true, true, true, true, false }));
+
+    const QList<QueueItem> queue = vm.playlist();
+    vm.setPlaylist({});
+    EXPECT_TRUE(announced(desktop, "CanPlay", false));
+    EXPECT_EQ(abilities(desktop), (QList<bool> { false, false, false, false, false })) << "an empty library";
+    EXPECT_EQ(playerctl({ QStringLiteral("play") }), QString());
+    EXPECT_EQ(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
+
+    desktop.changes.clear();
+    vm.setPlaylist(queue);
+    EXPECT_TRUE(announced(desktop, "CanPlay", true));
+    EXPECT_EQ(playerctl({ QStringLiteral("play") }), QString());
+    ASSERT_TRUE(test::waitUntil([&] { return vm.isPlaying() && vm.audio().hasLoadedFile(); }));
+    EXPECT_TRUE(announced(desktop, "CanSeek", true));
+    // The first entry plays in order without repeat: the window's Previous does nothing.
+    EXPECT_EQ(abilities(desktop), (QList<bool> { true, true, true, false, true }));
+
+    desktop.changes.clear();
+    vm.setRepeatMode(PlaybackRepeatMode::all);
+    EXPECT_TRUE(announced(desktop, "CanGoPrevious", true)) << "with repeat all it goes round to the last";
+
+    desktop.changes.clear();
+    EXPECT_EQ(playerctl({ QStringLiteral("stop") }), QString());
+    EXPECT_TRUE(announced(desktop, "CanSeek", false));
+    // Every file gone: the window's Play has nothing to play either.
+    QSet<QString> gone;
+    for (const QueueItem& entry : queue)
+        gone.insert(trackPath(*entry.sourceURL()));
+    vm.setUnavailablePaths(gone);
+    EXPECT_TRUE(announced(desktop, "CanPlay", false));
+    EXPECT_EQ(abilities(desktop), (QList<bool> { false, false, false, false, false }));
+}
+
+// Shuffle written as a text, as a careless script would: refused, and nothing is stored.
+TEST_F(LibraryViewModelMprisTest, AShuffleOfAnotherTypeIsRefusedAndNotStored)
+{
+    LibraryViewModel& vm = *m_viewModel;
+    test::MprisClient desktop(m_bus.connect(QStringLiteral("desktop")));
+    const QDBusMessage reply = desktop.setPlayerProperty(QStringLiteral("Shuffle"), QStringLiteral("yes"));
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    EXPECT_FALSE(vm.isShuffleEnabled());
+    EXPECT_EQ(desktop.playerProperty(QStringLiteral("Shuffle")), false);
+    EXPECT_NE(m_defaults.value(DefaultsKeys::shuffleEnabled).toBool(), std::optional(true)) << "nothing was stored";
+
+    EXPECT_EQ(desktop.setPlayerProperty(QStringLiteral("Shuffle"), true).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(vm.isShuffleEnabled());
+    EXPECT_EQ(playerctl({ QStringLiteral("shuffle") }), QStringLiteral("On"));
+}
+
+// A broken download whose missing part was left as zeros: its header states 6 s, it holds 3 s, and nothing
+// but playing it to its end tells. Then the library's row, the queue entry, the metadata cache and the media
+// controls all take the length it holds.
+TEST_F(LibraryViewModelMprisTest, AFileThatEndsEarlyGivesItsRecordCacheAndControlsTheLengthItHolds)
+{
+    LibraryViewModel& vm = *m_viewModel;
+    const QString path = m_folder.filePath(QStringLiteral("broken download.flac"));
+    QString error;
+    ASSERT_TRUE(test::makeHalfZeroedFlac(path, 6, {}, &error)) << error.toStdString();
+
+    vm.setPlaylist({});
+    vm.importDroppedURLs({ QUrl::fromLocalFile(path) });
+    // The first entry of an import starts playing.
+    ASSERT_TRUE(test::waitUntil([&] { return vm.tracks().size() == 1 && vm.isPlaying(); }, 30000));
+    ASSERT_TRUE(vm.tracks()[0].durationSeconds);
+    EXPECT_NEAR(*vm.tracks()[0].durationSeconds, 6.0, 0.01) << "the reading cannot tell";
+
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !vm.isPlaying() && vm.tracks()[0].durationSeconds < std::optional(5.0); }, 30000));
+    const double held = *vm.tracks()[0].durationSeconds;
+    EXPECT_GT(held, 2.5);
+    EXPECT_LT(held, 3.2);
+    EXPECT_EQ(vm.tracks()[0].duration, TrackMetadataLoader::formatDuration(held));
+    ASSERT_EQ(vm.playlist().size(), 1);
+    EXPECT_EQ(vm.playlist()[0].durationSeconds, std::optional(held));
+    EXPECT_EQ(vm.playlist()[0].duration, vm.tracks()[0].duration);
+    EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:length") }),
+        QString::number(std::llround(held * 1e6)));
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(20000));
+    const MetadataCache::Index cache = MetadataCache::loadIndex();
+    ASSERT_NE(cache.find(path), nullptr);
+    EXPECT_EQ(cache.find(path)->durationSeconds, std::optional(held));
 }
 
 } // namespace

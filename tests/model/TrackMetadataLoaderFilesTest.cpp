@@ -119,6 +119,77 @@ TEST(TrackMetadataLoaderFilesTest, ReadsStreamDetailsBlankTagsAndSeveralCovers)
     EXPECT_EQ(misnamed.quality, QStringLiteral("MP3 44.1 kHz / 16-bit")); // 1.0 s: no bit rate
 }
 
+// An ID3v2.3 tag as a tagger writes it: a title, then each picture as a front cover.
+QByteArray id3Tag(const QList<std::pair<QByteArray, QByteArray>>& pictures)
+{
+    const auto frame = [](const char* id, const QByteArray& body) {
+        QByteArray bytes(id);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.append(char((body.size() >> shift) & 0xFF));
+        return bytes + QByteArray(2, '\0') + body;
+    };
+    QByteArray frames = frame("TIT2", QByteArray(1, '\0') + "Two Covers");
+    for (const auto& [mime, data] : pictures)
+        frames
+            += frame("APIC", QByteArray(1, '\0') + mime + QByteArray(1, '\0') + char(3) + QByteArray(1, '\0') + data);
+    QByteArray header("ID3\x03\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7) // syncsafe size
+        header.append(char((frames.size() >> shift) & 0x7F));
+    return header + frames;
+}
+
+// A cover written half-way (a tagger stopped, a copy broken off) keeps the header that tells its size.
+TEST(TrackMetadataLoaderFilesTest, APictureCutShortNeverReplacesTheOneThatDecodes)
+{
+    QTemporaryDir folder;
+    const QString audioPath = folder.filePath(QStringLiteral("audio.mp3"));
+    QString error;
+    ASSERT_TRUE(test::makeAudioFile(audioPath,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
+            QStringLiteral("-id3v2_version"), QStringLiteral("0") },
+        &error))
+        << error.toStdString();
+    QFile audioFile(audioPath);
+    ASSERT_TRUE(audioFile.open(QIODevice::ReadOnly));
+    const QByteArray audio = audioFile.readAll();
+
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(200 + (x * 7 + y * 13) % 40, 40, 30));
+    const QByteArray red = test::encodedImage(noise, "PNG");
+    QImage plainBlue(64, 64, QImage::Format_RGB32);
+    plainBlue.fill(Qt::blue);
+    const QByteArray blue = test::encodedImage(plainBlue, "PNG");
+    const QByteArray blueJpeg = test::encodedImage(plainBlue, "JPG");
+    constexpr qsizetype kPngHeaderBytes = 8 + 25; // signature and IHDR: the size is told
+    struct Case {
+        const char* name;
+        QList<std::pair<QByteArray, QByteArray>> pictures;
+        QByteArray cover;
+    } const cases[] = {
+        { "a whole second PNG wins", { { "image/png", red }, { "image/png", blue } }, blue },
+        { "a PNG cut after its header", { { "image/png", red }, { "image/png", blue.left(kPngHeaderBytes) } }, red },
+        { "a PNG without its end", { { "image/png", red }, { "image/png", blue.chopped(12) } }, red },
+        { "a JPEG cut in its scan", { { "image/png", red }, { "image/jpeg", blueJpeg.chopped(blueJpeg.size() / 3) } },
+            red },
+        { "a whole JPEG wins", { { "image/png", red }, { "image/jpeg", blueJpeg } }, blueJpeg },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("covers.mp3"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(id3Tag(c.pictures) + audio);
+        file.close();
+        const QueueItem item = TrackMetadataLoader::queueItem(QUrl::fromLocalFile(path), ResolvedLanguage::english);
+        EXPECT_EQ(item.title, QStringLiteral("Two Covers"));
+        EXPECT_EQ(item.coverImageData, std::optional(c.cover));
+        ASSERT_TRUE(item.coverImageData);
+        EXPECT_FALSE(QImage::fromData(*item.coverImageData).isNull()) << "the cover taken decodes";
+    }
+}
+
 // The first bytes of these fit the extension's container (an ID3 tag, a sync
 // word), but the content is another accepted format: read by the content.
 TEST(TrackMetadataLoaderFilesTest, ReadsMisnamedFilesByTheirContent)

@@ -241,21 +241,54 @@ TEST(MediaProbeTest, AHugeFileWithoutAudioIsGivenUpAfterWhatARealFileNeeds)
     }
 }
 
-// An MP3 cut in half still states the whole stream's length and size in its
-// Xing/Info frame. The length shown is what the file holds, as decoding it finds.
-TEST(MediaProbeTest, AnMp3CutShortHasTheLengthItHolds)
+// The audio the decoder gives from the file, to its end, in seconds.
+double decodedSeconds(const QString& path)
 {
+    AudioDecoder decoder;
+    if (!decoder.open(path).ok())
+        return -1;
+    std::vector<float> block(4096 * static_cast<std::size_t>(decoder.format().channelCount));
+    std::int64_t frames = 0;
+    while (const int read = decoder.read(block.data(), 4096))
+        frames += read;
+    return static_cast<double>(frames) / decoder.format().sampleRate;
+}
+
+// A file cut short (a broken copy or download) keeps the header that states
+// the whole stream's length: an MP3 its Xing/Info frame, a FLAC its STREAMINFO,
+// an MP4 its sample table. The length shown is what the file holds, as
+// decoding it finds: an MP3's scaled by the bytes there, a FLAC's and an MP4's
+// to within the frame the cut ends in and never below what plays, in the
+// player from the start as well. A whole file keeps its exact length.
+TEST(MediaProbeTest, AFileCutShortHasTheLengthItHolds)
+{
+    const QStringList mp3 = { QStringLiteral("-c:a"), QStringLiteral("libmp3lame") };
+    const QStringList faststart = { QStringLiteral("-movflags"), QStringLiteral("+faststart") };
     const struct {
         const char* name;
         QStringList encoding;
+        int seconds;
+        int keptPart; // the file is cut to this part of its size
+        bool estimated; // the length held is worked out from the bytes there
     } cases[] = {
         // An ID3v2 tag: read from the headers.
         { "tagged_vbr.mp3",
-            { QStringLiteral("-q:a"), QStringLiteral("4"), QStringLiteral("-metadata"), QStringLiteral("title=Cut") } },
+            mp3
+                + QStringList { QStringLiteral("-q:a"), QStringLiteral("4"), QStringLiteral("-metadata"),
+                    QStringLiteral("title=Cut") },
+            10, 2, true },
         // No ID3v2 tag: read through FFmpeg.
         { "untagged_cbr.mp3",
-            { QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-id3v2_version"), QStringLiteral("0") } },
+            mp3
+                + QStringList { QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-id3v2_version"),
+                    QStringLiteral("0") },
+            10, 2, true },
+        { "tone.flac", { QStringLiteral("-metadata"), QStringLiteral("title=Cut") }, 30, 2, false },
+        { "tone.m4a", QStringList { QStringLiteral("-c:a"), QStringLiteral("aac") } + faststart, 37, 3, false },
+        { "tone_alac.m4a", QStringList { QStringLiteral("-c:a"), QStringLiteral("alac") } + faststart, 20, 2, false },
     };
+    // The longest frame of these: FLAC's 4,608 samples at 44.1 kHz.
+    constexpr double kFrameSeconds = 4608.0 / 44100.0;
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,21 +296,37 @@ TEST(MediaProbeTest, AnMp3CutShortHasTheLengthItHolds)
         QString error;
         ASSERT_TRUE(test::makeAudioFile(path,
             QStringList { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=440:duration=10"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame") }
+                QStringLiteral("sine=frequency=440:duration=%1").arg(c.seconds), QStringLiteral("-ac"),
+                QStringLiteral("2") }
                 + c.encoding,
             &error))
             << error.toStdString();
-        EXPECT_NEAR(probeMediaFile(path).durationSeconds, 10.0, 0.05) << "the whole file";
+        const double whole = probeMediaFile(path).durationSeconds;
+        EXPECT_NEAR(whole, c.seconds, 0.05) << "the whole file";
+        EXPECT_NEAR(probeMediaFileThroughFfmpeg(path).durationSeconds, whole, 1e-4);
+        AudioDecoder wholeFile;
+        ASSERT_TRUE(wholeFile.open(path).ok());
+        EXPECT_NEAR(wholeFile.durationSeconds(), whole, 1e-4) << "a whole file is not shortened";
 
         QFile file(path);
-        ASSERT_TRUE(file.resize(file.size() / 2));
-        const MediaProbeResult cut = probeMediaFile(path);
-        AudioDecoder decoder;
-        ASSERT_TRUE(decoder.open(path).ok());
-        std::vector<float> block(4096 * static_cast<std::size_t>(decoder.format().channelCount));
-        while (decoder.read(block.data(), 4096) > 0) { }
-        EXPECT_NEAR(cut.durationSeconds, decoder.durationSeconds(), 0.3);
-        EXPECT_NEAR(cut.durationSeconds, 5.0, 0.3);
+        ASSERT_TRUE(file.resize(file.size() / c.keptPart));
+        const double held = decodedSeconds(path);
+        EXPECT_NEAR(held, double(c.seconds) / c.keptPart, 1.0);
+        for (const auto& [reader, seconds] : { std::pair { "headers", probeMediaFile(path).durationSeconds },
+                 std::pair { "FFmpeg", probeMediaFileThroughFfmpeg(path).durationSeconds } }) {
+            SCOPED_TRACE(reader);
+            if (c.estimated) {
+                EXPECT_NEAR(seconds, held, 0.3);
+                continue;
+            }
+            EXPECT_GE(seconds, held - 0.01);
+            EXPECT_LE(seconds, held + kFrameSeconds + 0.01);
+        }
+        if (!c.estimated) {
+            AudioDecoder cut;
+            ASSERT_TRUE(cut.open(path).ok());
+            EXPECT_LE(cut.durationSeconds(), held + kFrameSeconds + 0.01) << "the player's length before it reads";
+        }
     }
 }
 

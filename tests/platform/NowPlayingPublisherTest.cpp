@@ -2,9 +2,11 @@
 // playerctl call it, with handlers that record what reaches the player.
 
 #include "platform/NowPlayingPublisher.h"
+#include "support/MprisClient.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -18,17 +20,6 @@
 
 namespace quillmere {
 namespace {
-
-// Receives the player's PropertiesChanged signals.
-class ChangeListener : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QVariantMap> changes;
-
-public Q_SLOTS:
-    void changed(const QString&, const QVariantMap& properties, const QStringList&) { changes.append(properties); }
-};
 
 class NowPlayingPublisherTest : public ::testing::Test {
 protected:
@@ -60,39 +51,23 @@ protected:
         m_info.title = QStringLiteral("Song");
         m_info.durationSeconds = 20;
         m_publisher->publish(m_info, NowPlayingState::playing);
-        m_client = m_bus.connect(QStringLiteral("client"));
-        ASSERT_TRUE(m_client.connect(QString::fromLatin1(NowPlayingPublisher::kServiceName),
-            QString::fromLatin1(NowPlayingPublisher::kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
-            QStringLiteral("PropertiesChanged"), &m_listener, SLOT(changed(QString, QVariantMap, QStringList))));
+        m_client = std::make_unique<test::MprisClient>(m_bus.connect(QStringLiteral("client")));
     }
 
-    // Calls the method and waits for the answer, keeping this thread's event loop (the player's) going.
     QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(NowPlayingPublisher::kServiceName),
-            QString::fromLatin1(NowPlayingPublisher::kObjectPath), interface, method);
-        message.setArguments(arguments);
-        QDBusPendingCall pending = m_client.asyncCall(message);
-        EXPECT_TRUE(test::waitUntil([&] { return pending.isFinished(); }));
-        return pending.reply();
+        return m_client->call(interface, method, arguments);
     }
     QDBusMessage callPlayer(const QString& method, const QVariantList& arguments = {})
     {
-        return call(QString::fromLatin1(NowPlayingPublisher::kPlayerInterface), method, arguments);
+        return m_client->callPlayer(method, arguments);
     }
     QDBusMessage setProperty(const QString& name, const QVariant& value)
     {
-        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-            { QString::fromLatin1(NowPlayingPublisher::kPlayerInterface), name,
-                QVariant::fromValue(QDBusVariant(value)) });
+        return m_client->setPlayerProperty(name, value);
     }
-    QVariant property(const QString& interface, const QString& name)
-    {
-        const QDBusMessage reply
-            = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), { interface, name });
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << name.toStdString();
-        return reply.arguments().value(0).value<QDBusVariant>().variant();
-    }
+    QVariant property(const QString& interface, const QString& name) { return m_client->property(interface, name); }
+    QList<QVariantMap>& changes() { return m_client->changes; }
     QDBusObjectPath trackID() const
     {
         return m_publisher->metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
@@ -100,8 +75,7 @@ protected:
 
     test::PrivateSessionBus m_bus;
     std::unique_ptr<NowPlayingPublisher> m_publisher;
-    QDBusConnection m_client { QString() };
-    ChangeListener m_listener;
+    std::unique_ptr<test::MprisClient> m_client;
     NowPlayingInfo m_info;
     QList<double> positions;
     int stops = 0;
@@ -158,14 +132,14 @@ TEST_F(NowPlayingPublisherTest, VolumeLoopAndShuffleAreReadWrittenAndAnnounced)
     EXPECT_EQ(property(QString::fromLatin1(NowPlayingPublisher::kPlayerInterface), QStringLiteral("LoopStatus")),
         QStringLiteral("Playlist"));
     EXPECT_EQ(property(QString::fromLatin1(NowPlayingPublisher::kPlayerInterface), QStringLiteral("Shuffle")), true);
-    ASSERT_TRUE(test::waitUntil([&] { return !m_listener.changes.isEmpty(); }));
-    EXPECT_EQ(m_listener.changes.last(),
+    ASSERT_TRUE(test::waitUntil([&] { return !changes().isEmpty(); }));
+    EXPECT_EQ(changes().last(),
         (QVariantMap { { QStringLiteral("Volume"), 0.25 }, { QStringLiteral("LoopStatus"), QStringLiteral("Playlist") },
             { QStringLiteral("Shuffle"), true } }));
-    m_listener.changes.clear();
+    changes().clear();
     m_publisher->publishOptions({ .volume = 0.5, .loopStatus = LoopStatus::playlist, .shuffle = true });
-    ASSERT_TRUE(test::waitUntil([&] { return !m_listener.changes.isEmpty(); }));
-    EXPECT_EQ(m_listener.changes.last(), (QVariantMap { { QStringLiteral("Volume"), 0.5 } })) << "only what changed";
+    ASSERT_TRUE(test::waitUntil([&] { return !changes().isEmpty(); }));
+    EXPECT_EQ(changes().last(), (QVariantMap { { QStringLiteral("Volume"), 0.5 } })) << "only what changed";
 
     // Written, each reaches the player; a volume beyond 0...1 is held to it, an unknown loop status dropped.
     for (const double volume : { 0.4, -0.5, 3.0 })
@@ -176,6 +150,84 @@ TEST_F(NowPlayingPublisherTest, VolumeLoopAndShuffleAreReadWrittenAndAnnounced)
     EXPECT_EQ(loops, (QList<LoopStatus> { LoopStatus::none, LoopStatus::track, LoopStatus::playlist }));
     setProperty(QStringLiteral("Shuffle"), false);
     EXPECT_EQ(shuffles, QList<bool> { false });
+}
+
+TEST_F(NowPlayingPublisherTest, WhatTheControlsCanDoIsReadAndEachChangeAnnounced)
+{
+    const QStringList names = { QStringLiteral("CanPlay"), QStringLiteral("CanPause"), QStringLiteral("CanGoNext"),
+        QStringLiteral("CanGoPrevious"), QStringLiteral("CanSeek") };
+    const auto read = [&] {
+        QList<bool> values;
+        for (const QString& name : names)
+            values.append(m_client->playerProperty(name).toBool());
+        return values;
+    };
+    // Nothing published yet: nothing can be done.
+    EXPECT_EQ(read(), (QList<bool> { false, false, false, false, false }));
+    EXPECT_EQ(m_client->playerProperty(QStringLiteral("CanControl")), true);
+
+    const PlayerAbilities playable {
+        .canPlay = true, .canPause = true, .canGoNext = true, .canGoPrevious = false, .canSeek = false
+    };
+    m_publisher->publishAbilities(playable);
+    EXPECT_EQ(read(), (QList<bool> { true, true, true, false, false }));
+    ASSERT_TRUE(test::waitUntil([&] { return !changes().isEmpty(); }));
+    EXPECT_EQ(changes().last(),
+        (QVariantMap { { QStringLiteral("CanPlay"), true }, { QStringLiteral("CanPause"), true },
+            { QStringLiteral("CanGoNext"), true } }));
+    changes().clear();
+    m_publisher->publishAbilities(playable); // no change
+    PlayerAbilities seekable = playable;
+    seekable.canSeek = true;
+    m_publisher->publishAbilities(seekable);
+    ASSERT_TRUE(test::waitUntil([&] { return !changes().isEmpty(); }));
+    EXPECT_EQ(changes(), (QList<QVariantMap> { { { QStringLiteral("CanSeek"), true } } })) << "only what changed";
+
+    // All at once, as panels read them, each of its own type.
+    const QDBusMessage all = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+        { QString::fromLatin1(NowPlayingPublisher::kPlayerInterface) });
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    const QVariantMap values = qdbus_cast<QVariantMap>(all.arguments().value(0));
+    EXPECT_EQ(values.value(QStringLiteral("CanSeek")), true);
+    EXPECT_EQ(values.value(QStringLiteral("CanGoPrevious")), false);
+    EXPECT_EQ(values.value(QStringLiteral("Shuffle")).metaType(), QMetaType::fromType<bool>());
+    EXPECT_EQ(values.value(QStringLiteral("Position")).metaType(), QMetaType::fromType<qlonglong>());
+    EXPECT_EQ(values.size(), 15);
+}
+
+// Set with a value of another type than the property's: an error, and nothing reaches the player. Where
+// QtDBus would convert the value itself, 'yes' would turn shuffle on (and so would 'no').
+TEST_F(NowPlayingPublisherTest, AValueOfTheWrongTypeIsRefused)
+{
+    const struct {
+        const char* name;
+        QVariant value;
+        const char* error;
+    } cases[] = {
+        { "Shuffle", QStringLiteral("yes"), "org.freedesktop.DBus.Error.InvalidArgs" },
+        { "Shuffle", QStringLiteral("no"), "org.freedesktop.DBus.Error.InvalidArgs" },
+        { "Shuffle", 1, "org.freedesktop.DBus.Error.InvalidArgs" },
+        { "Shuffle", QVariant::fromValue(QDBusVariant(true)), "org.freedesktop.DBus.Error.InvalidArgs" },
+        { "Volume", QStringLiteral("0.3"), "org.freedesktop.DBus.Error.InvalidArgs" },
+        { "LoopStatus", 2, "org.freedesktop.DBus.Error.InvalidArgs" },
+        { "CanPlay", true, "org.freedesktop.DBus.Error.PropertyReadOnly" },
+        { "Shufle", true, "org.freedesktop.DBus.Error.UnknownProperty" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + c.value.toString().toStdString());
+        const QDBusMessage reply = setProperty(QLatin1String(c.name), c.value);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), QLatin1String(c.error));
+    }
+    EXPECT_TRUE(shuffles.isEmpty());
+    EXPECT_TRUE(volumes.isEmpty());
+    EXPECT_TRUE(loops.isEmpty());
+    EXPECT_EQ(setProperty(QStringLiteral("Shuffle"), true).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(shuffles, QList<bool> { true });
+    const QDBusMessage introspection
+        = call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {});
+    EXPECT_TRUE(introspection.arguments().value(0).toString().contains(
+        QStringLiteral("<property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>")));
 }
 
 TEST_F(NowPlayingPublisherTest, StopAndRaiseReachThePlayer)
@@ -191,5 +243,3 @@ TEST_F(NowPlayingPublisherTest, StopAndRaiseReachThePlayer)
 
 } // namespace
 } // namespace quillmere
-
-#include "NowPlayingPublisherTest.moc"

@@ -109,6 +109,25 @@ bool makeHeaderOnlyFlac(const QString& outputPath, QString* error)
     return file.resize(end);
 }
 
+bool makeHalfZeroedFlac(const QString& outputPath, int seconds, const QStringList& extraArguments, QString* error)
+{
+    if (!makeAudioFile(outputPath,
+            QStringList { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
+                QStringLiteral("flac") }
+                + extraArguments,
+            error))
+        return false;
+    QFile file(outputPath);
+    const qint64 size = file.size();
+    if (!file.resize(size / 2) || !file.resize(size)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 qint64 readCharsOf(const char* ioFile)
