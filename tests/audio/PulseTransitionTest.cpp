@@ -165,7 +165,11 @@ TEST(PulseTransitionTest, AChangeOfTrackWhilePlayingFadesTheOldOneOutWithoutACli
         SCOPED_TRACE(c.what);
         const std::vector<float> firstAlone = playedAlone(first);
         const std::vector<float> nextAlone = playedAlone(c.next);
-        const float ownStep = std::max(largestStep(firstAlone).size, largestStep(nextAlone).size);
+        // Over the first second of each, of which half a second plays (an album's track may end mid-music).
+        const auto opening = [](const std::vector<float>& audio) {
+            return std::vector<float>(audio.begin(), audio.begin() + std::min<std::size_t>(audio.size(), 48000 * 2));
+        };
+        const float ownStep = std::max(largestStep(opening(firstAlone)).size, largestStep(opening(nextAlone)).size);
         ASSERT_GT(ownStep, 0.0f);
         MonitorRecorder speakers;
         QString error;
