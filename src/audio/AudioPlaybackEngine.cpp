@@ -9,7 +9,9 @@
 #include "audio/SpscRing.h"
 #include "platform/PulseConnection.h"
 
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -70,6 +72,9 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
         if (std::exchange(m_replacePending, false))
             replaceQueuedSoon();
     });
+    m_windDownTimer.setSingleShot(true);
+    m_windDownTimer.setInterval(kWindDownMs);
+    connect(&m_windDownTimer, &QTimer::timeout, this, &AudioPlaybackEngine::finishWindDown);
     m_recoveryTimer.setSingleShot(true);
     connect(&m_recoveryTimer, &QTimer::timeout, this, [this] {
         // Only while nothing newer was scheduled since the failed attempt.
@@ -84,7 +89,10 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
 
 AudioPlaybackEngine::~AudioPlaybackEngine()
 {
-    // The render thread goes first: it calls into the output and posts to this object.
+    // The output's thread lets go of the ring first: it wakes the render thread through it. Then the render
+    // thread, which calls into the output and posts to this object.
+    m_render->run([this] { m_render->halt(); });
+    m_output->attach(nullptr, {});
     m_render.reset();
     m_output.reset();
 }
@@ -179,7 +187,9 @@ EngineStatus AudioPlaybackEngine::adoptOpenedFile(std::shared_ptr<AudioDecoder> 
     m_segmentStartFrame = 0;
     m_lastValidElapsed = 0;
     if (!m_graphFormat || *m_graphFormat != m_file->format()) {
-        stopOutput();
+        // An output still playing out a stop's fade runs on into the new graph, for the file to follow it.
+        if (!m_windDownEnd)
+            stopOutput();
         m_graphFormat = m_file->format();
         configureGraph();
         ++m_graphRebuilds;
@@ -207,9 +217,11 @@ void AudioPlaybackEngine::unload()
 {
     ++m_loadGeneration;
     const std::uint64_t generation = ++m_scheduleGeneration;
-    stopPlayer(generation);
-    stopOutput();
-    resumeRendering();
+    if (!windDown(generation)) {
+        stopPlayer(generation);
+        stopOutput();
+        resumeRendering();
+    }
     m_file.reset();
     clearPending();
     m_endedAtFrame.reset();
@@ -248,7 +260,7 @@ void AudioPlaybackEngine::replaceQueuedSoon()
 {
     // Only an output that queues audio ahead of the listener needs it; a paused one is replayed when it
     // starts again, since its queue is kept.
-    if (!m_output->hasClock())
+    if (!m_output->replacesQueued())
         return;
     if (!m_engineRunning || m_outputSuspended) {
         m_replacePending = true;
@@ -324,18 +336,23 @@ void AudioPlaybackEngine::configureGraph()
     std::unique_ptr<SpscRing> previousRing;
     const int fillFrames = output.sampleRate * kRingFillMs / 1000;
     if (!m_ring || m_ring->channelCount() != output.channelCount || m_ring->capacityFrames() < 2 * fillFrames) {
+        finishWindDown();
         previousRing = std::move(m_ring);
         m_ring = std::make_unique<SpscRing>(2 * fillFrames, output.channelCount);
         RenderThread* render = m_render.get();
         SpscRing* newRing = m_ring.get();
         m_output->attach(newRing, [render, newRing] { render->outputConsumed(newRing->readableFrames()); });
     }
-    m_output->flush();
+    // A stop's fade still playing out stays queued: the next file goes in after it.
+    if (!m_windDownEnd)
+        m_output->flush();
     SpscRing* ring = m_ring.get();
     // The tap follows what is heard: the ring's and the output's worth behind the renderer. The history
     // reaches back over the same, and over the equalizer's settling time before it.
-    const int tapDelay = m_output->hasClock() ? fillFrames + m_output->latencyFrames() : 0;
-    const int historyFrames = m_output->hasClock() ? tapDelay + output.sampleRate * kHistorySlackMs / 1000 : 0;
+    const int queuedFrames = fillFrames + m_output->latencyFrames();
+    const int tapDelay = m_output->hasClock() ? queuedFrames : 0;
+    const int historyFrames
+        = m_output->replacesQueued() ? queuedFrames + output.sampleRate * kHistorySlackMs / 1000 : 0;
     // An output that takes its audio on its own clock takes it in pieces: the ring is refilled in steps.
     // One that pulls as fast as it can is refilled at each take.
     const int step = m_output->hasClock() ? output.sampleRate * kRefillStepMs / 1000 : 0;
@@ -352,6 +369,9 @@ void AudioPlaybackEngine::configureGraph()
 
 void AudioPlaybackEngine::startOutput()
 {
+    // What a stop queued (its fade, then silence) plays on before whatever comes now.
+    m_windDownEnd.reset();
+    m_windDownTimer.stop();
     m_engineRunning = true;
     m_outputSuspended = false;
     m_idleTimer.stop();
@@ -364,12 +384,110 @@ void AudioPlaybackEngine::startOutput()
 
 void AudioPlaybackEngine::stopOutput()
 {
+    finishWindDown();
     m_engineRunning = false;
     m_outputSuspended = false;
     m_idleTimer.stop();
     m_endMarkTimer.stop();
     m_render->setOutputRunning(false);
     m_output->setRunning(false);
+}
+
+int AudioPlaybackEngine::fadeFrames() const
+{
+    return std::max(1, m_outputFormat.sampleRate * kFadeMs / 1000);
+}
+
+void AudioPlaybackEngine::waitUntilHeard(std::int64_t ringFrame)
+{
+    // Without a clock nothing is heard while this thread waits.
+    if (!m_output->hasClock() || !m_output->isOpen() || m_outputFormat.sampleRate <= 0)
+        return;
+    const std::optional<std::int64_t> played = m_output->playedFrames();
+    const std::int64_t ahead = std::max<std::int64_t>(0, ringFrame - played.value_or(ringFrame));
+    QDeadlineTimer deadline(std::min<std::int64_t>(1000, ahead * 1000 / m_outputFormat.sampleRate + 100));
+    while (!deadline.hasExpired()) {
+        const std::optional<std::int64_t> estimated = m_output->playedFrames();
+        if (estimated && *estimated >= ringFrame) {
+            const std::optional<std::int64_t> confirmed = m_output->confirmedPlayedFrames();
+            if (confirmed && *confirmed >= ringFrame)
+                return;
+        }
+        QThread::msleep(1);
+    }
+}
+
+bool AudioPlaybackEngine::windDown(std::uint64_t generation)
+{
+    if (m_windDownEnd) {
+        m_render->run([&] { m_render->beginGeneration(generation); });
+        return true;
+    }
+    if (!canRewriteQueue())
+        return false;
+    std::optional<std::int64_t> silenceFrom;
+    const int frames = fadeFrames();
+    m_render->run([&] {
+        silenceFrom = m_render->fadeOutQueued(frames);
+        if (!silenceFrom)
+            return;
+        // Only silence follows: nothing of the resampler's held audio either.
+        m_render->graph().player().clear();
+        m_render->graph().reset();
+        m_render->beginGeneration(generation);
+    });
+    if (!silenceFrom)
+        return false;
+    m_windDownEnd = silenceFrom;
+    m_windDownTimer.start();
+    // The engine counts as stopped; only the output runs on.
+    m_engineRunning = false;
+    m_idleTimer.stop();
+    m_endMarks.clear();
+    m_endMarkTimer.stop();
+    m_scheduled = false;
+    return true;
+}
+
+void AudioPlaybackEngine::finishWindDown()
+{
+    if (!m_windDownEnd)
+        return;
+    waitUntilHeard(*m_windDownEnd);
+    m_windDownEnd.reset();
+    m_windDownTimer.stop();
+    m_render->setOutputRunning(false);
+    m_output->setRunning(false);
+    // Only silence is left queued: emptied, so that the next start begins afresh.
+    bool wasHalted = false;
+    m_render->run([this, &wasHalted] {
+        wasHalted = m_render->isHalted();
+        m_render->halt();
+    });
+    m_output->flush();
+    if (!wasHalted)
+        resumeRendering();
+}
+
+std::optional<double> AudioPlaybackEngine::fadeOutAndWait()
+{
+    if (!canRewriteQueue())
+        return std::nullopt;
+    std::optional<std::int64_t> silenceFrom;
+    const int frames = fadeFrames();
+    m_render->run([&] {
+        silenceFrom = m_render->fadeOutQueued(frames);
+        if (!silenceFrom)
+            return;
+        // Nothing after the silence either, however late the output stops.
+        m_render->graph().player().setPlaying(false);
+        m_render->graph().reset();
+    });
+    if (!silenceFrom)
+        return std::nullopt;
+    const std::optional<double> position = secondsAt(*silenceFrom);
+    waitUntilHeard(*silenceFrom);
+    return position;
 }
 
 void AudioPlaybackEngine::suspendIdleOutput()

@@ -20,6 +20,14 @@
 // works ahead by the ring and the output's queue) is joined at that end over
 // the audio queued after it, as long as the listener has not reached it; a
 // pending file dropped at that point is taken out the same way.
+//
+// Nothing stops at full level. A stop (unload) while playing takes the audio
+// queued towards the listener out to silence from where it can still be
+// replaced, and lets the output play that out before it stops; a file
+// scheduled meanwhile (a change of track) goes in right after the fade, on
+// the same stream. A device switch fades the old output out the same way,
+// waits until that was heard, and brings the new one in from the end of the
+// fade.
 
 #include "audio/AudioFormat.h"
 #include "audio/BackgroundLoading.h"
@@ -134,8 +142,18 @@ public:
     static constexpr int kRecoveryRetries = 3;
     static constexpr int kRecoveryFirstDelayMs = 200;
 
+    // A stop, a change of file or a switch of the output while playing takes the sound out over this long,
+    // and playing taken up again in the middle of a file on a new output brings it in over as long.
+    static constexpr int kFadeMs = 5;
+    // After a stop while playing, the output goes on this long (playing the fade, then silence) before it
+    // stops, so that a file started meanwhile follows the fade on the same stream.
+    static constexpr int kWindDownMs = 500;
+
     // The file queued behind the current one (none when nothing is pending).
     std::optional<QUrl> pendingNextUrl() const;
+    // How many next files were joined over audio already rendered after the current one (for tests and
+    // measurements).
+    int lateJoinCount() const { return m_lateJoins; }
     // Playing time of the earlier files of the current gapless chain, in seconds.
     double chainPriorSeconds() const { return m_chainPriorSeconds; }
 
@@ -158,8 +176,26 @@ private:
     void stopOutput();
     void suspendIdleOutput();
     void replaceQueuedSoon();
+    // Output frames a fade takes.
+    int fadeFrames() const;
+    // Blocks until the listener has heard up to the ring frame (an output with a clock), or for about as
+    // long as that should take.
+    void waitUntilHeard(std::int64_t ringFrame);
+    // While playing on an output that replaces what it queued: takes the audio out to silence from where
+    // it can still be replaced, stops the player and keeps the output running under the generation
+    // (windDown()); false where it cannot. Already winding down, only the generation moves on.
+    bool windDown(std::uint64_t generation);
+    // Stops the output that winds down, once the fade was heard, and empties it.
+    void finishWindDown();
+    // While playing on an output that replaces what it queued: takes the audio out to silence as windDown()
+    // does, waits until the listener heard the fade and returns the current file's position at its end.
+    std::optional<double> fadeOutAndWait();
 
     // Scheduling and the clock (AudioPlaybackEngine_Schedule.cpp).
+    // scheduleSegment(); fadeIn: the start rises from silence (playing taken up again on a new output).
+    EngineStatus schedule(double fromSeconds, bool andPlay, bool fadeIn);
+    // The current file's position heard at the ring frame; none while the player's start is not known.
+    std::optional<double> secondsAt(std::int64_t ringFrame) const;
     void stopPlayer(std::uint64_t generation);
     // Whether what the output has queued can be rendered anew (playing on an output with a clock).
     bool canRewriteQueue() const;
@@ -226,6 +262,11 @@ private:
     QTimer m_replaceTimer;
     QElapsedTimer m_lastReplace;
     bool m_replacePending = false;
+
+    // While the output plays out a stop's fade: the ring frame where the silence after it starts.
+    std::optional<std::int64_t> m_windDownEnd;
+    QTimer m_windDownTimer;
+    int m_lateJoins = 0;
 
     std::atomic<bool> m_faultPosted { false };
     QTimer m_recoveryTimer;

@@ -21,11 +21,14 @@ void AudioPlaybackEngine::adoptOutputFormat()
 
 EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
 {
-    // Where the listener is: the position to play on from, read once the output has stopped, so that
-    // nothing heard after the reading (however late this thread runs on a busy machine) is heard again.
+    // Where the listener is: the position to play on from. Playing, the old output takes the sound out
+    // where the listener is and the new one brings it in from the end of that fade; otherwise it is read
+    // once the output has stopped, so that nothing heard after the reading (however late this thread runs
+    // on a busy machine) is heard again.
     const bool wasPlaying = m_isPlaying;
+    const std::optional<double> fadedAt = fadeOutAndWait();
     stopOutput();
-    const double resumeAt = elapsedSeconds();
+    const double resumeAt = fadedAt.value_or(elapsedSeconds());
 
     const std::uint64_t generation = ++m_scheduleGeneration;
     stopPlayer(generation);
@@ -43,11 +46,11 @@ EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
     if (!switched) {
         qCWarning(lcAudio, "switching to device %u failed: %s", deviceId, qUtf8Printable(switched.errorMessage()));
         if (m_file)
-            (void)scheduleSegment(resumeAt, wasPlaying);
+            (void)schedule(resumeAt, wasPlaying, true);
         return switched;
     }
     if (m_file) {
-        if (EngineStatus status = scheduleSegment(resumeAt, wasPlaying); !status)
+        if (EngineStatus status = schedule(resumeAt, wasPlaying, true); !status)
             return status;
     }
     if (onGraphRebuilt)
@@ -79,7 +82,8 @@ void AudioPlaybackEngine::handleConfigurationChange()
 
 void AudioPlaybackEngine::recoverPlayback()
 {
-    const EngineStatus status = scheduleSegment(elapsedSeconds(), m_isPlaying);
+    // The output that failed was cut off where it stood; the new one does not set in at full level.
+    const EngineStatus status = schedule(elapsedSeconds(), m_isPlaying, true);
     if (status) {
         m_recoveryAttempt = 0;
         if (onGraphRebuilt)

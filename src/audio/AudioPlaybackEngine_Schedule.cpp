@@ -19,6 +19,8 @@ constexpr int kEndCheckUnknownMs = 20;
 
 void AudioPlaybackEngine::stopPlayer(std::uint64_t generation)
 {
+    // A stop's fade is heard to its end before the output is emptied.
+    finishWindDown();
     // The render thread stays halted until resumeRendering(), so nothing of the
     // old schedule (nor silence) slips into the emptied ring.
     m_render->run([this, generation] {
@@ -39,6 +41,11 @@ void AudioPlaybackEngine::resumeRendering()
 }
 
 EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPlay)
+{
+    return schedule(fromSeconds, andPlay, false);
+}
+
+EngineStatus AudioPlaybackEngine::schedule(double fromSeconds, bool andPlay, bool fadeIn)
 {
     if (!m_file)
         return EngineStatus::success();
@@ -83,8 +90,11 @@ EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPl
     const bool play = andPlay && status.ok();
     ScheduledSegment segment { m_file, startFrame, generation };
     m_render->run([&] {
-        m_render->graph().player().append(std::move(segment));
-        m_render->graph().player().setPlaying(play);
+        RenderGraph& graph = m_render->graph();
+        graph.player().append(std::move(segment));
+        graph.player().setPlaying(play);
+        if (fadeIn)
+            graph.fadeInNextStart(graph.outputFormat().sampleRate * kFadeMs / 1000);
         m_render->resume();
     });
     m_scheduled = true;
@@ -97,12 +107,14 @@ EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPl
 
 bool AudioPlaybackEngine::canRewriteQueue() const
 {
-    return m_isPlaying && m_engineRunning && !m_outputSuspended && m_output->hasClock();
+    return m_isPlaying && m_engineRunning && !m_outputSuspended && m_output->replacesQueued();
 }
 
 bool AudioPlaybackEngine::jumpInQueue(std::uint64_t generation, std::int64_t startFrame)
 {
-    if (!canRewriteQueue())
+    // After a stop that still plays out its fade (a change of track), the file follows the fade.
+    const std::optional<std::int64_t> afterFade = m_windDownEnd;
+    if (!afterFade && !canRewriteQueue())
         return false;
     // The old segments' ends are stale from here on; so is what the old schedule queued. The listener
     // hears it until the device buffer has played out, then the new segment, with nothing in between.
@@ -116,14 +128,19 @@ bool AudioPlaybackEngine::jumpInQueue(std::uint64_t generation, std::int64_t sta
         player.append(std::move(segment));
         player.setPlaying(true);
         m_render->beginGeneration(generation);
-        m_render->rewrite(std::nullopt);
+        m_render->jump(afterFade.value_or(0));
         jumped = true;
     });
-    if (jumped) {
-        m_endMarks.clear();
-        m_endMarkTimer.stop();
+    if (!jumped)
+        return false;
+    m_endMarks.clear();
+    m_endMarkTimer.stop();
+    if (afterFade) {
+        m_scheduled = true;
+        startOutput();
+        m_isPlaying = true;
     }
-    return jumped;
+    return true;
 }
 
 void AudioPlaybackEngine::clearPending()
@@ -198,21 +215,26 @@ double AudioPlaybackEngine::elapsedSeconds()
 {
     if (!m_file)
         return 0.0;
-    const double rate = m_file->format().sampleRate;
-    const double base = static_cast<double>(m_segmentStartFrame) / rate;
-    const std::optional<std::int64_t> start = m_render->playerStartFrame(m_scheduleGeneration);
-    const std::optional<std::int64_t> played = start ? m_output->playedFrames() : std::nullopt;
-    if (!start || !played || m_outputFormat.sampleRate <= 0)
+    const bool started = m_render->playerStartFrame(m_scheduleGeneration).has_value();
+    const std::optional<std::int64_t> played = started ? m_output->playedFrames() : std::nullopt;
+    const std::optional<double> heard = played ? secondsAt(*played) : std::nullopt;
+    if (!heard) {
+        const double base = static_cast<double>(m_segmentStartFrame) / m_file->format().sampleRate;
         return m_lastValidElapsed > 0 ? m_lastValidElapsed : base;
+    }
+    m_lastValidElapsed = *heard;
+    return *heard;
+}
 
+std::optional<double> AudioPlaybackEngine::secondsAt(std::int64_t ringFrame) const
+{
+    const std::optional<std::int64_t> start = m_render->playerStartFrame(m_scheduleGeneration);
+    if (!m_file || !start || m_outputFormat.sampleRate <= 0)
+        return std::nullopt;
+    const double base = static_cast<double>(m_segmentStartFrame) / m_file->format().sampleRate;
     const double playerSeconds
-        = static_cast<double>(std::max<std::int64_t>(0, *played - *start)) / m_outputFormat.sampleRate;
-    double elapsed = base + playerSeconds - m_chainPriorSeconds;
-    if (elapsed <= 0)
-        elapsed = 0;
-    elapsed = std::min(elapsed, duration());
-    m_lastValidElapsed = elapsed;
-    return elapsed;
+        = static_cast<double>(std::max<std::int64_t>(0, ringFrame - *start)) / m_outputFormat.sampleRate;
+    return std::clamp(base + playerSeconds - m_chainPriorSeconds, 0.0, duration());
 }
 
 bool AudioPlaybackEngine::prescheduleNextIfCompatible(const QUrl& url)
@@ -251,7 +273,8 @@ bool AudioPlaybackEngine::queueNextFile(std::shared_ptr<AudioDecoder> next, cons
         if (!canJoinLate || !seam)
             return;
         player.append(std::move(segment));
-        m_render->rewrite(*seam);
+        m_render->join(*seam);
+        ++m_lateJoins;
         queued = true;
     });
     if (!queued)
@@ -314,7 +337,7 @@ void AudioPlaybackEngine::invalidatePreschedule()
             return;
         player.clear();
         player.setPlaying(true);
-        m_render->rewrite(*seam);
+        m_render->join(*seam);
         dropped = true;
     });
     clearPending();

@@ -46,6 +46,9 @@ public:
 
     // Ring frames heard since the last flush; none while the output cannot tell.
     virtual std::optional<std::int64_t> playedFrames() = 0;
+    // The same as the output confirms it now, where playedFrames() only estimates it (and may run ahead of a
+    // device that is held back). May wait for the output.
+    virtual std::optional<std::int64_t> confirmedPlayedFrames() { return playedFrames(); }
 
     // Whether the heard position advances by itself over time (a real output);
     // otherwise the sink calls onPlayed after every consumption.
@@ -58,6 +61,8 @@ public:
     // Render thread: frames were added to the ring.
     virtual void producerWrote() { }
 
+    // Whether audio queued towards the listener can be replaced (replaceableFrom(), replace()).
+    virtual bool replacesQueued() const { return false; }
     // Render thread: the first ring frame of the audio queued towards the listener that can still be
     // replaced (the sound server's own device buffer lies before it); none when nothing can be.
     virtual std::optional<std::int64_t> replaceableFrom() { return std::nullopt; }

@@ -14,9 +14,31 @@ constexpr int kStallTimeoutMs = 1000;
 
 } // namespace
 
-OfflineSink::OfflineSink(const AudioFormat& format)
+OfflineSink::OfflineSink(const AudioFormat& format, bool replacing)
     : m_format(format)
+    , m_replacing(replacing)
 {
+}
+
+std::optional<std::int64_t> OfflineSink::replaceableFrom()
+{
+    // The test's thread pulls only between the engine's calls, none of which runs while it pulls.
+    if (!m_replacing || !m_running || !m_ring)
+        return std::nullopt;
+    return m_ring->readPosition();
+}
+
+void OfflineSink::replace(std::int64_t from, const float* frames, int count)
+{
+    if (!m_ring || count <= 0)
+        return;
+    m_ring->rewindWrite(from);
+    m_ring->write(frames, count);
+}
+
+int OfflineSink::queuedFrames() const
+{
+    return m_ring ? m_ring->readableFrames() : 0;
 }
 
 EngineStatus OfflineSink::open()

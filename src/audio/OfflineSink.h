@@ -2,7 +2,9 @@
 
 // An output without a clock: a test pulls the engine's output into memory,
 // exactly as rendered, as fast as the render thread makes it. The heard
-// position is what was pulled.
+// position is what was pulled. Made replacing, it lets the engine replace
+// what the ring holds and has not been pulled yet, as a real output replaces
+// the audio it queued: a test sees those replacements sample for sample.
 //
 // Thread: main thread (the test's). render() consumes the ring on that thread.
 
@@ -14,7 +16,7 @@ namespace quillmere {
 
 class OfflineSink final : public AudioSink {
 public:
-    explicit OfflineSink(const AudioFormat& format);
+    explicit OfflineSink(const AudioFormat& format, bool replacing = false);
 
     EngineStatus open() override;
     bool isOpen() const override { return m_open; }
@@ -24,8 +26,13 @@ public:
     void flush() override;
     std::optional<std::int64_t> playedFrames() override { return m_played; }
     bool hasClock() const override { return false; }
+    bool replacesQueued() const override { return m_replacing; }
+    std::optional<std::int64_t> replaceableFrom() override;
+    void replace(std::int64_t from, const float* frames, int count) override;
 
     bool isRunning() const { return m_running; }
+    // Frames rendered and not pulled yet.
+    int queuedFrames() const;
 
     // Pulls frames of output (interleaved). Returns fewer only when the output
     // is paused, or when the render thread produced nothing for a second.
@@ -51,6 +58,7 @@ public:
 
 private:
     AudioFormat m_format;
+    bool m_replacing = false;
     SpscRing* m_ring = nullptr;
     std::function<void()> m_consumed;
     bool m_open = false;

@@ -21,6 +21,8 @@ namespace {
 constexpr int kOutputChannels = 2;
 // Underflows are logged at most this often; the line says how many there were since the last one.
 constexpr std::int64_t kUnderflowLogIntervalMs = 10000;
+// How long the server may take to say how far it has played.
+constexpr int kConfirmTimeoutMs = 500;
 
 void unrefOperation(pa_operation* operation)
 {
@@ -279,6 +281,18 @@ std::optional<std::int64_t> PulseOutput::playedFrames()
     PulseConnection::Locker locker(m_connection);
     if (!isReadyLocked())
         return m_stream ? m_lastPlayed : std::nullopt;
+    return playedFramesLocked();
+}
+
+std::optional<std::int64_t> PulseOutput::confirmedPlayedFrames()
+{
+    PulseConnection::Locker locker(m_connection);
+    if (!isReadyLocked())
+        return m_stream ? m_lastPlayed : std::nullopt;
+    // Between the server's reports the position is carried on by the clock, which runs ahead of a sink that
+    // a busy machine holds back: asked anew.
+    if (!m_connection.waitForOperation(pa_stream_update_timing_info(m_stream, nullptr, nullptr), kConfirmTimeoutMs))
+        return std::nullopt;
     return playedFramesLocked();
 }
 

@@ -75,9 +75,11 @@ public:
     void setRunning(bool running) override;
     void flush() override;
     std::optional<std::int64_t> playedFrames() override;
+    std::optional<std::int64_t> confirmedPlayedFrames() override;
     bool hasClock() const override { return true; }
     int latencyFrames() const override;
     void producerWrote() override;
+    bool replacesQueued() const override { return true; }
     std::optional<std::int64_t> replaceableFrom() override;
     void replace(std::int64_t from, const float* frames, int count) override;
     EngineStatus selectDevice(quint32 deviceId) override;

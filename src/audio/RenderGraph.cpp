@@ -27,6 +27,7 @@ void RenderGraph::configure(const AudioFormat& graphFormat, const AudioFormat& o
     m_trackGain.reset(m_controls.trackGain());
     m_volume.reset(m_controls.volume());
     m_playerStarted = false;
+    m_segmentInMixer = false;
 }
 
 void RenderGraph::setTapDelay(int frames)
@@ -41,6 +42,8 @@ void RenderGraph::reset()
     m_equalizer.reset();
     m_mixer.reset();
     m_playerStarted = false;
+    m_segmentInMixer = false;
+    m_fadeInFrames = 0;
     // What was on its way to the listener is gone.
     std::fill(m_tapDelayLine.begin(), m_tapDelayLine.end(), 0.0f);
     m_tapDelayPosition = 0;
@@ -49,13 +52,23 @@ void RenderGraph::reset()
     m_controls.releaseTap();
 }
 
-void RenderGraph::restart(bool jump)
+void RenderGraph::restart(Restart how)
 {
-    m_mixer.reset();
-    if (jump) {
+    if (how != Restart::resume || !m_mixer.resumeHeld()) {
+        m_mixer.reset();
+        m_segmentInMixer = false;
+    }
+    if (how == Restart::jump) {
         m_equalizer.reset();
         m_playerStarted = false;
+        m_fadeInFrames = 0;
     }
+}
+
+void RenderGraph::fadeInNextStart(int frames)
+{
+    m_fadeInFrames = std::max(0, frames);
+    m_fadeInPosition = -1;
 }
 
 RenderGraph::Block RenderGraph::render()
@@ -78,8 +91,16 @@ RenderGraph::Block RenderGraph::render()
         block.playerStarted = true;
         block.playerStartOffset = m_mixer.delayFrames();
     }
+    // Silence after a segment: the resampler is kept as the segment left it, for a file joined there later.
+    if (played.fromSegment)
+        m_mixer.dropHeld();
+    else if (m_segmentInMixer)
+        block.mixerHeld = m_mixer.hold();
+    m_segmentInMixer = played.fromSegment;
 
     block.frames = m_mixer.process(m_input.data(), played.frames, m_mixed.data());
+    if (m_fadeInFrames > 0 && played.fromSegment)
+        fadeIn(block);
     std::copy_n(m_mixed.data(), static_cast<std::size_t>(block.frames) * m_outputFormat.channelCount, m_output.data());
     applyControls(m_output.data(), block.frames);
 
@@ -89,6 +110,23 @@ RenderGraph::Block RenderGraph::render()
 
     feedTap(block.frames);
     return block;
+}
+
+void RenderGraph::fadeIn(const Block& block)
+{
+    // Into what the mixer gave, before the controls: the history keeps it, so a replay keeps the fade.
+    if (m_fadeInPosition < 0 && !block.playerStarted)
+        return;
+    const auto from
+        = static_cast<int>(m_fadeInPosition < 0 ? std::min<std::int64_t>(block.playerStartOffset, block.frames) : 0);
+    m_fadeInPosition = std::max(0, m_fadeInPosition);
+    const int count = std::min(block.frames - from, m_fadeInFrames - m_fadeInPosition);
+    const int channels = m_outputFormat.channelCount;
+    GainStage::fade(m_mixed.data() + static_cast<std::size_t>(from) * channels, count, channels, m_fadeInPosition,
+        m_fadeInFrames, true);
+    m_fadeInPosition += count;
+    if (m_fadeInPosition >= m_fadeInFrames)
+        m_fadeInFrames = 0;
 }
 
 void RenderGraph::applyControls(float* frames, int count)

@@ -36,7 +36,8 @@ public:
 
     explicit RenderGraph(RenderControls& controls);
 
-    // Allocates for the formats and clears all state but the scheduled segments.
+    // Allocates for the formats and clears all state but the scheduled segments and how the next start
+    // comes in (fadeInNextStart()).
     void configure(const AudioFormat& graphFormat, const AudioFormat& outputFormat);
     const AudioFormat& graphFormat() const { return m_graphFormat; }
     const AudioFormat& outputFormat() const { return m_outputFormat; }
@@ -49,10 +50,25 @@ public:
 
     // Forgets every filter's memory and the audio inside the resampler (after a stop).
     void reset();
-    // Before rendering anew over audio already rendered: forgets the audio inside the resampler. A jump
-    // (a seek) also forgets the equalizer's memory and looks for the player's start again; otherwise the
-    // equalizer goes on as it was left (settled by replay() on the audio before).
-    void restart(bool jump);
+    // Before rendering anew over audio already rendered.
+    enum class Restart {
+        // A seek: forgets the equalizer's memory and the audio inside the resampler, and looks for the
+        // player's start again.
+        jump,
+        // A file joined where the audio before it ended: the equalizer goes on as it was left (settled by
+        // replay() on the audio before); the resampler starts afresh.
+        join,
+        // The same, with the resampler going on from where it was set aside (see mixerHeld()).
+        resume,
+    };
+    void restart(Restart how);
+    // The mixer set its resampler aside where the player's last segment ended (OutputMixer::hold()): a
+    // restart that resumes goes on from the output frame where that was (Block::mixerHeld).
+    bool mixerHeld() const { return m_mixer.isHolding(); }
+
+    // The player's next start rises from silence over this many output frames, instead of setting in at
+    // full level (a file taken up again in its middle).
+    void fadeInNextStart(int frames);
 
     struct SegmentEnd {
         std::uint64_t generation = 0;
@@ -67,6 +83,7 @@ public:
         int endCount = 0;
         bool playerStarted = false; // the player's first frame since reset() lies in this block
         std::int64_t playerStartOffset = 0;
+        bool mixerHeld = false; // the mixer set its resampler aside at this block's first frame
     };
 
     Block render();
@@ -80,6 +97,8 @@ public:
 private:
     // Equalizer, track gain and volume, in place on output frames.
     void applyControls(float* frames, int count);
+    // Brings the player's start in from silence, within the block's mixed frames.
+    void fadeIn(const Block& block);
     void feedTap(int frames);
 
     RenderControls& m_controls;
@@ -98,6 +117,9 @@ private:
     int m_tapDelayPosition = 0;
     std::vector<float> m_tapOutput;
     bool m_playerStarted = false;
+    bool m_segmentInMixer = false; // the last block gave the mixer a segment's audio
+    int m_fadeInFrames = 0; // of the next start (0: none)
+    int m_fadeInPosition = -1; // frames of the fade-in done; -1 until the player starts
 };
 
 } // namespace quillmere

@@ -1,6 +1,7 @@
 #include "audio/RenderThread.h"
 
 #include "audio/AudioSink.h"
+#include "audio/GainStage.h"
 #include "audio/SpscRing.h"
 #include "audio/ThreadPriority.h"
 
@@ -75,6 +76,7 @@ void RenderThread::setRing(SpscRing* ring, int fillFrames, int historyFrames)
     m_rewritten.assign(historyFrames > 0 ? rewriteSamples : 0, 0.0f);
     m_rewrittenMixed.assign(m_rewritten.size(), 0.0f);
     m_lastEnd.reset();
+    m_heldAt.reset();
     m_historyCapacity = std::max(0, historyFrames);
     m_historyStart = m_historyEnd = ring ? ring->writePosition() : 0;
 }
@@ -111,23 +113,69 @@ void RenderThread::replayHistory(std::int64_t first, std::int64_t last, float* o
     }
 }
 
-void RenderThread::replaceQueued()
+std::optional<std::int64_t> RenderThread::replaceableQueued()
 {
     if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
-        return;
+        return std::nullopt;
     const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
     if (!replaceable)
-        return;
-    const std::int64_t end = m_historyEnd;
+        return std::nullopt;
     const std::int64_t from = std::max(*replaceable, m_historyStart);
-    if (from >= end)
-        return;
-    const AudioFormat& format = m_graph.outputFormat();
-    const std::int64_t warmFrom = std::max(m_historyStart, from - format.sampleRate * kReplayWarmUpMs / 1000);
+    if (from >= m_historyEnd)
+        return std::nullopt;
+    return from;
+}
+
+void RenderThread::replayThroughControls(std::int64_t from, std::int64_t to)
+{
+    // The equalizer settles on the history before the first frame.
+    const std::int64_t warmFrom
+        = std::max(m_historyStart, from - m_graph.outputFormat().sampleRate * kReplayWarmUpMs / 1000);
     m_graph.beginReplay();
     replayHistory(warmFrom, from, nullptr, true);
-    replayHistory(from, end, m_replayed.data(), false);
-    m_sink.replace(from, m_replayed.data(), static_cast<int>(end - from));
+    replayHistory(from, to, m_replayed.data(), false);
+}
+
+void RenderThread::replaceQueued()
+{
+    const std::optional<std::int64_t> from = replaceableQueued();
+    if (!from)
+        return;
+    replayThroughControls(*from, m_historyEnd);
+    m_sink.replace(*from, m_replayed.data(), static_cast<int>(m_historyEnd - *from));
+}
+
+std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
+{
+    const int channels = m_graph.outputFormat().channelCount;
+    // Only the fade is played again (silence follows it): quick, so that the listener has not reached it by
+    // the time it is handed over. Should they have all the same, once more from where they are then.
+    std::optional<std::int64_t> from;
+    std::int64_t fadeEnd = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        from = replaceableQueued();
+        if (!from)
+            return std::nullopt;
+        fadeEnd = std::min(*from + frames, m_historyEnd);
+        replayThroughControls(*from, fadeEnd);
+        const std::optional<std::int64_t> now = m_sink.replaceableFrom();
+        if (!now || *now <= *from)
+            break;
+    }
+    const auto fadeFrames = static_cast<int>(fadeEnd - *from);
+    GainStage::fade(m_replayed.data(), fadeFrames, channels, 0, frames, false);
+    std::fill(m_replayed.begin() + static_cast<std::ptrdiff_t>(fadeFrames) * channels,
+        m_replayed.begin() + static_cast<std::ptrdiff_t>(m_historyEnd - *from) * channels, 0.0f);
+    // Into the history as well, so that a replay for a control change keeps the fade.
+    for (std::int64_t position = *from; position < m_historyEnd;) {
+        const auto index = static_cast<int>(position % m_historyCapacity);
+        const auto count = static_cast<int>(std::min<std::int64_t>(m_historyEnd - position, m_historyCapacity - index));
+        GainStage::fade(m_history.data() + static_cast<std::size_t>(index) * channels, count, channels,
+            static_cast<int>(position - *from), frames, false);
+        position += count;
+    }
+    m_sink.replace(*from, m_replayed.data(), static_cast<int>(m_historyEnd - *from));
+    return fadeEnd;
 }
 
 std::optional<std::int64_t> RenderThread::rewritableFrom()
@@ -140,22 +188,35 @@ std::optional<std::int64_t> RenderThread::rewritableFrom()
     return std::min(*replaceable, m_historyEnd);
 }
 
-void RenderThread::rewrite(std::optional<std::int64_t> joinAt)
+void RenderThread::jump(std::int64_t notBefore)
 {
     const std::int64_t end = m_ring->writePosition();
-    const AudioFormat& format = m_graph.outputFormat();
-    const auto channels = static_cast<std::size_t>(format.channelCount);
-    std::int64_t from = end;
-    if (joinAt) {
-        from = std::clamp(*joinAt, m_historyStart, end);
-        // The equalizer goes on from the audio before the join: it settles on the history up to there.
-        m_graph.beginReplay();
-        replayHistory(std::max(m_historyStart, from - format.sampleRate * kReplayWarmUpMs / 1000), from, nullptr, true);
-    } else {
-        from = std::min(rewritableFrom().value_or(end), end);
-    }
-    m_graph.restart(!joinAt);
+    m_graph.restart(RenderGraph::Restart::jump);
+    renderOver(std::min(std::max(rewritableFrom().value_or(end), notBefore), end), true);
+}
 
+void RenderThread::join(std::int64_t seam)
+{
+    const std::int64_t end = m_ring->writePosition();
+    std::int64_t from = std::clamp(seam, m_historyStart, end);
+    // Where the mixer set its resampler aside at the end of the audio before the seam (a little before the
+    // seam itself: the resampler still held that end), the file goes on from there, exactly as if it had
+    // been queued in time.
+    const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
+    const bool resume = m_heldAt && m_graph.mixerHeld() && *m_heldAt <= from && *m_heldAt >= m_historyStart
+        && replaceable && *m_heldAt >= *replaceable;
+    if (resume)
+        from = *m_heldAt;
+    // The equalizer goes on from the audio before the join.
+    replayThroughControls(from, from);
+    m_graph.restart(resume ? RenderGraph::Restart::resume : RenderGraph::Restart::join);
+    renderOver(from, false);
+}
+
+void RenderThread::renderOver(std::int64_t from, bool jump)
+{
+    const std::int64_t end = m_ring->writePosition();
+    const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
     // At least as far as the ring reaches, so that nothing of the old audio is left behind the new.
     struct End {
         std::uint64_t generation;
@@ -165,12 +226,15 @@ void RenderThread::rewrite(std::optional<std::int64_t> joinAt)
     std::array<End, 2 * RenderGraph::kMaxEndsPerBlock> ends {};
     std::size_t endCount = 0;
     std::optional<std::int64_t> startOffset;
+    std::optional<std::int64_t> heldOffset;
     const auto capacity = static_cast<std::int64_t>(m_rewritten.size() / channels);
     std::int64_t count = 0;
     while (count < end - from && count + m_graph.maxOutputFrames() <= capacity) {
         const RenderGraph::Block block = m_graph.render();
         if (block.playerStarted)
             startOffset = count + block.playerStartOffset;
+        if (block.mixerHeld)
+            heldOffset = count;
         for (int i = 0; i < block.endCount && endCount < ends.size(); ++i)
             ends[endCount++] = { block.ends[i].generation, count + block.ends[i].offset, block.ends[i].fileFrame };
         const auto samples = static_cast<std::size_t>(block.frames) * channels;
@@ -179,7 +243,7 @@ void RenderThread::rewrite(std::optional<std::int64_t> joinAt)
         count += block.frames;
     }
     // A jump goes in where the sink can replace now, which has moved on while this was rendered.
-    if (!joinAt) {
+    if (jump) {
         if (const std::optional<std::int64_t> now = m_sink.replaceableFrom())
             from = std::clamp(*now, from, end);
     }
@@ -191,6 +255,8 @@ void RenderThread::rewrite(std::optional<std::int64_t> joinAt)
     m_sink.replace(from, m_rewritten.data(), static_cast<int>(count));
     if (startOffset)
         playerStartedAt(from + *startOffset);
+    if (heldOffset)
+        m_heldAt = from + *heldOffset;
     for (std::size_t i = 0; i < endCount; ++i)
         segmentEnded(ends[i].generation, from + ends[i].offset, ends[i].fileFrame);
     m_sink.producerWrote();
@@ -277,6 +343,8 @@ void RenderThread::renderBlock()
     const RenderGraph::Block block = m_graph.render();
     if (block.playerStarted)
         playerStartedAt(before + block.playerStartOffset);
+    if (block.mixerHeld)
+        m_heldAt = before;
     m_ring->write(block.output, block.frames);
     remember(before, block.mixed, block.frames);
     for (int i = 0; i < block.endCount; ++i)

@@ -57,14 +57,19 @@ public:
     // Plays the audio queued towards the listener again, from as early as the sink can replace it,
     // through the controls as they are now, and hands it to the sink in place of what it queued.
     void replaceQueued();
+    // The same, taking that audio out to silence over the given frames, and silence after them; returns
+    // the ring frame where the silence starts, or none where nothing queued can be replaced.
+    std::optional<std::int64_t> fadeOutQueued(int frames);
     // The first ring frame from which the audio queued towards the listener can still be rendered anew
-    // (rewrite()); none when nothing can be (the output cannot replace what it queued, or is paused).
+    // (jump(), join()); none when nothing can be (the output cannot replace what it queued, or is paused).
     std::optional<std::int64_t> rewritableFrom();
-    // Renders the player as it now stands anew and hands that to the sink in place of what it queued.
-    // With a frame (at or after rewritableFrom()), from that frame on, going on from the audio before it
-    // (a next file joined where the last one ended); without, from as early as the sink can replace, as a
-    // jump (a seek). Only where rewritableFrom() gave a frame.
-    void rewrite(std::optional<std::int64_t> joinAt);
+    // Render the player as it now stands anew and hand that to the sink in place of what it queued; only
+    // where rewritableFrom() gave a frame. A jump (a seek) goes in as early as the sink can replace, but
+    // not before notBefore.
+    void jump(std::int64_t notBefore = 0);
+    // A next file joined where the last one ended, at the seam (at or after rewritableFrom()): it goes on
+    // from the audio before.
+    void join(std::int64_t seam);
 
     // Where the latest segment ended in the ring, and its schedule's generation; none before any did.
     struct SegmentEndPoint {
@@ -104,6 +109,12 @@ private:
     void segmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame);
     void playerStartedAt(std::int64_t ringPosition);
     void remember(std::int64_t position, const float* mixed, int frames);
+    // The first ring frame of the queued audio that can be replaced, where there is any.
+    std::optional<std::int64_t> replaceableQueued();
+    // Plays the history of ring frames [from, to) through the controls as they are now, into m_replayed.
+    void replayThroughControls(std::int64_t from, std::int64_t to);
+    // Renders the player from the ring frame on over what was queued (see jump() and join()).
+    void renderOver(std::int64_t from, bool jump);
     // Runs the history of ring frames [first, last) through the controls into out (warmUp: only settles
     // the equalizer on it).
     void replayHistory(std::int64_t first, std::int64_t last, float* out, bool warmUp);
@@ -124,6 +135,7 @@ private:
     std::vector<float> m_rewritten;
     std::vector<float> m_rewrittenMixed;
     std::optional<SegmentEndPoint> m_lastEnd;
+    std::optional<std::int64_t> m_heldAt; // the ring frame where the mixer last set its resampler aside
     int m_historyCapacity = 0;
     std::int64_t m_historyStart = 0;
     std::int64_t m_historyEnd = 0;

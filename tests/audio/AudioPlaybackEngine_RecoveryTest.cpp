@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillmere {
 namespace {
 
@@ -46,6 +49,27 @@ std::vector<float> toneFrames(std::size_t from, std::size_t count)
         tone.begin() + static_cast<std::ptrdiff_t>((from + count) * 2) };
 }
 
+// What an output taken up again in the middle of the tone plays: the tone from the frame on, rising from
+// silence over its first few milliseconds instead of setting in at full level, and then as it is.
+void expectTakenUpAt(const std::vector<float>& heard, std::size_t from)
+{
+    constexpr std::size_t kFadeFrames = 48 * AudioPlaybackEngine::kFadeMs;
+    const std::vector<float> tone = toneFrames(from, heard.size() / 2);
+    ASSERT_EQ(heard.size(), tone.size());
+    EXPECT_TRUE(std::equal(heard.begin() + kFadeFrames * 2, heard.end(), tone.begin() + kFadeFrames * 2))
+        << "not the tone from frame " << from;
+    std::vector<float> gains;
+    for (std::size_t i = 0; i < kFadeFrames * 2; ++i) {
+        if (std::fabs(tone[i]) > 0.05f)
+            gains.push_back(heard[i] / tone[i]);
+    }
+    ASSERT_FALSE(gains.empty());
+    EXPECT_LT(gains.front(), 0.05f);
+    EXPECT_GT(gains.back(), 0.95f);
+    EXPECT_TRUE(std::is_sorted(gains.begin(), gains.end())) << "not a rise";
+    EXPECT_LE(gains.back(), 1.0f);
+}
+
 TEST(AudioPlaybackEngineTest, ADeviceSwitchPlaysOnFromWhereItWasWithThePlayState)
 {
     for (const bool playing : { true, false }) {
@@ -71,13 +95,13 @@ TEST(AudioPlaybackEngineTest, ADeviceSwitchPlaysOnFromWhereItWasWithThePlayState
             EXPECT_TRUE(offline.sink->render(480).empty());
             ASSERT_TRUE(engine.resume().ok());
         }
-        EXPECT_EQ(offline.sink->render(4800), toneFrames(36000, 4800));
+        expectTakenUpAt(offline.sink->render(4800), 36000);
 
         // Back to following the default.
         ASSERT_TRUE(engine.setOutputDevice(0).ok());
         EXPECT_EQ(offline.sink->device(), 0u);
         EXPECT_EQ(callbacks.rebuilds, 2);
-        EXPECT_EQ(offline.sink->render(4800), toneFrames(40800, 4800));
+        expectTakenUpAt(offline.sink->render(4800), 40800);
         EXPECT_TRUE(callbacks.interruptions.isEmpty());
     }
 }
@@ -97,7 +121,7 @@ TEST(AudioPlaybackEngineTest, AFailedDeviceSwitchSaysWhyAndPlaysOnWithoutARebuil
     EXPECT_EQ(offline.sink->device(), 0u);
     EXPECT_EQ(callbacks.rebuilds, 0);
     EXPECT_TRUE(engine.isPlaying());
-    EXPECT_EQ(offline.sink->render(4800), toneFrames(16800, 4800));
+    expectTakenUpAt(offline.sink->render(4800), 16800);
 
     // Nothing loaded: the device changes and the graph counts as rebuilt.
     engine.unload();
@@ -135,7 +159,7 @@ TEST(AudioPlaybackEngineTest, AnOutputFaultReschedulesFromTheHeardPosition)
         if (!playing) {
             ASSERT_TRUE(engine.resume().ok());
         }
-        EXPECT_EQ(offline.sink->render(4800), toneFrames(9600, 4800));
+        expectTakenUpAt(offline.sink->render(4800), 9600);
         EXPECT_TRUE(callbacks.interruptions.isEmpty());
     }
 }
@@ -176,7 +200,7 @@ TEST(AudioPlaybackEngineTest, AnOutputThatStaysAwayInterruptsPlaybackAfterTheRet
             EXPECT_TRUE(callbacks.interruptions.isEmpty());
             EXPECT_TRUE(engine.isPlaying());
         }
-        EXPECT_EQ(offline.sink->render(4800), toneFrames(4800, 4800));
+        expectTakenUpAt(offline.sink->render(4800), 4800);
     }
 }
 

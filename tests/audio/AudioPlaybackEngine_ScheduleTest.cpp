@@ -234,7 +234,11 @@ TEST(AudioPlaybackEngineTest, AFileOpenedInTheBackgroundIsQueuedOnlyWhileNothing
                 ASSERT_TRUE(e.scheduleSegment(0, true).ok());
             },
             true, std::nullopt },
-        { "a newer request", [&](AudioPlaybackEngine& e) { e.prescheduleNextInBackground(three, [] { return true; }, [] {}); },
+        { "a newer request",
+            [&](AudioPlaybackEngine& e) {
+                e.prescheduleNextInBackground(
+                    three, [] { return true; }, [] {});
+            },
             true, three },
     };
     for (const Case& c : cases) {
@@ -266,7 +270,8 @@ TEST(AudioPlaybackEngineTest, AFileOpenedInTheBackgroundIsQueuedOnlyWhileNothing
     ASSERT_TRUE(engine.load(one).ok());
     ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
     bool queued = false;
-    engine.prescheduleNextInBackground(fixtureUrl(QStringLiteral("gapless/mono.flac")), [] { return true; }, [&] { queued = true; });
+    engine.prescheduleNextInBackground(
+        fixtureUrl(QStringLiteral("gapless/mono.flac")), [] { return true; }, [&] { queued = true; });
     ASSERT_TRUE(waitUntil([&] { return engine.nextFilesOpening() == 0; }));
     EXPECT_FALSE(queued);
     EXPECT_FALSE(engine.pendingNextUrl().has_value());
@@ -360,6 +365,158 @@ TEST(AudioPlaybackEngineTest, EndsFromBeforeAnUnloadOrAReloadAreDropped)
         QThread::msleep(20);
         settle();
         EXPECT_EQ(offline.trackEnds, 0) << static_cast<int>(action);
+    }
+}
+
+// A next file queued once the current one's end was rendered is joined there, over the audio queued after
+// it. It sounds exactly as one queued in time: sample for sample the same output, where the files are
+// resampled to the output's rate (the resampler goes on across the seam) as where they pass through.
+TEST(AudioPlaybackEngineTest, ANextFileJoinedLateSoundsExactlyAsOneQueuedInTime)
+{
+    struct Case {
+        const char* what;
+        QStringList files;
+        AudioFormat output;
+    };
+    QStringList sweeps;
+    for (const char* piece : { "one", "two", "three" })
+        sweeps.append(gapless(QString::fromLatin1(piece), QStringLiteral("flac")));
+    const QStringList ramps { QStringLiteral("gapless/late_a.flac"), QStringLiteral("gapless/late_b.flac"),
+        QStringLiteral("gapless/late_c.flac") };
+    const Case cases[] = {
+        { "44.1 kHz files on a 48 kHz output", sweeps, { 48000, 2 } },
+        { "48 kHz files on a 44.1 kHz output", ramps, { 44100, 2 } },
+        { "files at the output's own rate", ramps, { 48000, 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Output frames at which each file ends.
+        std::vector<std::size_t> ends;
+        std::size_t total = 0;
+        for (const QString& file : c.files) {
+            AudioDecoder decoder;
+            ASSERT_TRUE(decoder.open(fixturePath(file)).ok());
+            total
+                += static_cast<std::size_t>(decoder.frameLength() * c.output.sampleRate / decoder.format().sampleRate);
+            ends.push_back(total);
+        }
+        const auto play = [&](bool late) {
+            OfflineEngine offline(c.output, true);
+            AudioPlaybackEngine& engine = *offline.engine;
+            qsizetype next = 1;
+            const auto queueNext = [&] {
+                EXPECT_TRUE(engine.prescheduleNextIfCompatible(fixtureUrl(c.files[next]))) << "file " << next;
+                ++next;
+            };
+            // As the view model does: the pending file is adopted at each end; queued in time, the next
+            // one is queued right then.
+            engine.onTrackEnd = [&] {
+                if (engine.adoptPrescheduledTrack() && !late && next < c.files.size())
+                    queueNext();
+            };
+            EXPECT_TRUE(engine.load(fixtureUrl(c.files[0])).ok());
+            EXPECT_TRUE(engine.scheduleSegment(0, true).ok());
+            if (!late)
+                queueNext();
+            std::vector<float> heard;
+            const auto pullTo = [&](std::size_t frames) {
+                while (heard.size() / 2 < frames) {
+                    const std::vector<float> got = offline.sink->render(
+                        static_cast<int>(std::min<std::size_t>(2400, frames - heard.size() / 2)));
+                    heard.insert(heard.end(), got.begin(), got.end());
+                    QCoreApplication::processEvents();
+                    if (got.empty())
+                        break;
+                }
+            };
+            for (std::size_t i = 0; late && i + 1 < ends.size(); ++i) {
+                // A quarter of a second before the playing file ends, once the render thread has worked on
+                // past that end (it fills the ring further ahead than that).
+                pullTo(ends[i] - c.output.sampleRate / 4);
+                const int fill = c.output.sampleRate * AudioPlaybackEngine::kRingFillMs / 1000;
+                EXPECT_TRUE(
+                    waitUntil([&] { return offline.sink->queuedFrames() >= fill && !engine.pendingNextUrl(); }));
+                queueNext();
+            }
+            pullTo(ends.back() + c.output.sampleRate / 10);
+            EXPECT_EQ(engine.lateJoinCount(), late ? c.files.size() - 1 : 0);
+            return heard;
+        };
+        const std::vector<float> early = play(false);
+        const std::vector<float> late = play(true);
+        ASSERT_EQ(early.size(), late.size());
+        std::size_t mismatches = 0;
+        std::size_t firstMismatch = 0;
+        for (std::size_t i = 0; i < early.size(); ++i) {
+            if (early[i] != late[i] && mismatches++ == 0)
+                firstMismatch = i / 2;
+        }
+        EXPECT_EQ(mismatches, 0u) << "from frame " << firstMismatch << "; the seams are at " << ends[0] << " and "
+                                  << ends[1];
+    }
+}
+
+// A change of track while playing takes the old one out over a few milliseconds from where the output can
+// still replace it, and the new one follows right after, from its first frame: neither a hard cut nor a
+// silence in between, of the same format or not. A stop takes it out the same way, into silence.
+TEST(AudioPlaybackEngineTest, AChangeOfTrackWhilePlayingFadesTheOldOneOutAndTheNewOneFollowsAtOnce)
+{
+    struct Case {
+        const char* what;
+        const char* next; // none: a stop
+    };
+    const Case cases[] = {
+        { "the same format", "music/chord_b_48k.flac" },
+        { "another format", "music/album44_1.flac" },
+        { "a stop", nullptr },
+    };
+    const QString first = QStringLiteral("music/chord_48k.flac");
+    const std::vector<float> firstAudio = decodeFile(first);
+    constexpr std::size_t kChangedAt = 4800;
+    constexpr std::size_t kFadeFrames = 48 * AudioPlaybackEngine::kFadeMs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The next file as it sounds when it starts on its own.
+        std::vector<float> nextAudio(9600 * 2, 0.0f);
+        if (c.next) {
+            OfflineEngine alone;
+            ASSERT_TRUE(alone.engine->load(fixtureUrl(QString::fromLatin1(c.next))).ok());
+            ASSERT_TRUE(alone.engine->scheduleSegment(0, true).ok());
+            nextAudio = alone.sink->render(9600);
+        }
+
+        OfflineEngine offline({ 48000, 2 }, true);
+        AudioPlaybackEngine& engine = *offline.engine;
+        ASSERT_TRUE(engine.load(fixtureUrl(first)).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        std::vector<float> heard = offline.sink->render(kChangedAt);
+        if (c.next) {
+            ASSERT_TRUE(engine.load(fixtureUrl(QString::fromLatin1(c.next))).ok());
+            ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+            EXPECT_TRUE(engine.isPlaying());
+        } else {
+            engine.unload();
+            EXPECT_FALSE(engine.isPlaying());
+        }
+        const std::vector<float> after = offline.sink->render(kFadeFrames + 9600);
+        ASSERT_EQ(after.size(), (kFadeFrames + 9600) * 2);
+        heard.insert(heard.end(), after.begin(), after.end());
+
+        // The first file as it is up to the change, then falling away over the fade.
+        EXPECT_TRUE(std::equal(firstAudio.begin(), firstAudio.begin() + kChangedAt * 2, heard.begin()));
+        double fadeStart = 0;
+        double fadeEnd = 0;
+        for (std::size_t i = 0; i < 48 * 2; ++i) {
+            fadeStart += std::fabs(heard[kChangedAt * 2 + i]);
+            fadeEnd += std::fabs(heard[(kChangedAt + kFadeFrames - 48) * 2 + i]);
+        }
+        EXPECT_LT(fadeEnd, fadeStart / 10);
+        // Right after the fade, the next file from its first frame, or silence.
+        EXPECT_TRUE(std::equal(nextAudio.begin(), nextAudio.end(), heard.begin() + (kChangedAt + kFadeFrames) * 2));
+        // No step larger than the music's own.
+        const test::Step own = test::largestStep(firstAudio);
+        const test::Step step = test::largestStep(heard);
+        EXPECT_LE(step.size, 1.5f * own.size) << "at frame " << step.frame;
     }
 }
 

@@ -11,9 +11,9 @@
 
 namespace quillmere::test {
 
-OfflineEngine::OfflineEngine(const AudioFormat& format)
+OfflineEngine::OfflineEngine(const AudioFormat& format, bool replacing)
 {
-    auto output = std::make_unique<OfflineSink>(format);
+    auto output = std::make_unique<OfflineSink>(format, replacing);
     sink = output.get();
     engine = std::make_unique<AudioPlaybackEngine>(std::move(output));
     engine->setVolume(1.0);
@@ -74,6 +74,17 @@ double toneFrequency(const std::vector<float>& samples, int sampleRate)
         }
     }
     return crossings > 0 ? crossings * sampleRate / (last - first) : 0.0;
+}
+
+Step largestStep(const std::vector<float>& stereo)
+{
+    Step largest;
+    for (std::size_t i = 2; i < stereo.size(); ++i) {
+        const float step = std::fabs(stereo[i] - stereo[i - 2]);
+        if (step > largest.size)
+            largest = { step, i / 2 };
+    }
+    return largest;
 }
 
 } // namespace quillmere::test

@@ -16,7 +16,8 @@
 namespace quillmere::test {
 
 struct OfflineEngine {
-    explicit OfflineEngine(const AudioFormat& format = { 48000, 2 });
+    // replacing: the engine may replace what the sink holds and was not pulled yet (OfflineSink).
+    explicit OfflineEngine(const AudioFormat& format = { 48000, 2 }, bool replacing = false);
     OfflineSink* sink;
     std::unique_ptr<AudioPlaybackEngine> engine;
     int trackEnds = 0; // onTrackEnd calls
@@ -36,6 +37,14 @@ double sineLevelDb(const std::vector<float>& samples);
 
 // Frequency of a steady tone, from its rising zero crossings.
 double toneFrequency(const std::vector<float>& samples, int sampleRate);
+
+// The largest step from one sample to the next in either channel of interleaved stereo, and the frame where
+// it lands: a click shows as a step larger than any in the music itself.
+struct Step {
+    float size = 0;
+    std::size_t frame = 0;
+};
+Step largestStep(const std::vector<float>& stereo);
 
 } // namespace quillmere::test
 

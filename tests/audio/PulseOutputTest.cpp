@@ -57,10 +57,18 @@ using Run = std::pair<double, double>; // file frames [first, last] heard withou
 std::vector<Run> rampRuns(const std::vector<float>& recorded, double maxJumpSeconds = 0.05)
 {
     std::vector<Run> runs;
-    for (std::size_t i = 0; i < recorded.size(); i += 2) {
-        if (recorded[i] == 0.0f)
+    const std::size_t frames = recorded.size() / 2;
+    const auto frameAt = [&](std::size_t i) { return (recorded[i * 2] - 0.1) / 0.2 * kRateHz; };
+    const auto follows = [&](std::size_t before, std::size_t after) {
+        return recorded[before * 2] != 0.0f && recorded[after * 2] != 0.0f
+            && std::fabs(frameAt(after) - frameAt(before) - 1) < 0.5;
+    };
+    for (std::size_t i = 0; i < frames; ++i) {
+        // A sample whose frame follows from neither neighbour's is none of the ramp: silence, or part of a
+        // fade (a stop and a start take the sound out and bring it in over a few milliseconds).
+        if (!(i > 0 && follows(i - 1, i)) && !(i + 1 < frames && follows(i, i + 1)))
             continue;
-        const double frame = (recorded[i] - 0.1) / 0.2 * kRateHz;
+        const double frame = frameAt(i);
         if (runs.empty() || std::fabs(frame - runs.back().second) > maxJumpSeconds * kRateHz)
             runs.push_back({ frame, frame });
         else
@@ -269,6 +277,8 @@ TEST(PulseOutputTest, ASwitchToASinkThatVanishesMidwayFailsAndPlaysOnWhereItWas)
     ASSERT_TRUE(p.playFor(0.5));
 
     p.pulse->beforeDeviceConnect = [&spare] { spare.unload(); };
+    QElapsedTimer clock;
+    clock.start();
     const double before = engine.elapsedSeconds();
     const EngineStatus status = engine.setOutputDevice(spareId);
     EXPECT_EQ(status.errorMessage(), QStringLiteral("The sound output device is not available."));
@@ -276,7 +286,9 @@ TEST(PulseOutputTest, ASwitchToASinkThatVanishesMidwayFailsAndPlaysOnWhereItWas)
     EXPECT_TRUE(engine.isPlaying());
     EXPECT_EQ(p.pulse->sinkName(), QStringLiteral("speakers_a"));
     EXPECT_FALSE(p.pulse->pinnedSink().has_value());
-    EXPECT_NEAR(engine.elapsedSeconds(), before, 0.05);
+    // On from what was heard, the old output's fade included: never back, never faster than time passes.
+    EXPECT_GE(engine.elapsedSeconds(), before - 0.005);
+    EXPECT_LE(engine.elapsedSeconds(), before + static_cast<double>(clock.nsecsElapsed()) / 1e9 + 0.005);
     ASSERT_TRUE(p.playFor(0.4));
 
     // On the speakers throughout, without a jump.

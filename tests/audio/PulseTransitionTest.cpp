@@ -1,0 +1,279 @@
+// What a listener hears where playing changes course on the test server's sinks, recorded from their
+// monitors: a switch of output, a change of track and a next file joined late at another rate. A click is a
+// step from one sample to the next larger than any in the music itself; the music is found in the
+// recordings by matching it, never by when things were done.
+
+#include "EngineTestSupport.h"
+
+#include "audio/AudioOutput.h"
+#include "audio/AudioPlaybackEngine.h"
+#include "audio/PulseOutput.h"
+#include "platform/PulseConnection.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quillmere {
+namespace {
+
+using test::decodeFile;
+using test::fixtureUrl;
+using test::largestStep;
+using test::MonitorRecorder;
+using test::waitUntil;
+
+// What passes for a click: steps up to this much beyond the music's own are the music's, under a fade.
+constexpr float kStepAllowance = 1.5f;
+
+quint32 deviceId(const QString& description)
+{
+    for (const AudioOutput::OutputDevice& device : AudioOutput::outputDevices()) {
+        if (device.name == description)
+            return device.id;
+    }
+    return 0;
+}
+
+// The stretches of a stereo recording that sound, apart wherever 10 ms or more of silence lie between.
+std::vector<std::pair<std::size_t, std::size_t>> soundingStretches(const std::vector<float>& stereo)
+{
+    constexpr std::size_t kGapFrames = 480;
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
+        if (stereo[frame * 2] == 0.0f && stereo[frame * 2 + 1] == 0.0f)
+            continue;
+        if (stretches.empty() || frame > stretches.back().second + kGapFrames)
+            stretches.push_back({ frame, frame + 1 });
+        else
+            stretches.back().second = frame + 1;
+    }
+    return stretches;
+}
+
+std::string describe(const std::vector<std::pair<std::size_t, std::size_t>>& stretches)
+{
+    std::string text;
+    for (const auto& [first, last] : stretches)
+        text += " [" + std::to_string(first / 48000.0) + " s, " + std::to_string(last / 48000.0) + " s]";
+    return text;
+}
+
+// Where the piece (interleaved stereo) lies in the recording, sample for sample, matched on its frames from
+// `from` on; none when it is not there.
+std::optional<std::size_t> findExact(
+    const std::vector<float>& recording, const std::vector<float>& piece, std::size_t from)
+{
+    const std::size_t compared = std::min<std::size_t>(2400, piece.size() / 2 - from) * 2;
+    for (std::size_t at = 0; at + compared <= recording.size(); at += 2) {
+        if (std::equal(piece.begin() + from * 2, piece.begin() + from * 2 + compared, recording.begin() + at))
+            return at / 2 - from;
+    }
+    return std::nullopt;
+}
+
+// The whole file as the engine plays it on its own into a 48 kHz output.
+std::vector<float> playedAlone(const QString& file)
+{
+    test::OfflineEngine offline;
+    if (!offline.engine->load(fixtureUrl(file)).ok() || !offline.engine->scheduleSegment(0, true).ok())
+        return {};
+    return offline.sink->render(static_cast<int>(offline.engine->duration() * 48000) + 4800);
+}
+
+struct PulseEngine {
+    PulseEngine()
+        : engine(std::make_unique<PulseOutput>(PulseConnection::shared()))
+    {
+        engine.setVolume(1.0);
+    }
+    // Plays on until the listener has heard the given seconds more.
+    bool playFor(double seconds)
+    {
+        const double until = engine.elapsedSeconds() + seconds;
+        return waitUntil([&] { return engine.elapsedSeconds() >= until; }, 5000);
+    }
+    AudioPlaybackEngine engine;
+};
+
+// Switching the output while playing takes the sound out on the old sink and brings it in on the new one
+// over a few milliseconds: neither sink is cut off or started at full level, and each plays without a gap.
+TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOtherIn)
+{
+    const QString music = QStringLiteral("music/chord_48k.flac");
+    const float ownStep = largestStep(decodeFile(music)).size;
+    ASSERT_GT(ownStep, 0.0f);
+    MonitorRecorder speakers(QStringLiteral("speakers_a"));
+    MonitorRecorder headphones(QStringLiteral("headphones_b"));
+    QString error;
+    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+    ASSERT_TRUE(headphones.start(&error)) << error.toStdString();
+    const quint32 speakersId = deviceId(QStringLiteral("Speakers A"));
+    const quint32 headphonesId = deviceId(QStringLiteral("Headphones B"));
+    ASSERT_NE(speakersId, 0u);
+    ASSERT_NE(headphonesId, 0u);
+
+    PulseEngine p;
+    ASSERT_TRUE(p.engine.load(fixtureUrl(music)).ok());
+    ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.playFor(0.6));
+    for (const quint32 device : { headphonesId, speakersId }) {
+        const EngineStatus status = p.engine.setOutputDevice(device);
+        ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
+        EXPECT_TRUE(p.engine.isPlaying());
+        ASSERT_TRUE(p.playFor(0.6));
+    }
+    p.engine.unload();
+    const std::vector<float> onSpeakers = speakers.stopOnceQuiet();
+    const std::vector<float> onHeadphones = headphones.stop();
+
+    // The speakers played before and after the headphones, each sink without a break.
+    const auto speakerStretches = soundingStretches(onSpeakers);
+    const auto headphoneStretches = soundingStretches(onHeadphones);
+    ASSERT_EQ(speakerStretches.size(), 2u) << describe(speakerStretches);
+    ASSERT_EQ(headphoneStretches.size(), 1u) << describe(headphoneStretches);
+    for (const auto& [first, last] : { speakerStretches[0], speakerStretches[1], headphoneStretches[0] })
+        EXPECT_GT(last - first, 24000u) << describe(speakerStretches) << describe(headphoneStretches);
+    for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
+        const test::Step step = largestStep(*recording);
+        EXPECT_LE(step.size, kStepAllowance * ownStep)
+            << sink << ": a click at " << step.frame / 48000.0 << " s (the music's own steps reach " << ownStep << ")";
+    }
+}
+
+// A change of track while playing, as the player makes it (the new file opened in the background, its Sound
+// Check gain set, then started from its beginning), takes the old one out over a few milliseconds; the new
+// one follows from its first frame. Nowhere a step larger than the music's own.
+TEST(PulseTransitionTest, AChangeOfTrackWhilePlayingFadesTheOldOneOutWithoutAClick)
+{
+    struct Case {
+        const char* what;
+        QString next;
+    };
+    const QString first = QStringLiteral("music/chord_48k.flac");
+    const Case cases[] = {
+        { "another track of the same format", QStringLiteral("music/chord_b_48k.flac") },
+        { "an album at another rate", QStringLiteral("music/album44_1.flac") },
+    };
+    PulseEngine p;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> firstAlone = playedAlone(first);
+        const std::vector<float> nextAlone = playedAlone(c.next);
+        // Over the first second of each, of which half a second plays (an album's track may end mid-music).
+        const auto opening = [](const std::vector<float>& audio) {
+            return std::vector<float>(audio.begin(), audio.begin() + std::min<std::size_t>(audio.size(), 48000 * 2));
+        };
+        const float ownStep = std::max(largestStep(opening(firstAlone)).size, largestStep(opening(nextAlone)).size);
+        ASSERT_GT(ownStep, 0.0f);
+        MonitorRecorder speakers;
+        QString error;
+        ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+        ASSERT_TRUE(p.engine.load(fixtureUrl(first)).ok());
+        ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(p.playFor(0.5));
+
+        bool started = false;
+        p.engine.loadInBackground(fixtureUrl(c.next), [&](const EngineStatus& loaded) {
+            ASSERT_TRUE(loaded.ok()) << loaded.errorMessage().toStdString();
+            p.engine.setTrackGain(0);
+            ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+            started = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return started; }));
+        EXPECT_TRUE(p.engine.isPlaying());
+        ASSERT_TRUE(p.playFor(0.5));
+        p.engine.unload();
+        const std::vector<float> recording = speakers.stopOnceQuiet();
+
+        // The first track was heard, then the next one from its beginning, sample for sample.
+        const std::optional<std::size_t> firstAt = findExact(recording, firstAlone, 4800);
+        const std::optional<std::size_t> nextAt = findExact(recording, nextAlone, 4800);
+        ASSERT_TRUE(firstAt.has_value()) << "the first track was not heard";
+        ASSERT_TRUE(nextAt.has_value()) << "the next track was not heard from its beginning";
+        EXPECT_GT(*nextAt, *firstAt + 24000);
+        const test::Step step = largestStep(recording);
+        EXPECT_LE(step.size, kStepAllowance * ownStep)
+            << "a click " << (static_cast<double>(step.frame) - static_cast<double>(*nextAt)) / 48.0
+            << " ms from the next track's start (the music's own steps reach " << ownStep << ")";
+    }
+}
+
+// An album at 44.1 kHz cut into tracks at odd frames, played on the 48 kHz sink with each next track queued
+// shortly before the one playing ends (long after the render thread has passed that end): it is heard
+// exactly as when each track was queued in time, sample for sample, and no seam clicks.
+TEST(PulseTransitionTest, AnAlbumAtAnotherRateJoinedLateFollowsAsIfQueuedInTime)
+{
+    const QString tracks[] = { QStringLiteral("music/album44_1.flac"), QStringLiteral("music/album44_2.flac"),
+        QStringLiteral("music/album44_3.flac") };
+    // The album queued in time, as the engine plays it into a 48 kHz output.
+    std::vector<float> album;
+    {
+        test::OfflineEngine offline;
+        AudioPlaybackEngine& engine = *offline.engine;
+        int adopted = 0;
+        engine.onTrackEnd = [&] {
+            if (engine.adoptPrescheduledTrack() && ++adopted < 2) {
+                EXPECT_TRUE(engine.prescheduleNextIfCompatible(fixtureUrl(tracks[adopted + 1])));
+            }
+        };
+        ASSERT_TRUE(engine.load(fixtureUrl(tracks[0])).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(engine.prescheduleNextIfCompatible(fixtureUrl(tracks[1])));
+        while (album.size() < 48000 * 2 * 4) {
+            const std::vector<float> got = offline.sink->render(4800);
+            album.insert(album.end(), got.begin(), got.end());
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(adopted, 2);
+    }
+    const float ownStep = largestStep(album).size;
+    ASSERT_GT(ownStep, 0.0f);
+
+    MonitorRecorder speakers;
+    QString error;
+    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+    PulseEngine p;
+    AudioPlaybackEngine& engine = p.engine;
+    int trackEnds = 0;
+    qsizetype playing = 0;
+    engine.onTrackEnd = [&] {
+        ++trackEnds;
+        if (engine.adoptPrescheduledTrack())
+            ++playing;
+    };
+    ASSERT_TRUE(engine.load(fixtureUrl(tracks[0])).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    for (qsizetype next = 1; next < 3; ++next) {
+        ASSERT_TRUE(
+            waitUntil([&] { return playing == next - 1 && engine.elapsedSeconds() >= engine.duration() - 0.4; }, 5000));
+        EXPECT_TRUE(engine.prescheduleNextIfCompatible(fixtureUrl(tracks[next]))) << "track " << next;
+    }
+    ASSERT_TRUE(waitUntil([&] { return trackEnds == 3; }, 5000));
+    const std::vector<float> recording = speakers.stopOnceQuiet();
+    // Both joined over audio already rendered past the end before them.
+    EXPECT_EQ(engine.lateJoinCount(), 2);
+
+    const test::Step step = largestStep(recording);
+    EXPECT_LE(step.size, kStepAllowance * ownStep)
+        << "a click at " << step.frame / 48000.0 << " s (the music's own steps reach " << ownStep << ")";
+    // From where the recording first matches the album (the monitor may miss the first milliseconds) to the
+    // album's end, bit for bit.
+    const std::optional<std::size_t> at = findExact(recording, album, 2400);
+    ASSERT_TRUE(at.has_value()) << "the album's start was not heard as played in time";
+    std::size_t mismatches = 0;
+    std::size_t firstMismatch = 0;
+    for (std::size_t i = 2400 * 2; i < album.size() && (*at * 2 + i) < recording.size(); ++i) {
+        if (album[i] != recording[*at * 2 + i] && mismatches++ == 0)
+            firstMismatch = i / 2;
+    }
+    EXPECT_EQ(mismatches, 0u) << "from album frame " << firstMismatch << " (the seams are at 54288 and 101180)";
+}
+
+} // namespace
+} // namespace quillmere
