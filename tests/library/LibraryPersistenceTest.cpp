@@ -142,8 +142,8 @@ TEST_F(LibraryPersistenceTest, GoingAwayWaitsUntilTheCacheSavesAskedForAreWritte
     QObject target;
     {
         LibraryPersistence persistence(m_defaults);
-        persistence.saveMetadataCache(library.mid(1), &target, [] {});
-        persistence.saveMetadataCache(library, &target, [] {});
+        persistence.saveMetadataCache(library.mid(1), &target, [](bool) {});
+        persistence.saveMetadataCache(library, &target, [](bool) {});
     }
     // A save running on would go on while the program ends, into the cache's state the exit tears down.
     EXPECT_TRUE(MetadataCache::waitForBackgroundSaves(0)) << "a cache save outlived its owner";
