@@ -233,7 +233,8 @@ MediaProbeResult probeThroughFfmpeg(const HeaderFile& file, const QString& path)
         }
     }
     result.durationSeconds = playedDuration(path, context, audio);
-    result.audioBitRate = audioBitRateOf(path, context, audio, durationOf(context, audio));
+    // Over the length the file holds, as the header readers count it.
+    result.audioBitRate = audioBitRateOf(path, context, audio, result.durationSeconds);
     result.sampleRate = audio->codecpar->sample_rate > 0 ? audio->codecpar->sample_rate : 0;
     result.bitsPerChannel = bitsPerChannel(audio->codecpar);
     return result;

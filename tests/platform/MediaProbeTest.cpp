@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -322,6 +323,9 @@ TEST(MediaProbeTest, AFileCutShortHasTheLengthItHolds)
             EXPECT_GE(seconds, held - 0.01);
             EXPECT_LE(seconds, held + kFrameSeconds + 0.01);
         }
+        // Both readers give the cut file the same bit rate, as the library shows it (in kbps).
+        EXPECT_EQ(std::llround(probeMediaFile(path).audioBitRate / 1000.0),
+            std::llround(probeMediaFileThroughFfmpeg(path).audioBitRate / 1000.0));
         if (!c.estimated) {
             AudioDecoder cut;
             ASSERT_TRUE(cut.open(path).ok());
