@@ -417,6 +417,18 @@ void AudioPlaybackEngine::waitUntilHeard(std::int64_t ringFrame)
     }
 }
 
+std::optional<std::int64_t> AudioPlaybackEngine::fadeOutQueued(const std::function<void()>& then)
+{
+    std::optional<std::int64_t> silenceFrom;
+    const int frames = fadeFrames();
+    m_render->run([&] {
+        silenceFrom = m_render->fadeOutQueued(frames);
+        if (silenceFrom)
+            then();
+    });
+    return silenceFrom;
+}
+
 bool AudioPlaybackEngine::windDown(std::uint64_t generation)
 {
     if (m_windDownEnd) {
@@ -425,12 +437,7 @@ bool AudioPlaybackEngine::windDown(std::uint64_t generation)
     }
     if (!canRewriteQueue())
         return false;
-    std::optional<std::int64_t> silenceFrom;
-    const int frames = fadeFrames();
-    m_render->run([&] {
-        silenceFrom = m_render->fadeOutQueued(frames);
-        if (!silenceFrom)
-            return;
+    const std::optional<std::int64_t> silenceFrom = fadeOutQueued([&] {
         // Only silence follows: nothing of the resampler's held audio either.
         m_render->graph().player().clear();
         m_render->graph().reset();
@@ -473,12 +480,7 @@ std::optional<double> AudioPlaybackEngine::fadeOutAndWait()
 {
     if (!canRewriteQueue())
         return std::nullopt;
-    std::optional<std::int64_t> silenceFrom;
-    const int frames = fadeFrames();
-    m_render->run([&] {
-        silenceFrom = m_render->fadeOutQueued(frames);
-        if (!silenceFrom)
-            return;
+    const std::optional<std::int64_t> silenceFrom = fadeOutQueued([this] {
         // Nothing after the silence either, however late the output stops.
         m_render->graph().player().setPlaying(false);
         m_render->graph().reset();

@@ -42,6 +42,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -178,6 +179,9 @@ private:
     void replaceQueuedSoon();
     // Output frames a fade takes.
     int fadeFrames() const;
+    // Fades what the output queued out from where it can still be replaced; `then` runs on the render thread
+    // right after, only when the fade was made. The ring frame from which silence is queued, or none.
+    std::optional<std::int64_t> fadeOutQueued(const std::function<void()>& then);
     // Blocks until the listener has heard up to the ring frame (an output with a clock), or for about as
     // long as that should take.
     void waitUntilHeard(std::int64_t ringFrame);

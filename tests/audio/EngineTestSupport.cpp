@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "audio/AudioDecoder.h"
+#include "audio/AudioOutput.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -156,6 +157,27 @@ std::vector<float> MonitorRecorder::stop()
     std::vector<float> samples(static_cast<std::size_t>(data.size()) / sizeof(float) / 2 * 2);
     std::memcpy(samples.data(), data.constData(), samples.size() * sizeof(float));
     return samples;
+}
+
+quint32 deviceId(const QString& description)
+{
+    for (const AudioOutput::OutputDevice& device : AudioOutput::outputDevices()) {
+        if (device.name == description)
+            return device.id;
+    }
+    return 0;
+}
+
+bool BothSinks::start(QString* error)
+{
+    if (!speakers.start(error) || !headphones.start(error))
+        return false;
+    speakersId = deviceId(QStringLiteral("Speakers A"));
+    headphonesId = deviceId(QStringLiteral("Headphones B"));
+    if (speakersId != 0 && headphonesId != 0)
+        return true;
+    *error = QStringLiteral("the test server's two sinks are not both there");
+    return false;
 }
 
 } // namespace quillmere::test

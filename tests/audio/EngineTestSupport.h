@@ -76,4 +76,18 @@ private:
     QProcess m_process;
 };
 
+// The id of the output device the sound server describes so; 0 when there is none.
+quint32 deviceId(const QString& description);
+
+// Both sinks of the test server, "Speakers A" and "Headphones B", recorded from their monitors.
+struct BothSinks {
+    MonitorRecorder speakers { QStringLiteral("speakers_a") };
+    MonitorRecorder headphones { QStringLiteral("headphones_b") };
+    quint32 speakersId = 0;
+    quint32 headphonesId = 0;
+
+    // Starts both recordings and finds both devices; false with the reason otherwise.
+    bool start(QString* error);
+};
+
 } // namespace quillmere::test

@@ -24,6 +24,7 @@ namespace quillmere {
 namespace {
 
 using test::fixtureUrl;
+using test::deviceId;
 using test::MonitorRecorder;
 using test::runProcess;
 using test::waitUntil;
@@ -38,15 +39,6 @@ bool pactl(const QStringList& arguments, QByteArray* output = nullptr)
     if (output)
         *output = result.output.trimmed();
     return result.exitCode == 0;
-}
-
-quint32 deviceId(const QString& description)
-{
-    for (const AudioOutput::OutputDevice& device : AudioOutput::outputDevices()) {
-        if (device.name == description)
-            return device.id;
-    }
-    return 0;
 }
 
 using Run = std::pair<double, double>; // file frames [first, last] heard without a break
@@ -160,15 +152,9 @@ struct PulseEngine {
 
 TEST(PulseOutputTest, SwitchingSinksWhilePlayingGoesOnFromWhatWasHeard)
 {
-    MonitorRecorder speakers(QStringLiteral("speakers_a"));
-    MonitorRecorder headphones(QStringLiteral("headphones_b"));
+    test::BothSinks sinks;
     QString error;
-    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
-    ASSERT_TRUE(headphones.start(&error)) << error.toStdString();
-    const quint32 speakersId = deviceId(QStringLiteral("Speakers A"));
-    const quint32 headphonesId = deviceId(QStringLiteral("Headphones B"));
-    ASSERT_NE(speakersId, 0u);
-    ASSERT_NE(headphonesId, 0u);
+    ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
 
     PulseEngine p;
     AudioPlaybackEngine& engine = *p.engine;
@@ -180,7 +166,7 @@ TEST(PulseOutputTest, SwitchingSinksWhilePlayingGoesOnFromWhatWasHeard)
         quint32 device;
         const char* sink;
     };
-    for (const Step& step : { Step { headphonesId, "headphones_b" }, Step { speakersId, "speakers_a" } }) {
+    for (const Step& step : { Step { sinks.headphonesId, "headphones_b" }, Step { sinks.speakersId, "speakers_a" } }) {
         QElapsedTimer clock;
         clock.start();
         const double before = engine.elapsedSeconds();
@@ -197,8 +183,8 @@ TEST(PulseOutputTest, SwitchingSinksWhilePlayingGoesOnFromWhatWasHeard)
         ASSERT_TRUE(p.playFor(0.5)) << step.sink;
     }
     EXPECT_EQ(p.rebuilds, 2);
-    const auto onSpeakers = rampRuns(speakers.stop());
-    const auto onHeadphones = rampRuns(headphones.stop());
+    const auto onSpeakers = rampRuns(sinks.speakers.stop());
+    const auto onHeadphones = rampRuns(sinks.headphones.stop());
 
     // Speakers, headphones, speakers: each goes on within 50 ms of where the previous one fell silent.
     ASSERT_EQ(onSpeakers.size(), 2u) << describe(onSpeakers);

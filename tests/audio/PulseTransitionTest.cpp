@@ -25,20 +25,12 @@ namespace {
 using test::decodeFile;
 using test::fixtureUrl;
 using test::largestStep;
+using test::deviceId;
 using test::MonitorRecorder;
 using test::waitUntil;
 
 // What passes for a click: steps up to this much beyond the music's own are the music's, under a fade.
 constexpr float kStepAllowance = 1.5f;
-
-quint32 deviceId(const QString& description)
-{
-    for (const AudioOutput::OutputDevice& device : AudioOutput::outputDevices()) {
-        if (device.name == description)
-            return device.id;
-    }
-    return 0;
-}
 
 // The stretches of a stereo recording that sound, apart wherever 10 ms or more of silence lie between.
 std::vector<std::pair<std::size_t, std::size_t>> soundingStretches(const std::vector<float>& stereo)
@@ -108,29 +100,23 @@ TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOth
     const QString music = QStringLiteral("music/chord_48k.flac");
     const float ownStep = largestStep(decodeFile(music)).size;
     ASSERT_GT(ownStep, 0.0f);
-    MonitorRecorder speakers(QStringLiteral("speakers_a"));
-    MonitorRecorder headphones(QStringLiteral("headphones_b"));
+    test::BothSinks sinks;
     QString error;
-    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
-    ASSERT_TRUE(headphones.start(&error)) << error.toStdString();
-    const quint32 speakersId = deviceId(QStringLiteral("Speakers A"));
-    const quint32 headphonesId = deviceId(QStringLiteral("Headphones B"));
-    ASSERT_NE(speakersId, 0u);
-    ASSERT_NE(headphonesId, 0u);
+    ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
 
     PulseEngine p;
     ASSERT_TRUE(p.engine.load(fixtureUrl(music)).ok());
     ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
     ASSERT_TRUE(p.playFor(0.6));
-    for (const quint32 device : { headphonesId, speakersId }) {
+    for (const quint32 device : { sinks.headphonesId, sinks.speakersId }) {
         const EngineStatus status = p.engine.setOutputDevice(device);
         ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
         EXPECT_TRUE(p.engine.isPlaying());
         ASSERT_TRUE(p.playFor(0.6));
     }
     p.engine.unload();
-    const std::vector<float> onSpeakers = speakers.stopOnceQuiet();
-    const std::vector<float> onHeadphones = headphones.stop();
+    const std::vector<float> onSpeakers = sinks.speakers.stopOnceQuiet();
+    const std::vector<float> onHeadphones = sinks.headphones.stop();
 
     // The speakers played before and after the headphones, each sink without a break.
     const auto speakerStretches = soundingStretches(onSpeakers);
