@@ -13,9 +13,7 @@ namespace {
 // A new queue entry for a library track with a file (a fresh id, the quality from the format).
 QueueItem queueEntryFor(const Track& track)
 {
-    return QueueItem(QUuid::createUuid(), track.title, track.artist, track.album, track.duration, track.format,
-        track.genre, track.year, track.sampleRate, track.bitDepth, track.coverImageData, track.coverURL,
-        track.durationSeconds, track.sourceURL(), false);
+    return QueueItem::fromTrack(track, QUuid::createUuid());
 }
 
 } // namespace

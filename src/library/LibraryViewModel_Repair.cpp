@@ -136,9 +136,7 @@ void LibraryViewModel::adoptFoundLength(const QUrl& url, double seconds)
     QHash<QString, QString> sizes;
     if (const QList<qsizetype> rows = rowsOfPath(key); !rows.isEmpty()) {
         const Track& row = m_tracks[rows.first()];
-        item = QueueItem(row.id(), row.title, row.artist, row.album, row.duration, row.format, row.genre, row.year,
-            row.sampleRate, row.bitDepth, row.coverImageData, row.coverURL, row.durationSeconds, row.sourceURL(),
-            false);
+        item = QueueItem::fromTrack(row, row.id());
         item->sourceModificationDate = row.sourceModificationDate;
         sizes.insert(key, row.size);
     }

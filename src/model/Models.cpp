@@ -242,6 +242,13 @@ QueueItem::QueueItem(QUuid id, QString title, QString artist, QString album, QSt
 {
 }
 
+QueueItem QueueItem::fromTrack(const Track& track, QUuid id)
+{
+    return QueueItem(id, track.title, track.artist, track.album, track.duration, track.format, track.genre, track.year,
+        track.sampleRate, track.bitDepth, track.coverImageData, track.coverURL, track.durationSeconds,
+        track.sourceURL(), false);
+}
+
 bool operator==(const QueueItem& a, const QueueItem& b)
 {
     return a.m_id == b.m_id && textEquals(a.title, b.title) && textEquals(a.artist, b.artist)

@@ -76,6 +76,8 @@ struct QueueItem {
               qint64 year, QString sampleRate, QString bitDepth, std::optional<QByteArray> coverImageData,
               std::optional<QUrl> coverURL, std::optional<double> durationSeconds, std::optional<QUrl> sourceURL,
               bool isPlaying);
+    // A library row's fields under the id given (not playing; the modification date unknown).
+    static QueueItem fromTrack(const Track& track, QUuid id);
 
     const QUuid& id() const { return m_id; }
     QString title;
