@@ -143,6 +143,8 @@ MainShellView::MainShellView(LibraryViewModel& library, QWidget* parent)
     connect(m_panelSlide, &QVariantAnimation::finished, this, [this] {
         if (!m_library.showNowPlayingPanel())
             m_panelColumn->hide();
+        else
+            fitPanel();
     });
     connect(m_fullPlayerFade, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& opacity) { m_fullScreenPlayer->setWindowOpacity(opacity.toReal()); });
@@ -167,23 +169,45 @@ MainShellView::~MainShellView()
     delete m_fullScreenPlayer;
 }
 
-QSize MainShellView::minimumSizeHint() const
+int MainShellView::browserLeastWidth() const
 {
     // The browser: its toolbar, and its scrolling column with room for the
-    // track table's fixed columns and a title.
-    using namespace TrackColumns;
+    // track table's columns at their least.
     const QScrollArea* scroll = m_content->scrollArea();
-    const qreal row
-        = 2 * kInsetX + kTrackTitleMinimumWidth + kAlbumWidth + kQualityCellWidth + kTimeWidth + 3 * kSpacing;
-    int column = std::max(int(std::ceil(row)) + 2 * LibraryContentView::kColumnPadding,
+    int column = std::max(int(std::ceil(TrackColumns::kRowLeastWidth)) + 2 * LibraryContentView::kColumnPadding,
         scroll->widget() ? scroll->widget()->minimumSizeHint().width() : 0);
     column += 2 * scroll->frameWidth();
     if (scroll->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !scroll->verticalScrollBar()->isHidden())
         column += scroll->verticalScrollBar()->sizeHint().width();
-    const int browser = std::max(column, m_content->minimumSizeHint().width());
-    const int panel = m_library.showNowPlayingPanel() ? kNowPlayingPanelWidth + 1 : 0;
-    const int width = std::max(kSidebarWidth + 1 + browser + panel, m_playerBar->minimumSizeHint().width());
+    return std::max(column, m_content->minimumSizeHint().width());
+}
+
+int MainShellView::panelWidth() const
+{
+    // The browser gives way first, down to its least; then the panel, down to its own.
+    const int left = width() - kSidebarWidth - 1 - browserLeastWidth() - 1;
+    return std::clamp(left, kNowPlayingPanelLeastWidth, kNowPlayingPanelWidth);
+}
+
+QSize MainShellView::minimumSizeHint() const
+{
+    const int panel = m_library.showNowPlayingPanel() ? kNowPlayingPanelLeastWidth + 1 : 0;
+    const int width
+        = std::max(kSidebarWidth + 1 + browserLeastWidth() + panel, m_playerBar->minimumSizeHint().width());
     return QSize(width, QWidget::minimumSizeHint().height()).expandedTo(kMinimumSize);
+}
+
+void MainShellView::fitPanel()
+{
+    if (m_panelSlide->state() == QAbstractAnimation::Running || m_panelColumn->isHidden())
+        return;
+    const int column = panelWidth() + 1;
+    if (m_panelColumn->minimumWidth() != column || m_panelColumn->maximumWidth() != column) {
+        m_panelColumn->setFixedWidth(column);
+        // The columns take their places for the new width at once, not one frame later.
+        layout()->activate();
+    }
+    placePanel();
 }
 
 void MainShellView::setTopTrailingReserve(int width)
@@ -226,11 +250,11 @@ void MainShellView::followNowPlayingPanel()
 {
     const bool show = m_library.showNowPlayingPanel();
     const int from = m_panelColumn->isVisible() ? m_panelColumn->width() : 0;
-    const int to = show ? kNowPlayingPanelWidth + 1 : 0;
+    const int to = show ? panelWidth() + 1 : 0;
     m_panelSlide->stop();
     if (!Motion::enabled()) {
-        m_panelColumn->setFixedWidth(kNowPlayingPanelWidth + 1);
         m_panelColumn->setVisible(show);
+        fitPanel();
         return;
     }
     m_panelColumn->setFixedWidth(from);
@@ -315,6 +339,7 @@ void MainShellView::paintEvent(QPaintEvent* event)
 void MainShellView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitPanel();
     placeOverlays();
     updateToolbarReserve();
 }
@@ -332,7 +357,7 @@ void MainShellView::placePanel()
     const QList<QWidget*> children = m_panelColumn->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
         if (child == m_nowPlayingPanel)
-            child->setGeometry(1, 0, kNowPlayingPanelWidth, height);
+            child->setGeometry(1, 0, panelWidth(), height);
         else
             child->setGeometry(0, 0, 1, height);
     }

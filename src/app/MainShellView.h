@@ -14,9 +14,12 @@
 // take the clicks meant for what lies under it).
 //
 // The window's own buttons lie over the top right corner: the shell keeps the
-// toolbar's buttons clear of them. Its smallest size is what the browser's
-// toolbar and track table need beside the sidebar and, while it is on, the
-// panel; never below 980 x 600.
+// toolbar's buttons clear of them. Where the window is narrow, the browser
+// gives way first (its toolbar and its track table's columns narrow to their
+// least), then the panel (from 330 to 260). Its smallest size is what the
+// browser needs at its least beside the sidebar and, while it is on, the
+// panel at its least, and what the player bar needs at its least; never
+// below 980 x 600, and 980 wide with the panel or without.
 //
 // It is also the main window's entry for files: file URLs dropped anywhere on
 // it, and files opened with the application, go to the view model's import.
@@ -58,10 +61,9 @@ public:
 
     static constexpr int kSidebarWidth = 230;
     static constexpr int kNowPlayingPanelWidth = 330;
+    static constexpr int kNowPlayingPanelLeastWidth = 260;
     static constexpr int kPlayerBarHeight = 100;
     static constexpr QSize kMinimumSize { 980, 600 };
-    // The least a track title is given in the track table.
-    static constexpr int kTrackTitleMinimumWidth = 120;
 
     SidebarView* sidebar() const { return m_sidebar; }
     LibraryContentView* contentView() const { return m_content; }
@@ -119,6 +121,11 @@ private:
     void followColors();
     void placeOverlays();
     void placePanel();
+    // The least width of the browser column, and the panel's width (divider left out) at the shell's width now.
+    int browserLeastWidth() const;
+    int panelWidth() const;
+    // Gives the panel's column the panel's width for the shell's width now, unless it slides.
+    void fitPanel();
 
     LibraryViewModel& m_library;
     SidebarView* m_sidebar;

@@ -33,7 +33,8 @@ constexpr int kButtonSymbolSize = 17;
 constexpr qreal kBackgroundOpacity = 0.82;
 constexpr qreal kTitleMinimumScale = 0.86;
 constexpr qreal kSummaryMinimumScale = 0.88;
-constexpr int kSearchBoxMinimumWidth = 260;
+// The search box's least width, where the row has no room for more.
+constexpr int kSearchBoxLeastWidth = 180;
 constexpr int kSearchBoxMaximumWidth = 420;
 constexpr int kSearchSymbolSize = 13;
 // The badge overhangs the tidy-up symbol's top-trailing corner by this much.
@@ -97,6 +98,37 @@ protected:
     }
 };
 
+// The drop hint's place at the end of the second row: the whole hint where
+// the row has room for it, nothing where it has not (it is a hint only: a
+// drop anywhere on the window imports, and the empty library says so too).
+// The hint stands at its right end.
+class HintSlot : public QWidget {
+public:
+    explicit HintSlot(QWidget* hint)
+        : m_hint(hint)
+    {
+        hint->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return m_hint->sizeHint(); }
+    QSize minimumSizeHint() const override { return { 0, m_hint->sizeHint().height() }; }
+
+    // Called when the hint's text changes.
+    void place()
+    {
+        const QSize hint = m_hint->sizeHint();
+        m_hint->setVisible(width() >= hint.width());
+        m_hint->setGeometry(width() - hint.width(), (height() - hint.height()) / 2, hint.width(), hint.height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    QWidget* m_hint;
+};
+
 QSpacerItem* flexibleSpace(int minimumWidth)
 {
     return new QSpacerItem(minimumWidth, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -141,7 +173,7 @@ LibraryToolbar::LibraryToolbar(LibraryViewModel& library, QWidget* parent)
     m_tabs = new BrowseModeTabs(library);
     second->addWidget(m_tabs, 0, Qt::AlignVCenter);
     m_searchBox = new SearchBox;
-    m_searchBox->setMinimumWidth(kSearchBoxMinimumWidth);
+    m_searchBox->setMinimumWidth(kSearchBoxLeastWidth);
     m_searchBox->setMaximumWidth(kSearchBoxMaximumWidth);
     m_searchBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* box = new QHBoxLayout(m_searchBox);
@@ -171,9 +203,10 @@ LibraryToolbar::LibraryToolbar(LibraryViewModel& library, QWidget* parent)
     second->addWidget(m_searchBox, 1);
     second->addSpacerItem(flexibleSpace(0));
     m_dropHint = new CapsuleLabel({}, QStringLiteral("arrow.down.doc"), ThemeColor::accent());
-    // Never cut: the row's least width, and so the window's, holds the whole hint.
+    // Never cut: shown whole, or not at all where the row has no room for it.
     m_dropHint->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    second->addWidget(m_dropHint, 0, Qt::AlignVCenter);
+    m_hintSlot = new HintSlot(m_dropHint);
+    second->addWidget(m_hintSlot, 0, Qt::AlignVCenter);
     column->addLayout(second);
 
     m_badge = new MaintenanceBadge(this);
@@ -279,6 +312,8 @@ void LibraryToolbar::retranslate()
     m_clear->setAccessibleName(text(L10nKey::clearSearch));
     m_dropHint->setText(text(L10nKey::dragAudio));
     m_dropHint->setToolTip(text(L10nKey::dragAudioSubtitle));
+    m_hintSlot->updateGeometry();
+    static_cast<HintSlot*>(m_hintSlot)->place();
     m_tabs->update();
     updateSummary();
     updateBadge();

@@ -3,7 +3,8 @@
 // The header band of the library browser. First row: the heading and a
 // one-line summary of the library, then the import, tidy-up (with a badge
 // counting what needs attention) and now-playing-panel buttons. Second row:
-// the browse-mode tabs, the search box and the drop hint.
+// the browse-mode tabs, the search box and the drop hint. Where the row is
+// narrow, the search box narrows from 260 to 180 and the drop hint leaves.
 //
 // The search field is the only editor of the view model's search text (every
 // keystroke writes it). Its keyboard focus is mirrored into the view model,
@@ -80,6 +81,7 @@ private:
     QLineEdit* m_field = nullptr;
     SymbolButton* m_clear = nullptr;
     CapsuleLabel* m_dropHint = nullptr;
+    QWidget* m_hintSlot = nullptr;
     QSpacerItem* m_reserve = nullptr;
     int m_topTrailingReserve = 0;
 };

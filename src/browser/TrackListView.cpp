@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <cmath>
@@ -138,9 +139,15 @@ bool TrackListView::event(QEvent* event)
     }
     const QRect rect = rowRect(*row);
     const Track& track = m_model.track(*row);
-    const QRect quality = TrackColumns::cells(rect, TrackColumns::kQualityCellWidth).quality.toAlignedRect();
+    const TrackColumns::Cells cells = TrackColumns::cells(rect, TrackColumns::kQualityCellWidth);
+    const QRect quality = cells.quality.toAlignedRect();
+    const QRect album = cells.album.toAlignedRect();
     if (quality.contains(help->pos()) && !track.format.isEmpty()) {
         QToolTip::showText(help->globalPos(), track.format, this, quality);
+    } else if (album.contains(help->pos()) && TrackRow::isAlbumCut(track, cells.album.width())) {
+        // A narrow album column cuts the name: read whole here.
+        QToolTip::showText(
+            help->globalPos(), Qt::convertFromPlainText(track.album, Qt::WhiteSpaceNormal), this, album);
     } else {
         const auto availability = m_model.rowState(*row).availability;
         QToolTip::showText(help->globalPos(), uiText(m_library, TrackRow::helpKey(availability)), this, rect);

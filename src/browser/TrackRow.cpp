@@ -168,6 +168,11 @@ L10nKey helpKey(Availability availability)
     return L10nKey::playThisTrack;
 }
 
+bool isAlbumCut(const Track& track, qreal albumCell)
+{
+    return TextFit::fit(track.album, fonts().cell, albumCell, { .truncation = Qt::ElideMiddle }).truncated;
+}
+
 void paint(QPainter& painter, const QRectF& row, const Track& track, const TrackTableModel::RowState& state)
 {
     const Fonts& f = fonts();

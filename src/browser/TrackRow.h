@@ -30,6 +30,9 @@ QString symbol(TrackTableModel::Availability availability);
 // The help text of a row by availability.
 L10nKey helpKey(TrackTableModel::Availability availability);
 
+// Whether the album's name is cut in an album cell `albumCell` wide.
+bool isAlbumCut(const Track& track, qreal albumCell);
+
 void paint(QPainter& painter, const QRectF& row, const Track& track, const TrackTableModel::RowState& state);
 
 } // namespace TrackRow

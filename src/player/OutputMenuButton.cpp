@@ -47,9 +47,21 @@ OutputMenuButton::OutputMenuButton(LibraryViewModel& library, QWidget* parent)
 
 void OutputMenuButton::refresh()
 {
-    setToolTip(playerText(m_library, L10nKey::output));
+    updateToolTip();
     updateGeometry();
     update();
+}
+
+void OutputMenuButton::updateToolTip()
+{
+    const QString help = playerText(m_library, L10nKey::output);
+    setToolTip(isNameTruncated() ? plainToolTip(help + u'\n' + m_library.outputDeviceName()) : help);
+}
+
+void OutputMenuButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    updateToolTip();
 }
 
 QMenu* OutputMenuButton::buildMenu()
@@ -99,13 +111,11 @@ QSize OutputMenuButton::sizeHint() const
     return { std::min(kMaximumWidth, int(std::ceil(width))), int(std::ceil(height)) };
 }
 
-// The name whole at its least scale (or the button's whole width): the bar
-// gives way elsewhere first, and its smallest width grows by what the name needs.
+// The same for every name: the bar's smallest width never follows the device.
 QSize OutputMenuButton::minimumSizeHint() const
 {
-    const qreal name = TextFit::naturalWidth(m_library.outputDeviceName(), labelFont()) * kMinimumScale;
-    const qreal width = Glyphs::boxSide(kSymbolSize) + kSpacing + name;
-    return { std::min(kMaximumWidth, int(std::ceil(width))), sizeHint().height() };
+    const qreal width = Glyphs::boxSide(kSymbolSize) + kSpacing + kLeastNameWidth;
+    return { int(std::ceil(width)), sizeHint().height() };
 }
 
 TextFit::Fitted OutputMenuButton::fittedName() const

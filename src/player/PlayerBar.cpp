@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace quillmere {
 namespace {
@@ -36,15 +38,19 @@ constexpr int kTitleSpacing = 4;
 constexpr int kCentreSpacing = 11;
 constexpr int kTransportSpacing = 16;
 constexpr int kProgressSpacing = 9;
-constexpr int kProgressMinimumWidth = 200;
+// The slider's least width, where the row has no room for more.
+constexpr int kProgressLeastWidth = 150;
 constexpr int kProgressMaximumWidth = 420;
 constexpr int kProgressSteps = 10000;
 constexpr int kVolumeSteps = 1000;
 constexpr int kVolumeWidth = 94;
 constexpr int kVolumePadding = 4;
 constexpr int kSignalMaximumWidth = 230;
-// A signal path of the common length: a file played at its own rate.
-constexpr char16_t kCommonSignalPath[] = u"FLAC · 24-bit · 44.1 kHz";
+// The short form of a common signal path with a rate conversion: the capsule's
+// slot keeps room for it whole, at the capsule's least scale.
+constexpr char16_t kCommonShortSignalPath[] = u"FLAC 44.1→48 kHz";
+// The title block's least width, where the row has no room for its 170.
+constexpr int kTitleBlockLeastWidth = 120;
 constexpr int kPlaySide = 42;
 constexpr qreal kBackdropOpacity = 0.86;
 
@@ -57,6 +63,32 @@ QFont timeFont()
 qreal shortestTimeWidth()
 {
     return TextFit::naturalWidth(QStringLiteral("0:00"), timeFont(), true);
+}
+
+// The signal path in few letters: the format and the rates, without the bit
+// depth ("FLAC · 16-bit · 44.1 kHz → 48 kHz" gives "FLAC 44.1→48 kHz").
+QString shortSignalPath(const QString& path)
+{
+    QStringList kept;
+    for (QString piece : path.split(QStringLiteral(" · "), Qt::SkipEmptyParts)) {
+        if (piece.endsWith(QStringLiteral("-bit")))
+            continue;
+        kept.append(piece.replace(QStringLiteral(" kHz → "), QStringLiteral("→")));
+    }
+    return kept.join(u' ');
+}
+
+// A track's quality in few letters: its first part ("FLAC 44.1 kHz / 16-bit"
+// gives "FLAC 44.1 kHz", "MP3 320 kbps · 44.1 kHz" gives "MP3 320 kbps").
+QString shortQuality(const QString& quality)
+{
+    qsizetype end = quality.size();
+    for (const QString& separator : { QStringLiteral(" / "), QStringLiteral(" · ") }) {
+        const qsizetype at = quality.indexOf(separator);
+        if (at > 0)
+            end = std::min(end, at);
+    }
+    return quality.left(end);
 }
 
 SymbolButton* barButton(const QString& symbol, int size, ThemeColor color)
@@ -84,33 +116,69 @@ QWidget* padded(QWidget* content, int left, int right)
 }
 
 // The signal capsule's place in the right group: as wide as the capsule can
-// be (230) where the row has room, down to what a common signal path needs
-// where it has not (longer ones, a rate conversion, shrink and are then cut,
-// their whole text in the tool tip), whatever the capsule says and whether it
-// shows, so that the transport midway between the groups stays in place from
-// track to track, and the smallest window does not change with the track.
-// The capsule stands at its right end.
+// be (230) where the row has room, down to what the short form of a common
+// signal path with a rate conversion needs where it has not (the capsule then
+// shows its short form; longer ones shrink and are then cut, the whole text
+// in the tool tip), whatever the capsule says and whether it shows, so that
+// the transport midway between the groups stays in place from track to
+// track, and the smallest window does not change with the track. The capsule
+// stands at its right end, as wide as the text it shows.
 class SignalSlot : public QWidget {
 public:
     explicit SignalSlot(CapsuleLabel* capsule)
         : m_capsule(capsule)
     {
-        capsule->setMaximumWidth(kSignalMaximumWidth);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(capsule, 0, Qt::AlignRight | Qt::AlignVCenter);
+        capsule->setParent(this);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     QSize sizeHint() const override { return { kSignalMaximumWidth, m_capsule->sizeHint().height() }; }
     QSize minimumSizeHint() const override
     {
-        const qreal legible = CapsuleLabel::leastWidth(QString::fromUtf16(kCommonSignalPath), m_capsule->icon());
+        const qreal legible = CapsuleLabel::leastWidth(QString::fromUtf16(kCommonShortSignalPath), m_capsule->icon());
         return { std::min(kSignalMaximumWidth, int(std::ceil(legible))), m_capsule->sizeHint().height() };
     }
 
+    // Places the capsule for its text and the slot's width.
+    void place()
+    {
+        const QString& text = m_capsule->text();
+        const QString& icon = m_capsule->icon();
+        const qreal room = width();
+        qreal wanted = CapsuleLabel::idealSize(text, icon).width();
+        if (CapsuleLabel::leastWidth(text, icon) > room && !m_capsule->shortText().isEmpty())
+            wanted = CapsuleLabel::idealSize(m_capsule->shortText(), icon).width();
+        const int capsuleWidth = std::min(width(), int(std::ceil(wanted)));
+        const int capsuleHeight = std::min(height(), m_capsule->sizeHint().height());
+        m_capsule->setGeometry(width() - capsuleWidth, (height() - capsuleHeight) / 2, capsuleWidth, capsuleHeight);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
 private:
     CapsuleLabel* m_capsule;
+};
+
+// The title and the artist: 170 wide where the row has room, down to 120
+// where it has not; `resized` runs after each change of width.
+class TitleBlock : public QWidget {
+public:
+    explicit TitleBlock(std::function<void()> resized)
+        : m_resized(std::move(resized))
+    {
+        setMaximumWidth(PlayerBar::kTitleBlockWidth);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override { return { PlayerBar::kTitleBlockWidth, QWidget::sizeHint().height() }; }
+    QSize minimumSizeHint() const override { return { kTitleBlockLeastWidth, QWidget::minimumSizeHint().height() }; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_resized(); }
+
+private:
+    std::function<void()> m_resized;
 };
 
 } // namespace
@@ -162,8 +230,7 @@ QWidget* PlayerBar::makeLeftGroup()
     m_placeholder->setGeometry(0, 0, kArtworkSide, kArtworkSide);
     layout->addWidget(art);
 
-    auto* titleBlock = new QWidget;
-    titleBlock->setFixedWidth(kTitleBlockWidth);
+    auto* titleBlock = new TitleBlock([this] { updateTitleTips(); });
     auto* titles = new QVBoxLayout(titleBlock);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(kTitleSpacing);
@@ -226,7 +293,7 @@ QWidget* PlayerBar::makeCentreGroup()
     m_elapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_elapsed->setMinimumWidth(int(std::ceil(shortestTimeWidth())));
     m_progress = new PlayerSlider(Qt::Horizontal, kProgressSteps);
-    m_progress->setMinimumWidth(kProgressMinimumWidth);
+    m_progress->setMinimumWidth(kProgressLeastWidth);
     m_progress->setMaximumWidth(kProgressMaximumWidth);
     m_progress->setPreferredLength(kProgressMaximumWidth);
     m_progress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -255,7 +322,8 @@ QWidget* PlayerBar::makeRightGroup()
     auto* layout = row(group, kGroupSpacing);
 
     m_signal = new CapsuleLabel({}, QStringLiteral("waveform"), AppTheme::gold());
-    layout->addWidget(new SignalSlot(m_signal));
+    m_signalSlot = new SignalSlot(m_signal);
+    layout->addWidget(m_signalSlot);
     m_output = new OutputMenuButton(m_library);
     layout->addWidget(m_output);
 
@@ -328,8 +396,22 @@ void PlayerBar::updateTrack()
     if (signalPath.isNull() && track)
         signalPath = track->quality;
     m_signal->setText(signalPath);
+    m_signal->setShortText(m_library.signalPathDescription() ? shortSignalPath(signalPath) : shortQuality(signalPath));
     m_signal->setToolTip(plainToolTip(signalPath));
     m_signal->setVisible(!signalPath.isEmpty());
+    static_cast<SignalSlot*>(m_signalSlot)->place();
+    updateTitleTips();
+}
+
+void PlayerBar::updateTitleTips()
+{
+    // Cut texts are read whole in the tool tip.
+    m_title->setToolTip(m_title->isTruncated() ? plainToolTip(m_title->text()) : QString());
+    const QString help = playerText(m_library, L10nKey::viewArtist);
+    const bool artistCut
+        = TextFit::fit(m_artist->text(), m_artist->linkFont(), m_artist->width(), { .truncation = Qt::ElideMiddle })
+              .truncated;
+    m_artist->setToolTip(artistCut ? plainToolTip(help + u'\n' + m_artist->text()) : help);
 }
 
 void PlayerBar::updatePlayState()
@@ -387,7 +469,7 @@ void PlayerBar::updateTint()
 
 void PlayerBar::updateTexts()
 {
-    m_artist->setToolTip(playerText(m_library, L10nKey::viewArtist));
+    updateTitleTips();
     m_loved->setToolTip(playerText(m_library, L10nKey::loved));
     m_previous->setToolTip(playerText(m_library, L10nKey::previousTrack));
     m_next->setToolTip(playerText(m_library, L10nKey::nextTrack));

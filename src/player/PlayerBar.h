@@ -8,6 +8,12 @@
 // volume and the buttons of the equalizer, the mini player and the
 // full-screen player.
 //
+// Where the row has less room than it would like, the title block, the
+// position slider, the signal path and the output menu give way; their texts
+// shrink, the signal path takes a short form, and then they are cut, each
+// whole in its tool tip. The bar's least width never depends on the device's
+// name or the track.
+//
 // It keeps no state besides whether the equalizer popover is open: every
 // value comes from the view model's signals and every action goes to it.
 // The position tick repaints only the slider and the two times.
@@ -101,6 +107,7 @@ private:
     void updateEqualizerButton();
     void updateTint();
     void updateTexts();
+    void updateTitleTips();
 
     LibraryViewModel& m_library;
     SpectrumStrip* m_strip = nullptr;
@@ -118,6 +125,7 @@ private:
     PlayerSlider* m_progress = nullptr;
     QAbstractButton* m_duration = nullptr;
     CapsuleLabel* m_signal = nullptr;
+    QWidget* m_signalSlot = nullptr;
     OutputMenuButton* m_output = nullptr;
     PlayerSlider* m_volume = nullptr;
     SymbolButton* m_equalizer = nullptr;

@@ -65,6 +65,19 @@ void CapsuleLabel::setText(const QString& text)
     update();
 }
 
+void CapsuleLabel::setShortText(const QString& text)
+{
+    m_shortText = text;
+    update();
+}
+
+QString CapsuleLabel::shownText() const
+{
+    if (m_shortText.isEmpty() || !fittedText(m_text, m_icon, width()).truncated)
+        return m_text;
+    return m_shortText;
+}
+
 void CapsuleLabel::setIcon(const QString& icon)
 {
     m_icon = icon;
@@ -125,18 +138,19 @@ void CapsuleLabel::paint(
 
 bool CapsuleLabel::isTruncated() const
 {
-    return fittedText(m_text, m_icon, width()).truncated;
+    return fittedText(shownText(), m_icon, width()).truncated;
 }
 
 void CapsuleLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     // At its ideal size or wider, the chip keeps its own width, leading-aligned.
-    const QSizeF ideal = idealSize(m_text, m_icon);
+    const QString text = shownText();
+    const QSizeF ideal = idealSize(text, m_icon);
     const qreal width = std::min<qreal>(this->width(), std::ceil(ideal.width()));
     const qreal height = std::min<qreal>(this->height(), std::ceil(ideal.height()));
     const QRectF chip(0, (this->height() - height) / 2, width, height);
-    paint(painter, chip, m_text, m_icon, m_tint.value());
+    paint(painter, chip, text, m_icon, m_tint.value());
 }
 
 } // namespace quillmere

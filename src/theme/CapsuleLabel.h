@@ -3,8 +3,9 @@
 // A small tinted chip: an optional symbol and a text in 11 px semibold type,
 // both in the tint, on a capsule filled with the tint at opacity 0.12 and
 // outlined with it at opacity 0.2. Its size follows its content; offered
-// less width, the text shrinks to 86 % of its size and is then truncated at
-// the end.
+// less width, the text shrinks to 86 % of its size; where it does not fit
+// whole even then, a shorter form of it shows instead when one is given
+// (shrinking in the same way), and only then is the text truncated at the end.
 //
 // Thread: main thread.
 
@@ -28,12 +29,17 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+    // A shorter form of the text, for a chip too narrow for the whole text; empty for none.
+    QString shortText() const { return m_shortText; }
+    void setShortText(const QString& text);
+    // The text shown at the chip's width now: the text, or its short form where the text does not fit whole.
+    QString shownText() const;
     QString icon() const { return m_icon; }
     void setIcon(const QString& icon);
     ThemeColor tint() const { return m_tint; }
     void setTint(ThemeColor tint);
 
-    // Whether the text shown now leaves something out.
+    // Whether the text shown now (shownText()) leaves something out.
     bool isTruncated() const;
 
     QSize sizeHint() const override;
@@ -52,6 +58,7 @@ protected:
 
 private:
     QString m_text;
+    QString m_shortText;
     QString m_icon;
     ThemeColor m_tint;
 };

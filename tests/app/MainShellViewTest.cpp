@@ -25,9 +25,11 @@
 #include "player/NowPlayingPanel.h"
 #include "player/OutputMenuButton.h"
 #include "player/PlayerBar.h"
+#include "player/PlayerSlider.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
 #include "theme/FittedLabel.h"
+#include "theme/LinkText.h"
 #include "theme/Shapes.h"
 #include "theme/SymbolButton.h"
 #include "theme/ThemeTestSupport.h"
@@ -35,6 +37,7 @@
 #include <QAction>
 #include <QBackingStore>
 #include <QExposeEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -98,11 +101,15 @@ TEST_F(MainShellViewTest, PanesAndTheirWidthsAtTheSmallestAndTheFirstSize)
 
         const int rowHeight = c.window.height() - 100;
         EXPECT_EQ(inShell(shell()->sidebar()), QRect(0, 0, 230, rowHeight));
-        const int browserWidth = c.window.width() - 231 - (c.panel ? 331 : 0);
+        // 330 where the window has room; at the smallest the panel gives way, down to 260.
+        const int panelWidth = c.window.width() == 1360 ? 330 : shell()->nowPlayingPanel()->width();
+        EXPECT_GE(panelWidth, MainShellView::kNowPlayingPanelLeastWidth);
+        const int browserWidth = c.window.width() - 231 - (c.panel ? panelWidth + 1 : 0);
         EXPECT_EQ(inShell(shell()->contentView()), QRect(231, 0, browserWidth, rowHeight));
         EXPECT_EQ(shell()->nowPlayingColumn()->isVisible(), c.panel);
         if (c.panel) {
-            EXPECT_EQ(inShell(shell()->nowPlayingPanel()), QRect(c.window.width() - 330, 0, 330, rowHeight));
+            EXPECT_EQ(
+                inShell(shell()->nowPlayingPanel()), QRect(c.window.width() - panelWidth, 0, panelWidth, rowHeight));
         }
         EXPECT_EQ(inShell(shell()->playerBar()), QRect(0, rowHeight, c.window.width(), 100));
         keep(QStringLiteral("layout-%1-%2")
@@ -111,68 +118,119 @@ TEST_F(MainShellViewTest, PanesAndTheirWidthsAtTheSmallestAndTheFirstSize)
     }
 }
 
-TEST_F(MainShellViewTest, TheSmallestWindowFitsItsContentWithThePanelOrWithoutInBothLanguages)
+// The smallest window is 980 wide, with the panel and without, in both
+// languages, whatever the output device is called: the toolbar, the track
+// columns, the panel and the player bar give way. What the player bar cuts is
+// whole in its tool tip, and a resampled file's signal path reads whole in
+// its short form.
+TEST_F(MainShellViewTest, TheSmallestWindowIs980WideAndItsTextsAreWholeOrInTheirToolTips)
 {
     SceneWindow* main = showMain();
     LibraryToolbar* toolbar = shell()->contentView()->toolbar();
     TrackListView* rows = shell()->contentView()->trackTable()->listView();
     PlayerBar* bar = shell()->playerBar();
-    viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/a.flac"), QStringLiteral("Alpha")) });
-    // A device and a track's quality of common lengths for the player bar.
-    devices().addDevice(QStringLiteral("Built-in Audio Analog Stereo"));
-    devices().announceListChange();
-    devices().announceDefaultChange();
-    QueueItem entry = test::queueEntry(
-        QStringLiteral("/music/a.flac"), QStringLiteral("Alpha"), QStringLiteral("Album"), QStringLiteral("Artist"));
+    // A 44.1 kHz FLAC played on a 48 kHz output, with a long title and artist.
+    QTemporaryDir music;
+    const QString path = music.filePath(QStringLiteral("a.flac"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    viewModel().setTracks({ test::libraryTrack(path, QStringLiteral("Alpha")) });
+    QueueItem entry = test::queueEntry(path,
+        QStringLiteral("The Longest Title Anyone Has Given A Song In This Library"), QStringLiteral("Album"),
+        QStringLiteral("An Artist With A Rather Long Name"));
     entry.quality = QStringLiteral("FLAC 44.1 kHz / 16-bit");
+    entry.bitDepth = QStringLiteral("16-bit");
     viewModel().setPlaylist({ entry });
-    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
-        viewModel().setLanguageSetting(language);
-        for (const bool panel : { true, false }) {
-            SCOPED_TRACE(testing::Message() << "zh " << (language != AppLanguage::english) << " panel " << panel);
-            viewModel().setShowNowPlayingPanel(panel);
-            shell()->finishTransitions();
-            QApplication::processEvents(); // the window takes its new smallest size
-            main->resize(1, 1);
-            QApplication::processEvents();
-            EXPECT_EQ(main->size(), main->minimumSize());
-            EXPECT_GE(main->width(), 980);
-            EXPECT_GE(main->height(), 600);
+    viewModel().playItem(viewModel().playlist().first().id(), true);
+    ASSERT_TRUE(test::waitUntil([this] { return viewModel().signalPathDescription().has_value(); }));
+    ASSERT_EQ(viewModel().signalPathDescription(), QStringLiteral("FLAC · 16-bit · 44.1 kHz → 48 kHz"));
 
-            // The toolbar's rows get what they need: nothing squeezed, nothing on top of another.
-            EXPECT_GE(toolbar->width(), toolbar->minimumSizeHint().width());
-            QWidget* searchBox = toolbar->searchField()->parentWidget();
-            EXPECT_GE(searchBox->width(), searchBox->minimumWidth());
-            EXPECT_LE(toolbar->tabs()->geometry().right(), searchBox->geometry().left());
-            if (toolbar->dropHint()->isVisible()) {
-                EXPECT_LE(searchBox->geometry().right(), toolbar->dropHint()->geometry().left());
-                EXPECT_LE(toolbar->dropHint()->geometry().right(), toolbar->width());
-                EXPECT_GE(toolbar->dropHint()->width(), toolbar->dropHint()->sizeHint().width());
+    const QString names[] = { QStringLiteral("Built-in Audio Analog Stereo"),
+        QStringLiteral("Family 17h/19h HD Audio Controller Digital Stereo (IEC958) on the far side of the room") };
+    for (const QString& name : names) {
+        devices().setDefaultDevice(devices().addDevice(name).id);
+        devices().announceListChange();
+        devices().announceDefaultChange();
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+            viewModel().setLanguageSetting(language);
+            for (const bool panel : { true, false }) {
+                SCOPED_TRACE(testing::Message() << name.toStdString() << " zh " << (language != AppLanguage::english)
+                                                << " panel " << panel);
+                viewModel().setShowNowPlayingPanel(panel);
+                shell()->finishTransitions();
+                QApplication::processEvents(); // the window takes its new smallest size
+                main->resize(1, 1);
+                QApplication::processEvents();
+                ASSERT_EQ(viewModel().outputDeviceName(), name);
+                EXPECT_EQ(main->size(), main->minimumSize());
+                EXPECT_EQ(main->width(), 980);
+                EXPECT_EQ(main->height(), 600);
+
+                // The toolbar's rows get what they need: nothing squeezed, nothing on top of another.
+                EXPECT_GE(toolbar->width(), toolbar->minimumSizeHint().width());
+                QWidget* searchBox = toolbar->searchField()->parentWidget();
+                EXPECT_GE(searchBox->width(), searchBox->minimumWidth());
+                EXPECT_LE(toolbar->tabs()->geometry().right(), searchBox->geometry().left());
+                if (toolbar->dropHint()->isVisible()) {
+                    const QRect hint(toolbar->dropHint()->mapTo(toolbar, QPoint()), toolbar->dropHint()->size());
+                    EXPECT_LE(searchBox->geometry().right(), hint.left());
+                    EXPECT_LE(hint.right(), toolbar->width());
+                    EXPECT_GE(hint.width(), toolbar->dropHint()->sizeHint().width());
+                }
+                // The track rows keep their least columns; the panel its least width.
+                const TrackColumns::Cells cells
+                    = TrackColumns::cells(QRectF(0, 0, rows->width(), 40), TrackColumns::kQualityCellWidth);
+                EXPECT_GE(cells.title.width(), TrackColumns::kTitleLeastWidth);
+                EXPECT_GE(cells.album.width(), TrackColumns::kAlbumLeastWidth - 0.01);
+                EXPECT_GE(cells.quality.width(), TrackColumns::kQualityCellLeastWidth - 0.01);
+                if (panel) {
+                    EXPECT_GE(shell()->nowPlayingPanel()->width(), MainShellView::kNowPlayingPanelLeastWidth);
+                }
+
+                // The player bar: the signal path whole in its short form, the
+                // device's name, the title and the artist whole or in their tool tips.
+                CapsuleLabel* capsule = bar->signalCapsule();
+                ASSERT_TRUE(capsule->isVisible());
+                EXPECT_EQ(capsule->shownText(), QStringLiteral("FLAC 44.1→48 kHz"));
+                EXPECT_FALSE(capsule->isTruncated()) << "the signal path is cut at " << capsule->width() << " px";
+                EXPECT_TRUE(capsule->toolTip().contains(QStringLiteral("FLAC · 16-bit · 44.1 kHz → 48 kHz")));
+                OutputMenuButton* output = bar->outputButton();
+                EXPECT_GT(output->width(), OutputMenuButton::kLeastNameWidth);
+                if (output->isNameTruncated()) {
+                    EXPECT_TRUE(output->toolTip().contains(name)) << output->toolTip().toStdString();
+                }
+                FittedLabel* title = bar->titleLabel();
+                if (title->isTruncated()) {
+                    EXPECT_TRUE(title->toolTip().contains(title->text())) << title->toolTip().toStdString();
+                }
+                EXPECT_TRUE(bar->artistLink()->toolTip().contains(entry.artist)
+                    || bar->artistLink()->width() >= bar->artistLink()->sizeHint().width());
+                // Nothing in the bar lies on another or past its edge.
+                QList<QRect> places;
+                for (QWidget* control : std::initializer_list<QWidget*> { bar->lovedButton(), bar->elapsedLabel(),
+                         bar->durationButton(), capsule, output, bar->volumeSlider(), bar->equalizerButton(),
+                         bar->miniPlayerButton(), bar->fullScreenButton() }) {
+                    places.append(QRect(control->mapTo(bar, QPoint()), control->size()));
+                    EXPECT_LE(places.last().right(), bar->width()) << control->metaObject()->className();
+                }
+                for (qsizetype i = 1; i < places.size(); ++i) {
+                    EXPECT_LT(places[i - 1].right(), places[i].left()) << i;
+                }
+                if (name == names[1]) {
+                    keep(QStringLiteral("smallest-%1-%2")
+                             .arg(panel ? QStringLiteral("panel") : QStringLiteral("no-panel"))
+                             .arg(language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
+                }
             }
-            // The track rows keep room for a title beside the fixed columns.
-            const TrackColumns::Cells cells
-                = TrackColumns::cells(QRectF(0, 0, rows->width(), 40), TrackColumns::kQualityCellWidth);
-            EXPECT_GE(cells.title.width(), MainShellView::kTrackTitleMinimumWidth);
-            EXPECT_GE(cells.title.left(), 0);
-            // The player bar shows the output device's name and the track's quality whole.
-            ASSERT_EQ(viewModel().outputDeviceName(), QStringLiteral("Built-in Audio Analog Stereo"));
-            EXPECT_FALSE(bar->outputButton()->isNameTruncated())
-                << "the device's name is cut at " << bar->outputButton()->width() << " px in a window " << main->width()
-                << " px wide";
-            ASSERT_TRUE(bar->signalCapsule()->isVisible());
-            EXPECT_FALSE(bar->signalCapsule()->isTruncated())
-                << "the quality is cut at " << bar->signalCapsule()->width() << " px";
-            keep(QStringLiteral("smallest-%1-%2")
-                     .arg(panel ? QStringLiteral("panel") : QStringLiteral("no-panel"))
-                     .arg(language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
         }
     }
-    // Shown again on a window at its smallest without the panel, the panel widens the window.
-    const int narrow = main->width();
+    // Shown again on a window at its smallest without the panel, the panel keeps the window as it is.
     viewModel().setShowNowPlayingPanel(true);
     shell()->finishTransitions();
     QApplication::processEvents();
-    EXPECT_GT(main->width(), narrow);
+    EXPECT_EQ(main->size(), QSize(980, 600));
     EXPECT_EQ(main->size(), main->minimumSize());
 }
 

@@ -8,7 +8,9 @@
 // the build tree (test-artifacts/program). With a tray host (trayer), a click
 // on the tray icon opens the tray player and its menu brings the main window
 // back. On a laptop's screen the main window opens wholly on it, and opens
-// again where the user moved it and at the size given. Skips where Xvfb,
+// again where the user moved it and at the size given; on a 1024 x 768
+// screen it opens wholly on it at a first start in both languages, its own
+// buttons and the player bar's on the screen, and maximises within it. Skips where Xvfb,
 // openbox, xdotool, ImageMagick or trayer are missing.
 
 #include "library/FakeOutputDevices.h"
@@ -17,10 +19,12 @@
 #include "app/MainShellView.h"
 #include "app/QuillmereApp.h"
 #include "app/SceneWindow.h"
+#include "app/WindowChrome.h"
 #include "browser/BrowseModeTabs.h"
 #include "browser/LibraryContentView.h"
 #include "browser/LibraryToolbar.h"
 #include "platform/Defaults.h"
+#include "player/PlayerBar.h"
 #include "support/ManualScheduler.h"
 #include "support/PrivatePulse.h"
 #include "support/PrivateSessionBus.h"
@@ -74,6 +78,11 @@ struct MainWindowPlaces {
     QPoint songsTab;
     QPoint albumsTab;
     QRect browser; // the browser's scrolling column
+    // The window's own buttons and the player bar's last one.
+    QRect minimizeButton;
+    QRect maximizeButton;
+    QRect closeButton;
+    QRect fullScreenButton;
 };
 
 MainWindowPlaces mainWindowPlaces(const QSize& size, bool panel)
@@ -109,6 +118,13 @@ MainWindowPlaces mainWindowPlaces(const QSize& size, bool panel)
         places.albumsTab = at(tabs, tabs->tabRect(LibraryMode::albums).center());
         QWidget* column = content->scrollArea()->viewport();
         places.browser = QRect(at(column, QPointF()), column->size());
+        const auto rectOf = [main](QWidget* widget) { return QRect(widget->mapTo(main, QPoint()), widget->size()); };
+        if (WindowChrome* chrome = main->chrome()) {
+            places.minimizeButton = rectOf(chrome->minimizeButton());
+            places.maximizeButton = rectOf(chrome->maximizeButton());
+            places.closeButton = rectOf(chrome->closeButton());
+        }
+        places.fullScreenButton = rectOf(app.mainShell()->playerBar()->fullScreenButton());
     }
     Motion::setEnabled(true);
     return places;
@@ -487,6 +503,65 @@ TEST_F(ProgramRunTest, TheTrayIconOpensTheTrayPlayerAndItsMenuBringsTheMainWindo
     ASSERT_TRUE(m_x.sendKeys(*m_x.waitForWindow(kMini), { QStringLiteral("ctrl+q") }));
     ASSERT_TRUE(finished(program));
     EXPECT_EQ(program.exitCode(), 0) << output(program);
+}
+
+// A small screen, narrower than the main window's first size: 1024 x 768.
+class ProgramOnASmallScreenTest : public ProgramRunTest {
+protected:
+    QSize screenSize() const override { return QSize(1024, 768); }
+};
+
+// At a first start, in English and in Chinese, with a file playing: the main
+// window lies wholly on the screen with its own buttons and the player bar's,
+// and its maximise button makes it fill the screen and no more.
+TEST_F(ProgramOnASmallScreenTest, TheMainWindowOpensWhollyOnTheScreenInBothLanguages)
+{
+    const QRect screen(QPoint(), screenSize());
+    QTemporaryDir music;
+    makeMusic(music);
+    const auto playing = [this] { return m_bus.playerctl({ QStringLiteral("status") }) == QStringLiteral("Playing"); };
+
+    for (const bool chinese : { false, true }) {
+        const QString language = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+        SCOPED_TRACE(language.toStdString());
+        // A first start: nothing stored but the language.
+        QFile::remove(defaultsPath());
+        if (chinese)
+            storeDefault(QStringLiteral("Quillmere.Language"), QStringLiteral("simplifiedChinese"));
+        QProcess& program = launch({ music.path() });
+        const std::optional<QString> main = m_x.waitForWindow(kMain, kStartTimeoutMs);
+        ASSERT_TRUE(main) << output(program);
+        const std::optional<QRect> frame = m_x.windowGeometry(*main);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(screen.contains(*frame)) << "the first start opens at " << frame->x() << "," << frame->y() << " "
+                                             << frame->width() << "x" << frame->height();
+        // The same window laid out here at that size tells where its buttons lie.
+        const MainWindowPlaces places = mainWindowPlaces(frame->size(), true);
+        for (const QRect& button :
+            { places.minimizeButton, places.maximizeButton, places.closeButton, places.fullScreenButton }) {
+            EXPECT_FALSE(button.isEmpty());
+            const QRect onScreen = button.translated(frame->topLeft());
+            EXPECT_TRUE(screen.contains(onScreen)) << "a button at " << onScreen.x() << "," << onScreen.y();
+        }
+
+        // Imported and playing, so the player bar shows the signal path.
+        EXPECT_TRUE(test::waitUntil([&] { return storedLibrary().size() == 2; }, 30000)) << output(program);
+        ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("space") }));
+        EXPECT_TRUE(test::waitUntil(playing, 20000)) << output(program);
+        shot(QStringLiteral("small-screen-1-first-start-") + language);
+
+        // Maximised with its own button: the screen and no more.
+        ASSERT_TRUE(m_x.click(frame->topLeft() + places.maximizeButton.center()));
+        std::optional<QRect> maximised;
+        EXPECT_TRUE(test::waitUntil([&] { return (maximised = m_x.windowGeometry(*main)) == screen; }, 10000))
+            << "maximised to " << maximised->x() << "," << maximised->y() << " " << maximised->width() << "x"
+            << maximised->height();
+        shot(QStringLiteral("small-screen-2-maximised-") + language);
+
+        ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+q") }));
+        ASSERT_TRUE(finished(program)) << "the program did not quit";
+        EXPECT_EQ(program.exitCode(), 0) << output(program);
+    }
 }
 
 // A laptop's screen, smaller than the main window's first size.

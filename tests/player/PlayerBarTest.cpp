@@ -165,6 +165,49 @@ TEST_F(PlayerBarTest, TheSignalPathFollowsTheOutputRateAfterADeviceSwitch)
     EXPECT_EQ(bar().signalCapsule()->text(), QStringLiteral("FLAC · 16-bit · 44.1 kHz → 96 kHz"));
 }
 
+// Where the bar has only its least width, the signal path takes its short
+// form, whole; the whole text stays in the tool tip. Where it has room, the
+// whole text shows.
+TEST_F(PlayerBarTest, AtItsLeastWidthTheSignalPathTakesAShortFormThatReadsWhole)
+{
+    struct Case {
+        QString quality;
+        bool playing;
+        QString whole, shortForm;
+    };
+    const Case cases[] = {
+        { QStringLiteral("FLAC 44.1 kHz / 16-bit"), false, QStringLiteral("FLAC 44.1 kHz / 16-bit"),
+            QStringLiteral("FLAC 44.1 kHz") },
+        { QStringLiteral("MP3 320 kbps · 44.1 kHz"), false, QStringLiteral("MP3 320 kbps · 44.1 kHz"),
+            QStringLiteral("MP3 320 kbps") },
+        // A new queue flags no entry playing: the one before had the quality alone.
+        { QStringLiteral("FLAC 44.1 kHz / 16-bit"), true, QStringLiteral("FLAC · 16-bit · 44.1 kHz → 48 kHz"),
+            QStringLiteral("FLAC 44.1→48 kHz") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole.toStdString());
+        QList<QueueItem> queue = queueOf({ QStringLiteral("a.flac") });
+        queue[0].quality = c.quality;
+        queue[0].bitDepth = QStringLiteral("16-bit");
+        viewModel().setPlaylist(queue);
+        if (c.playing)
+            viewModel().playItem(queue[0].id(), true);
+        bar().resize(bar().minimumSizeHint().width(), 100);
+        settle();
+        CapsuleLabel* capsule = bar().signalCapsule();
+        EXPECT_EQ(capsule->text(), c.whole);
+        EXPECT_EQ(capsule->shownText(), c.shortForm);
+        EXPECT_FALSE(capsule->isTruncated()) << capsule->width() << " px";
+        EXPECT_TRUE(capsule->toolTip().contains(c.whole)) << capsule->toolTip().toStdString();
+        if (c.playing)
+            picture(QStringLiteral("least-width-resampled"));
+        bar().resize(1360, 100);
+        settle();
+        EXPECT_EQ(capsule->shownText(), c.whole);
+        EXPECT_FALSE(capsule->isTruncated());
+    }
+}
+
 TEST_F(PlayerBarTest, TransportLooksFollowTheStateInBothLanguages)
 {
     struct Case {
