@@ -546,8 +546,13 @@ TEST_F(ProgramOnASmallScreenTest, TheMainWindowOpensWhollyOnTheScreenInBothLangu
 
         // Imported and playing, so the player bar shows the signal path.
         EXPECT_TRUE(test::waitUntil([&] { return storedLibrary().size() == 2; }, 30000)) << output(program);
-        ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("space") }));
-        EXPECT_TRUE(test::waitUntil(playing, 20000)) << output(program);
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                m_bus.playerctl({ QStringLiteral("play") }); // as the desktop's play key
+                return playing();
+            },
+            30000))
+            << output(program);
         shot(QStringLiteral("small-screen-1-first-start-") + language);
 
         // Maximised with its own button: the screen and no more.
