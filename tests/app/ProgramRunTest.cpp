@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace quillmere {
@@ -169,9 +170,9 @@ protected:
         return *m_programs.back();
     }
 
-    // A screenshot once the window in the middle of the screen has painted
+    // A screenshot once the window in the middle of the screen (or at `painted`) has painted
     // (the bare root window is black).
-    void shot(const QString& name)
+    void shot(const QString& name, std::optional<QPoint> paintedAt = std::nullopt)
     {
         const QString path = test::artifactPath(QStringLiteral("program/") + name + QStringLiteral(".png"));
         const bool painted = test::waitUntil(
@@ -179,7 +180,8 @@ protected:
                 if (!m_x.screenshot(path))
                     return false;
                 const QImage image(path);
-                return !image.isNull() && image.pixelColor(image.rect().center()) != QColor(Qt::black);
+                return !image.isNull()
+                    && image.pixelColor(paintedAt.value_or(image.rect().center())) != QColor(Qt::black);
             },
             20000);
         EXPECT_TRUE(painted) << name.toStdString();
@@ -561,7 +563,8 @@ TEST_F(ProgramOnASmallScreenTest, TheMainWindowOpensWhollyOnTheScreenInBothLangu
         EXPECT_TRUE(test::waitUntil([&] { return (maximised = m_x.windowGeometry(*main)) == screen; }, 10000))
             << "maximised to " << maximised->x() << "," << maximised->y() << " " << maximised->width() << "x"
             << maximised->height();
-        shot(QStringLiteral("small-screen-2-maximised-") + language);
+        // Painted down to the screen's bottom edge.
+        shot(QStringLiteral("small-screen-2-maximised-") + language, QPoint(screen.center().x(), screen.bottom()));
 
         ASSERT_TRUE(m_x.sendKeys(*main, { QStringLiteral("ctrl+q") }));
         ASSERT_TRUE(finished(program)) << "the program did not quit";
