@@ -219,9 +219,15 @@ TEST_F(MainShellViewTest, TheSmallestWindowIs980WideAndItsTextsAreWholeOrInTheir
                     EXPECT_LT(places[i - 1].right(), places[i].left()) << i;
                 }
                 if (name == names[1]) {
-                    keep(QStringLiteral("smallest-%1-%2")
-                             .arg(panel ? QStringLiteral("panel") : QStringLiteral("no-panel"))
-                             .arg(language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
+                    const QString suffix = QStringLiteral("%1-%2").arg(
+                        panel ? QStringLiteral("panel") : QStringLiteral("no-panel"),
+                        language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh"));
+                    keep(QStringLiteral("smallest-") + suffix);
+                    // And scrolled down to the track table's narrowed columns.
+                    QScrollBar* scroll = shell()->contentView()->scrollArea()->verticalScrollBar();
+                    scroll->setValue(scroll->maximum());
+                    keep(QStringLiteral("smallest-table-") + suffix);
+                    scroll->setValue(0);
                 }
             }
         }
