@@ -28,6 +28,7 @@ QUILLMERE_TEST_PACKAGES=(
     playerctl # drives the player through its media-player interface, as desktop panels do
     systemd # busctl, which reads the media-player object's introspection as desktop tools do
     openbox xdotool imagemagick trayer # the real program's run under Xvfb: window manager, clicks, screenshots, tray host
+    x11-utils # xprop: what the window manager has made of a window
 )
 
 # Runs a command as root: directly when we are root, else through sudo.
