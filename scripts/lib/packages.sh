@@ -26,7 +26,9 @@ QUILLMERE_TEST_PACKAGES=(
     libtag1-dev # the reading benchmark's yardstick only
     ffmpeg pulseaudio pulseaudio-utils dbus xvfb
     playerctl # drives the player through its media-player interface, as desktop panels do
+    systemd # busctl, which reads the media-player object's introspection as desktop tools do
     openbox xdotool imagemagick trayer # the real program's run under Xvfb: window manager, clicks, screenshots, tray host
+    x11-utils # xprop: what the window manager has made of a window
 )
 
 # Runs a command as root: directly when we are root, else through sudo.
@@ -36,6 +38,75 @@ as_root() {
     else
         sudo "$@"
     fi
+}
+
+# How long apt_get waits for another package tool to let go of the package
+# database, in seconds. An unattended upgrade on a fresh desktop's first boot
+# can take a quarter of an hour.
+QUILLMERE_APT_LOCK_SECONDS=${QUILLMERE_APT_LOCK_SECONDS:-1800}
+
+# The locks apt and dpkg take: the package lists' (apt-get update), dpkg's
+# frontend and database locks and the download folder's (apt-get install).
+QUILLMERE_APT_LOCKS=(
+    /var/lib/apt/lists/lock
+    /var/lib/dpkg/lock-frontend
+    /var/lib/dpkg/lock
+    /var/cache/apt/archives/lock
+)
+
+# The process that holds one of those locks now, as "name (pid)"; nothing when
+# none is held. Reads the kernel's lock table, which needs no root.
+package_lock_holder() {
+    local lock id ids=() device inode pid command
+    for lock in "${QUILLMERE_APT_LOCKS[@]}"; do
+        id=$(stat -L -c '%Hd:%Ld %i' "$lock" 2>/dev/null) && ids+=("$id")
+    done
+    [ ${#ids[@]} -eq 0 ] && return 0
+    while read -r device inode pid command; do
+        for id in "${ids[@]}"; do
+            if [ "$device $inode" = "$id" ]; then
+                echo "$command ($pid)"
+                return 0
+            fi
+        done
+    done < <(lslocks --noheadings --raw --output MAJ:MIN,INODE,PID,COMMAND 2>/dev/null)
+}
+
+# Waits until no other process holds a package lock, or until the deadline
+# ($SECONDS); false if one is still held then.
+wait_for_package_locks() {
+    local deadline=$1 holder said=
+    while holder=$(package_lock_holder) && [ -n "$holder" ]; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "Another package tool, $holder, still holds the package database; try again once it has finished." >&2
+            return 1
+        fi
+        if [ -z "$said" ]; then
+            echo "Waiting for $holder to finish with the package database..."
+            said=1
+        fi
+        sleep 1
+    done
+}
+
+# Runs apt-get as root, without questions. While another package tool holds
+# the package database (an unattended upgrade, often), it waits rather than
+# failing at once: before the run, and within it through apt's own wait for
+# dpkg's lock (DPkg::Lock::Timeout). apt-get update does not wait for the
+# lists' lock, so a run refused while some lock is held is tried again, within
+# the same QUILLMERE_APT_LOCK_SECONDS.
+apt_get() {
+    local deadline=$((SECONDS + QUILLMERE_APT_LOCK_SECONDS)) status
+    while true; do
+        wait_for_package_locks "$deadline" || return 1
+        status=0
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get \
+            -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) "$@" || status=$?
+        # apt answers 100 for any error; only one met while another tool holds a lock is tried again.
+        if [ "$status" -ne 100 ] || [ -z "$(package_lock_holder)" ] || [ "$SECONDS" -ge "$deadline" ]; then
+            return "$status"
+        fi
+    done
 }
 
 # Installs those of the given packages that are not installed yet. Runs
@@ -48,8 +119,8 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    as_root apt-get update -q
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt_get update -q
+    apt_get install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # A sensible job count for the build and the test run; QUILLMERE_JOBS overrides it

@@ -41,12 +41,15 @@ ImportStatusView::ImportStatusView(const QString& message, bool isError, QWidget
     , m_isError(isError)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(message);
 }
 
 void ImportStatusView::setStatus(const QString& message, bool isError)
 {
     m_message = message;
     m_isError = isError;
+    // Painted, not a label: the name is what screen readers read.
+    setAccessibleName(message);
     update();
 }
 

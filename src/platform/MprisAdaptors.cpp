@@ -5,6 +5,12 @@
 #include <QDBusMetaType>
 
 namespace quillmere {
+namespace {
+
+const QStringList kStandardInterfaces = { QStringLiteral("org.freedesktop.DBus.Properties"),
+    QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("org.freedesktop.DBus.Peer") };
+
+} // namespace
 
 MprisRootAdaptor::MprisRootAdaptor(NowPlayingPublisher* publisher)
     : QDBusAbstractAdaptor(publisher)
@@ -161,6 +167,10 @@ QList<QDBusAbstractAdaptor*> MprisPropertiesAdaptor::adaptors(const QString& int
         if (adaptor != this && (interfaceName.isEmpty() || interfaceName == name))
             found.append(adaptor);
     }
+    if (found.isEmpty()) {
+        m_publisher->replyError(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+            QStringLiteral("no such interface: ") + interfaceName);
+    }
     return found;
 }
 
@@ -168,11 +178,6 @@ std::optional<QMetaProperty> MprisPropertiesAdaptor::findProperty(
     const QString& interfaceName, const QString& propertyName, QDBusAbstractAdaptor** adaptor)
 {
     const QList<QDBusAbstractAdaptor*> candidates = adaptors(interfaceName);
-    if (candidates.isEmpty()) {
-        m_publisher->replyError(
-            QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"), QStringLiteral("no such interface"));
-        return std::nullopt;
-    }
     for (QDBusAbstractAdaptor* candidate : candidates) {
         const QMetaObject* meta = candidate->metaObject();
         const int index = meta->indexOfProperty(propertyName.toLatin1().constData());
@@ -197,6 +202,9 @@ QDBusVariant MprisPropertiesAdaptor::Get(const QString& interface_name, const QS
 QVariantMap MprisPropertiesAdaptor::GetAll(const QString& interface_name)
 {
     QVariantMap values;
+    // The standard interfaces every object carries have no properties: read, they are empty, not unknown.
+    if (kStandardInterfaces.contains(interface_name))
+        return values;
     for (QDBusAbstractAdaptor* adaptor : adaptors(interface_name)) {
         const QMetaObject* meta = adaptor->metaObject();
         for (int index = QDBusAbstractAdaptor::staticMetaObject.propertyCount(); index < meta->propertyCount(); ++index)

@@ -4,7 +4,10 @@
 // adaptors: each property and method forwards to the publisher, which is the
 // adaptors' parent. A third adaptor serves the object's properties
 // (org.freedesktop.DBus.Properties) from the other two, so that a value of
-// the wrong type is refused: QtDBus would convert it ('yes' to true).
+// the wrong type is refused: QtDBus would convert it ('yes' to true). QtDBus
+// describes that interface in every object's introspection already; the
+// adaptor adds no second description of it, which tools that read the
+// introspection (busctl, desktop widgets) refuse as a duplicate.
 //
 // Thread: main thread.
 
@@ -111,12 +114,15 @@ private:
 class MprisPropertiesAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    // Described by QtDBus itself, with the same methods and signal: an empty description adds nothing.
+    Q_CLASSINFO("D-Bus Introspection", "")
 
 public:
     explicit MprisPropertiesAdaptor(NowPlayingPublisher* publisher);
 
 public Q_SLOTS:
     QDBusVariant Get(const QString& interface_name, const QString& property_name);
+    // An interface the object does not carry is an UnknownInterface error; the empty name reads every one.
     QVariantMap GetAll(const QString& interface_name);
     // A value of another type than the property's is refused with InvalidArgs, and nothing changes.
     void Set(const QString& interface_name, const QString& property_name, const QDBusVariant& value);
@@ -130,6 +136,8 @@ private:
     // The MPRIS adaptor of the interface (any, for the empty name), and its property of that name.
     std::optional<QMetaProperty> findProperty(
         const QString& interfaceName, const QString& propertyName, QDBusAbstractAdaptor** adaptor);
+    // The MPRIS adaptors of the interface (every one, for the empty name); none for another
+    // interface, and the call is answered with UnknownInterface.
     QList<QDBusAbstractAdaptor*> adaptors(const QString& interfaceName) const;
 
     NowPlayingPublisher* m_publisher;

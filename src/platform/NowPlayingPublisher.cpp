@@ -195,15 +195,16 @@ void NowPlayingPublisher::setVolume(double volume)
 
 void NowPlayingPublisher::setLoopStatus(const QString& status)
 {
-    if (!m_commands.changeLoopStatus)
-        return;
     for (const LoopStatus known : { LoopStatus::none, LoopStatus::track, LoopStatus::playlist }) {
         if (status == loopStatusName(known)) {
-            m_commands.changeLoopStatus(known);
+            if (m_commands.changeLoopStatus)
+                m_commands.changeLoopStatus(known);
             return;
         }
     }
-    qCWarning(lcPlatform, "media controls: unknown loop status %s", qUtf8Printable(status));
+    // The names are MPRIS's, and exact: 'track' is not one.
+    replyError(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+        QStringLiteral("LoopStatus is one of None, Track and Playlist, not '%1'").arg(status));
 }
 
 void NowPlayingPublisher::setShuffle(bool shuffle)

@@ -21,7 +21,9 @@
 // ignored, and a Seek past either end goes to that end. Volume, LoopStatus and
 // Shuffle may be written: the handlers change the player's settings, which
 // come back through publishOptions(); a value of another type than the
-// property's is refused with InvalidArgs. OpenUri is not offered: it answers with
+// property's, or a LoopStatus other than None, Track and Playlist, is refused
+// with InvalidArgs. GetAll on an interface the object does not carry answers
+// UnknownInterface. OpenUri is not offered: it answers with
 // an error of its own.
 //
 // Thread: main thread, every member.

@@ -50,6 +50,8 @@ void StatusToast::setMessage(const QString& text, bool isError)
 {
     m_text = text;
     m_isError = isError;
+    // Painted, not a label: the name is what screen readers read.
+    setAccessibleName(text);
     update();
 }
 

@@ -5,10 +5,14 @@
 // Only a window manager makes the window full screen after it was shown, at
 // its smallest size: this runs on a private X display with openbox. The test
 // starts the display and runs itself again on it, with the fake engine of the
-// other window tests. Whether openbox makes the window full screen before or
-// after it first maps it varies from one opening to the next, so the player is
-// opened several times. Skips where Xvfb, openbox, xdotool or ImageMagick are
-// missing.
+// other window tests. Each step waits for what it needs: the fade's end, the
+// colour's cross-fade's end, and the window manager's word (read with xprop)
+// that the player is mapped, full screen, active and above every other window
+// before its picture is taken. Whether openbox makes the window full screen
+// before or after it first maps it still varies from one opening to the next,
+// and only the second order meets the fault, so the player is opened six
+// times: most openings meet it. Skips where Xvfb, openbox, xdotool, xprop or
+// ImageMagick are missing.
 
 #include "AppFixture.h"
 
@@ -18,12 +22,17 @@
 #include "player/FullScreenPlayerView.h"
 #include "support/PrivateSessionBus.h"
 #include "support/XSession.h"
+#include "theme/Motion.h"
 #include "theme/ThemeTestSupport.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <optional>
 
 namespace quillmere {
 namespace {
@@ -34,6 +43,51 @@ using test::XSession;
 // Set in the run on the X display.
 const char* const kOnDisplay = "QUILLMERE_TEST_ON_X_DISPLAY";
 constexpr int kReopenings = 6;
+constexpr int kDeadlineMs = 10000;
+
+// The window ids xprop prints for a property of the root window or of `window`.
+QList<WId> xpropWindows(const QString& property, std::optional<WId> window = std::nullopt)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+        (window ? QStringList { QStringLiteral("-id"), QString::number(*window) }
+                : QStringList { QStringLiteral("-root") })
+            + QStringList { property });
+    QList<WId> ids;
+    if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0)
+        return ids;
+    const QString output = QString::fromLatin1(xprop.readAllStandardOutput());
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto match = hex.globalMatch(output); match.hasNext();)
+        ids.append(WId(match.next().captured().toULongLong(nullptr, 16)));
+    return ids;
+}
+
+bool xpropHas(WId window, const QString& property, const QString& value)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window), property });
+    return xprop.waitForFinished(10000) && xprop.exitCode() == 0
+        && QString::fromLatin1(xprop.readAllStandardOutput()).contains(value);
+}
+
+// As the window manager has it: the window is mapped, full screen, the active
+// window and above every other window.
+bool shownFullScreenOnTop(WId window)
+{
+    const QList<WId> stacking = xpropWindows(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    return xpropWindows(QStringLiteral("_NET_ACTIVE_WINDOW")) == QList<WId> { window } && !stacking.isEmpty()
+        && stacking.last() == window
+        && xpropHas(window, QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_STATE_FULLSCREEN"))
+        && xpropHas(window, QStringLiteral("WM_STATE"), QStringLiteral("Normal"));
+}
+
+// Whether any colour of the widget or its children is still fading.
+bool colorsFading(const QWidget* widget)
+{
+    const QList<ColorFade*> fades = widget->findChildren<ColorFade*>();
+    return std::any_of(fades.begin(), fades.end(), [](const ColorFade* fade) { return fade->isRunning(); });
+}
 
 class FullScreenPlayerOnXTest : public AppFixture {
 protected:
@@ -112,29 +166,33 @@ TEST_F(FullScreenPlayerOnXTest, ReopenedWhilePausedItShowsAWholeFreshFrame)
         return stale;
     };
 
+    // Shown, faded in, and full screen above every other window as the window manager has it.
+    const auto shown = [player] {
+        return player->isVisible() && player->windowOpacity() == 1.0 && shownFullScreenOnTop(player->winId());
+    };
+
     // Opened and left with Escape, then again after another track with another cover came and
-    // playback paused. Whether the window manager makes the window full screen before or after it
-    // first shows it varies from one opening to the next: several openings meet both.
+    // playback paused.
     press(main, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(player));
+    ASSERT_TRUE(test::waitUntil(shown, kDeadlineMs)) << "the player did not come up full screen on top";
     const QColor covers[] = { QColor(40, 80, 210), QColor(200, 60, 40) };
     for (int opening = 1; opening <= kReopenings; ++opening) {
         SCOPED_TRACE(opening);
-        QTest::qWait(300);
         press(player, Qt::Key_Escape); // the close button's key: it clicks a moment later, as shown pressed
-        ASSERT_TRUE(test::waitUntil([player] { return !player->isVisible(); })) << "the player did not go";
+        ASSERT_TRUE(test::waitUntil([player] { return !player->isVisible(); }, kDeadlineMs)) << "the player did not go";
         ASSERT_TRUE(QTest::qWaitForWindowActive(main));
         press(main, Qt::Key_Right, Qt::ControlModifier);
         ASSERT_TRUE(viewModel().isPlaying());
         viewModel().setAmbientColor(covers[opening % 2]);
-        QTest::qWait(2000); // past the colour's cross-fade
+        ASSERT_TRUE(test::waitUntil([&] { return !colorsFading(main) && !colorsFading(player); }, kDeadlineMs))
+            << "the colour's cross-fade did not end";
         press(main, Qt::Key_Space);
         ASSERT_FALSE(viewModel().isPlaying());
         press(main, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(player));
-        QTest::qWait(700); // the fade, and whatever paints follow
-        const qsizetype stale = stalePixels();
-        if (stale != 0) {
+        ASSERT_TRUE(test::waitUntil(shown, kDeadlineMs)) << "the player did not come up full screen on top";
+        // Paused, nothing paints by itself: whatever the showing left stale stays so.
+        qsizetype stale = -1;
+        if (!test::waitUntil([&] { return (stale = stalePixels()) == 0; }, kDeadlineMs)) {
             player->screen()
                 ->grabWindow(player->winId())
                 .save(test::artifactPath(QStringLiteral("main/full-player-reopened-paused-stale.png")));

@@ -7,6 +7,7 @@
 #include "../audio/EngineTestSupport.h"
 
 #include "platform/NowPlayingPublisher.h"
+#include "support/AccessibleNames.h"
 #include "support/PrivateSessionBus.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
@@ -23,7 +24,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -64,10 +64,14 @@ protected:
     }
 
     // The program on the test's display and bus, with folders of its own; its
-    // sound goes to the test server's default sink.
-    void launch()
+    // sound goes to the test server's default sink. Accessible, it serves what
+    // it shows to assistive tools on the accessibility bus the session names.
+    void launch(bool accessible = false)
     {
-        m_program.setProcessEnvironment(m_x.programEnvironment(m_bus.address(), m_home.path()));
+        QProcessEnvironment environment = m_x.programEnvironment(m_bus.address(), m_home.path());
+        if (accessible)
+            environment = test::accessibilityEnvironment(environment);
+        m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         m_program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
         ASSERT_TRUE(m_program.waitForStarted(10000)) << m_program.errorString().toStdString();
@@ -236,8 +240,9 @@ TEST_F(MprisProgramTest, PlayerctlReadsAndChangesWhatTheWindowShowsAndStopSilenc
 }
 
 // The settings folder on a really full disk: a volume change over the media
-// keys cannot be saved, the window says so (in either language), and neither
-// it nor the quit costs the library the settings file holds.
+// keys cannot be saved, the window says so in the language set (read as a
+// screen reader reads it), and neither it nor the quit costs the library the
+// settings file holds.
 TEST_F(MprisProgramTest, ASettingsFolderOnAFullDiskKeepsTheLibraryThroughAVolumeChangeAndAQuit)
 {
     QString why;
@@ -257,7 +262,11 @@ TEST_F(MprisProgramTest, ASettingsFolderOnAFullDiskKeepsTheLibraryThroughAVolume
         };
         storeDefaults(stored);
         ASSERT_TRUE(disk.fill(&why)) << why.toStdString();
-        launch();
+        PrivateSessionBus accessibility;
+        ASSERT_TRUE(accessibility.start(&why)) << why.toStdString();
+        test::AccessibilityBusService accessibilityLauncher(m_bus.address(), accessibility.address());
+        ASSERT_TRUE(accessibilityLauncher.start(&why)) << why.toStdString();
+        launch(true);
         const std::optional<QString> main = m_x.waitForWindow(kMain, 60000);
         ASSERT_TRUE(main) << output();
         ASSERT_TRUE(answersWith({ QStringLiteral("metadata"), QStringLiteral("title") }, QStringLiteral("Track 1")))
@@ -276,8 +285,25 @@ TEST_F(MprisProgramTest, ASettingsFolderOnAFullDiskKeepsTheLibraryThroughAVolume
         EXPECT_EQ(playerctl({ QStringLiteral("volume"), QStringLiteral("0.3") }), QString());
         EXPECT_TRUE(test::waitUntil([&] { return failedSaves() > before; }, 30000))
             << "the volume was not saved: " << log.toStdString();
-        // For the eye: the window says the settings could not be saved.
-        QThread::msleep(500);
+        // The status line says so, in the language set.
+        QString shownPath = defaultsPath();
+        if (shownPath.startsWith(QDir::homePath() + u'/'))
+            shownPath = u'~' + shownPath.mid(QDir::homePath().size());
+        const QString notSaved
+            = (language == QStringLiteral("english") ? QStringLiteral("Settings could not be saved to ")
+                                                     : QStringLiteral("无法保存设置到 "))
+            + shownPath;
+        const QDBusConnection reader = accessibility.connect(QStringLiteral("reader-") + language);
+        QStringList shown;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                shown = test::accessibleNames(reader);
+                return shown.contains(notSaved);
+            },
+            30000))
+            << "the window does not say \"" << notSaved.toStdString() << "\"; it shows: \""
+            << shown.join(QStringLiteral("\", \"")).toStdString() << '"';
+        // And for the eye.
         EXPECT_TRUE(m_x.screenshot(test::artifactPath(
             QStringLiteral("program/settings-not-saved-%1.png")
                 .arg(language == QStringLiteral("english") ? QStringLiteral("en") : QStringLiteral("zh")))));

@@ -13,6 +13,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QList>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -141,12 +142,13 @@ TEST_F(NowPlayingPublisherTest, VolumeLoopAndShuffleAreReadWrittenAndAnnounced)
     ASSERT_TRUE(test::waitUntil([&] { return !changes().isEmpty(); }));
     EXPECT_EQ(changes().last(), (QVariantMap { { QStringLiteral("Volume"), 0.5 } })) << "only what changed";
 
-    // Written, each reaches the player; a volume beyond 0...1 is held to it, an unknown loop status dropped.
+    // Written, each reaches the player; a volume beyond 0...1 is held to it.
     for (const double volume : { 0.4, -0.5, 3.0 })
         EXPECT_EQ(setProperty(QStringLiteral("Volume"), volume).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(volumes, (QList<double> { 0.4, 0.0, 1.0 }));
-    for (const char* status : { "None", "Track", "Playlist", "Sometimes" })
-        setProperty(QStringLiteral("LoopStatus"), QString::fromLatin1(status));
+    for (const char* status : { "None", "Track", "Playlist" })
+        EXPECT_EQ(
+            setProperty(QStringLiteral("LoopStatus"), QString::fromLatin1(status)).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(loops, (QList<LoopStatus> { LoopStatus::none, LoopStatus::track, LoopStatus::playlist }));
     setProperty(QStringLiteral("Shuffle"), false);
     EXPECT_EQ(shuffles, QList<bool> { false });
@@ -195,9 +197,10 @@ TEST_F(NowPlayingPublisherTest, WhatTheControlsCanDoIsReadAndEachChangeAnnounced
     EXPECT_EQ(values.size(), 15);
 }
 
-// Set with a value of another type than the property's: an error, and nothing reaches the player. Where
-// QtDBus would convert the value itself, 'yes' would turn shuffle on (and so would 'no').
-TEST_F(NowPlayingPublisherTest, AValueOfTheWrongTypeIsRefused)
+// Set with a value of another type than the property's, or a loop status MPRIS does not name: an error,
+// and nothing reaches the player. Where QtDBus would convert the value itself, 'yes' would turn shuffle on
+// (and so would 'no').
+TEST_F(NowPlayingPublisherTest, AValueOfTheWrongTypeOrAnUnknownLoopStatusIsRefused)
 {
     const struct {
         const char* name;
@@ -210,6 +213,9 @@ TEST_F(NowPlayingPublisherTest, AValueOfTheWrongTypeIsRefused)
         { "Shuffle", QVariant::fromValue(QDBusVariant(true)), "org.freedesktop.DBus.Error.InvalidArgs" },
         { "Volume", QStringLiteral("0.3"), "org.freedesktop.DBus.Error.InvalidArgs" },
         { "LoopStatus", 2, "org.freedesktop.DBus.Error.InvalidArgs" },
+        { "LoopStatus", QStringLiteral("Bogus"), "org.freedesktop.DBus.Error.InvalidArgs" },
+        { "LoopStatus", QStringLiteral("track"), "org.freedesktop.DBus.Error.InvalidArgs" },
+        { "LoopStatus", QStringLiteral(""), "org.freedesktop.DBus.Error.InvalidArgs" },
         { "CanPlay", true, "org.freedesktop.DBus.Error.PropertyReadOnly" },
         { "Shufle", true, "org.freedesktop.DBus.Error.UnknownProperty" },
     };
@@ -228,6 +234,93 @@ TEST_F(NowPlayingPublisherTest, AValueOfTheWrongTypeIsRefused)
         = call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {});
     EXPECT_TRUE(introspection.arguments().value(0).toString().contains(
         QStringLiteral("<property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>")));
+}
+
+// GetAll answers for the interfaces the object carries, and an error for any other.
+TEST_F(NowPlayingPublisherTest, GetAllOfAnInterfaceTheObjectDoesNotCarryIsAnError)
+{
+    const struct {
+        const char* interface;
+        qsizetype properties; // -1: UnknownInterface
+    } cases[] = {
+        { "org.mpris.MediaPlayer2", 7 },
+        { "org.mpris.MediaPlayer2.Player", 15 },
+        { "", 22 },
+        { "org.freedesktop.DBus.Properties", 0 },
+        { "org.freedesktop.DBus.Introspectable", 0 },
+        { "org.example.Nothing", -1 },
+        { "org.mpris.MediaPlayer2.TrackList", -1 },
+        { "org.mpris.MediaPlayer2.player", -1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interface);
+        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+            { QString::fromLatin1(c.interface) });
+        if (c.properties < 0) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.UnknownInterface");
+        } else {
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            EXPECT_EQ(qdbus_cast<QVariantMap>(reply.arguments().value(0)).size(), c.properties);
+        }
+    }
+}
+
+// busctl, as tools and desktop widgets that read the object's introspection do: it describes each
+// interface once, reads every property, and passes on the player's refusals.
+TEST_F(NowPlayingPublisherTest, BusctlReadsTheObjectAndIsRefusedWhatThePlayerRefuses)
+{
+    const QString service = QString::fromLatin1(NowPlayingPublisher::kServiceName);
+    const QString path = QString::fromLatin1(NowPlayingPublisher::kObjectPath);
+    const QString player = QString::fromLatin1(NowPlayingPublisher::kPlayerInterface);
+    const auto busctl = [&](const QStringList& arguments, int* exitCode, QString* errors) {
+        return m_bus.run(
+            QStringLiteral("busctl"), QStringList { QStringLiteral("--user") } + arguments, exitCode, errors);
+    };
+    int exitCode = -1;
+    QString errors;
+    const QString introspection = busctl({ QStringLiteral("introspect"), service, path }, &exitCode, &errors);
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QStringList lines = introspection.split(u'\n');
+    for (const char* interface : { "org.freedesktop.DBus.Properties", "org.freedesktop.DBus.Introspectable",
+             "org.mpris.MediaPlayer2", "org.mpris.MediaPlayer2.Player" }) {
+        SCOPED_TRACE(interface);
+        EXPECT_EQ(
+            lines
+                .filter(QRegularExpression(
+                    QStringLiteral("^%1\\s+interface\\b").arg(QRegularExpression::escape(QLatin1String(interface)))))
+                .size(),
+            1)
+            << introspection.toStdString();
+    }
+    for (const char* member :
+        { "^\\.PlayPause\\s+method\\s", "^\\.Get\\s+method\\s+ss\\s+v\\s", "^\\.PropertiesChanged\\s+signal\\s",
+            "^\\.Seeked\\s+signal\\s", "^\\.LoopStatus\\s+property\\s+s\\s+\"None\"\\s.*writable",
+            "^\\.Identity\\s+property\\s+s\\s+\"Quillmere\"" }) {
+        EXPECT_EQ(lines.filter(QRegularExpression(QLatin1String(member))).size(), 1) << member << "\n"
+                                                                                     << introspection.toStdString();
+    }
+
+    for (const char* status : { "Bogus", "track", "" }) {
+        SCOPED_TRACE(status);
+        busctl({ QStringLiteral("set-property"), service, path, player, QStringLiteral("LoopStatus"),
+                   QStringLiteral("s"), QString::fromLatin1(status) },
+            &exitCode, &errors);
+        EXPECT_NE(exitCode, 0);
+        EXPECT_TRUE(errors.contains(QStringLiteral("LoopStatus is one of None, Track and Playlist")))
+            << errors.toStdString();
+    }
+    busctl({ QStringLiteral("set-property"), service, path, player, QStringLiteral("LoopStatus"), QStringLiteral("s"),
+               QStringLiteral("Track") },
+        &exitCode, &errors);
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    EXPECT_EQ(loops, QList<LoopStatus> { LoopStatus::track });
+
+    busctl({ QStringLiteral("call"), service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+               QStringLiteral("GetAll"), QStringLiteral("s"), QStringLiteral("org.example.Nothing") },
+        &exitCode, &errors);
+    EXPECT_NE(exitCode, 0);
+    EXPECT_TRUE(errors.contains(QStringLiteral("no such interface"))) << errors.toStdString();
 }
 
 TEST_F(NowPlayingPublisherTest, StopAndRaiseReachThePlayer)

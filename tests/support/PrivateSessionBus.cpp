@@ -52,15 +52,27 @@ QDBusConnection PrivateSessionBus::connect(const QString& connectionName) const
 
 QString PrivateSessionBus::playerctl(const QStringList& arguments, int* exitCode) const
 {
+    return run(QStringLiteral("playerctl"), QStringList { QStringLiteral("--player=quillmere") } + arguments, exitCode);
+}
+
+QString PrivateSessionBus::run(
+    const QString& program, const QStringList& arguments, int* exitCode, QString* errors) const
+{
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("playerctl"), QStringList { QStringLiteral("--player=quillmere") } + arguments);
+    process.start(program, arguments);
     const bool finished = process.waitForStarted(10000)
         && waitUntil([&process] { return process.state() == QProcess::NotRunning; }, 30000);
+    if (!finished && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
     if (exitCode)
         *exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (errors)
+        *errors = QString::fromUtf8(process.readAllStandardError()).trimmed();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 

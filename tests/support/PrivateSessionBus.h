@@ -37,6 +37,12 @@ public:
     // player of this process answers from it); its output, trimmed.
     QString playerctl(const QStringList& arguments, int* exitCode = nullptr) const;
 
+    // Runs a command-line tool (busctl, gdbus) with this bus as the session bus, keeping this
+    // thread's event loop going meanwhile; its standard output and, into `errors`, its error
+    // output, trimmed. The exit code is -1 when it did not start or end within 30 s.
+    QString run(
+        const QString& program, const QStringList& arguments, int* exitCode = nullptr, QString* errors = nullptr) const;
+
 private:
     QTemporaryDir m_folder;
     QString m_address;

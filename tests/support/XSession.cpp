@@ -32,7 +32,7 @@ void stop(QProcess& process)
 
 bool XSession::available(QString* missing)
 {
-    for (const char* tool : { "Xvfb", "openbox", "xdotool", "import" }) {
+    for (const char* tool : { "Xvfb", "openbox", "xdotool", "xprop", "import" }) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             if (missing)
                 *missing = QString::fromLatin1(tool);

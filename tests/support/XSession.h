@@ -22,7 +22,7 @@ namespace quillmere::test {
 
 class XSession {
 public:
-    // Whether Xvfb, openbox, xdotool and ImageMagick's import are installed.
+    // Whether Xvfb, openbox, xdotool, xprop and ImageMagick's import are installed.
     static bool available(QString* missing = nullptr);
 
     XSession();
