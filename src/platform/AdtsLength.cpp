@@ -100,8 +100,8 @@ std::optional<AdtsLength> adtsLength(const HeaderFile& file)
     }
     if (!rateIndex || frames == 0)
         return std::nullopt;
-    if (at < size) {
-        // What is left must be a tag appended to the stream.
+    if (size - at >= kHeaderBytes) {
+        // What is left must be a tag appended to the stream (or a header cut short by the file's end).
         const QByteArrayView rest = reader.at(at, 8);
         if (!(rest.startsWith("TAG") && size - at == kId3v1Bytes) && !rest.startsWith("APETAGEX"))
             return std::nullopt;
@@ -112,7 +112,8 @@ std::optional<AdtsLength> adtsLength(const HeaderFile& file)
 std::optional<AdtsLength> readAdtsLength(const QString& path)
 {
     HeaderFile file;
-    if (!file.open(path))
+    // Read from its start to its end: the system may read ahead.
+    if (!file.open(path, HeaderFile::ReadAhead::on))
         return std::nullopt;
     return adtsLength(file);
 }

@@ -12,8 +12,8 @@
 // The walk reads the whole file, so only files up to kLargestAdtsWalk bytes
 // are walked. A count is given only where the frames follow each other to the
 // file's end: an ID3v2 tag between them is stepped over, as FFmpeg does, and
-// an ID3v1 or APE tag may follow the last one; a last frame cut short by the
-// file's end is not counted. Junk between frames (which FFmpeg skips to the
+// an ID3v1 or APE tag may follow the last one; a last frame (or header) cut
+// short by the file's end is not counted. Junk between frames (which FFmpeg skips to the
 // next header), a change of sample rate or a larger file give no count: such
 // a file keeps the estimate until it has been played to its end.
 //
