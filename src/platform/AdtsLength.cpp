@@ -100,8 +100,8 @@ std::optional<AdtsLength> adtsLength(const HeaderFile& file)
     }
     if (!rateIndex || frames == 0)
         return std::nullopt;
+    // Fewer bytes left than a header are one cut short by the file's end; more must be a tag appended there.
     if (size - at >= kHeaderBytes) {
-        // What is left must be a tag appended to the stream (or a header cut short by the file's end).
         const QByteArrayView rest = reader.at(at, 8);
         if (!(rest.startsWith("TAG") && size - at == kId3v1Bytes) && !rest.startsWith("APETAGEX"))
             return std::nullopt;
