@@ -1,5 +1,6 @@
 #include "audio/AudioDecoder.h"
 
+#include "platform/AdtsLength.h"
 #include "platform/CafPacketTable.h"
 #include "platform/HeldLength.h"
 #include "platform/Logging.h"
@@ -79,6 +80,9 @@ struct AudioDecoder::Codec {
     bool draining = false; // the decoder was sent the end of the stream
     bool reachedLength = false; // everything up to the exact length was decoded
     int consecutiveErrors = 0;
+    bool gaveUpOnDamage = false; // damaged packets in a row made the decoder give up the rest of the file
+    bool readFromStart = true; // decoded without a jump since frame 0, so the frames counted are the file's
+    bool endFound = false; // the end found was adopted (once per open)
 
     ~Codec()
     {
@@ -227,6 +231,12 @@ EngineStatus AudioDecoder::open(const QString& path)
         m_lengthExact = frames.has_value();
         if (frames)
             length = *frames;
+    } else if (demuxer == "aac") {
+        // FFmpeg estimates an ADTS stream's length from its first frames' bit rate; the frames tell exactly.
+        if (const auto adts = readAdtsLength(path)) {
+            length = av_rescale(adts->frames * 1024, context->sample_rate, adts->sampleRate);
+            m_lengthExact = true;
+        }
     }
     // A file cut short states the whole stream: the length is what the file can hold, so that the position
     // and the seek bar run against that from the start. Reading finds the exact end (adoptFoundEnd()).
@@ -280,15 +290,23 @@ int AudioDecoder::read(float* out, int maxFrames)
 void AudioDecoder::adoptFoundEnd()
 {
     // A file cut short (a broken copy or download) still states its whole
-    // length; where decoding ran out before it, without a read error, the end
-    // found is the file's end, as it is for a length that was only estimated.
-    const Codec& codec = *m_codec;
+    // length; where decoding ran out before it, the end found is the file's
+    // end. So it is where the rest of the file was given up as damaged (a
+    // download whose missing part was left as zeros, which an MP4's sample
+    // table still hands out as packets), but not after a read error, which
+    // says nothing about the file. A length that was only estimated takes the
+    // end found, before or after it, where reading ran from the file's start:
+    // after a jump the frames are placed by the estimate too.
+    Codec& codec = *m_codec;
     const std::int64_t found = codec.expectedNextFrame;
-    if (!m_lengthExact || codec.reachedLength || !m_readError.isEmpty() || found < 0
-        || found >= m_frameLength.load(std::memory_order_relaxed))
+    const std::int64_t length = m_frameLength.load(std::memory_order_relaxed);
+    if (codec.endFound || codec.reachedLength || (!m_readError.isEmpty() && !codec.gaveUpOnDamage) || found < 0)
         return;
-    qCInfo(lcAudio, "%s ends at frame %lld, before its stated length of %lld frames", qUtf8Printable(m_path),
-        static_cast<long long>(found), static_cast<long long>(m_frameLength.load(std::memory_order_relaxed)));
+    if (m_lengthExact ? found >= length : !codec.readFromStart || found == length)
+        return;
+    qCInfo(lcAudio, "%s ends at frame %lld, not at its stated length of %lld frames", qUtf8Printable(m_path),
+        static_cast<long long>(found), static_cast<long long>(length));
+    codec.endFound = true;
     m_frameLength.store(found, std::memory_order_relaxed);
     m_position = std::min(m_position, found);
     if (m_endFound)
@@ -319,6 +337,7 @@ bool AudioDecoder::decodeNextFrame()
             // A damaged packet: skip it, as players do, unless nothing decodes any more.
             if (++codec.consecutiveErrors > kMaxConsecutiveDecodeErrors) {
                 m_readError = ffmpegErrorText(received);
+                codec.gaveUpOnDamage = true;
                 return false;
             }
             continue;
@@ -344,6 +363,7 @@ bool AudioDecoder::decodeNextFrame()
         av_packet_unref(codec.packet.get());
         if (sent < 0 && sent != AVERROR(EAGAIN) && ++codec.consecutiveErrors > kMaxConsecutiveDecodeErrors) {
             m_readError = ffmpegErrorText(sent);
+            codec.gaveUpOnDamage = true;
             return false;
         }
     }
@@ -416,6 +436,8 @@ bool AudioDecoder::seek(std::int64_t frame)
     codec.draining = false;
     codec.reachedLength = false;
     codec.consecutiveErrors = 0;
+    codec.gaveUpOnDamage = false;
+    codec.readFromStart = frame == 0;
     if (codec.resampling())
         codec.converter.reset(); // its held-back frames belong to the old position
     m_readError.clear();

@@ -17,7 +17,8 @@
 // Thread: any, one thread at a time. Nothing is shared between instances; the
 // values read after open() (format, length) may be read from another thread
 // while the owner decodes. The format never changes; the length only once, when
-// a file cut short ends before the length it states.
+// a file cut short ends before the length it states, or a file whose length
+// was estimated ends elsewhere.
 
 #include "audio/AudioFormat.h"
 #include "audio/EngineStatus.h"
@@ -46,15 +47,17 @@ public:
 
     // Valid once open.
     const AudioFormat& format() const { return m_format; }
-    // Frames in the file. Exact where the container records it; otherwise an
-    // estimate from the bit rate, and reading may end before or after it. A
-    // FLAC or MP4 file cut short starts with the length it can hold
-    // (HeldLength.h). When reading ends before a recorded length (a truncated
-    // file), the length becomes the end that was found.
+    // Frames in the file. Exact where the container records it or the frames
+    // are counted cheaply (ADTS, AdtsLength.h); otherwise an estimate from the
+    // bit rate, and reading may end before or after it. A FLAC or MP4 file cut
+    // short starts with the length it can hold (HeldLength.h). When reading
+    // ends before a recorded length (a truncated file, or one whose damaged
+    // rest is given up), the length becomes the end that was found; so does an
+    // estimate, once the file was read from its start to its end.
     std::int64_t frameLength() const { return m_frameLength.load(std::memory_order_relaxed); }
     bool isLengthExact() const { return m_lengthExact; }
     // Called on the reading thread, at most once per open(), with the frames found when reading ends
-    // before the length the file states; set before reading starts.
+    // before the length the file states (or away from an estimated one); set before reading starts.
     void setEndFoundHandler(std::function<void(std::int64_t frames)> handler) { m_endFound = std::move(handler); }
     double durationSeconds() const;
 

@@ -1,5 +1,6 @@
 #include "platform/MediaProbe.h"
 
+#include "platform/AdtsLength.h"
 #include "platform/CafPacketTable.h"
 #include "platform/HeaderFile.h"
 #include "platform/HeldLength.h"
@@ -79,7 +80,8 @@ double durationOf(const AVFormatContext* context, const AVStream* audio)
 
 // What the player plays: MP3 without the encoder's delay and padding that
 // FFmpeg counts in the stream's length, ALAC in CAF without the unused end of
-// its last packet. The decoder trims the same.
+// its last packet, ADTS as its frames count it instead of FFmpeg's estimate
+// from the bit rate. The decoder trims and counts the same.
 double playedDuration(const QString& path, AVFormatContext* context, AVStream* audio)
 {
     const double seconds = durationOf(context, audio);
@@ -100,6 +102,10 @@ double playedDuration(const QString& path, AVFormatContext* context, AVStream* a
     if (demuxer == "caf" && audio->codecpar->codec_id == AV_CODEC_ID_ALAC && rate > 0) {
         if (const auto frames = cafAlacFrameCount(path))
             return static_cast<double>(*frames) / rate;
+    }
+    if (demuxer == "aac") {
+        if (const auto frames = readAdtsLength(path))
+            return frames->seconds();
     }
     // A file cut short states the whole stream; the library shows what the file can hold.
     if (demuxer == "flac" && rate > 0) {

@@ -347,7 +347,7 @@ TEST_F(MprisProgramTest, AFileHoldingHalfItsStatedLengthShowsWhatItHoldsOncePlay
     QTemporaryDir music;
     const QString song = music.filePath(QStringLiteral("half.flac"));
     QString error;
-    ASSERT_TRUE(test::makeHalfZeroedFlac(
+    ASSERT_TRUE(test::makeHalfZeroedTone(
         song, 30, { QStringLiteral("-metadata"), QStringLiteral("title=Half Download") }, &error))
         << error.toStdString();
     storeDefaults({

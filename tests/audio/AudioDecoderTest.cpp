@@ -30,21 +30,23 @@ TEST(AudioDecoderTest, DecodesEveryAcceptedFormatToItsExactLength)
 {
     struct Case {
         const char* file;
-        bool exact; // the container records the length
+        std::int64_t frames = 88200;
     };
     const Case cases[] = {
-        { "tagged/sine.mp3", true },
-        { "tagged/sine.m4a", true },
-        { "tagged/sine_alac.m4a", true },
-        { "tagged/sine.m4b", true },
-        { "tagged/sine.wav", true },
-        { "tagged/sine.aif", true },
-        { "tagged/sine.aiff", true },
-        { "tagged/sine.aifc", true },
-        { "tagged/sine.flac", true },
-        { "tagged/sine.alac", true },
-        { "tagged/sine.caf", true }, // its last ALAC packet states its own length
-        { "tagged/sine.aac", false },
+        { "tagged/sine.mp3" },
+        { "tagged/sine.m4a" },
+        { "tagged/sine_alac.m4a" },
+        { "tagged/sine.m4b" },
+        { "tagged/sine.wav" },
+        { "tagged/sine.aif" },
+        { "tagged/sine.aiff" },
+        { "tagged/sine.aifc" },
+        { "tagged/sine.flac" },
+        { "tagged/sine.alac" },
+        { "tagged/sine.caf" }, // its last ALAC packet states its own length
+        // No length in the file, but its frame headers count it: the encoder's priming and the last frame's
+        // padding are played as well, as nothing says where they are.
+        { "tagged/sine.aac", 88 * 1024 },
     };
     for (const Case& c : cases) {
         AudioDecoder decoder;
@@ -53,17 +55,11 @@ TEST(AudioDecoderTest, DecodesEveryAcceptedFormatToItsExactLength)
         EXPECT_EQ(decoder.format().sampleRate, 44100) << c.file;
         const int channels = decoder.format().channelCount;
         ASSERT_TRUE(channels == 1 || channels == 2) << c.file;
-        EXPECT_EQ(decoder.isLengthExact(), c.exact) << c.file;
+        EXPECT_TRUE(decoder.isLengthExact()) << c.file;
+        EXPECT_EQ(decoder.frameLength(), c.frames) << c.file;
         const std::vector<float> samples = decodeAll(decoder);
-        const auto frames = static_cast<std::int64_t>(samples.size() / channels);
-        if (c.exact) {
-            EXPECT_EQ(decoder.frameLength(), 88200) << c.file;
-            EXPECT_EQ(frames, 88200) << c.file;
-            EXPECT_DOUBLE_EQ(decoder.durationSeconds(), 2.0) << c.file;
-        } else {
-            EXPECT_NEAR(static_cast<double>(decoder.frameLength()), 88200.0, 4096.0) << c.file;
-            EXPECT_NEAR(static_cast<double>(frames), 88200.0, 4096.0) << c.file;
-        }
+        EXPECT_EQ(static_cast<std::int64_t>(samples.size() / channels), c.frames) << c.file;
+        EXPECT_DOUBLE_EQ(decoder.durationSeconds(), static_cast<double>(c.frames) / 44100) << c.file;
         EXPECT_TRUE(decoder.atEnd()) << c.file;
         EXPECT_TRUE(decoder.readError().isEmpty()) << c.file;
         // The tagged sine has an amplitude of 1/8 (RMS 0.0884; LAME makes it 5 % quieter); its stereo files

@@ -395,36 +395,42 @@ TEST(AudioPlaybackEngineTest, AnEndSaysWhetherAnyAudioCameOutAndNothingResumesAf
     EXPECT_FALSE(offline.engine->isPlaying());
 }
 
-// A broken download whose missing part was left as zeros states 4 s and holds 2 s; only reading to the end
-// tells. The length found there is reported once, and the engine's length is that from then on.
+// A broken download whose missing part was left as zeros states 6 s (or lets them be estimated from its bit
+// rate) and holds 3 s; only reading to the end tells. FLAC's zeros hold no frame; an MP4's sample table
+// still hands them out as packets, which fail to decode until the decoder gives the rest up; ADTS's zeros
+// stop the frame headers' walk, and its length is FFmpeg's estimate. The length found at the end is reported
+// once, and the engine's length is that from then on.
 TEST(AudioPlaybackEngineTest, AFileEndingBeforeItsStatedLengthReportsWhatItHoldsOnce)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("broken.flac"));
-    QString error;
-    ASSERT_TRUE(test::makeHalfZeroedFlac(path, 4, { QStringLiteral("-ar"), QStringLiteral("48000") }, &error))
-        << error.toStdString();
-    const QUrl url = QUrl::fromLocalFile(path);
+    for (const char* name : { "broken.flac", "broken.m4a", "broken.aac" }) {
+        SCOPED_TRACE(name);
+        const QString path = folder.filePath(QLatin1String(name));
+        QString error;
+        ASSERT_TRUE(test::makeHalfZeroedTone(path, 6, { QStringLiteral("-ar"), QStringLiteral("48000") }, &error))
+            << error.toStdString();
+        const QUrl url = QUrl::fromLocalFile(path);
 
-    OfflineEngine offline;
-    AudioPlaybackEngine& engine = *offline.engine;
-    QList<std::pair<QUrl, double>> found;
-    engine.onLengthFound = [&](const QUrl& file, double seconds) { found.append({ file, seconds }); };
-    ASSERT_TRUE(engine.load(url).ok());
-    EXPECT_DOUBLE_EQ(engine.duration(), 4.0) << "nothing before the end tells";
-    for (int pass = 1; pass <= 2; ++pass) {
-        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
-        for (int block = 0; block < 60 && offline.trackEnds < pass; ++block) {
-            offline.sink->render(4800);
-            settle();
+        OfflineEngine offline;
+        AudioPlaybackEngine& engine = *offline.engine;
+        QList<std::pair<QUrl, double>> found;
+        engine.onLengthFound = [&](const QUrl& file, double seconds) { found.append({ file, seconds }); };
+        ASSERT_TRUE(engine.load(url).ok());
+        EXPECT_NEAR(engine.duration(), 6.0, 0.1) << "nothing before the end tells";
+        for (int pass = 1; pass <= 2; ++pass) {
+            ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+            for (int block = 0; block < 80 && offline.trackEnds < pass; ++block) {
+                offline.sink->render(4800);
+                settle();
+            }
+            ASSERT_EQ(offline.trackEnds, pass);
         }
-        ASSERT_EQ(offline.trackEnds, pass);
+        ASSERT_EQ(found.size(), 1) << "once for the file, however often it plays";
+        EXPECT_EQ(found[0].first, url);
+        EXPECT_GT(found[0].second, 2.5);
+        EXPECT_LT(found[0].second, 3.1);
+        EXPECT_DOUBLE_EQ(engine.duration(), found[0].second);
     }
-    ASSERT_EQ(found.size(), 1) << "once for the file, however often it plays";
-    EXPECT_EQ(found[0].first, url);
-    EXPECT_GT(found[0].second, 1.5);
-    EXPECT_LT(found[0].second, 2.1);
-    EXPECT_DOUBLE_EQ(engine.duration(), found[0].second);
 }
 
 TEST(AudioPlaybackEngineTest, PauseAndResumeContinueSeamlessly)

@@ -136,22 +136,22 @@ TEST(AudioPlaybackEngineTest, ChainsCompatibleFilesWithoutGainingOrLosingASample
 
 TEST(AudioPlaybackEngineTest, AChainCountsWhatAFileWithAnEstimatedLengthReallyPlayed)
 {
-    // Two files do not state their length: the engine's length is a guess (from the bit rate of the MP3's
-    // quiet first frame: far off; from the ADTS frames: about right). The third states one, but was cut
-    // short: its audio ends at half of it.
+    // The MP3 does not state its length: the engine's length is a guess from the bit rate of its quiet first
+    // frame, far off. The ADTS stream does not state one either, but its frames are counted. The third states
+    // one, but was cut short: its audio ends at half of it.
     struct Case {
         QString first;
         bool guessIsOff;
-        bool stated;
+        bool exact;
     };
     const Case cases[] = { { QStringLiteral("gapless/quiet_noxing.mp3"), true, false },
-        { QStringLiteral("gapless/one.aac"), false, false }, { QStringLiteral("bad/truncated.mp3"), true, true } };
+        { QStringLiteral("gapless/one.aac"), false, true }, { QStringLiteral("bad/truncated.mp3"), true, true } };
     const QString second = QStringLiteral("gapless/two.flac");
-    for (const auto& [first, guessIsOff, stated] : cases) {
+    for (const auto& [first, guessIsOff, exact] : cases) {
         SCOPED_TRACE(first.toStdString());
         AudioDecoder probe;
         ASSERT_TRUE(probe.open(fixturePath(first)).ok());
-        ASSERT_EQ(probe.isLengthExact(), stated);
+        ASSERT_EQ(probe.isLengthExact(), exact);
         const std::vector<float> decoded = decodeFile(first);
         if (guessIsOff) {
             ASSERT_GT(std::abs(probe.frameLength() - static_cast<std::int64_t>(framesOf(decoded))), 10);

@@ -271,37 +271,47 @@ TEST_F(LibraryViewModelMprisTest, AShuffleOfAnotherTypeIsRefusedAndNotStored)
 }
 
 // A broken download whose missing part was left as zeros: its header states 6 s, it holds 3 s, and nothing
-// but playing it to its end tells. Then the library's row, the queue entry, the metadata cache and the media
-// controls all take the length it holds.
+// but playing it to its end tells (a FLAC runs out of frames; an MP4's packets fail to decode). Then the
+// library's row, the queue entry, the metadata cache and the media controls all take the length it holds.
 TEST_F(LibraryViewModelMprisTest, AFileThatEndsEarlyGivesItsRecordCacheAndControlsTheLengthItHolds)
 {
     LibraryViewModel& vm = *m_viewModel;
-    const QString path = m_folder.filePath(QStringLiteral("broken download.flac"));
-    QString error;
-    ASSERT_TRUE(test::makeHalfZeroedFlac(path, 6, {}, &error)) << error.toStdString();
+    for (const char* name : { "broken download.flac", "broken download.m4a" }) {
+        SCOPED_TRACE(name);
+        const QString path = m_folder.filePath(QLatin1String(name));
+        QString error;
+        ASSERT_TRUE(test::makeHalfZeroedTone(path, 6, {}, &error)) << error.toStdString();
 
-    vm.setPlaylist({});
-    vm.importDroppedURLs({ QUrl::fromLocalFile(path) });
-    // The first entry of an import starts playing.
-    ASSERT_TRUE(test::waitUntil([&] { return vm.tracks().size() == 1 && vm.isPlaying(); }, 30000));
-    ASSERT_TRUE(vm.tracks()[0].durationSeconds);
-    EXPECT_NEAR(*vm.tracks()[0].durationSeconds, 6.0, 0.01) << "the reading cannot tell";
+        vm.setPlaylist({});
+        vm.importDroppedURLs({ QUrl::fromLocalFile(path) });
+        // The first entry of an import starts playing.
+        const auto row = [&]() -> const Track* {
+            for (const Track& track : vm.tracks()) {
+                if (track.sourceURL() == QUrl::fromLocalFile(path))
+                    return &track;
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return row() && vm.isPlaying(); }, 30000));
+        ASSERT_TRUE(row()->durationSeconds);
+        EXPECT_NEAR(*row()->durationSeconds, 6.0, 0.05) << "the reading cannot tell";
 
-    ASSERT_TRUE(
-        test::waitUntil([&] { return !vm.isPlaying() && vm.tracks()[0].durationSeconds < std::optional(5.0); }, 30000));
-    const double held = *vm.tracks()[0].durationSeconds;
-    EXPECT_GT(held, 2.5);
-    EXPECT_LT(held, 3.2);
-    EXPECT_EQ(vm.tracks()[0].duration, TrackMetadataLoader::formatDuration(held));
-    ASSERT_EQ(vm.playlist().size(), 1);
-    EXPECT_EQ(vm.playlist()[0].durationSeconds, std::optional(held));
-    EXPECT_EQ(vm.playlist()[0].duration, vm.tracks()[0].duration);
-    EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:length") }),
-        QString::number(std::llround(held * 1e6)));
-    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(20000));
-    const MetadataCache::Index cache = MetadataCache::loadIndex();
-    ASSERT_NE(cache.find(path), nullptr);
-    EXPECT_EQ(cache.find(path)->durationSeconds, std::optional(held));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !vm.isPlaying() && row()->durationSeconds < std::optional(5.0); }, 30000));
+        const double held = *row()->durationSeconds;
+        EXPECT_GT(held, 2.5);
+        EXPECT_LT(held, 3.2);
+        EXPECT_EQ(row()->duration, TrackMetadataLoader::formatDuration(held));
+        ASSERT_EQ(vm.playlist().size(), 1);
+        EXPECT_EQ(vm.playlist()[0].durationSeconds, std::optional(held));
+        EXPECT_EQ(vm.playlist()[0].duration, row()->duration);
+        EXPECT_EQ(playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:length") }),
+            QString::number(std::llround(held * 1e6)));
+        ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(20000));
+        const MetadataCache::Index cache = MetadataCache::loadIndex();
+        ASSERT_NE(cache.find(path), nullptr);
+        EXPECT_EQ(cache.find(path)->durationSeconds, std::optional(held));
+    }
 }
 
 } // namespace

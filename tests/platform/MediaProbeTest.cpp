@@ -334,6 +334,80 @@ TEST(MediaProbeTest, AFileCutShortHasTheLengthItHolds)
     }
 }
 
+// An ADTS stream states no length: FFmpeg estimates one from the bit rate of its first frames, here far too
+// long, as the tone starts quiet and the louder part after it takes far more bits. The frame headers tell
+// what the decoder plays: 1,024 samples a frame, the encoder's priming and the last frame's padding
+// included. Tags in front and behind are stepped over, and a file cut short counts its whole frames. Junk
+// between the frames, which FFmpeg skips, leaves the estimate, and the length is found by playing the file
+// to its end.
+TEST(MediaProbeTest, AnAdtsFileHasTheLengthItsFramesHold)
+{
+    constexpr double kStated = 20.04;
+    constexpr double kFrameSeconds = 1024.0 / 44100.0;
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.aac"));
+    const QString tagged = dir.filePath(QStringLiteral("tagged.aac"));
+    const QStringList source { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("aevalsrc=exprs='if(lt(t,3),0.002,0.4)*sin(2*PI*440*t)+if(lt(t,3),0,0.1*random(0))'"
+                       ":s=44100:d=%1")
+            .arg(kStated),
+        QStringLiteral("-ac"), QStringLiteral("2") };
+    QString error;
+    ASSERT_TRUE(test::makeAudioFile(plain, source, &error)) << error.toStdString();
+    ASSERT_TRUE(test::makeAudioFile(tagged,
+        source
+            + QStringList { QStringLiteral("-metadata"), QStringLiteral("title=Frames"), QStringLiteral("-write_id3v2"),
+                QStringLiteral("1"), QStringLiteral("-write_apetag"), QStringLiteral("1") },
+        &error))
+        << error.toStdString();
+    QFile plainFile(plain);
+    ASSERT_TRUE(plainFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = plainFile.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.aac"));
+    const QString junk = dir.filePath(QStringLiteral("junk.aac"));
+    for (const auto& [name, content] : { std::pair { cut, bytes.first(bytes.size() * 3 / 5) },
+             std::pair { junk, bytes + QByteArray(900, 'j') + bytes } }) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+
+    const struct {
+        QString path;
+        double atLeast; // seconds
+        double atMost;
+    } counted[] = {
+        { plain, kStated, kStated + 2 * kFrameSeconds },
+        { tagged, kStated, kStated + 2 * kFrameSeconds },
+        // The louder part takes most of the bytes.
+        { cut, 11.0, 15.0 },
+    };
+    for (const auto& c : counted) {
+        SCOPED_TRACE(c.path.toStdString());
+        const double seconds = probeMediaFile(c.path).durationSeconds;
+        EXPECT_GE(seconds, c.atLeast);
+        EXPECT_LE(seconds, c.atMost);
+        EXPECT_DOUBLE_EQ(probeMediaFileThroughFfmpeg(c.path).durationSeconds, seconds);
+        EXPECT_NEAR(seconds / kFrameSeconds, std::round(seconds / kFrameSeconds), 1e-6) << "whole frames";
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(c.path).ok());
+        EXPECT_TRUE(decoder.isLengthExact());
+        EXPECT_DOUBLE_EQ(decoder.durationSeconds(), seconds);
+        EXPECT_DOUBLE_EQ(decodedSeconds(c.path), seconds) << "what plays";
+    }
+
+    SCOPED_TRACE("junk between the frames");
+    const double playedWhole = decodedSeconds(plain);
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.open(junk).ok());
+    EXPECT_FALSE(decoder.isLengthExact());
+    std::vector<float> block(4096 * 2);
+    std::int64_t frames = 0;
+    while (const int read = decoder.read(block.data(), 4096))
+        frames += read;
+    EXPECT_NEAR(static_cast<double>(frames) / 44100, 2 * playedWhole, 2 * kFrameSeconds);
+    EXPECT_EQ(decoder.frameLength(), frames) << "the end found, once played from the start";
+}
+
 TEST(MediaProbeTest, BitRateCountsTheAudioAlone)
 {
     // 3 s at 64 kbps beside a cover of about 140 KB, which alone would add

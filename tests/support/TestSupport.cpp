@@ -109,14 +109,13 @@ bool makeHeaderOnlyFlac(const QString& outputPath, QString* error)
     return file.resize(end);
 }
 
-bool makeHalfZeroedFlac(const QString& outputPath, int seconds, const QStringList& extraArguments, QString* error)
+bool makeHalfZeroedTone(const QString& outputPath, int seconds, const QStringList& extraArguments, QString* error)
 {
-    if (!makeAudioFile(outputPath,
-            QStringList { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
-                QStringLiteral("flac") }
-                + extraArguments,
-            error))
+    QStringList arguments { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-ac"), QStringLiteral("2") };
+    if (outputPath.endsWith(QLatin1String(".m4a")))
+        arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    if (!makeAudioFile(outputPath, arguments + extraArguments, error))
         return false;
     QFile file(outputPath);
     const qint64 size = file.size();

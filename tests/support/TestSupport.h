@@ -38,11 +38,12 @@ bool makeAudioFile(const QString& outputPath, const QStringList& arguments, QStr
 // download broken off there: the header states the length, but no audio follows.
 bool makeHeaderOnlyFlac(const QString& outputPath, QString* error = nullptr);
 
-// Makes a FLAC file of a 440 Hz tone of `seconds` with the ffmpeg CLI (the extra arguments go before the
+// Makes a file of a 440 Hz stereo tone of `seconds` with the ffmpeg CLI, in the format its name asks for
+// (".flac", ".m4a" with AAC and its movie box in front, ".aac" as ADTS; the extra arguments go before the
 // output, e.g. "-metadata title=..."), then zeroes its second half, as a download broken off half-way into a
-// file made at its full size: the header states the whole length, the size matches it, and only about half
-// of it holds audio, which nothing but decoding to the end tells.
-bool makeHalfZeroedFlac(
+// file made at its full size: the header states the whole length (or the bit rate lets it be estimated), the
+// size matches it, and only about half of it holds audio, which nothing but decoding to the end tells.
+bool makeHalfZeroedTone(
     const QString& outputPath, int seconds, const QStringList& extraArguments = {}, QString* error = nullptr);
 
 // The image encoded in the format ("PNG", "JPG", ...), as a file of it would hold it.
