@@ -592,7 +592,7 @@ private:
     // The entry the engine may queue behind the current one, before the gain check; none where none may be.
     std::optional<qsizetype> gaplessCandidate() const;
     // After entries left the queue: the entry queued behind the current one stays when it still follows,
-    // else the queueing starts again.
+    // else the one that follows now takes its place (replaceGaplessPreschedule()).
     void followGaplessPreschedule();
     // The entry that follows the current one changed while another may be queued: the new one takes its place
     // in the engine in one step, however close the current file's end is.
@@ -757,6 +757,8 @@ private:
     quint64 m_loudnessRequest = 0;
     // The queue entry whose file the engine holds behind the current one.
     std::optional<QUuid> m_prescheduledEntryID;
+    // The queue entry whose file is being opened to take the place of the one queued (replaceGaplessPreschedule()).
+    std::optional<QUuid> m_replacingEntryID;
     // The last cover handed to the media controls: (track path, image file; empty when it has none).
     std::optional<std::pair<QString, QString>> m_nowPlayingArtworkCache;
     // The track path whose cover is being written, and the request's number (newer ones drop older).

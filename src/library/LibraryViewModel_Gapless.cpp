@@ -79,11 +79,17 @@ void LibraryViewModel::attemptGaplessPreschedule(bool replacing)
         return current && current->id() == currentID && target && m_queue.at(*target).id() == entryID
             && m_queue.at(*target).sourceURL() == url;
     };
-    auto queued = [this, entryID] { m_prescheduledEntryID = entryID; };
-    if (replacing)
+    auto queued = [this, entryID] {
+        m_prescheduledEntryID = entryID;
+        m_replacingEntryID.reset();
+    };
+    if (replacing) {
+        m_replacingEntryID = entryID;
         m_playback->replaceNext(url, std::move(stillWanted), std::move(queued));
-    else
+    } else {
+        m_replacingEntryID.reset(); // a request drops the one before
         m_playback->prescheduleNext(url, std::move(stillWanted), std::move(queued));
+    }
 }
 
 void LibraryViewModel::replaceGaplessPreschedule()
@@ -102,16 +108,19 @@ void LibraryViewModel::refreshGaplessPreschedule()
 {
     m_audio->invalidatePreschedule();
     m_prescheduledEntryID.reset();
+    m_replacingEntryID.reset();
     attemptGaplessPreschedule();
 }
 
 void LibraryViewModel::followGaplessPreschedule()
 {
-    // The entry queued behind the current one stays queued while it is still the one that follows.
+    // The entry queued behind the current one stays queued while it is still the one that follows; so does
+    // one whose file is being opened to take the place of the entry queued (a removal asked for the latter).
     const std::optional<qsizetype> next = gaplessCandidate();
-    if (m_prescheduledEntryID && next && m_queue.at(*next).id() == *m_prescheduledEntryID)
+    const std::optional<QUuid> nextID = next ? std::optional(m_queue.at(*next).id()) : std::nullopt;
+    if (nextID && (nextID == m_prescheduledEntryID || nextID == m_replacingEntryID))
         return;
-    refreshGaplessPreschedule();
+    replaceGaplessPreschedule();
 }
 
 void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)

@@ -216,6 +216,9 @@ TEST_F(LibraryViewModelGaplessTest, AnEntryBeingRemovedNeverFollowsAndTheOneAfte
         vm.removeTracks({ m_files.filePath(QStringLiteral("b")) });
         if (c.deferNext) {
             EXPECT_EQ(pending(), QStringLiteral("b")) << "queued until c's file is open";
+            tasks().runAll();
+            ASSERT_EQ(vm.playlist().size(), 2) << "the removal shows meanwhile";
+            EXPECT_EQ(pending(), QStringLiteral("b")) << "still queued until c's file is open";
             ASSERT_TRUE(engine().openPreschedule());
         }
         EXPECT_NE(pending(), QStringLiteral("b")) << "dropped when the removal is asked for, or once c is open";
