@@ -259,8 +259,8 @@ TEST(LibraryViewModelEngineTest, RemovingTheNextEntryJustBeforeTheEndLetsTheOneA
     constexpr std::size_t kDeviceFrames = kRate * 60 / 1000;
 
     // Frames of a left when the removal is asked for.
-    for (const std::size_t left : { std::size_t(24000), std::size_t(4800), kDeviceFrames, std::size_t(2400),
-             std::size_t(480), std::size_t(1) }) {
+    for (const std::size_t left :
+        { std::size_t(24000), std::size_t(4800), kDeviceFrames, std::size_t(2400), std::size_t(480), std::size_t(1) }) {
         SCOPED_TRACE(testing::Message() << left << " frames before the end");
         auto output = std::make_unique<OfflineSink>(AudioFormat { kRate, 2 }, true, static_cast<int>(kDeviceFrames));
         OfflineSink* sink = output.get();

@@ -158,8 +158,8 @@ TEST_F(LibraryViewModelPlaybackTest, TheStateAskedForWhileAFailingFileOpensHolds
     for (const int presses : { 1, 2 }) {
         SCOPED_TRACE(presses == 1 ? "Pause" : "Pause and Play again");
         const bool playing = presses % 2 == 0;
-        LibraryViewModel& vm = launchPlaying({ QStringLiteral("a.flac"), QStringLiteral("b.flac"),
-            QStringLiteral("c.flac"), QStringLiteral("d.flac") });
+        LibraryViewModel& vm = launchPlaying(
+            { QStringLiteral("a.flac"), QStringLiteral("b.flac"), QStringLiteral("c.flac"), QStringLiteral("d.flac") });
         engine().failLoad(url(QStringLiteral("b.flac")), QStringLiteral("Not an audio file."));
         engine().deferLoads(true);
         engine().endTrack();
