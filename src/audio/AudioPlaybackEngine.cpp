@@ -157,21 +157,46 @@ void AudioPlaybackEngine::loadInBackground(const QUrl& url, std::function<void(E
 void AudioPlaybackEngine::prescheduleNextInBackground(
     const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued)
 {
+    openNextInBackground(url, std::move(stillWanted), std::move(queued), false);
+}
+
+void AudioPlaybackEngine::replaceNextInBackground(
+    const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued)
+{
+    openNextInBackground(url, std::move(stillWanted), std::move(queued), m_pendingNextFile != nullptr);
+}
+
+void AudioPlaybackEngine::openNextInBackground(
+    const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued, bool replacing)
+{
     const std::uint64_t request = ++m_prescheduleRequest;
-    if (!m_file || m_pendingNextFile || !url.isLocalFile())
+    if (!m_file || !url.isLocalFile() || (m_pendingNextFile && !replacing)) {
+        if (replacing)
+            invalidatePreschedule();
         return;
+    }
     const std::uint64_t generation = m_loadGeneration;
     auto* watcher = new QFutureWatcher<OpenedFile>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
-        [this, watcher, url, request, generation, stillWanted = std::move(stillWanted), queued = std::move(queued)] {
+        [this, watcher, url, request, generation, replacing, stillWanted = std::move(stillWanted),
+            queued = std::move(queued)] {
             watcher->deleteLater();
             --m_nextFilesOpening;
             OpenedFile opened = watcher->future().takeResult();
-            // Dropped by a newer request, a drop of the pending file, a load or an unload: the decoder goes with
-            // `opened`.
-            if (request != m_prescheduleRequest || generation != m_loadGeneration || !opened.status)
+            // Dropped by a newer request, a drop or an adoption of the pending file, a load or an unload: the
+            // decoder goes with `opened`.
+            if (request != m_prescheduleRequest || generation != m_loadGeneration)
                 return;
-            if (stillWanted() && queueNextFile(std::move(opened.decoder), url))
+            const bool wanted = opened.status && stillWanted();
+            if (replacing) {
+                // The file to replace is still pending, as nothing dropped this request.
+                if (wanted && replaceNextFile(opened.decoder, url)) {
+                    queued();
+                    return;
+                }
+                invalidatePreschedule();
+            }
+            if (wanted && queueNextFile(std::move(opened.decoder), url))
                 queued();
         });
     ++m_nextFilesOpening;

@@ -97,6 +97,8 @@ public:
     // Opens on the same pool as loadInBackground(): a decoder's stream analysis never holds up the main thread.
     void prescheduleNextInBackground(
         const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued) override;
+    void replaceNextInBackground(
+        const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued) override;
     std::optional<QUrl> adoptPrescheduledTrack() override;
     void invalidatePreschedule() override;
     EngineStatus setOutputDevice(quint32 deviceId) override;
@@ -212,6 +214,11 @@ private:
     void resumeRendering();
     // Queues the opened file behind the current one as prescheduleNextIfCompatible() does.
     bool queueNextFile(std::shared_ptr<AudioDecoder> next, const QUrl& url);
+    // prescheduleNextInBackground(), or replaceNextInBackground() with a file pending (AudioPlaybackEngine.cpp).
+    void openNextInBackground(
+        const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued, bool replacing);
+    // Puts the opened file in the pending one's place, in one step; false (nothing changed) where it cannot.
+    bool replaceNextFile(const std::shared_ptr<AudioDecoder>& next, const QUrl& url);
     // Drops the pending file and any preschedule still opening.
     void clearPending();
     void onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame); // render thread
@@ -238,6 +245,9 @@ private:
     int m_filesOpening = 0;
     std::shared_ptr<AudioDecoder> m_pendingNextFile;
     QUrl m_pendingNextUrl;
+    // Output seconds the output still played of a pending file that another replaced after the current file's
+    // end (replaceNextFile()): they lie between the two files, so the chain's clock leaves them out.
+    double m_pendingLeadSeconds = 0;
     // Grows with every preschedule asked for and every drop of the pending file; a file opened
     // for an older request is let go of.
     std::uint64_t m_prescheduleRequest = 0;

@@ -148,6 +148,7 @@ void AudioPlaybackEngine::clearPending()
     ++m_prescheduleRequest;
     m_pendingNextFile.reset();
     m_pendingNextUrl.clear();
+    m_pendingLeadSeconds = 0;
 }
 
 std::optional<QUrl> AudioPlaybackEngine::pendingNextUrl() const
@@ -284,6 +285,50 @@ bool AudioPlaybackEngine::queueNextFile(std::shared_ptr<AudioDecoder> next, cons
     return true;
 }
 
+bool AudioPlaybackEngine::replaceNextFile(const std::shared_ptr<AudioDecoder>& next, const QUrl& url)
+{
+    if (!m_file || !m_pendingNextFile || next->format() != m_file->format())
+        return false;
+    // Still queued behind the current file's audio, the pending file is swapped for the new one. Where its
+    // audio already follows the current file's end, that is rendered anew with the new file from that end,
+    // or, where the output holds the start of the pending file already (the listener is about to hear the
+    // end, or heard it), from as early as the output can replace: right after what it holds, never a gap.
+    const AudioDecoder* pending = m_pendingNextFile.get();
+    const bool canRewrite = canRewriteQueue();
+    const std::uint64_t generation = m_scheduleGeneration;
+    ScheduledSegment segment { next, 0, generation };
+    bool replaced = false;
+    std::int64_t lead = 0;
+    m_render->run([&] {
+        SegmentPlayer& player = m_render->graph().player();
+        if (player.dropLastQueued()) {
+            player.append(std::move(segment));
+            replaced = true;
+            return;
+        }
+        const std::optional<RenderThread::SegmentEndPoint> end = m_render->lastSegmentEnd();
+        const std::optional<std::int64_t> rewritable = m_render->rewritableFrom();
+        if (!canRewrite || !end || end->generation != generation || !rewritable || player.segmentCount() != 1
+            || player.frontDecoder() != pending)
+            return;
+        const std::int64_t from = std::max(end->ringPosition, *rewritable);
+        lead = from - end->ringPosition;
+        player.clear();
+        player.append(std::move(segment));
+        player.setPlaying(true);
+        m_render->join(from);
+        replaced = true;
+    });
+    if (!replaced)
+        return false;
+    reportFoundEnd(*next);
+    clearPending();
+    m_pendingNextFile = next;
+    m_pendingNextUrl = url;
+    m_pendingLeadSeconds = lead > 0 ? static_cast<double>(lead) / m_outputFormat.sampleRate : 0.0;
+    return true;
+}
+
 std::optional<std::int64_t> AudioPlaybackEngine::currentEndInQueue(std::uint64_t generation)
 {
     const std::optional<RenderThread::SegmentEndPoint> end = m_render->lastSegmentEnd();
@@ -303,6 +348,7 @@ std::optional<QUrl> AudioPlaybackEngine::adoptPrescheduledTrack()
         m_chainPriorSeconds
             += static_cast<double>(std::max<std::int64_t>(0, end - m_segmentStartFrame)) / m_file->format().sampleRate;
     }
+    m_chainPriorSeconds += m_pendingLeadSeconds;
     m_file = std::move(m_pendingNextFile);
     const QUrl url = m_pendingNextUrl;
     clearPending();

@@ -25,6 +25,17 @@ public:
     virtual void prescheduleNextInBackground(
         const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued)
         = 0;
+    // The same where a file may be pending already: that file stays queued while the new one opens, and the
+    // new one then takes its place in one step, so that the current file's end never meets an empty queue.
+    // Where the pending file already follows the current one's end in the output's queue, the new one goes in
+    // at that end, or, where the output can no longer replace it there, from as early as it can. Where the
+    // new file cannot take that place (it did not open, is no longer wanted, or the output cannot replace
+    // what it queued), the pending file is dropped as PlaybackEngine::invalidatePreschedule() drops it, and
+    // the new one is queued as by prescheduleNextInBackground(). A later request, an invalidation, a
+    // schedule, an adoption, a load or an unload drops the request.
+    virtual void replaceNextInBackground(
+        const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued)
+        = 0;
 
 protected:
     ~BackgroundPrescheduling() = default;

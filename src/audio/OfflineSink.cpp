@@ -14,9 +14,10 @@ constexpr int kStallTimeoutMs = 1000;
 
 } // namespace
 
-OfflineSink::OfflineSink(const AudioFormat& format, bool replacing)
+OfflineSink::OfflineSink(const AudioFormat& format, bool replacing, int deviceFrames)
     : m_format(format)
     , m_replacing(replacing)
+    , m_deviceFrames(deviceFrames)
 {
 }
 
@@ -25,7 +26,7 @@ std::optional<std::int64_t> OfflineSink::replaceableFrom()
     // The test's thread pulls only between the engine's calls, none of which runs while it pulls.
     if (!m_replacing || !m_running || !m_ring)
         return std::nullopt;
-    return m_ring->readPosition();
+    return m_ring->readPosition() + m_deviceFrames;
 }
 
 void OfflineSink::replace(std::int64_t from, const float* frames, int count)

@@ -4,7 +4,9 @@
 // exactly as rendered, as fast as the render thread makes it. The heard
 // position is what was pulled. Made replacing, it lets the engine replace
 // what the ring holds and has not been pulled yet, as a real output replaces
-// the audio it queued: a test sees those replacements sample for sample.
+// the audio it queued: a test sees those replacements sample for sample. It
+// may also hold a device buffer: the frames right after those pulled, which a
+// real output has handed on already and can no longer replace.
 //
 // Thread: main thread (the test's). render() consumes the ring on that thread.
 
@@ -16,7 +18,8 @@ namespace quillmere {
 
 class OfflineSink final : public AudioSink {
 public:
-    explicit OfflineSink(const AudioFormat& format, bool replacing = false);
+    // deviceFrames: the device buffer of a replacing sink.
+    explicit OfflineSink(const AudioFormat& format, bool replacing = false, int deviceFrames = 0);
 
     EngineStatus open() override;
     bool isOpen() const override { return m_open; }
@@ -59,6 +62,7 @@ public:
 private:
     AudioFormat m_format;
     bool m_replacing = false;
+    int m_deviceFrames = 0;
     SpscRing* m_ring = nullptr;
     std::function<void()> m_consumed;
     bool m_open = false;

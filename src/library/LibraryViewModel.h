@@ -567,9 +567,9 @@ private:
 
     // Steps that one feature runs for another; each belongs to the part file of its feature.
     void stopPlayer(bool keepSelection);
-    bool isPlayable(const QueueItem& item) const;
-    // Whether the queue entry at the index may be started by a step of the queue (next, previous, the automatic
-    // advance, the gapless hand-over): it has a file that is neither in the cloud, unavailable nor being removed.
+    // Whether the queue entry at the index may be started by a step of the queue (play from stopped, next,
+    // previous, the automatic advance, the gapless hand-over): it has a file that is neither in the cloud,
+    // unavailable nor being removed.
     bool isSteppable(qsizetype index) const;
     bool isCloudEvicted(const QString& path) const;
     void markUnavailable(const QString& path);
@@ -584,14 +584,19 @@ private:
     void applySoundCheck(const QString& path);
     void applySoundCheckForCurrentTrack();
     void scanLoudnessIfNeeded();
-    void attemptGaplessPreschedule();
+    // replacing: the entry queued behind the current file, if any, stays queued until the file of the one
+    // that follows now is open, and then makes way for it at once.
+    void attemptGaplessPreschedule(bool replacing = false);
     // The candidate, when Sound Check lets it follow the current entry without a step in gain.
     std::optional<qsizetype> gaplessTarget() const;
     // The entry the engine may queue behind the current one, before the gain check; none where none may be.
     std::optional<qsizetype> gaplessCandidate() const;
     // After entries left the queue: the entry queued behind the current one stays when it still follows,
-    // else the queueing starts again.
+    // else the one that follows now takes its place (replaceGaplessPreschedule()).
     void followGaplessPreschedule();
+    // The entry that follows the current one changed while another may be queued: the new one takes its place
+    // in the engine in one step, however close the current file's end is.
+    void replaceGaplessPreschedule();
 
     // Output devices (LibraryViewModel_OutputDevice.cpp).
     void startFollowingOutputDevices();
@@ -752,6 +757,8 @@ private:
     quint64 m_loudnessRequest = 0;
     // The queue entry whose file the engine holds behind the current one.
     std::optional<QUuid> m_prescheduledEntryID;
+    // The queue entry whose file is being opened to take the place of the one queued (replaceGaplessPreschedule()).
+    std::optional<QUuid> m_replacingEntryID;
     // The last cover handed to the media controls: (track path, image file; empty when it has none).
     std::optional<std::pair<QString, QString>> m_nowPlayingArtworkCache;
     // The track path whose cover is being written, and the request's number (newer ones drop older).

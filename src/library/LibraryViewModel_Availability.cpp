@@ -47,11 +47,6 @@ LibraryViewModel::TrackAvailabilityState LibraryViewModel::availabilityState(con
     return stateOf(track.sourceURL(), m_cloudPendingPaths, m_unavailablePaths);
 }
 
-bool LibraryViewModel::isPlayable(const QueueItem& item) const
-{
-    return availabilityState(item) == TrackAvailabilityState::available;
-}
-
 void LibraryViewModel::refreshAvailability()
 {
     // The scan works the paths out on its thread, from a shared copy of the entries: nothing is copied here.

@@ -58,11 +58,14 @@ std::optional<qsizetype> LibraryViewModel::gaplessTarget() const
     return next;
 }
 
-void LibraryViewModel::attemptGaplessPreschedule()
+void LibraryViewModel::attemptGaplessPreschedule(bool replacing)
 {
     const std::optional<qsizetype> next = gaplessTarget();
-    if (!next)
+    if (!next) {
+        if (replacing)
+            refreshGaplessPreschedule();
         return;
+    }
     // The file is opened off the main thread; once it is, it is queued only while its entry is still the one
     // to follow the same current entry. A refusal may mean another entry is queued already: that one stays
     // remembered.
@@ -70,31 +73,54 @@ void LibraryViewModel::attemptGaplessPreschedule()
     const QUrl url = *entry.sourceURL();
     const QUuid entryID = entry.id();
     const QUuid currentID = m_queue.current()->id();
-    m_playback->prescheduleNext(
-        url,
-        [this, url, entryID, currentID] {
-            const QueueItem* current = m_queue.current();
-            const std::optional<qsizetype> target = gaplessTarget();
-            return current && current->id() == currentID && target && m_queue.at(*target).id() == entryID
-                && m_queue.at(*target).sourceURL() == url;
-        },
-        [this, entryID] { m_prescheduledEntryID = entryID; });
+    auto stillWanted = [this, url, entryID, currentID] {
+        const QueueItem* current = m_queue.current();
+        const std::optional<qsizetype> target = gaplessTarget();
+        return current && current->id() == currentID && target && m_queue.at(*target).id() == entryID
+            && m_queue.at(*target).sourceURL() == url;
+    };
+    auto queued = [this, entryID] {
+        m_prescheduledEntryID = entryID;
+        m_replacingEntryID.reset();
+    };
+    if (replacing) {
+        m_replacingEntryID = entryID;
+        m_playback->replaceNext(url, std::move(stillWanted), std::move(queued));
+    } else {
+        m_replacingEntryID.reset(); // a request drops the one before
+        m_playback->prescheduleNext(url, std::move(stillWanted), std::move(queued));
+    }
+}
+
+void LibraryViewModel::replaceGaplessPreschedule()
+{
+    // With nothing queued yet, a file still opening to be queued is dropped and the queueing starts again.
+    if (!m_prescheduledEntryID) {
+        refreshGaplessPreschedule();
+        return;
+    }
+    // The entry queued stays remembered while it is still queued: its file may take over before the new one
+    // is open.
+    attemptGaplessPreschedule(true);
 }
 
 void LibraryViewModel::refreshGaplessPreschedule()
 {
     m_audio->invalidatePreschedule();
     m_prescheduledEntryID.reset();
+    m_replacingEntryID.reset();
     attemptGaplessPreschedule();
 }
 
 void LibraryViewModel::followGaplessPreschedule()
 {
-    // The entry queued behind the current one stays queued while it is still the one that follows.
+    // The entry queued behind the current one stays queued while it is still the one that follows; so does
+    // one whose file is being opened to take the place of the entry queued (a removal asked for the latter).
     const std::optional<qsizetype> next = gaplessCandidate();
-    if (m_prescheduledEntryID && next && m_queue.at(*next).id() == *m_prescheduledEntryID)
+    const std::optional<QUuid> nextID = next ? std::optional(m_queue.at(*next).id()) : std::nullopt;
+    if (nextID && (nextID == m_prescheduledEntryID || nextID == m_replacingEntryID))
         return;
-    refreshGaplessPreschedule();
+    replaceGaplessPreschedule();
 }
 
 void LibraryViewModel::advanceUIForGaplessTrack(const QUrl& url)

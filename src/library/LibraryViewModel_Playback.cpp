@@ -50,11 +50,12 @@ void LibraryViewModel::togglePlayback()
         m_playback->unload();
     }
 
+    // An entry whose removal is being made counts as gone already, as for Next.
     std::optional<qsizetype> start = m_queue.currentIndex();
-    if (start && !isPlayable(m_queue.at(*start)))
+    if (start && !isSteppable(*start))
         start.reset();
     for (qsizetype index = 0; !start && index < m_queue.size(); ++index) {
-        if (isPlayable(m_queue.at(index)))
+        if (isSteppable(index))
             start = index;
     }
     if (!start) {
@@ -189,19 +190,24 @@ void LibraryViewModel::playItemAt(qsizetype index, bool userInitiated)
 }
 
 // The file is opened off the main thread; the start goes on when it is open,
-// unless another start or a stop came first. Meanwhile the start shows as
-// playing, and Play/Pause only changes what it is to do once the file is open:
-// play, or wait paused at the beginning. Returns false when it failed at once
-// (an engine that opens files at once); the track-change notice follows a
-// start that plays.
+// unless another start or a stop came first. Meanwhile the start shows in the
+// state it is to take, and Play/Pause only changes what it is to do once the
+// file is open: play, or wait paused at the beginning. A start the user asked
+// for plays; one of the automatic advance takes the state asked for last, so
+// that a pause sent while a file that then fails was opening holds for the
+// file the advance opens after it. Returns false when it failed at once (an
+// engine that opens files at once); the track-change notice follows a start
+// that plays.
 bool LibraryViewModel::startPlayer(const QUrl& url, const QUuid& entryID)
 {
     m_playback->isScrubbing = false;
-    m_playback->playWhenOpen = true;
+    if (m_playback->currentPlaybackIsUserInitiated)
+        m_playback->playWhenOpen = true;
     auto started = std::make_shared<bool>(true);
     m_playback->load(url, [this, url, entryID, started](std::optional<PlaybackFailure> failure) {
         const bool play = m_playback->playWhenOpen;
         if (!failure) {
+            m_playback->playWhenOpen = true; // taken by this file; the next one opened plays unless told otherwise
             applySoundCheck(trackPath(url));
             failure = play ? m_playback->playFromStart() : m_playback->pauseAtStart();
         }
@@ -235,7 +241,7 @@ bool LibraryViewModel::startPlayer(const QUrl& url, const QUuid& entryID)
             notifyTrackChange(m_queue.at(*index));
     });
     if (m_playback->isOpening())
-        setPlaying(true);
+        setPlaying(m_playback->playWhenOpen);
     return *started;
 }
 

@@ -45,9 +45,10 @@ void LibraryViewModel::removeTracks(const QSet<QString>& paths)
     // A scan under way must not bring back what goes.
     invalidateAvailabilityScan();
     // The current file may end before the removal shows: a file that goes, queued (or being opened) to follow
-    // it, makes way at once for the entry that follows now.
+    // it, makes way for the entry that follows now, in one step once that one's file is open, so that the
+    // current file's end never finds nothing queued (however close it is).
     if (followingID() != following)
-        refreshGaplessPreschedule();
+        replaceGaplessPreschedule();
     startRemoval();
 }
 

@@ -72,6 +72,7 @@ void PlaybackController::unload()
 {
     ++m_loadRequest;
     m_opening = false;
+    playWhenOpen = true;
     m_engine.unload();
 }
 
@@ -86,6 +87,18 @@ void PlaybackController::prescheduleNext(
         return;
     }
     background->prescheduleNextInBackground(url, std::move(stillWanted), std::move(queued));
+}
+
+void PlaybackController::replaceNext(const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued)
+{
+    auto* background = dynamic_cast<BackgroundPrescheduling*>(&m_engine);
+    if (!background) {
+        m_engine.invalidatePreschedule();
+        if (m_engine.prescheduleNextIfCompatible(url))
+            queued();
+        return;
+    }
+    background->replaceNextInBackground(url, std::move(stillWanted), std::move(queued));
 }
 
 std::optional<PlaybackFailure> PlaybackController::playFromStart()

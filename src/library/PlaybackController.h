@@ -90,6 +90,9 @@ public:
     // is, provided the request was not dropped meanwhile and `stillWanted` still says yes when it is open
     // (see BackgroundPrescheduling).
     void prescheduleNext(const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued);
+    // The same where another file may be queued already: it stays queued until this one is open and then makes
+    // way for it in one step (see BackgroundPrescheduling::replaceNextInBackground()).
+    void replaceNext(const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued);
     // Plays the loaded file from its beginning.
     std::optional<PlaybackFailure> playFromStart();
     // Holds the loaded file paused at its beginning, ready for resume().
@@ -108,7 +111,8 @@ public:
     bool isScrubbing = false; // a progress slider is dragged
     bool currentPlaybackIsUserInitiated = true; // how the current entry was started
     // Whether the file being opened plays once it is open, else waits paused at its start: the state asked for
-    // last while it opened.
+    // last while it opened. It is true again once a file opened with it or after an unload; a file that failed
+    // to open leaves it to the file the automatic advance opens next.
     bool playWhenOpen = true;
 
     // --- The automatic advance -------------------------------------------------------

@@ -16,7 +16,8 @@
 // open. A pre-schedule is asked for through BackgroundPrescheduling and, as
 // the real engine's, goes through only while nothing dropped it before its
 // file was open: at once, or where deferPreschedules() is set, when
-// openPreschedule() says the file is open.
+// openPreschedule() says the file is open. One that replaces the pending file
+// leaves that file pending until then.
 //
 // Thread: main thread. The asynchronous reports, the end found at once by a
 // playing schedule at or past the end of the file or of a file without audio,
@@ -256,6 +257,16 @@ public:
         else
             finishOpening(opening);
     }
+    void replaceNextInBackground(
+        const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued) override
+    {
+        Opening opening { url, std::move(stillWanted), std::move(queued), ++m_prescheduleRequest, m_generation,
+            m_pending.has_value() };
+        if (m_deferPreschedules)
+            m_opening = std::move(opening);
+        else
+            finishOpening(opening);
+    }
     std::optional<QUrl> adoptPrescheduledTrack() override
     {
         calls.append(QStringLiteral("adopt"));
@@ -302,13 +313,24 @@ private:
         std::function<void()> queued;
         std::uint64_t request;
         std::uint64_t generation; // a load, an unload or a schedule since drops it
+        bool replacing = false; // the file then takes the pending one's place
     };
 
     void finishOpening(const Opening& opening)
     {
-        if (opening.request != m_prescheduleRequest || opening.generation != m_generation || !opening.stillWanted())
+        if (opening.request != m_prescheduleRequest || opening.generation != m_generation)
             return;
-        if (prescheduleNextIfCompatible(opening.url))
+        const bool wanted = opening.stillWanted();
+        if (opening.replacing) {
+            if (wanted && m_acceptPreschedules && !m_loadFailures.contains(opening.url) && opening.url.isLocalFile()) {
+                calls.append(QStringLiteral("preschedule ") + pathOf(opening.url));
+                m_pending = opening.url; // in one step: the current file's end never meets an empty queue
+                opening.queued();
+                return;
+            }
+            invalidatePreschedule();
+        }
+        if (wanted && prescheduleNextIfCompatible(opening.url))
             opening.queued();
     }
 

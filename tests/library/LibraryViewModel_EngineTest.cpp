@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -238,6 +239,88 @@ TEST(LibraryViewModelEngineTest, ARunOfAThousandUnplayableFilesIsPassedOverOnThe
     EXPECT_EQ(viewModel.playCounts().value(trackPath(first), 0), 1);
     EXPECT_EQ(viewModel.playCounts().value(trackPath(last), 0), 1);
     EXPECT_FALSE(viewModel.audio().hasLoadedFile());
+}
+
+// Queue [a, b, c] of files of one format on the real engine pulling into memory, b queued to follow a, and b's
+// removal asked for at moments ever closer to a's end, up to its last frame: c follows a without a sample gained
+// or lost, as it would had it been next from the start. Nothing of b is heard but what the output's device
+// buffer (60 ms here) held already when the removal came; right after that, c starts.
+TEST(LibraryViewModelEngineTest, RemovingTheNextEntryJustBeforeTheEndLetsTheOneAfterItFollowGaplessly)
+{
+    const QString names[] = { QStringLiteral("gapless/late_a.flac"), QStringLiteral("gapless/late_b.flac"),
+        QStringLiteral("gapless/late_c.flac") };
+    const std::vector<float> a = test::decodeFile(names[0]);
+    const std::vector<float> b = test::decodeFile(names[1]);
+    const std::vector<float> c = test::decodeFile(names[2]);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    ASSERT_FALSE(c.empty());
+    const std::size_t aFrames = a.size() / 2;
+    constexpr std::size_t kDeviceFrames = kRate * 60 / 1000;
+
+    // Frames of a left when the removal is asked for.
+    for (const std::size_t left :
+        { std::size_t(24000), std::size_t(4800), kDeviceFrames, std::size_t(2400), std::size_t(480), std::size_t(1) }) {
+        SCOPED_TRACE(testing::Message() << left << " frames before the end");
+        auto output = std::make_unique<OfflineSink>(AudioFormat { kRate, 2 }, true, static_cast<int>(kDeviceFrames));
+        OfflineSink* sink = output.get();
+        QtScheduler scheduler;
+        LibraryViewModel viewModel({ .defaults = Defaults::standard(),
+            .scheduler = scheduler,
+            .engine = std::make_unique<AudioPlaybackEngine>(std::move(output)),
+            .outputDevices = std::make_unique<PulseOutputDevices>() });
+        auto* engine = dynamic_cast<AudioPlaybackEngine*>(&viewModel.audio());
+        ASSERT_NE(engine, nullptr);
+        viewModel.setVolume(1);
+        viewModel.setSoundCheckEnabled(false);
+        viewModel.setEqEnabled(false);
+        QList<QueueItem> queue;
+        for (const QString& name : names)
+            queue << entryOf(test::fixtureUrl(name), name);
+        viewModel.setPlaylist(queue);
+        viewModel.playItem(queue[0].id(), true);
+        ASSERT_TRUE(test::waitUntil([&] { return engine->pendingNextUrl() == test::fixtureUrl(names[1]); }));
+
+        std::vector<float> heard;
+        const auto pull = [&](std::size_t frames) {
+            while (frames > 0) {
+                const std::vector<float> got = sink->render(static_cast<int>(std::min<std::size_t>(frames, 2400)));
+                if (got.empty())
+                    break;
+                heard.insert(heard.end(), got.begin(), got.end());
+                frames -= got.size() / 2;
+                QCoreApplication::processEvents();
+            }
+        };
+        pull(aFrames - left);
+        viewModel.removeTracks({ trackPath(test::fixtureUrl(names[1])) });
+        EXPECT_TRUE(test::waitUntil([&] { return engine->pendingNextUrl() == test::fixtureUrl(names[2]); }))
+            << "c never queued to follow";
+        const std::size_t held = kDeviceFrames > left ? kDeviceFrames - left : 0;
+        const std::size_t cHalf = c.size() / 4;
+        pull(left + held + cHalf);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(viewModel.audio().elapsedSeconds(), static_cast<double>(cHalf) / kRate, 1.0 / kRate)
+            << "c's clock starts with its first frame";
+        pull(c.size() / 2 - cHalf + kRate / 10);
+        ASSERT_TRUE(test::waitUntil([&] { return viewModel.playlist().size() == 2; })) << "the removal never showed";
+        EXPECT_TRUE(viewModel.playlist()[1].isPlaying) << "c is the current entry";
+
+        std::vector<float> expected = a;
+        expected.insert(expected.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(held * 2));
+        expected.insert(expected.end(), c.begin(), c.end());
+        ASSERT_GE(heard.size(), expected.size());
+        std::size_t mismatches = 0;
+        std::size_t firstMismatch = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (heard[i] != expected[i] && mismatches++ == 0)
+                firstMismatch = i / 2;
+        }
+        EXPECT_EQ(mismatches, 0u) << "from frame " << firstMismatch << "; a ends at " << aFrames;
+        EXPECT_TRUE(std::all_of(heard.begin() + static_cast<std::ptrdiff_t>(expected.size()), heard.end(),
+            [](float sample) { return sample == 0.0f; }))
+            << "then silence";
+    }
 }
 
 } // namespace

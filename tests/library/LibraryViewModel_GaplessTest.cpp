@@ -187,18 +187,21 @@ TEST_F(LibraryViewModelGaplessTest, AFileOpenedInTheBackgroundIsQueuedOnlyWhileI
 
 // Queue [a playing, b, c] and b's removal asked for shortly before a ends, so that a ends before the removal is
 // shown: b never starts, neither queued behind a (nor while its file is still opening for that) nor by the
-// ordinary advance, and c plays on once the removal shows.
+// ordinary advance, and c plays on once the removal shows. Where b is queued already, it stays queued until c's
+// file is open and c then takes its place in one step: a's end never finds nothing queued.
 TEST_F(LibraryViewModelGaplessTest, AnEntryBeingRemovedNeverFollowsAndTheOneAfterItPlaysOn)
 {
     struct Case {
         const char* what;
         bool accept; // the engine takes the file to follow
         bool defer; // that file is still opening when the removal is asked for
+        bool deferNext; // b is queued, and c's file is still opening after the removal was asked for
     };
     const Case cases[] = {
-        { "queued behind the playing file", true, false },
-        { "its file still opening to be queued", true, true },
-        { "started by the ordinary advance", false, false },
+        { "queued behind the playing file", true, false, false },
+        { "queued, the file after it opening", true, false, true },
+        { "its file still opening to be queued", true, true, false },
+        { "started by the ordinary advance", false, false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,8 +212,16 @@ TEST_F(LibraryViewModelGaplessTest, AnEntryBeingRemovedNeverFollowsAndTheOneAfte
         vm.playItem(vm.playlist()[0].id(), true);
         ASSERT_EQ(pending(), c.accept && !c.defer ? QStringLiteral("b") : QString());
 
+        engine().deferPreschedules(c.defer || c.deferNext);
         vm.removeTracks({ m_files.filePath(QStringLiteral("b")) });
-        EXPECT_NE(pending(), QStringLiteral("b")) << "dropped when the removal is asked for";
+        if (c.deferNext) {
+            EXPECT_EQ(pending(), QStringLiteral("b")) << "queued until c's file is open";
+            tasks().runAll();
+            ASSERT_EQ(vm.playlist().size(), 2) << "the removal shows meanwhile";
+            EXPECT_EQ(pending(), QStringLiteral("b")) << "still queued until c's file is open";
+            ASSERT_TRUE(engine().openPreschedule());
+        }
+        EXPECT_NE(pending(), QStringLiteral("b")) << "dropped when the removal is asked for, or once c is open";
         if (c.defer)
             engine().openPreschedule();
         EXPECT_EQ(pending(), c.accept ? QStringLiteral("c") : QString()) << "the entry after it follows instead";

@@ -128,6 +128,31 @@ TEST_F(LibraryViewModelNowPlayingTest, TheShownEntryIsPublishedFromTheStartAndAf
     EXPECT_EQ(center().last().state, NowPlayingState::playing);
 }
 
+// Play, Pause and Stop from the controls while the file still opens: the stop drops that open, and the next Play
+// starts the entry afresh and plays it, as the window shows.
+TEST_F(LibraryViewModelNowPlayingTest, PlayAfterAStopDuringAnOpenStartsTheEntryAgain)
+{
+    LibraryViewModel& vm = launch();
+    vm.setPlaylist(queueOf({ QStringLiteral("a"), QStringLiteral("b") }));
+    engine().deferLoads(true);
+    EXPECT_EQ(commands().play(), RemoteCommandStatus::success);
+    EXPECT_EQ(commands().pause(), RemoteCommandStatus::success);
+    EXPECT_EQ(commands().stop(), RemoteCommandStatus::success);
+    EXPECT_FALSE(vm.isPlaying());
+    EXPECT_EQ(center().last().state, NowPlayingState::stopped);
+
+    engine().calls.clear();
+    EXPECT_EQ(commands().play(), RemoteCommandStatus::success);
+    EXPECT_EQ(engine().calls.value(0), QStringLiteral("load ") + m_files.filePath(QStringLiteral("a")))
+        << "the file is opened again";
+    EXPECT_TRUE(vm.isPlaying());
+    ASSERT_TRUE(engine().openLoad());
+    EXPECT_TRUE(engine().isPlaying());
+    EXPECT_TRUE(vm.isPlaying());
+    EXPECT_EQ(currentTitle(), QStringLiteral("a"));
+    EXPECT_EQ(center().last().state, NowPlayingState::playing);
+}
+
 // Volume, repeat and shuffle: published at start and on every change, whoever made it, and changed by the controls.
 TEST_F(LibraryViewModelNowPlayingTest, VolumeRepeatAndShuffleAreTheControlsToo)
 {

@@ -40,11 +40,14 @@ TEST_F(LibraryViewModelPlaybackTest, PlayPicksTheCurrentPlayableEntryElseTheFirs
         const char* name;
         int flagged; // -1: none
         bool flaggedMissing;
+        int removing; // the entry whose removal is being made; -1: none
         const char* expected;
     } cases[] = {
-        { "after the queue ended, the entry played last", 2, false, "c.flac" },
-        { "after a stop that cleared the flags", -1, false, "b.flac" },
-        { "the current entry went missing", 2, true, "b.flac" },
+        { "after the queue ended, the entry played last", 2, false, -1, "c.flac" },
+        { "after a stop that cleared the flags", -1, false, -1, "b.flac" },
+        { "the current entry went missing", 2, true, -1, "b.flac" },
+        { "the current entry is being removed", 2, false, 2, "b.flac" },
+        { "the first playable entry is being removed", -1, false, 1, "c.flac" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,6 +61,8 @@ TEST_F(LibraryViewModelPlaybackTest, PlayPicksTheCurrentPlayableEntryElseTheFirs
         if (c.flaggedMissing)
             unavailable.insert(trackPath(*queue[c.flagged].sourceURL()));
         vm.setUnavailablePaths(unavailable);
+        if (c.removing >= 0)
+            vm.removeTracks({ trackPath(*queue[c.removing].sourceURL()) }); // the removal shows later
         const qint64 playsBefore = plays(c.expected); // counts are kept from one launch to the next
 
         vm.togglePlayback();
@@ -143,6 +148,46 @@ TEST_F(LibraryViewModelPlaybackTest, PlayAndPauseAskedForWhileTheFileOpensAreKep
         EXPECT_EQ(transportCalls().last(), QStringLiteral("resume")) << "played on from its start";
         EXPECT_TRUE(engine().isPlaying());
         EXPECT_TRUE(vm.isPlaying());
+    }
+}
+
+// Queue [a, b, c], b damaged: a ends, and Play/Pause is pressed while b opens. b fails to open and the automatic
+// advance opens c in the state asked for last, not playing again of its own accord.
+TEST_F(LibraryViewModelPlaybackTest, TheStateAskedForWhileAFailingFileOpensHoldsForTheNextOne)
+{
+    for (const int presses : { 1, 2 }) {
+        SCOPED_TRACE(presses == 1 ? "Pause" : "Pause and Play again");
+        const bool playing = presses % 2 == 0;
+        LibraryViewModel& vm = launchPlaying(
+            { QStringLiteral("a.flac"), QStringLiteral("b.flac"), QStringLiteral("c.flac"), QStringLiteral("d.flac") });
+        engine().failLoad(url(QStringLiteral("b.flac")), QStringLiteral("Not an audio file."));
+        engine().deferLoads(true);
+        engine().endTrack();
+        ASSERT_EQ(currentTitle(), QStringLiteral("b.flac"));
+        for (int press = 0; press < presses; ++press)
+            vm.togglePlayback();
+        ASSERT_EQ(vm.isPlaying(), playing);
+
+        ASSERT_TRUE(engine().openLoad()); // b fails
+        EXPECT_EQ(currentTitle(), QStringLiteral("c.flac"));
+        EXPECT_EQ(vm.isPlaying(), playing) << "shown as asked while c opens";
+        engine().calls.clear();
+        ASSERT_TRUE(engine().openLoad());
+        EXPECT_EQ(transportCalls(),
+            QStringList { playing ? QStringLiteral("schedule 0 play") : QStringLiteral("schedule 0 paused") });
+        EXPECT_EQ(engine().isPlaying(), playing);
+        EXPECT_EQ(vm.isPlaying(), playing);
+        EXPECT_EQ(plays(QStringLiteral("b.flac")), 0);
+
+        // The state asked for belonged to that advance: after c's end, d plays.
+        if (!playing)
+            vm.togglePlayback();
+        ASSERT_TRUE(engine().isPlaying());
+        engine().endTrack();
+        EXPECT_EQ(currentTitle(), QStringLiteral("d.flac"));
+        EXPECT_TRUE(vm.isPlaying());
+        ASSERT_TRUE(engine().openLoad());
+        EXPECT_TRUE(engine().isPlaying());
     }
 }
 
