@@ -4,6 +4,7 @@
 #include "app/DropOverlay.h"
 #include "app/MaintenanceSheet.h"
 #include "app/SidebarView.h"
+#include "app/WindowOpacity.h"
 #include "browser/LibraryContentView.h"
 #include "browser/LibraryToolbar.h"
 #include "browser/TrackColumns.h"
@@ -246,9 +247,11 @@ void MainShellView::followFullPlayer()
     // shown only while the main window is.
     const bool show = m_library.showFullPlayer() && isVisible();
     m_fullPlayerFade->stop();
+    // Where no compositor draws the fade, the window comes and goes at once.
+    const bool fade = Motion::enabled() && WindowOpacity::isShown();
     if (show && !m_fullScreenPlayer->isVisible())
-        presentFullPlayer();
-    if (!Motion::enabled()) {
+        presentFullPlayer(fade);
+    if (!fade) {
         m_fullScreenPlayer->setWindowOpacity(1.0);
         m_fullScreenPlayer->setVisible(show);
         return;
@@ -260,10 +263,10 @@ void MainShellView::followFullPlayer()
     m_fullPlayerFade->start();
 }
 
-void MainShellView::presentFullPlayer()
+void MainShellView::presentFullPlayer(bool fade)
 {
     m_fullScreenPlayer->setScreen(screen());
-    m_fullScreenPlayer->setWindowOpacity(Motion::enabled() ? 0.0 : 1.0);
+    m_fullScreenPlayer->setWindowOpacity(fade ? 0.0 : 1.0);
     m_fullScreenPlayer->showFullScreen();
     m_fullScreenPlayer->raise();
     m_fullScreenPlayer->activateWindow();
