@@ -215,8 +215,11 @@ std::pair<int, int> gapsAroundTheDash(QWidget& row)
     }
     if (!dash)
         return { -1, -1 };
-    const QImage image = row.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const qreal scale = image.width() / qreal(row.width());
+    // The row's texts alone, on nothing.
+    QImage image(row.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const qreal scale = 1;
     const auto inked = [&image](int x) {
         for (int y = 0; y < image.height(); ++y) {
             if (qAlpha(image.pixel(x, y)) > 60)
