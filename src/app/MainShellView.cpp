@@ -275,6 +275,11 @@ void MainShellView::presentFullPlayer(bool fade)
 void MainShellView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The window's keys start in the library's column (its scrolling keys),
+    // not on the first button in the Tab order, which would take Space from
+    // Play/Pause. Tab passes the column by; a click gives it the keys again.
+    if (!window()->focusWidget())
+        m_content->scrollArea()->setFocus(Qt::OtherFocusReason);
     // Back with the main window, once that is on screen, so that it comes up over it.
     if (m_library.showFullPlayer() && !m_fullScreenPlayer->isVisible())
         QMetaObject::invokeMethod(this, &MainShellView::followFullPlayer, Qt::QueuedConnection);

@@ -301,6 +301,7 @@ TEST_F(MainShellViewTest, EscapeClosesTheFullScreenPlayerAtOnceWhereNoCompositor
     escape();
     EXPECT_FALSE(viewModel().showFullPlayer());
     EXPECT_FALSE(player->isVisible()) << "the player waited for a fade nobody sees";
+    EXPECT_DOUBLE_EQ(player->windowOpacity(), 1.0);
     main->activateWindow(); // a window manager's part
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
 
@@ -311,9 +312,8 @@ TEST_F(MainShellViewTest, EscapeClosesTheFullScreenPlayerAtOnceWhereNoCompositor
     shell()->finishTransitions();
     escape();
     EXPECT_FALSE(viewModel().showFullPlayer());
-    EXPECT_TRUE(player->isVisible()) << "fading out";
-    EXPECT_TRUE(test::waitUntil([player] { return player->windowOpacity() < 1.0; }));
     EXPECT_TRUE(test::waitUntil([player] { return !player->isVisible(); }));
+    EXPECT_DOUBLE_EQ(player->windowOpacity(), 0.0) << "it went without fading out";
 }
 
 // Tab goes round the window's controls: the library's and the panel's
@@ -340,6 +340,21 @@ TEST_F(MainShellViewTest, TabPassesTheScrollingColumnsBy)
              static_cast<QWidget*>(shell()->nowPlayingPanel()->scrollArea()) }) {
         EXPECT_FALSE(reached.contains(column)) << column->parentWidget()->metaObject()->className();
     }
+}
+
+// The main window opened afresh, with its import button for an empty library:
+// no button takes Space, which plays what is queued.
+TEST_F(MainShellViewTest, SpaceInTheNewlyOpenedMainWindowPlays)
+{
+    QTemporaryDir music;
+    const QString path = music.filePath(QStringLiteral("a.flac"));
+    QFile(path).open(QIODevice::WriteOnly); // the fake engine plays whatever file is there
+    viewModel().setPlaylist({ test::queueEntry(path, QStringLiteral("a.flac")) });
+    SceneWindow* main = showMain();
+    EXPECT_FALSE(AppCommands::isPressedBySpace(QApplication::focusWidget()));
+    QTest::keyClick(main->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(viewModel().isPlaying());
+    EXPECT_TRUE(panelsShown().empty()) << "Space pressed the import button";
 }
 
 TEST_F(MainShellViewTest, ThePanelSlidesOutAtTheRightEdgeAndTheBrowserWidens)
