@@ -6,6 +6,8 @@
 
 #include "AppFixture.h"
 
+#include "library/ViewModelRecords.h"
+
 #include "app/ColorWell.h"
 #include "app/MainShellView.h"
 #include "app/SegmentedPicker.h"
@@ -244,6 +246,7 @@ TEST_F(SettingsViewTest, TextsFollowTheLanguageInForce)
 TEST_F(SettingsViewTest, ALanguageChosenHereRewritesTheHerosTotalTimeAtOnce)
 {
     const QString id = Album::makeID(QStringLiteral("Long Album"), QStringLiteral("Artist"), QStringLiteral("local"));
+    viewModel().setTracks({ libraryTrack(QStringLiteral("/music/long/1.flac"), QStringLiteral("First")) });
     viewModel().setAlbums({ Album(id, QStringLiteral("Long Album"), QStringLiteral("Artist"), 2001, QString(), 12,
         L10n::albumDuration(65, ResolvedLanguage::english), 3900, QStringLiteral("FLAC"),
         { QColor(40, 70, 160), QColor(200, 120, 60) }, std::nullopt, std::nullopt) });
@@ -274,6 +277,7 @@ TEST_F(SettingsViewTest, ALanguageChosenHereRewritesTheHerosTotalTimeAtOnce)
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
         ASSERT_EQ(viewModel().languageSetting(), c.language);
         EXPECT_EQ(totalTime(), c.shown);
+        QApplication::processEvents(); // the layout the new texts ask for, before the window paints
         app().mainWindow()->grab().save(artifactPath(QStringLiteral("app/") + c.picture + QStringLiteral(".png")));
     }
 }
