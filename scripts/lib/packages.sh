@@ -3,7 +3,7 @@
 
 QUILLMERE_BUILD_PACKAGES=(
     g++ cmake ninja-build ccache pkg-config
-    qt6-base-dev qt6-svg-dev qt6-qpa-plugins
+    qt6-base-dev qt6-svg-dev qt6-qpa-plugins libxcb1-dev
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
     libpulse-dev libfftw3-dev
     fonts-material-design-icons-iconfont fonts-inter fonts-wqy-microhei

@@ -4,6 +4,7 @@
 #include "app/DropOverlay.h"
 #include "app/MaintenanceSheet.h"
 #include "app/SidebarView.h"
+#include "app/WindowOpacity.h"
 #include "browser/LibraryContentView.h"
 #include "browser/LibraryToolbar.h"
 #include "browser/TrackColumns.h"
@@ -270,9 +271,11 @@ void MainShellView::followFullPlayer()
     // shown only while the main window is.
     const bool show = m_library.showFullPlayer() && isVisible();
     m_fullPlayerFade->stop();
+    // Where no compositor draws the fade, the window comes and goes at once.
+    const bool fade = Motion::enabled() && WindowOpacity::isShown();
     if (show && !m_fullScreenPlayer->isVisible())
-        presentFullPlayer();
-    if (!Motion::enabled()) {
+        presentFullPlayer(fade);
+    if (!fade) {
         m_fullScreenPlayer->setWindowOpacity(1.0);
         m_fullScreenPlayer->setVisible(show);
         return;
@@ -284,10 +287,10 @@ void MainShellView::followFullPlayer()
     m_fullPlayerFade->start();
 }
 
-void MainShellView::presentFullPlayer()
+void MainShellView::presentFullPlayer(bool fade)
 {
     m_fullScreenPlayer->setScreen(screen());
-    m_fullScreenPlayer->setWindowOpacity(Motion::enabled() ? 0.0 : 1.0);
+    m_fullScreenPlayer->setWindowOpacity(fade ? 0.0 : 1.0);
     m_fullScreenPlayer->showFullScreen();
     m_fullScreenPlayer->raise();
     m_fullScreenPlayer->activateWindow();
@@ -296,6 +299,11 @@ void MainShellView::presentFullPlayer()
 void MainShellView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The window's keys start in the library's column (its scrolling keys),
+    // not on the first button in the Tab order, which would take Space from
+    // Play/Pause. Tab passes the column by; a click gives it the keys again.
+    if (!window()->focusWidget())
+        m_content->scrollArea()->setFocus(Qt::OtherFocusReason);
     // Back with the main window, once that is on screen, so that it comes up over it.
     if (m_library.showFullPlayer() && !m_fullScreenPlayer->isVisible())
         QMetaObject::invokeMethod(this, &MainShellView::followFullPlayer, Qt::QueuedConnection);

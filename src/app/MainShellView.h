@@ -25,8 +25,9 @@
 // it, and files opened with the application, go to the view model's import.
 //
 // Transitions: the panel slides in and out at the right edge (0.2 s), the
-// full-screen player's window fades (0.28 s), the wash and the bezel cross-fade their
-// colours (1.6 s). Nothing animates while nothing changes.
+// full-screen player's window fades (0.28 s) where a compositor draws the
+// fade and comes and goes at once elsewhere, the wash and the bezel
+// cross-fade their colours (1.6 s). Nothing animates while nothing changes.
 //
 // Thread: main thread.
 
@@ -116,7 +117,7 @@ private:
     void setDropTargeted(bool targeted);
     void followNowPlayingPanel();
     void followFullPlayer();
-    void presentFullPlayer();
+    void presentFullPlayer(bool fade);
     void updateToolbarReserve();
     void followColors();
     void placeOverlays();

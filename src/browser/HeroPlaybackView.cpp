@@ -2,6 +2,7 @@
 
 #include "browser/BrowserText.h"
 #include "browser/MetricPill.h"
+#include "library/AlbumBuilder.h"
 #include "theme/AlbumArtwork.h"
 #include "theme/ArtworkPlaceholder.h"
 #include "theme/BorderedButton.h"
@@ -145,7 +146,10 @@ void HeroPlaybackView::refresh()
         m_year->setTexts(uiText(m_library, L10nKey::year), QString::number(m_album->year()));
         m_tracks->setTexts(uiText(m_library, L10nKey::tracks), QString::number(m_album->trackCount()));
         m_totalTime->setVisible(m_album->totalSeconds() > 0);
-        m_totalTime->setTexts(uiText(m_library, L10nKey::totalTime), m_album->duration());
+        // Written in the language in force: the album's own text keeps the
+        // language of the last rebuild of the albums.
+        m_totalTime->setTexts(uiText(m_library, L10nKey::totalTime),
+            L10n::albumDuration(AlbumBuilder::wholeMinutes(m_album->totalSeconds()), m_library.resolvedLanguage()));
     }
 
     m_button->setText(uiText(m_library, playing ? L10nKey::pause : L10nKey::play));

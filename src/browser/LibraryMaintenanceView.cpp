@@ -2,6 +2,7 @@
 
 #include "browser/BrowserText.h"
 #include "browser/MaintenanceSection.h"
+#include "theme/BorderedButton.h"
 #include "theme/FittedLabel.h"
 #include "theme/Glyphs.h"
 #include "theme/PaintBands.h"
@@ -77,11 +78,11 @@ LibraryMaintenanceView::LibraryMaintenanceView(LibraryViewModel& library, QWidge
     auto* header = new QHBoxLayout;
     m_title = new FittedLabel({}, ThemeFonts::font(18, FontWeight::bold), AppTheme::primaryText());
     header->addWidget(m_title, 1);
-    m_done = new QPushButton;
-    m_done->setAutoDefault(false);
-    header->addWidget(m_done);
+    // In the bezel of the program's other buttons, not the platform style's.
+    m_done = new BorderedButton({}, {}, AppTheme::primaryText(), BorderedButton::Style::bordered);
+    header->addWidget(m_done, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    connect(m_done, &QPushButton::clicked, this, [this] { m_library.setShowMaintenance(false); });
+    connect(m_done, &QAbstractButton::clicked, this, [this] { m_library.setShowMaintenance(false); });
 
     m_clean = new SubtlePanel(CornerRadius::medium());
     auto* clean = new QHBoxLayout(m_clean);

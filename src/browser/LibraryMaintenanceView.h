@@ -26,12 +26,12 @@
 #include <optional>
 
 class QMessageBox;
-class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace quillmere {
 
+class BorderedButton;
 class FittedLabel;
 class LibraryViewModel;
 class MaintenanceSection;
@@ -59,7 +59,7 @@ public:
     // Where the duplicate groups come from: the view model's unless set.
     void setDuplicateGroupsSource(std::function<QList<QList<Track>>()> source);
 
-    QPushButton* doneButton() const { return m_done; }
+    BorderedButton* doneButton() const { return m_done; }
     bool isShowingClean() const;
     // The cards shown, in order.
     QList<MaintenanceSection*> sections() const;
@@ -119,7 +119,7 @@ private:
     QMessageBox* m_confirmation = nullptr;
 
     FittedLabel* m_title = nullptr;
-    QPushButton* m_done = nullptr;
+    BorderedButton* m_done = nullptr;
     SubtlePanel* m_clean = nullptr;
     FittedLabel* m_cleanText = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -72,7 +72,8 @@ void LibraryViewModel::finishImport(LibraryImporter::Batch batch, const QUrl& fi
     const ResolvedLanguage language = batch.language;
     const qsizetype skipped = batch.skipped;
     if (batch.filesRead == 0) {
-        showStatus(L10n::importResult(0, skipped, unnamed, language), false);
+        // Files left out for their names are a warning, whatever else was added.
+        showStatus(L10n::importResult(0, skipped, unnamed, language), unnamed > 0);
         if (const std::optional<qsizetype> first = m_queue.indexOfPath(trackPath(firstFile)))
             playItem(m_queue.at(*first).id(), true); // a pause when it is the entry playing
         finishImportJob();
@@ -91,7 +92,7 @@ void LibraryViewModel::finishImport(LibraryImporter::Batch batch, const QUrl& fi
         }
     }
     // Files that another import queued meanwhile count as skipped; files the cache could not serve count as neither.
-    showStatus(L10n::importResult(added.size(), skipped + served - added.size(), unnamed, language), false);
+    showStatus(L10n::importResult(added.size(), skipped + served - added.size(), unnamed, language), unnamed > 0);
     refreshAvailability();
     setDuplicateGroupCount(static_cast<int>(libraryIndex().duplicateGroups().size()));
     scanLoudnessIfNeeded();

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShortcut>
 
 #include <cmath>
 
@@ -44,6 +45,9 @@ public:
     {
         setFixedWidth(kTimeWidth);
         setCursor(Qt::PointingHandCursor);
+        // Clicked only: the window has no control that takes the keys, so
+        // Space stays Play/Pause here as in every window.
+        setFocusPolicy(Qt::NoFocus);
     }
 
     QSize sizeHint() const override { return QSize(kTimeWidth, int(std::ceil(TextFit::linesHeight(font(), 1)))); }
@@ -149,6 +153,8 @@ void FullScreenPlayerView::buildControls()
                 m_library.jumpToArtist(track->artist);
         },
         m_links);
+    // A cut name stays against the dash: what it gives up lies at its outer end.
+    m_artistLink->setTextAlignment(Qt::AlignRight);
     m_dash = new FittedLabel(
         QStringLiteral("—"), ThemeFonts::font(15, FontWeight::medium), AppTheme::tertiaryText(), m_links);
     // Long names give way around the dash; the dash itself stays whole.
@@ -226,8 +232,10 @@ void FullScreenPlayerView::buildControls()
     m_close->setFrameSide(30);
     m_close->setCircle(QColor(255, 255, 255, 20));
     m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_library.setShowFullPlayer(false); });
+    // Escape leaves at once, not after the moment a button's shortcut shows it pressed.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { m_library.setShowFullPlayer(false); });
 }
 
 FullScreenPlayerView::Column FullScreenPlayerView::column(int height, int blocksHeight)

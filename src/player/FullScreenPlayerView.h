@@ -11,6 +11,8 @@
 // of its operations; leaving is always showFullPlayer = false (the close
 // button, Escape, closing the window, either link). The only state of its
 // own is the disc's rotation, started afresh each time the window shows.
+// No control takes the keyboard focus, so the application's keys (Space for
+// Play/Pause first of all) work here as in every other window.
 //
 // Animation runs only while music plays and the window is shown: the disc
 // turns on a 30-frames-a-second timer (only the label's square repaints),

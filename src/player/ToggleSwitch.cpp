@@ -6,11 +6,34 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace quillmere {
 
 namespace {
 
 constexpr qreal kKnobInset = 2;
+// The white knob stands out on a track at least as dark as the default mint
+// accent (1.47 : 1); on a lighter track (a custom white or pale accent) the
+// knob is dark.
+constexpr qreal kWhiteKnobMinimumContrast = 1.4;
+
+qreal linear(qreal channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+// The relative luminance of an opaque sRGB colour (0 black ... 1 white).
+qreal luminance(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+bool takesWhiteKnob(const QColor& track)
+{
+    return (1.0 + 0.05) / (luminance(track) + 0.05) >= kWhiteKnobMinimumContrast;
+}
 
 } // namespace
 
@@ -30,7 +53,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
         painter.setOpacity(0.4);
     const QRectF track = QRectF(0, (height() - kHeight) / 2.0, kWidth, kHeight);
     const QPainterPath capsule = Shapes::capsule(track);
-    painter.fillPath(capsule, isChecked() ? AppTheme::accent() : QColor(255, 255, 255, 46));
+    const QColor fill = isChecked() ? AppTheme::accent() : QColor(255, 255, 255, 46);
+    painter.fillPath(capsule, fill);
     if (hasFocus()) { // reached with the keyboard; the knob lies over the ring
         FocusRing::paint(
             painter, [&](qreal inset) { return Shapes::capsule(track.adjusted(inset, inset, -inset, -inset)); });
@@ -38,7 +62,11 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const qreal knob = kHeight - 2 * kKnobInset;
     const qreal x = isChecked() ? track.right() - kKnobInset - knob : track.left() + kKnobInset;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isDown() ? QColor(225, 225, 225) : QColor(Qt::white));
+    // The faint off track lies on the dark window: only an accent can be too light for white.
+    if (!isChecked() || takesWhiteKnob(fill))
+        painter.setBrush(isDown() ? QColor(225, 225, 225) : QColor(Qt::white));
+    else
+        painter.setBrush(isDown() ? QColor(70, 72, 76) : QColor(34, 36, 39));
     painter.drawEllipse(QRectF(x, track.top() + kKnobInset, knob, knob));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // An on/off switch: a capsule (accent while on, a faint light fill while off)
-// with a round white knob at the end of the state. It is a checkable button:
+// with a round knob at the end of the state, white unless the accent is too
+// light for it (then dark). It is a checkable button:
 // clicking flips it and emits toggled().
 //
 // Thread: main thread.

@@ -44,6 +44,12 @@ void LinkText::setAction(std::function<void()> action)
     m_action = std::move(action);
 }
 
+void LinkText::setTextAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
 QSize LinkText::sizeHint() const
 {
     return { int(std::ceil(TextFit::naturalWidth(text(), m_font))), int(std::ceil(TextFit::linesHeight(m_font, 1))) };
@@ -63,7 +69,7 @@ void LinkText::paintEvent(QPaintEvent*)
     font.setUnderline(m_hovering);
     const TextFit::Fitted fitted = TextFit::fit(text(), font, width(), { .truncation = Qt::ElideMiddle });
     painter.setPen(m_hovering ? AppTheme::accent() : m_color.value());
-    TextFit::draw(painter, QRectF(rect()), fitted, font, Qt::AlignLeft | Qt::AlignVCenter);
+    TextFit::draw(painter, QRectF(rect()), fitted, font, m_alignment | Qt::AlignVCenter);
 }
 
 void LinkText::enterEvent(QEnterEvent* event)

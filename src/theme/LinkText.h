@@ -5,7 +5,9 @@
 // on one line, truncated in the middle when it does not fit. While the
 // pointer is over it, it turns to the theme's accent, underlined, and the
 // pointer becomes a pointing hand (Qt restores the previous cursor when the
-// pointer leaves, and when the widget goes away).
+// pointer leaves, and when the widget goes away). Given more room than its
+// text takes, the text keeps to the left unless set to keep to the right (a
+// name whose neighbour follows on its right stays against it when cut).
 //
 // Thread: main thread.
 
@@ -30,6 +32,9 @@ public:
     ThemeColor color() const { return m_color; }
     void setColor(ThemeColor color);
     void setAction(std::function<void()> action);
+    // Qt::AlignLeft (the default) or Qt::AlignRight.
+    void setTextAlignment(Qt::Alignment alignment);
+    Qt::Alignment textAlignment() const { return m_alignment; }
 
     bool isHovering() const { return m_hovering; }
 
@@ -47,6 +52,7 @@ private:
     QFont m_font;
     ThemeColor m_color;
     std::function<void()> m_action;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_hovering = false;
 };
 

@@ -14,7 +14,8 @@ ScrollColumn::ScrollColumn(QWidget* parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click gives the column the keys; Tab passes it by (it shows no focus of its own).
+    setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
 }

@@ -13,6 +13,7 @@
 #include "app/SettingsView.h"
 #include "browser/LibraryContentView.h"
 #include "browser/LibraryToolbar.h"
+#include "player/FullScreenPlayerView.h"
 #include "platform/DefaultsKeys.h"
 
 #include <QAction>
@@ -205,6 +206,32 @@ TEST_F(AppCommandsTest, ThePlaybackKeysPlayPauseSkipShuffleRepeatAndStepTheVolum
     EXPECT_NEAR(viewModel().volume(), 0.0, 1e-12);
     EXPECT_TRUE(pressRuns(main, C::decreaseVolume, Qt::Key_Down, Qt::ControlModifier));
     EXPECT_DOUBLE_EQ(viewModel().volume(), 0.0);
+}
+
+// The full-screen player, opened with its key and left with the keyboard in
+// it: Tab finds no control there to take Space, and Space plays and pauses as
+// in every window (the time beside the position stays as it was).
+TEST_F(AppCommandsTest, SpaceInTheFullScreenPlayerPlaysAndPausesAsInEveryWindow)
+{
+    QTemporaryDir music;
+    const QString path = music.filePath(QStringLiteral("a.flac"));
+    QFile(path).open(QIODevice::WriteOnly); // the fake engine plays whatever file is there
+    viewModel().setPlaylist({ test::queueEntry(path, QStringLiteral("a.flac")) });
+    SceneWindow* main = showMain();
+    ASSERT_TRUE(pressRuns(main, C::fullScreenPlayer, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier));
+    FullScreenPlayerView* player = app().mainShell()->fullScreenPlayer();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(player));
+    QTest::keyClick(player->windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "a control took the keys";
+
+    for (const bool playing : { true, false, true }) {
+        QSignalSpy triggered(action(C::playPause), &QAction::triggered);
+        QTest::keyClick(player->windowHandle(), Qt::Key_Space);
+        EXPECT_EQ(triggered.count(), 1);
+        EXPECT_EQ(viewModel().isPlaying(), playing);
+    }
+    EXPECT_FALSE(viewModel().showRemainingTime());
+    EXPECT_TRUE(player->isVisible());
 }
 
 TEST_F(AppCommandsTest, StateDependentTitlesFollowTheViewModelAtOnce)

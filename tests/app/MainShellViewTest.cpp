@@ -14,7 +14,9 @@
 #include "app/MaintenanceSheet.h"
 #include "app/SidebarView.h"
 #include "app/WindowChrome.h"
+#include "app/WindowOpacity.h"
 #include "browser/BrowseModeTabs.h"
+#include "browser/ImportStatusView.h"
 #include "browser/LibraryContentView.h"
 #include "browser/LibraryMaintenanceView.h"
 #include "browser/LibraryToolbar.h"
@@ -26,6 +28,7 @@
 #include "player/OutputMenuButton.h"
 #include "player/PlayerBar.h"
 #include "player/PlayerSlider.h"
+#include "player/StatusToast.h"
 #include "theme/AppTheme.h"
 #include "theme/CapsuleLabel.h"
 #include "theme/FittedLabel.h"
@@ -41,6 +44,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -341,6 +345,82 @@ TEST_F(MainShellViewTest, TheFullScreenPlayerGoesAndComesBackWithTheMainWindow)
     EXPECT_FALSE(player->isVisible());
 }
 
+// Escape in the full-screen player, as a user presses it: where no compositor
+// draws the window's fade (the offscreen platform has none) the player goes
+// at once; where one does, it fades out first.
+TEST_F(MainShellViewTest, EscapeClosesTheFullScreenPlayerAtOnceWhereNoCompositorDrawsItsFade)
+{
+    SceneWindow* main = showMain();
+    FullScreenPlayerView* player = shell()->fullScreenPlayer();
+    Motion::setEnabled(true); // the player fades wherever it can, as for a user
+    const auto open = [&] {
+        QTest::keyClick(main->windowHandle(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(player));
+    };
+    const auto escape = [&] { QTest::keyClick(player->windowHandle(), Qt::Key_Escape); };
+
+    ASSERT_FALSE(WindowOpacity::isShown()) << "the offscreen platform draws no window fades";
+    open();
+    EXPECT_DOUBLE_EQ(player->windowOpacity(), 1.0) << "shown whole at once";
+    escape();
+    EXPECT_FALSE(viewModel().showFullPlayer());
+    EXPECT_FALSE(player->isVisible()) << "the player waited for a fade nobody sees";
+    EXPECT_DOUBLE_EQ(player->windowOpacity(), 1.0);
+    main->activateWindow(); // a window manager's part
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+
+    // Under a compositor the same key fades the player out, then it goes.
+    WindowOpacity::setShownForTesting(true);
+    const auto askAgain = qScopeGuard([] { WindowOpacity::setShownForTesting(std::nullopt); });
+    open();
+    shell()->finishTransitions();
+    escape();
+    EXPECT_FALSE(viewModel().showFullPlayer());
+    EXPECT_TRUE(test::waitUntil([player] { return !player->isVisible(); }));
+    EXPECT_DOUBLE_EQ(player->windowOpacity(), 0.0) << "it went without fading out";
+}
+
+// Tab goes round the window's controls: the library's and the panel's
+// scrolling columns, which show no focus, are passed by.
+TEST_F(MainShellViewTest, TabPassesTheScrollingColumnsBy)
+{
+    QList<Track> tracks;
+    QList<QueueItem> queue;
+    for (int i = 0; i < 80; ++i) {
+        const QString path = QStringLiteral("/music/%1.flac").arg(i);
+        tracks << test::libraryTrack(path, QStringLiteral("Track %1").arg(i));
+        queue << test::queueEntry(path, QStringLiteral("Track %1").arg(i));
+    }
+    viewModel().setTracks(tracks);
+    viewModel().setPlaylist(queue);
+    SceneWindow* main = showMain();
+    QList<QWidget*> reached;
+    for (int press = 0; press < 30; ++press) {
+        QTest::keyClick(main->windowHandle(), Qt::Key_Tab);
+        if (QWidget* focus = QApplication::focusWidget(); focus && !reached.contains(focus))
+            reached << focus;
+    }
+    for (QWidget* column : { static_cast<QWidget*>(shell()->contentView()->scrollArea()),
+             static_cast<QWidget*>(shell()->nowPlayingPanel()->scrollArea()) }) {
+        EXPECT_FALSE(reached.contains(column)) << column->parentWidget()->metaObject()->className();
+    }
+}
+
+// The main window opened afresh, with its import button for an empty library:
+// no button takes Space, which plays what is queued.
+TEST_F(MainShellViewTest, SpaceInTheNewlyOpenedMainWindowPlays)
+{
+    QTemporaryDir music;
+    const QString path = music.filePath(QStringLiteral("a.flac"));
+    QFile(path).open(QIODevice::WriteOnly); // the fake engine plays whatever file is there
+    viewModel().setPlaylist({ test::queueEntry(path, QStringLiteral("a.flac")) });
+    SceneWindow* main = showMain();
+    EXPECT_FALSE(AppCommands::isPressedBySpace(QApplication::focusWidget()));
+    QTest::keyClick(main->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(viewModel().isPlaying());
+    EXPECT_TRUE(panelsShown().empty()) << "Space pressed the import button";
+}
+
 TEST_F(MainShellViewTest, ThePanelSlidesOutAtTheRightEdgeAndTheBrowserWidens)
 {
     showMain();
@@ -556,7 +636,11 @@ TEST_F(MainShellViewTest, FilesWhosePathsAreNotUtf8AreSaidToBeLeftOut)
         QApplication::sendEvent(shell(), &drop);
         EXPECT_TRUE(test::waitUntil([&] { return !viewModel().lastImportMessage().isEmpty(); }, 20000));
         EXPECT_EQ(viewModel().lastImportMessage(), c.inFolder);
-        EXPECT_FALSE(viewModel().statusIsError());
+        // What was added is no success of the whole: the files left out make it a warning.
+        EXPECT_TRUE(viewModel().statusIsError());
+        QApplication::processEvents();
+        EXPECT_EQ(shell()->contentView()->statusView()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+        EXPECT_TRUE(shell()->nowPlayingPanel()->toast()->isError());
         keep(QStringLiteral("unnamed-in-folder-") + suffix);
     }
     ASSERT_EQ(viewModel().tracks().size(), 1);

@@ -1,18 +1,28 @@
 // The settings window: every control writes its setting and the setting
 // survives a restart, the form follows settings changed elsewhere, the colour
 // wells come and go with "Custom", the preview's colour and state, texts in
-// both languages, and pictures of the form.
+// both languages, and pictures of the form. What the choices change elsewhere
+// at once: the hero's total time, the switches' knob on a light accent.
 
 #include "AppFixture.h"
 
+#include "library/ViewModelRecords.h"
+
 #include "app/ColorWell.h"
+#include "app/MainShellView.h"
 #include "app/SegmentedPicker.h"
 #include "app/SettingsView.h"
 #include "app/WindowTable.h"
+#include "browser/HeroPlaybackView.h"
+#include "browser/LibraryContentView.h"
+#include "browser/MetricPill.h"
 #include "platform/PreferredLanguages.h"
+#include "player/EQPopover.h"
+#include "player/PlayerBar.h"
 #include "player/SpectrumStrip.h"
 #include "player/ToggleSwitch.h"
 #include "theme/AppTheme.h"
+#include "theme/SymbolButton.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -229,6 +239,100 @@ TEST_F(SettingsViewTest, TextsFollowTheLanguageInForce)
     keep(QStringLiteral("settings-en"));
     viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
     keep(QStringLiteral("settings-zh"));
+}
+
+// A language chosen in the settings reaches the main window's hero at once,
+// the album's total time with its caption.
+TEST_F(SettingsViewTest, ALanguageChosenHereRewritesTheHerosTotalTimeAtOnce)
+{
+    const QString id = Album::makeID(QStringLiteral("Long Album"), QStringLiteral("Artist"), QStringLiteral("local"));
+    viewModel().setTracks({ libraryTrack(QStringLiteral("/music/long/1.flac"), QStringLiteral("First")) });
+    viewModel().setAlbums({ Album(id, QStringLiteral("Long Album"), QStringLiteral("Artist"), 2001, QString(), 12,
+        L10n::albumDuration(65, ResolvedLanguage::english), 3900, QStringLiteral("FLAC"),
+        { QColor(40, 70, 160), QColor(200, 120, 60) }, std::nullopt, std::nullopt) });
+    viewModel().setSelectedAlbumID(id);
+    showMain();
+    HeroPlaybackView* hero = app().mainShell()->contentView()->heroView();
+    const auto totalTime = [hero]() -> std::pair<QString, QString> {
+        QApplication::processEvents(); // the hero's queued refresh
+        const QList<MetricPill*> pills = hero->visiblePills();
+        if (pills.isEmpty())
+            return {};
+        return { pills.last()->label(), pills.last()->value() };
+    };
+    ASSERT_EQ(totalTime(), std::pair(QStringLiteral("Total Time"), QStringLiteral("1h 5m")));
+
+    const struct {
+        AppLanguage language;
+        std::pair<QString, QString> shown;
+        const char* picture;
+    } cases[] = {
+        { AppLanguage::simplifiedChinese, { QStringLiteral("总时长"), QStringLiteral("1 小时 5 分钟") }, "hero-total-time-zh" },
+        { AppLanguage::english, { QStringLiteral("Total Time"), QStringLiteral("1h 5m") }, "hero-total-time-en" },
+    };
+    for (const auto& c : cases) {
+        windows().open(Scene::settings);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(windows().window(Scene::settings)));
+        QRadioButton* button = settings().languageButton(c.language);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+        ASSERT_EQ(viewModel().languageSetting(), c.language);
+        EXPECT_EQ(totalTime(), c.shown);
+        QApplication::processEvents(); // the layout the new texts ask for, before the window paints
+        app().mainWindow()->grab().save(artifactPath(QStringLiteral("app/") + c.picture + QStringLiteral(".png")));
+    }
+}
+
+// The switches on a custom accent as light as white: the knob is dark then,
+// and stands out from the track; on the default mint it stays white.
+TEST_F(SettingsViewTest, TheSwitchesKnobStandsOutFromAWhiteAccent)
+{
+    const auto luminance = [](QColor color) {
+        const auto linear = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const auto contrast = [&](QColor a, QColor b) {
+        const qreal la = luminance(a);
+        const qreal lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    struct Seen {
+        QColor knob;
+        QColor track;
+    };
+    // The knob's middle and the track's far end of a switch that is on, as drawn.
+    const auto seen = [](ToggleSwitch* control, const QString& name) {
+        const QImage image = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        image.save(artifactPath(QStringLiteral("app/") + name + QStringLiteral(".png")));
+        const qreal scale = image.width() / qreal(control->width());
+        const int y = int(control->height() / 2.0 * scale);
+        return Seen { QColor(image.pixel(int((ToggleSwitch::kWidth - 9) * scale), y)),
+            QColor(image.pixel(int(6 * scale), y)) };
+    };
+
+    QTest::mouseClick(settings().soundCheckSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(settings().soundCheckSwitch()->isChecked());
+    const Seen mint = seen(settings().soundCheckSwitch(), QStringLiteral("switch-on-mint"));
+    EXPECT_EQ(mint.knob, QColor(Qt::white));
+
+    choose(settings().accentColorPicker(), int(caseIndex(SpectrumTintMode::custom)));
+    pickColor(settings().accentColorWell(), QColor(Qt::white));
+    ASSERT_EQ(viewModel().customThemeAccent(), QColor(Qt::white));
+    const Seen white = seen(settings().soundCheckSwitch(), QStringLiteral("switch-on-white"));
+    EXPECT_GE(contrast(white.knob, white.track), 3.0) << white.knob.name().toStdString() << " on "
+                                                      << white.track.name().toStdString();
+
+    // The equalizer's switch in its popover, opened from the player bar.
+    viewModel().setEqEnabled(true);
+    showMain();
+    PlayerBar* bar = app().mainShell()->playerBar();
+    QTest::mouseClick(bar->equalizerButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([bar] { return bar->equalizerPopover() && bar->equalizerPopover()->isVisible(); }));
+    ToggleSwitch* equalizer = bar->equalizerPopover()->enabledSwitch();
+    ASSERT_TRUE(equalizer->isChecked());
+    const Seen eq = seen(equalizer, QStringLiteral("equalizer-switch-on-white"));
+    EXPECT_GE(contrast(eq.knob, eq.track), 3.0) << eq.knob.name().toStdString() << " on "
+                                                << eq.track.name().toStdString();
+    bar->equalizerPopover()->grab().save(artifactPath(QStringLiteral("app/equalizer-popover-white-accent.png")));
 }
 
 } // namespace

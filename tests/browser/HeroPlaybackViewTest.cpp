@@ -66,25 +66,25 @@ TEST_F(HeroPlaybackViewTest, ShowsEachStateOfTrackAlbumAndPlayingInBothLanguages
         { "playing", true, true, true, AppLanguage::english, QStringLiteral("NOW PLAYING"), QStringLiteral("play.fill"),
             QStringLiteral("So What"), QStringLiteral("Miles Davis"), QStringLiteral("Kind of Blue"),
             QStringLiteral("Pause"), QStringLiteral("pause.fill"),
-            { QStringLiteral("Year=1959"), QStringLiteral("Tracks=5"), QStringLiteral("Total Time=45:42") } },
+            { QStringLiteral("Year=1959"), QStringLiteral("Tracks=5"), QStringLiteral("Total Time=46 min") } },
         { "paused", true, true, false, AppLanguage::english, QStringLiteral("NOT PLAYING"),
             QStringLiteral("pause.fill"), QStringLiteral("So What"), QStringLiteral("Miles Davis"),
             QStringLiteral("Kind of Blue"), QStringLiteral("Play"), QStringLiteral("play.fill"),
-            { QStringLiteral("Year=1959"), QStringLiteral("Tracks=5"), QStringLiteral("Total Time=45:42") } },
+            { QStringLiteral("Year=1959"), QStringLiteral("Tracks=5"), QStringLiteral("Total Time=46 min") } },
         { "track without albums", true, false, false, AppLanguage::english, QStringLiteral("NOT PLAYING"),
             QStringLiteral("pause.fill"), QStringLiteral("So What"), QStringLiteral("Miles Davis"),
             QStringLiteral("Kind of Blue"), QStringLiteral("Play"), QStringLiteral("play.fill"), {} },
         { "album only", false, true, false, AppLanguage::english, QStringLiteral("NOT PLAYING"),
             QStringLiteral("pause.fill"), QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis"), {},
             QStringLiteral("Play"), QStringLiteral("play.fill"),
-            { QStringLiteral("Year=1959"), QStringLiteral("Tracks=5"), QStringLiteral("Total Time=45:42") } },
+            { QStringLiteral("Year=1959"), QStringLiteral("Tracks=5"), QStringLiteral("Total Time=46 min") } },
         { "nothing", false, false, false, AppLanguage::english, QStringLiteral("NOT PLAYING"),
             QStringLiteral("pause.fill"), QStringLiteral("Not Playing"), {}, {}, QStringLiteral("Play"),
             QStringLiteral("play.fill"), {} },
         { "playing, Chinese", true, true, true, AppLanguage::simplifiedChinese, QStringLiteral("正在播放"),
             QStringLiteral("play.fill"), QStringLiteral("So What"), QStringLiteral("Miles Davis"),
             QStringLiteral("Kind of Blue"), QStringLiteral("暂停"), QStringLiteral("pause.fill"),
-            { QStringLiteral("年份=1959"), QStringLiteral("歌曲=5"), QStringLiteral("总时长=45:42") } },
+            { QStringLiteral("年份=1959"), QStringLiteral("歌曲=5"), QStringLiteral("总时长=46 分钟") } },
         { "nothing, Chinese", false, false, false, AppLanguage::simplifiedChinese, QStringLiteral("未在播放"),
             QStringLiteral("pause.fill"), QStringLiteral("未在播放"), {}, {}, QStringLiteral("播放"),
             QStringLiteral("play.fill"), {} },
@@ -135,6 +135,8 @@ TEST_F(HeroPlaybackViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhole)
     keepBrowserImage(renderView(hero()), QStringLiteral("hero-long-names"));
 }
 
+// The total time is written from the album's seconds in the language in force,
+// not taken from the album's duration text, which keeps the language of its making.
 TEST_F(HeroPlaybackViewTest, FiguresFollowTheAlbumsYearAndTotalSecondsNotItsDurationText)
 {
     struct Case {
@@ -144,8 +146,8 @@ TEST_F(HeroPlaybackViewTest, FiguresFollowTheAlbumsYearAndTotalSecondsNotItsDura
         QStringList pills;
     } const cases[] = {
         { "year and time", 2019, 600,
-            { QStringLiteral("Year=2019"), QStringLiteral("Tracks=5"), QStringLiteral("Total Time=45:42") } },
-        { "no year", 0, 600, { QStringLiteral("Tracks=5"), QStringLiteral("Total Time=45:42") } },
+            { QStringLiteral("Year=2019"), QStringLiteral("Tracks=5"), QStringLiteral("Total Time=10 min") } },
+        { "no year", 0, 600, { QStringLiteral("Tracks=5"), QStringLiteral("Total Time=10 min") } },
         { "no seconds, a duration text all the same", 2019, 0,
             { QStringLiteral("Year=2019"), QStringLiteral("Tracks=5") } },
         { "neither", 0, 0, { QStringLiteral("Tracks=5") } },

@@ -459,6 +459,31 @@ TEST_F(LibraryMaintenanceViewTest, CloudCardIsBusyWhileDownloadsRunAndDoneCloses
     EXPECT_FALSE(viewModel().showMaintenance());
 }
 
+// "Done" wears the bezel of the program's other buttons, in both languages:
+// drawn as a bordered button of the same text is, not in the platform style.
+TEST_F(LibraryMaintenanceViewTest, DoneLooksLikeTheProgramsOtherButtons)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        settle();
+        QAbstractButton* done = view().doneButton();
+        BorderedButton reference(
+            done->text(), {}, AppTheme::primaryText(), BorderedButton::Style::bordered, done->parentWidget());
+        reference.setGeometry(done->geometry());
+        reference.show();
+        done->clearFocus(); // the view alone is a window, and its first control took the focus
+        EXPECT_EQ(done->size(), reference.sizeHint());
+        const QImage drawn = done->grab().toImage();
+        const QImage expected = reference.grab().toImage();
+        EXPECT_EQ(drawn, expected) << "Done is drawn in another style";
+        if (drawn != expected) {
+            drawn.save(artifactPath(QStringLiteral("browser/maintenance-done-drawn.png")));
+            expected.save(artifactPath(QStringLiteral("browser/maintenance-done-expected.png")));
+        }
+        keep(QStringLiteral("maintenance-clean-") + (language == AppLanguage::english ? "en" : "zh"));
+    }
+}
+
 TEST_F(LibraryMaintenanceViewTest, ReadsTheGroupsOncePerOpeningAndAgainAfterALibraryChange)
 {
     setGroups(duplicateGroups(2));

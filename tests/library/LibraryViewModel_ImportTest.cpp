@@ -327,7 +327,10 @@ TEST_F(LibraryViewModelImportTest, BadFilesAndFoldersNeitherHangNorLoseTheGoodOn
     EXPECT_EQ(listed.size(), 4) << "the pipe, the empty and the noisy file are listed with file-name texts; the name "
                                    "that is not UTF-8 is left out: "
                                 << listed.join(", ").toStdString();
-    EXPECT_FALSE(vm.statusIsError());
+    // The file left out for its name makes the result a warning, though the others were added.
+    EXPECT_TRUE(vm.lastImportMessage().endsWith(QStringLiteral("1 file not added: its path is not valid UTF-8")))
+        << vm.lastImportMessage().toStdString();
+    EXPECT_TRUE(vm.statusIsError());
     for (const Track& track : vm.tracks())
         EXPECT_FALSE(track.title.isEmpty());
 }

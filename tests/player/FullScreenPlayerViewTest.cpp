@@ -203,19 +203,71 @@ TEST_F(FullScreenPlayerViewTest, EntryShowsTitleLinksAndTheQualityCapsuleOnlyWhe
     EXPECT_FALSE(view().signalCapsule()->isVisible());
 }
 
-// A long artist beside a long album: the names give way, the dash between them stays whole.
-TEST_F(FullScreenPlayerViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhole)
+// The empty columns on either side of the dash as the links row draws them:
+// from the artist's last ink to the dash's first, and from the dash's last to
+// the album's first, in logical pixels.
+std::pair<int, int> gapsAroundTheDash(QWidget& row)
 {
-    const QString artist = QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble");
+    const FittedLabel* dash = nullptr;
+    for (const FittedLabel* label : row.findChildren<FittedLabel*>()) {
+        if (label->text() == QStringLiteral("—"))
+            dash = label;
+    }
+    if (!dash)
+        return { -1, -1 };
+    // The row's texts alone, on nothing.
+    QImage image(row.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const qreal scale = 1;
+    const auto inked = [&image](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 60)
+                return true;
+        }
+        return false;
+    };
+    int first = int(dash->x() * scale);
+    while (first < image.width() && !inked(first))
+        ++first;
+    int last = int((dash->x() + dash->width()) * scale) - 1;
+    while (last > first && !inked(last))
+        --last;
+    int before = int(dash->x() * scale) - 1;
+    while (before >= 0 && !inked(before))
+        --before;
+    int after = int((dash->x() + dash->width()) * scale);
+    while (after < image.width() && !inked(after))
+        ++after;
+    return { int(std::lround((first - 1 - before) / scale)), int(std::lround((after - last - 1) / scale)) };
+}
+
+// Long names beside each other: they give way, the dash between them stays
+// whole, and a cut artist keeps to the dash as the album does.
+TEST_F(FullScreenPlayerViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWholeWithEvenRoomOnBothSides)
+{
     const QString album = QStringLiteral("Complete Recordings of the Late Symphonies and Concertos, Volume Two");
-    viewModel().setPlaylist(
-        { test::queueEntry(QStringLiteral("/music/long.flac"), QStringLiteral("Adagio"), album, artist, true) });
-    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
-        viewModel().setLanguageSetting(language);
-        show();
-        EXPECT_TRUE(test::labelShowsWhole(*view().linksRow(), QStringLiteral("—")));
-        EXPECT_LT(view().artistLink()->width(), view().artistLink()->sizeHint().width()) << "the names gave way";
-        keep(QStringLiteral("long-names-") + (language == AppLanguage::english ? "en" : "zh"));
+    const QString artists[] = {
+        QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble"),
+        QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"),
+        QStringLiteral("维也纳爱乐乐团与维也纳国家歌剧院合唱团及独唱家们联合演出"),
+    };
+    int picture = 0;
+    for (const QString& artist : artists) {
+        viewModel().setPlaylist(
+            { test::queueEntry(QStringLiteral("/music/long.flac"), QStringLiteral("Adagio"), album, artist, true) });
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+            SCOPED_TRACE(artist.toStdString());
+            viewModel().setLanguageSetting(language);
+            show();
+            EXPECT_TRUE(test::labelShowsWhole(*view().linksRow(), QStringLiteral("—")));
+            EXPECT_LT(view().artistLink()->width(), view().artistLink()->sizeHint().width()) << "the names gave way";
+            const auto [before, after] = gapsAroundTheDash(*view().linksRow());
+            ASSERT_GE(before, 0);
+            EXPECT_LE(std::abs(before - after), 3) << before << " px before the dash, " << after << " after";
+            if (picture++ < 2)
+                keep(QStringLiteral("long-names-") + (language == AppLanguage::english ? "en" : "zh"));
+        }
     }
 }
 
