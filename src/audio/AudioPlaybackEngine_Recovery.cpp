@@ -58,6 +58,15 @@ EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
     return EngineStatus::success();
 }
 
+void AudioPlaybackEngine::followDefaultDevice()
+{
+    m_defaultChangePosted.store(false);
+    if (!m_output->isAwayFromDefault())
+        return;
+    qCInfo(lcAudio, "the system default output changed; switching to it");
+    (void)setOutputDevice(0);
+}
+
 void AudioPlaybackEngine::onOutputFault()
 {
     // Several reports of one failure (the stream and its connection) make one change.
@@ -72,18 +81,22 @@ void AudioPlaybackEngine::handleConfigurationChange()
     m_faultPosted.store(false);
     m_recoveryTimer.stop();
     m_recoveryAttempt = 0;
-    // The output stopped underneath: the engine counts as stopped until playing starts it again.
+    // Where the stream still plays (its sink was suspended under it, say), the sound goes out over a fade
+    // first, as at a pause. Then the engine counts as stopped until playing starts it again.
+    const std::optional<double> fadedAt = fadeOutAndWait();
     stopOutput();
     if (!m_file)
         return;
+    if (fadedAt)
+        m_lastValidElapsed = *fadedAt;
     qCInfo(lcAudio, "the sound output changed underneath; playing on from %.3f s", m_lastValidElapsed);
-    recoverPlayback();
+    recoverPlayback(fadedAt);
 }
 
-void AudioPlaybackEngine::recoverPlayback()
+void AudioPlaybackEngine::recoverPlayback(std::optional<double> from)
 {
     // The output that failed was cut off where it stood; the new one does not set in at full level.
-    const EngineStatus status = schedule(elapsedSeconds(), m_isPlaying, true);
+    const EngineStatus status = schedule(from.value_or(elapsedSeconds()), m_isPlaying, true);
     if (status) {
         m_recoveryAttempt = 0;
         if (onGraphRebuilt)
