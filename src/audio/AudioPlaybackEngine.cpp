@@ -413,7 +413,8 @@ void AudioPlaybackEngine::waitUntilHeard(std::int64_t ringFrame)
         return;
     const std::optional<std::int64_t> played = m_output->playedFrames();
     const std::int64_t ahead = std::max<std::int64_t>(0, ringFrame - played.value_or(ringFrame));
-    QDeadlineTimer deadline(std::min<std::int64_t>(1000, ahead * 1000 / m_outputFormat.sampleRate + 100));
+    // With time to spare for a busy machine, where the server's report comes late.
+    QDeadlineTimer deadline(std::min<std::int64_t>(1500, ahead * 1000 / m_outputFormat.sampleRate + 400));
     while (!deadline.hasExpired()) {
         const std::optional<std::int64_t> estimated = m_output->playedFrames();
         if (estimated && *estimated >= ringFrame) {

@@ -156,7 +156,7 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     for (int attempt = 0; attempt < 3; ++attempt) {
         from = replaceableQueued(true);
         if (!from)
-            return std::nullopt;
+            return fadeOutAtWriteHead(frames);
         fadeEnd = std::min(*from + frames, m_historyEnd);
         replayThroughControls(*from, fadeEnd);
         const std::optional<std::int64_t> now = m_sink.changeableFrom();
@@ -177,6 +177,29 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     }
     m_sink.replace(*from, m_replayed.data(), static_cast<int>(m_historyEnd - *from));
     return fadeEnd;
+}
+
+std::optional<std::int64_t> RenderThread::fadeOutAtWriteHead(int frames)
+{
+    // Only where the queue could be replaced if it reached far enough: an output that replaces what it queued,
+    // running, with the history in step with the ring.
+    if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition()
+        || !m_sink.replaceableFrom() || m_ring->writableFrames() < m_graph.maxOutputFrames())
+        return std::nullopt;
+    const std::int64_t at = m_ring->writePosition();
+    const RenderGraph::Block block = m_graph.render();
+    if (block.playerStarted)
+        playerStartedAt(at + block.playerStartOffset);
+    const int channels = m_graph.outputFormat().channelCount;
+    // The output as rendered, and what the mixer gave (the history), both taken out to silence over the fade.
+    auto* output = const_cast<float*>(block.output);
+    auto* mixed = const_cast<float*>(block.mixed);
+    GainStage::fade(output, block.frames, channels, 0, frames, false);
+    GainStage::fade(mixed, block.frames, channels, 0, frames, false);
+    m_ring->write(output, block.frames);
+    remember(at, mixed, block.frames);
+    m_sink.producerWrote();
+    return at + std::min(frames, block.frames);
 }
 
 std::optional<std::int64_t> RenderThread::rewritableFrom()

@@ -58,8 +58,8 @@ public:
     // through the controls as they are now, and hands it to the sink in place of what it queued.
     void replaceQueued();
     // The same, taking that audio out to silence over the given frames, and silence after them, from where a
-    // change of course can go in; returns the ring frame where the silence starts, or none where nothing
-    // queued can be replaced.
+    // change of course can go in (where the queue does not reach that far, the next block rendered fades
+    // out); returns the ring frame where the silence starts, or none where nothing queued can be replaced.
     std::optional<std::int64_t> fadeOutQueued(int frames);
     // The first ring frame from which the audio queued towards the listener can still be rendered anew
     // (jump(), join()), a change of course; none when nothing can be (the output cannot replace what it
@@ -114,6 +114,10 @@ private:
     // The first ring frame of the queued audio that can be replaced (for a change of course: changed, see
     // AudioSink::changeableFrom()), where there is any.
     std::optional<std::int64_t> replaceableQueued(bool changeOfCourse);
+    // Where nothing queued lies far enough ahead of the listener to be replaced (a busy machine let the queue run
+    // low): renders the next block taken out to silence over the frames and adds it to the ring; the ring frame
+    // where the silence starts, or none.
+    std::optional<std::int64_t> fadeOutAtWriteHead(int frames);
     // Plays the history of ring frames [from, to) through the controls as they are now, into m_replayed.
     void replayThroughControls(std::int64_t from, std::int64_t to);
     // Renders the player from the ring frame on over what was queued (see jump() and join()).
