@@ -235,8 +235,7 @@ private:
     // Device switches and output faults (AudioPlaybackEngine_Recovery.cpp).
     void onOutputFault(); // the output's thread
     void handleConfigurationChange();
-    // Schedules the file again from `from` (else from where it was heard), retrying where that fails.
-    void recoverPlayback(std::optional<double> from = std::nullopt);
+    void recoverPlayback();
     void adoptOutputFormat();
 
     SpectrumModel* m_spectrum;

@@ -81,22 +81,18 @@ void AudioPlaybackEngine::handleConfigurationChange()
     m_faultPosted.store(false);
     m_recoveryTimer.stop();
     m_recoveryAttempt = 0;
-    // Where the stream still plays (its sink was suspended under it, say), the sound goes out over a fade
-    // first, as at a pause. Then the engine counts as stopped until playing starts it again.
-    const std::optional<double> fadedAt = fadeOutAndWait();
+    // The output stopped underneath: the engine counts as stopped until playing starts it again.
     stopOutput();
     if (!m_file)
         return;
-    if (fadedAt)
-        m_lastValidElapsed = *fadedAt;
     qCInfo(lcAudio, "the sound output changed underneath; playing on from %.3f s", m_lastValidElapsed);
-    recoverPlayback(fadedAt);
+    recoverPlayback();
 }
 
-void AudioPlaybackEngine::recoverPlayback(std::optional<double> from)
+void AudioPlaybackEngine::recoverPlayback()
 {
     // The output that failed was cut off where it stood; the new one does not set in at full level.
-    const EngineStatus status = schedule(from.value_or(elapsedSeconds()), m_isPlaying, true);
+    const EngineStatus status = schedule(elapsedSeconds(), m_isPlaying, true);
     if (status) {
         m_recoveryAttempt = 0;
         if (onGraphRebuilt)
