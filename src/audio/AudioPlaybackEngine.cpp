@@ -61,6 +61,13 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
         *m_output);
     m_output->onPlayed = [this] { checkEndMarks(); };
     m_output->onFault = [this] { onOutputFault(); };
+    m_output->onDefaultChanged = [this] {
+        // Several server events in a row make one look at the default.
+        if (m_defaultChangePosted.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this, [this] { followDefaultDevice(); }, Qt::QueuedConnection);
+    };
 
     m_endMarkTimer.setSingleShot(true);
     connect(&m_endMarkTimer, &QTimer::timeout, this, &AudioPlaybackEngine::checkEndMarks);
@@ -254,6 +261,7 @@ void AudioPlaybackEngine::unload()
     m_segmentStartFrame = 0;
     m_lastValidElapsed = 0;
     m_isPlaying = false;
+    m_pausedAt.reset();
 }
 
 void AudioPlaybackEngine::setEQ(bool enabled, const QList<double>& gains, double preamp)
@@ -430,7 +438,8 @@ void AudioPlaybackEngine::waitUntilHeard(std::int64_t ringFrame)
         return;
     const std::optional<std::int64_t> played = m_output->playedFrames();
     const std::int64_t ahead = std::max<std::int64_t>(0, ringFrame - played.value_or(ringFrame));
-    QDeadlineTimer deadline(std::min<std::int64_t>(1000, ahead * 1000 / m_outputFormat.sampleRate + 100));
+    // With time to spare for a busy machine, where the server's report comes late.
+    QDeadlineTimer deadline(std::min<std::int64_t>(1500, ahead * 1000 / m_outputFormat.sampleRate + 400));
     while (!deadline.hasExpired()) {
         const std::optional<std::int64_t> estimated = m_output->playedFrames();
         if (estimated && *estimated >= ringFrame) {
@@ -442,19 +451,20 @@ void AudioPlaybackEngine::waitUntilHeard(std::int64_t ringFrame)
     }
 }
 
-std::optional<std::int64_t> AudioPlaybackEngine::fadeOutQueued(const std::function<void()>& then)
+std::optional<std::int64_t> AudioPlaybackEngine::fadeOutQueued(
+    const std::function<void(std::int64_t silenceFrom)>& then)
 {
     std::optional<std::int64_t> silenceFrom;
     const int frames = fadeFrames();
     m_render->run([&] {
         silenceFrom = m_render->fadeOutQueued(frames);
         if (silenceFrom)
-            then();
+            then(*silenceFrom);
     });
     return silenceFrom;
 }
 
-bool AudioPlaybackEngine::windDown(std::uint64_t generation)
+bool AudioPlaybackEngine::windDown(std::uint64_t generation, std::optional<double>* fadedAt)
 {
     if (m_windDownEnd) {
         m_render->run([&] { m_render->beginGeneration(generation); });
@@ -462,7 +472,10 @@ bool AudioPlaybackEngine::windDown(std::uint64_t generation)
     }
     if (!canRewriteQueue())
         return false;
-    const std::optional<std::int64_t> silenceFrom = fadeOutQueued([&] {
+    const std::optional<std::int64_t> silenceFrom = fadeOutQueued([&](std::int64_t end) {
+        // Read while the player's start is still that of the schedule playing (this thread waits meanwhile).
+        if (fadedAt)
+            *fadedAt = secondsAt(end);
         // Only silence follows: nothing of the resampler's held audio either.
         m_render->graph().player().clear();
         m_render->graph().reset();
@@ -505,7 +518,7 @@ std::optional<double> AudioPlaybackEngine::fadeOutAndWait()
 {
     if (!canRewriteQueue())
         return std::nullopt;
-    const std::optional<std::int64_t> silenceFrom = fadeOutQueued([this] {
+    const std::optional<std::int64_t> silenceFrom = fadeOutQueued([this](std::int64_t) {
         // Nothing after the silence either, however late the output stops.
         m_render->graph().player().setPlaying(false);
         m_render->graph().reset();
@@ -539,7 +552,25 @@ EngineStatus AudioPlaybackEngine::startEngineIfNeeded()
 
 void AudioPlaybackEngine::pause()
 {
-    // The output stops consuming first, so that what the ring holds continues seamlessly on resume.
+    // What shows the play state changes at once; the sound goes out over a fade from where the output can
+    // still replace it, and the output stops once that was heard (windDown()). The player is emptied: resume()
+    // schedules the file again from the end of the fade, with the file queued behind it.
+    if (m_isPlaying && m_file && !m_windDownEnd) {
+        std::optional<double> fadedAt;
+        const std::uint64_t generation = m_scheduleGeneration + 1;
+        if (windDown(generation, &fadedAt)) {
+            m_scheduleGeneration = generation;
+            const double at = fadedAt.value_or(m_lastValidElapsed);
+            m_pausedAt = at;
+            m_segmentStartFrame = static_cast<std::int64_t>(at * m_file->format().sampleRate);
+            m_chainPriorSeconds = 0;
+            m_lastValidElapsed = at;
+            m_isPlaying = false;
+            return;
+        }
+    }
+    // An output that cannot replace what it queued stops consuming first, so that what the ring holds
+    // continues seamlessly on resume.
     stopOutput();
     m_render->run([this] { m_render->graph().player().setPlaying(false); });
     m_isPlaying = false;
@@ -547,6 +578,10 @@ void AudioPlaybackEngine::pause()
 
 EngineStatus AudioPlaybackEngine::resume()
 {
+    if (m_pausedAt) {
+        const double at = *m_pausedAt;
+        return schedule(at, true, true, true);
+    }
     if (!m_scheduled)
         return EngineStatus::success(); // nothing to play on: the player is not started for silence
     if (EngineStatus status = openOutput(); !status)

@@ -21,13 +21,16 @@
 // the audio queued after it, as long as the listener has not reached it; a
 // pending file dropped at that point is taken out the same way.
 //
-// Nothing stops at full level. A stop (unload) while playing takes the audio
-// queued towards the listener out to silence from where it can still be
-// replaced, and lets the output play that out before it stops; a file
-// scheduled meanwhile (a change of track) goes in right after the fade, on
-// the same stream. A device switch fades the old output out the same way,
-// waits until that was heard, and brings the new one in from the end of the
-// fade.
+// Nothing stops or starts at full level. A stop (unload) while playing takes
+// the audio queued towards the listener out to silence from where it can
+// still be replaced, and lets the output play that out before it stops; a
+// file scheduled meanwhile (a change of track) goes in right after the fade,
+// on the same stream. A pause does the same, keeping the file, its position
+// at the end of the fade and the file queued behind it; resume() schedules
+// the file again from there, rising from silence. A device switch fades the
+// old output out the same way, waits until that was heard, and brings the
+// new one in from the end of the fade. Following the system default, the
+// engine switches the same way when the default becomes another device.
 
 #include "audio/AudioFormat.h"
 #include "audio/BackgroundLoading.h"
@@ -152,6 +155,9 @@ public:
     // stops, so that a file started meanwhile follows the fade on the same stream.
     static constexpr int kWindDownMs = 500;
 
+    // The output plays out a fade (of a stop or a pause) before it stops (for tests).
+    bool isWindingDown() const { return m_windDownEnd.has_value(); }
+
     // The file queued behind the current one (none when nothing is pending).
     std::optional<QUrl> pendingNextUrl() const;
     // How many next files were joined over audio already rendered after the current one (for tests and
@@ -182,15 +188,19 @@ private:
     // Output frames a fade takes.
     int fadeFrames() const;
     // Fades what the output queued out from where it can still be replaced; `then` runs on the render thread
-    // right after, only when the fade was made. The ring frame from which silence is queued, or none.
-    std::optional<std::int64_t> fadeOutQueued(const std::function<void()>& then);
+    // right after, with the ring frame from which silence is queued, only when the fade was made. That frame,
+    // or none.
+    std::optional<std::int64_t> fadeOutQueued(const std::function<void(std::int64_t silenceFrom)>& then);
     // Blocks until the listener has heard up to the ring frame (an output with a clock), or for about as
     // long as that should take.
     void waitUntilHeard(std::int64_t ringFrame);
     // While playing on an output that replaces what it queued: takes the audio out to silence from where
     // it can still be replaced, stops the player and keeps the output running under the generation
-    // (windDown()); false where it cannot. Already winding down, only the generation moves on.
-    bool windDown(std::uint64_t generation);
+    // (windDown()); false where it cannot. Already winding down, only the generation moves on. fadedAt, where
+    // given, gets the current file's position at the end of the fade (none where it is not known).
+    bool windDown(std::uint64_t generation, std::optional<double>* fadedAt = nullptr);
+    // The system default became another device while the output follows it: switched to as from the menu.
+    void followDefaultDevice();
     // Stops the output that winds down, once the fade was heard, and empties it.
     void finishWindDown();
     // While playing on an output that replaces what it queued: takes the audio out to silence as windDown()
@@ -198,16 +208,19 @@ private:
     std::optional<double> fadeOutAndWait();
 
     // Scheduling and the clock (AudioPlaybackEngine_Schedule.cpp).
-    // scheduleSegment(); fadeIn: the start rises from silence (playing taken up again on a new output).
-    EngineStatus schedule(double fromSeconds, bool andPlay, bool fadeIn);
+    // scheduleSegment(); fadeIn: the start rises from silence (playing taken up again on a new output, or
+    // after a pause); keepPending: the file queued behind the current one stays queued behind it.
+    EngineStatus schedule(double fromSeconds, bool andPlay, bool fadeIn, bool keepPending = false);
     // The current file's position heard at the ring frame; none while the player's start is not known.
     std::optional<double> secondsAt(std::int64_t ringFrame) const;
     void stopPlayer(std::uint64_t generation);
     // Whether what the output has queued can be rendered anew (playing on an output with a clock).
     bool canRewriteQueue() const;
     // Starts the file at the frame over the audio queued towards the listener, under the new
-    // generation; false (nothing changed) where that cannot be done.
-    bool jumpInQueue(std::uint64_t generation, std::int64_t startFrame);
+    // generation, with the segment `next` behind it where given; false (nothing changed) where that cannot be
+    // done.
+    bool jumpInQueue(std::uint64_t generation, std::int64_t startFrame, bool fadeIn,
+        const std::shared_ptr<AudioDecoder>& next);
     // Render thread (inside run()): the ring frame where the current file ended, while the listener
     // has not reached it and it can still be written over; none otherwise.
     std::optional<std::int64_t> currentEndInQueue(std::uint64_t generation);
@@ -261,6 +274,8 @@ private:
     double m_chainPriorSeconds = 0;
     bool m_isPlaying = false;
     bool m_scheduled = false; // the player holds audio of the current schedule still to come
+    // Paused over a fade: the player was emptied; resume() schedules the file again from here.
+    std::optional<double> m_pausedAt;
     double m_volume = 0.72;
     double m_trackGainDb = 0;
     EqualizerSettings m_equalizer;
@@ -283,6 +298,7 @@ private:
     int m_lateJoins = 0;
 
     std::atomic<bool> m_faultPosted { false };
+    std::atomic<bool> m_defaultChangePosted { false };
     QTimer m_recoveryTimer;
     int m_recoveryAttempt = 0;
     std::uint64_t m_recoveryGeneration = 0; // the schedule a pending retry belongs to

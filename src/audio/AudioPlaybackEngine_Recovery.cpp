@@ -58,6 +58,15 @@ EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
     return EngineStatus::success();
 }
 
+void AudioPlaybackEngine::followDefaultDevice()
+{
+    m_defaultChangePosted.store(false);
+    if (!m_output->isAwayFromDefault())
+        return;
+    qCInfo(lcAudio, "the system default output changed; switching to it");
+    (void)setOutputDevice(0);
+}
+
 void AudioPlaybackEngine::onOutputFault()
 {
     // Several reports of one failure (the stream and its connection) make one change.

@@ -45,10 +45,11 @@ EngineStatus AudioPlaybackEngine::scheduleSegment(double fromSeconds, bool andPl
     return schedule(fromSeconds, andPlay, false);
 }
 
-EngineStatus AudioPlaybackEngine::schedule(double fromSeconds, bool andPlay, bool fadeIn)
+EngineStatus AudioPlaybackEngine::schedule(double fromSeconds, bool andPlay, bool fadeIn, bool keepPending)
 {
     if (!m_file)
         return EngineStatus::success();
+    m_pausedAt.reset();
     const std::uint64_t generation = ++m_scheduleGeneration;
     const double rate = m_file->format().sampleRate;
     const double seconds = fromSeconds > 0 ? fromSeconds : 0.0;
@@ -56,11 +57,18 @@ EngineStatus AudioPlaybackEngine::schedule(double fromSeconds, bool andPlay, boo
     const auto startFrame = static_cast<std::int64_t>(std::min(seconds * rate, static_cast<double>(length)));
     const std::int64_t remaining = length - startFrame;
 
+    // The file queued behind, kept: it follows the segment again. Its decoder is the render thread's.
+    const std::shared_ptr<AudioDecoder> next = keepPending && remaining >= 1 ? m_pendingNextFile : nullptr;
+    const QUrl nextUrl = m_pendingNextUrl;
     // While playing, the new segment goes in over the audio already queued towards the listener.
-    const bool jumped = andPlay && remaining >= 1 && jumpInQueue(generation, startFrame);
+    const bool jumped = andPlay && remaining >= 1 && jumpInQueue(generation, startFrame, fadeIn, next);
     if (!jumped)
         stopPlayer(generation);
     clearPending();
+    if (next) {
+        m_pendingNextFile = next;
+        m_pendingNextUrl = nextUrl;
+    }
     m_endedAtFrame.reset();
     m_chainPriorSeconds = 0;
     m_segmentStartFrame = startFrame;
@@ -92,8 +100,11 @@ EngineStatus AudioPlaybackEngine::schedule(double fromSeconds, bool andPlay, boo
     m_render->run([&] {
         RenderGraph& graph = m_render->graph();
         graph.player().append(std::move(segment));
+        if (next)
+            graph.player().append({ next, 0, generation });
         graph.player().setPlaying(play);
-        if (fadeIn)
+        // Played later from the middle of the file (a seek while paused), it rises from silence too.
+        if (fadeIn || (!play && startFrame > 0))
             graph.fadeInNextStart(graph.outputFormat().sampleRate * kFadeMs / 1000);
         m_render->resume();
     });
@@ -110,7 +121,8 @@ bool AudioPlaybackEngine::canRewriteQueue() const
     return m_isPlaying && m_engineRunning && !m_outputSuspended && m_output->replacesQueued();
 }
 
-bool AudioPlaybackEngine::jumpInQueue(std::uint64_t generation, std::int64_t startFrame)
+bool AudioPlaybackEngine::jumpInQueue(
+    std::uint64_t generation, std::int64_t startFrame, bool fadeIn, const std::shared_ptr<AudioDecoder>& next)
 {
     // After a stop that still plays out its fade (a change of track), the file follows the fade.
     const std::optional<std::int64_t> afterFade = m_windDownEnd;
@@ -126,9 +138,11 @@ bool AudioPlaybackEngine::jumpInQueue(std::uint64_t generation, std::int64_t sta
         SegmentPlayer& player = m_render->graph().player();
         player.clear();
         player.append(std::move(segment));
+        if (next)
+            player.append({ next, 0, generation });
         player.setPlaying(true);
         m_render->beginGeneration(generation);
-        m_render->jump(afterFade.value_or(0));
+        m_render->jump(afterFade.value_or(0), fadeIn ? m_render->graph().outputFormat().sampleRate * kFadeMs / 1000 : 0);
         jumped = true;
     });
     if (!jumped)

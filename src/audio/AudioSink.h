@@ -66,6 +66,10 @@ public:
     // Render thread: the first ring frame of the audio queued towards the listener that can still be
     // replaced (the sound server's own device buffer lies before it); none when nothing can be.
     virtual std::optional<std::int64_t> replaceableFrom() { return std::nullopt; }
+    // Render thread: the same for a change of course (a fade, a seek, a file joined late): the first ring frame
+    // the listener surely has not reached by the time the replacement arrives, however late a busy machine
+    // delivers it. Such a change may come in a little later than a control's; it must never be overtaken.
+    virtual std::optional<std::int64_t> changeableFrom() { return replaceableFrom(); }
     // Render thread: replaces the queued audio from the ring frame from on (at or after what
     // replaceableFrom() gave) up to the ring's write position with frames (count interleaved frames).
     virtual void replace(std::int64_t from, const float* frames, int count)
@@ -81,6 +85,12 @@ public:
     // opens. Fails when the device cannot be used; an open output then plays
     // where it was before.
     virtual EngineStatus selectDevice(quint32 deviceId) = 0;
+
+    // Called when the output follows the system default and the default became another device: the engine
+    // switches to it as to a device chosen (followDefault()). Any thread; it must only post.
+    std::function<void()> onDefaultChanged;
+    // Main thread: whether the output follows the default and plays on another device than the default now.
+    virtual bool isAwayFromDefault() { return false; }
 
     // Called when the output stopped working by itself or lost its device
     // underneath (the connection failed, the server went away, the device was

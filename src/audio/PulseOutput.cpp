@@ -42,12 +42,36 @@ void raisePulseThread(pa_mainloop_api* api, pa_defer_event* event, void*)
 PulseOutput::PulseOutput(PulseConnection& connection)
     : m_connection(connection)
 {
+    m_eventListener = m_connection.addEventListener(
+        [this](pa_subscription_event_type_t type, std::uint32_t) { onServerEvent(type); });
 }
 
 PulseOutput::~PulseOutput()
 {
+    m_connection.removeListener(m_eventListener);
     PulseConnection::Locker locker(m_connection);
     closeLocked();
+}
+
+void PulseOutput::onServerEvent(pa_subscription_event_type_t type)
+{
+    // The default sink is the server's: any change of the server may have moved it. Whether it really did is
+    // asked on the main thread.
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
+        return;
+    if (m_followsDefault && isReadyLocked() && onDefaultChanged)
+        onDefaultChanged();
+}
+
+bool PulseOutput::isAwayFromDefault()
+{
+    {
+        PulseConnection::Locker locker(m_connection);
+        if (!m_followsDefault || !isReadyLocked())
+            return false;
+    }
+    const std::optional<QString> defaultSink = queryDefaultSinkName(m_connection);
+    return defaultSink && !defaultSink->isEmpty() && *defaultSink != sinkName();
 }
 
 bool PulseOutput::isReadyLocked() const
@@ -206,16 +230,14 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     attributes.prebuf = bytesFor(2 * kRequestMs);
     attributes.minreq = bytesFor(kRequestMs);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS
-        | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-    if (pinned)
-        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
+    // Never moved by the server: a move is a hard cut (see the class comment).
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS
+        | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
     m_running = false;
     m_written = 0;
+    m_followsDefault = !pinned;
     const QByteArray device = sink.name.toUtf8();
-    if (pa_stream_connect_playback(
-            m_stream, pinned ? device.constData() : nullptr, &attributes, flags, nullptr, nullptr)
-        < 0) {
+    if (pa_stream_connect_playback(m_stream, device.constData(), &attributes, flags, nullptr, nullptr) < 0) {
         const QString text = m_connection.lastErrorTextLocked();
         closeLocked();
         return EngineStatus::failure(text);
@@ -322,6 +344,16 @@ void PulseOutput::producerWrote()
 
 std::optional<std::int64_t> PulseOutput::replaceableFrom()
 {
+    return replaceableFrom(kReplaceMarginMs);
+}
+
+std::optional<std::int64_t> PulseOutput::changeableFrom()
+{
+    return replaceableFrom(kChangeMarginMs);
+}
+
+std::optional<std::int64_t> PulseOutput::replaceableFrom(int marginMs)
+{
     PulseConnection::Locker locker(m_connection);
     if (!isReadyLocked() || !m_running)
         return std::nullopt;
@@ -329,7 +361,7 @@ std::optional<std::int64_t> PulseOutput::replaceableFrom()
     const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
     if (!played || !timing)
         return std::nullopt;
-    const auto aheadUsec = static_cast<std::int64_t>(timing->sink_usec) + kReplaceMarginMs * 1000;
+    const auto aheadUsec = static_cast<std::int64_t>(timing->sink_usec) + std::int64_t { marginMs } * 1000;
     return *played + aheadUsec * m_format.sampleRate / 1'000'000;
 }
 
@@ -464,7 +496,7 @@ void PulseOutput::onUnderflow(pa_stream* stream, void* self)
 
 void PulseOutput::onMoved(pa_stream* stream, void*)
 {
-    // The server moved the stream (its sink went away, or the default changed): it plays on unchanged.
+    // The server moved the stream: it plays on unchanged.
     qCInfo(lcAudio, "the playback stream moved to %s", pa_stream_get_device_name(stream));
 }
 

@@ -4,12 +4,15 @@
 // at its sink's own rate, fed from the output ring. It stays connected while
 // the engine lives; pausing corks it, a stop flushes it.
 //
-// Routing: without a chosen device the stream is connected without a sink, so
-// it plays on the server's default and the server moves it when the default
-// changes or its sink goes away. A chosen device pins the stream to that sink
-// (PA_STREAM_DONT_MOVE, so that no restore rule of the server moves it behind
-// our back); when that sink disappears the server kills the stream, which is
-// reported as a fault, and the next open() follows the default again.
+// Routing: the stream is always connected to a named sink with
+// PA_STREAM_DONT_MOVE, so that the server never moves it under running audio
+// (a move cuts the sound off on one sink and sets it in at full level on the
+// other). A chosen device pins it to that sink. Without one it plays on the
+// server's default, and when the default becomes another sink it says so
+// (onDefaultChanged): the engine then switches as to a chosen device, fading
+// out on the old sink and in on the new one. When the sink disappears the
+// server kills the stream, which is reported as a fault, and the next open()
+// follows the default again.
 //
 // Thread: main thread, except producerWrote() (render thread) and the stream
 // callbacks (PulseAudio thread). Locking recipe: every access to the stream
@@ -64,6 +67,10 @@ public:
     static constexpr int kRequestMs = 100;
     // Replaced audio starts this much beyond the device buffer, for the time the write takes to arrive.
     static constexpr int kReplaceMarginMs = 20;
+    // A change of course (a fade, a seek, a file joined late) starts this much beyond it: on a busy machine,
+    // without real-time rights, the server takes up a write up to several tens of milliseconds late, and a
+    // fade it has overtaken is a click. Control changes keep the short margin, to be heard at once.
+    static constexpr int kChangeMarginMs = 120;
 
     explicit PulseOutput(PulseConnection& connection);
     ~PulseOutput() override;
@@ -81,8 +88,10 @@ public:
     void producerWrote() override;
     bool replacesQueued() const override { return true; }
     std::optional<std::int64_t> replaceableFrom() override;
+    std::optional<std::int64_t> changeableFrom() override;
     void replace(std::int64_t from, const float* frames, int count) override;
     EngineStatus selectDevice(quint32 deviceId) override;
+    bool isAwayFromDefault() override;
 
     // Times the server ran out of audio while playing (a dropout the listener
     // heard), since this output was made. A stop or seek that empties the
@@ -105,6 +114,9 @@ private:
     static void onSuspended(pa_stream* stream, void* self);
     static void onMoved(pa_stream* stream, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
+    // PulseAudio thread: a server event (the default may have changed).
+    void onServerEvent(pa_subscription_event_type_t type);
+    std::optional<std::int64_t> replaceableFrom(int marginMs);
     // The sink open() connects to: the pinned one while it exists, else the default.
     std::optional<PulseSinkInfo> targetSink();
     EngineStatus connectLocked(const PulseSinkInfo& sink, bool pinned);
@@ -126,6 +138,8 @@ private:
     bool m_running = false;
     bool m_reportFaults = false; // the stream got ready: from now on its failure is news
     std::optional<QString> m_pinnedSink; // main thread
+    bool m_followsDefault = false; // mainloop lock: the open stream plays on the default, unpinned
+    int m_eventListener = 0;
     std::atomic<bool> m_starved { false };
     std::atomic<int> m_underflows { 0 };
     bool m_pulseThreadRaised = false; // main thread

@@ -113,11 +113,12 @@ void RenderThread::replayHistory(std::int64_t first, std::int64_t last, float* o
     }
 }
 
-std::optional<std::int64_t> RenderThread::replaceableQueued()
+std::optional<std::int64_t> RenderThread::replaceableQueued(bool changeOfCourse)
 {
     if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
         return std::nullopt;
-    const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
+    const std::optional<std::int64_t> replaceable
+        = changeOfCourse ? m_sink.changeableFrom() : m_sink.replaceableFrom();
     if (!replaceable)
         return std::nullopt;
     const std::int64_t from = std::max(*replaceable, m_historyStart);
@@ -138,7 +139,7 @@ void RenderThread::replayThroughControls(std::int64_t from, std::int64_t to)
 
 void RenderThread::replaceQueued()
 {
-    const std::optional<std::int64_t> from = replaceableQueued();
+    const std::optional<std::int64_t> from = replaceableQueued(false);
     if (!from)
         return;
     replayThroughControls(*from, m_historyEnd);
@@ -153,12 +154,12 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     std::optional<std::int64_t> from;
     std::int64_t fadeEnd = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        from = replaceableQueued();
+        from = replaceableQueued(true);
         if (!from)
-            return std::nullopt;
+            return fadeOutAtWriteHead(frames);
         fadeEnd = std::min(*from + frames, m_historyEnd);
         replayThroughControls(*from, fadeEnd);
-        const std::optional<std::int64_t> now = m_sink.replaceableFrom();
+        const std::optional<std::int64_t> now = m_sink.changeableFrom();
         if (!now || *now <= *from)
             break;
     }
@@ -178,20 +179,45 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     return fadeEnd;
 }
 
+std::optional<std::int64_t> RenderThread::fadeOutAtWriteHead(int frames)
+{
+    // Only where the queue could be replaced if it reached far enough: an output that replaces what it queued,
+    // running, with the history in step with the ring.
+    if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition()
+        || !m_sink.replaceableFrom() || m_ring->writableFrames() < m_graph.maxOutputFrames())
+        return std::nullopt;
+    const std::int64_t at = m_ring->writePosition();
+    const RenderGraph::Block block = m_graph.render();
+    if (block.playerStarted)
+        playerStartedAt(at + block.playerStartOffset);
+    const int channels = m_graph.outputFormat().channelCount;
+    // The output as rendered, and what the mixer gave (the history), both taken out to silence over the fade.
+    auto* output = const_cast<float*>(block.output);
+    auto* mixed = const_cast<float*>(block.mixed);
+    GainStage::fade(output, block.frames, channels, 0, frames, false);
+    GainStage::fade(mixed, block.frames, channels, 0, frames, false);
+    m_ring->write(output, block.frames);
+    remember(at, mixed, block.frames);
+    m_sink.producerWrote();
+    return at + std::min(frames, block.frames);
+}
+
 std::optional<std::int64_t> RenderThread::rewritableFrom()
 {
     if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
         return std::nullopt;
-    const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
+    const std::optional<std::int64_t> replaceable = m_sink.changeableFrom();
     if (!replaceable)
         return std::nullopt;
     return std::min(*replaceable, m_historyEnd);
 }
 
-void RenderThread::jump(std::int64_t notBefore)
+void RenderThread::jump(std::int64_t notBefore, int fadeInFrames)
 {
     const std::int64_t end = m_ring->writePosition();
     m_graph.restart(RenderGraph::Restart::jump);
+    if (fadeInFrames > 0)
+        m_graph.fadeInNextStart(fadeInFrames);
     renderOver(std::min(std::max(rewritableFrom().value_or(end), notBefore), end), true);
 }
 
@@ -202,7 +228,7 @@ void RenderThread::join(std::int64_t seam)
     // Where the mixer set its resampler aside at the end of the audio before the seam (a little before the
     // seam itself: the resampler still held that end), the file goes on from there, exactly as if it had
     // been queued in time.
-    const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
+    const std::optional<std::int64_t> replaceable = m_sink.changeableFrom();
     const bool resume = m_heldAt && m_graph.mixerHeld() && *m_heldAt <= from && *m_heldAt >= m_historyStart
         && replaceable && *m_heldAt >= *replaceable;
     if (resume)
@@ -244,7 +270,7 @@ void RenderThread::renderOver(std::int64_t from, bool jump)
     }
     // A jump goes in where the sink can replace now, which has moved on while this was rendered.
     if (jump) {
-        if (const std::optional<std::int64_t> now = m_sink.replaceableFrom())
+        if (const std::optional<std::int64_t> now = m_sink.changeableFrom())
             from = std::clamp(*now, from, end);
     }
 

@@ -57,16 +57,18 @@ public:
     // Plays the audio queued towards the listener again, from as early as the sink can replace it,
     // through the controls as they are now, and hands it to the sink in place of what it queued.
     void replaceQueued();
-    // The same, taking that audio out to silence over the given frames, and silence after them; returns
-    // the ring frame where the silence starts, or none where nothing queued can be replaced.
+    // The same, taking that audio out to silence over the given frames, and silence after them, from where a
+    // change of course can go in (where the queue does not reach that far, the next block rendered fades
+    // out); returns the ring frame where the silence starts, or none where nothing queued can be replaced.
     std::optional<std::int64_t> fadeOutQueued(int frames);
     // The first ring frame from which the audio queued towards the listener can still be rendered anew
-    // (jump(), join()); none when nothing can be (the output cannot replace what it queued, or is paused).
+    // (jump(), join()), a change of course; none when nothing can be (the output cannot replace what it
+    // queued, or is paused).
     std::optional<std::int64_t> rewritableFrom();
     // Render the player as it now stands anew and hand that to the sink in place of what it queued; only
     // where rewritableFrom() gave a frame. A jump (a seek) goes in as early as the sink can replace, but
-    // not before notBefore.
-    void jump(std::int64_t notBefore = 0);
+    // not before notBefore; with fadeInFrames, the player's start rises from silence over as many frames.
+    void jump(std::int64_t notBefore = 0, int fadeInFrames = 0);
     // A next file joined where the last one ended, at the seam (at or after rewritableFrom()): it goes on
     // from the audio before.
     void join(std::int64_t seam);
@@ -109,8 +111,13 @@ private:
     void segmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame);
     void playerStartedAt(std::int64_t ringPosition);
     void remember(std::int64_t position, const float* mixed, int frames);
-    // The first ring frame of the queued audio that can be replaced, where there is any.
-    std::optional<std::int64_t> replaceableQueued();
+    // The first ring frame of the queued audio that can be replaced (for a change of course: changed, see
+    // AudioSink::changeableFrom()), where there is any.
+    std::optional<std::int64_t> replaceableQueued(bool changeOfCourse);
+    // Where nothing queued lies far enough ahead of the listener to be replaced (a busy machine let the queue run
+    // low): renders the next block taken out to silence over the frames and adds it to the ring; the ring frame
+    // where the silence starts, or none.
+    std::optional<std::int64_t> fadeOutAtWriteHead(int frames);
     // Plays the history of ring frames [from, to) through the controls as they are now, into m_replayed.
     void replayThroughControls(std::int64_t from, std::int64_t to);
     // Renders the player from the ring frame on over what was queued (see jump() and join()).

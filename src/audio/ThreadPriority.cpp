@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #ifndef SCHED_RESET_ON_FORK
@@ -47,6 +48,13 @@ void logOnce(ThreadPriority priority, int value, int error)
 
 ThreadPriority raiseThreadPriority(int realtimePriority)
 {
+    if (const char* asked = std::getenv("QUILLMERE_AUDIO_PRIORITY"); asked && std::strcmp(asked, "normal") == 0) {
+        // Also where an earlier call raised this thread: back to what every program gets.
+        sched_param normal {};
+        (void)sched_setscheduler(0, SCHED_OTHER, &normal);
+        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 0);
+        return ThreadPriority::Normal;
+    }
     sched_param parameter {};
     parameter.sched_priority = realtimePriority;
     // pid 0: the calling thread.

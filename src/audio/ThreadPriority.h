@@ -10,6 +10,10 @@
 // A thread raised so must only do bounded work and then wait: it outranks
 // every ordinary thread on its core.
 //
+// With QUILLMERE_AUDIO_PRIORITY=normal in the environment the thread is put
+// at normal priority instead, as for a user without any rights to more (to
+// hear the player as such a user would, and in tests).
+//
 // Thread: any; it acts on the calling thread only.
 
 namespace quillmere {

@@ -470,12 +470,15 @@ TEST(AudioPlaybackEngineTest, OutputErrorsAreReportedAndTheSegmentWaits)
     offline.sink->failNextOpen(QStringLiteral("The sound output device is not available."));
     EXPECT_EQ(engine.startEngineIfNeeded().errorMessage(), QStringLiteral("The sound output device is not available."));
 
-    // The segment stayed queued: resuming plays it from where it was scheduled.
+    // The segment stayed queued: resuming plays it from where it was scheduled, rising from silence over the
+    // fade (it starts in the middle of the file).
     ASSERT_TRUE(engine.resume().ok());
     const std::vector<float> reference = decodeFile(QStringLiteral("engine/tone1k_48k.flac"));
     const std::vector<float> played = offline.sink->render(4800);
     ASSERT_EQ(played.size(), 4800u * 2);
-    EXPECT_TRUE(std::equal(played.begin(), played.end(), reference.begin() + 48000 * 2));
+    const std::size_t fade = 48000 * AudioPlaybackEngine::kFadeMs / 1000;
+    EXPECT_EQ(played[0], 0.0f);
+    EXPECT_TRUE(std::equal(played.begin() + fade * 2, played.end(), reference.begin() + (48000 + fade) * 2));
 }
 
 TEST(AudioPlaybackEngineTest, AnIdleOutputIsPausedUntilTheNextPlay)

@@ -227,14 +227,14 @@ TEST(PulseOutputTest, UnloadingThePlayingSinkPlaysOnOnTheDefaultPinnedOrNot)
 
         const double unloadedAt = engine.elapsedSeconds();
         ASSERT_TRUE(spare.unload());
-        // A pinned stream dies with its sink and is connected anew to the default; another is moved there.
+        // The stream, never moved by the server, dies with its sink and is connected anew to the default.
         ASSERT_TRUE(waitUntil([&] { return p.pulse->sinkName() != QStringLiteral("spare_c"); }, 5000));
         ASSERT_TRUE(p.playFor(0.4));
         const QString now = p.pulse->sinkName();
         EXPECT_TRUE(now == QStringLiteral("speakers_a") || now == QStringLiteral("headphones_b")) << now.toStdString();
         EXPECT_FALSE(p.pulse->pinnedSink().has_value());
         EXPECT_TRUE(engine.isPlaying());
-        EXPECT_EQ(p.rebuilds, pinned ? 1 : 0);
+        EXPECT_EQ(p.rebuilds, 1);
         EXPECT_TRUE(p.interruptions.isEmpty());
 
         // Heard on the spare sink and then on the default, with nothing skipped in between (a recording

@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <optional>
 
 namespace quillmere {
@@ -78,12 +81,36 @@ std::vector<float> playedAlone(const QString& file)
     return offline.sink->render(static_cast<int>(offline.engine->duration() * 48000) + 4800);
 }
 
+bool pactl(const QStringList& arguments)
+{
+    return test::runProcess(QStringLiteral("pactl"), arguments, 10000).exitCode == 0;
+}
+
+// Every place where the opening (interleaved stereo) of the piece lies in the recording, sample for sample.
+std::size_t countExactOpenings(const std::vector<float>& recording, const std::vector<float>& piece)
+{
+    const std::size_t compared = std::min<std::size_t>(2400 * 2, piece.size());
+    std::size_t count = 0;
+    for (std::size_t at = 0; at + compared <= recording.size(); at += 2) {
+        if (std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(compared), recording.begin() + at))
+            ++count;
+    }
+    return count;
+}
+
 struct PulseEngine {
     PulseEngine()
-        : engine(std::make_unique<PulseOutput>(PulseConnection::shared()))
+        : engine(makeOutput())
     {
         engine.setVolume(1.0);
     }
+    std::unique_ptr<PulseOutput> makeOutput()
+    {
+        auto made = std::make_unique<PulseOutput>(PulseConnection::shared());
+        output = made.get();
+        return made;
+    }
+    PulseOutput* output = nullptr;
     // Plays on until the listener has heard the given seconds more.
     bool playFor(double seconds)
     {
@@ -125,6 +152,106 @@ TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOth
     ASSERT_EQ(headphoneStretches.size(), 1u) << describe(headphoneStretches);
     for (const auto& [first, last] : { speakerStretches[0], speakerStretches[1], headphoneStretches[0] })
         EXPECT_GT(last - first, 24000u) << describe(speakerStretches) << describe(headphoneStretches);
+    for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
+        const test::Step step = largestStep(*recording);
+        EXPECT_LE(step.size, kStepAllowance * ownStep)
+            << sink << ": a click at " << step.frame / 48000.0 << " s (the music's own steps reach " << ownStep << ")";
+    }
+}
+
+// Pausing and taking up again a steady tone, as every pause of the player does: the sound goes out over a few
+// milliseconds and comes back in over as many, whether it is taken up again while the output still plays the
+// fade out or once it stopped. The play state changes at once, and the position does not jump.
+TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
+{
+    const QString tone = QStringLiteral("engine/tone440_long_48k.flac");
+    const float ownStep = largestStep(decodeFile(tone)).size;
+    ASSERT_GT(ownStep, 0.0f);
+    MonitorRecorder speakers;
+    QString error;
+    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+
+    PulseEngine p;
+    ASSERT_TRUE(p.engine.load(fixtureUrl(tone)).ok());
+    ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.playFor(0.4));
+    for (int pause = 0; pause < 8; ++pause) {
+        SCOPED_TRACE(pause);
+        const double before = p.engine.elapsedSeconds();
+        p.engine.pause();
+        EXPECT_FALSE(p.engine.isPlaying());
+        const double paused = p.engine.elapsedSeconds();
+        EXPECT_GE(paused, before - 0.005);
+        EXPECT_LE(paused, before + 0.5);
+        if (pause % 2 == 1) {
+            ASSERT_TRUE(waitUntil([&] { return !p.engine.isWindingDown(); }));
+        }
+        const EngineStatus resumed = p.engine.resume();
+        ASSERT_TRUE(resumed.ok()) << resumed.errorMessage().toStdString();
+        EXPECT_TRUE(p.engine.isPlaying());
+        EXPECT_NEAR(p.engine.elapsedSeconds(), paused, 0.005);
+        ASSERT_TRUE(p.playFor(0.3));
+    }
+    p.engine.unload();
+    const std::vector<float> recording = speakers.stopOnceQuiet();
+
+    // The tone was heard for about as long as it played.
+    EXPECT_GT(soundingStretches(recording).size(), 0u);
+    const test::Step step = largestStep(recording);
+    EXPECT_LE(step.size, 2.5f * ownStep)
+        << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach " << ownStep << ")";
+}
+
+// Following the system default, which the user changes elsewhere while music plays: the music goes out on the
+// old default and comes in on the new one over a few milliseconds, as at a switch from the output menu.
+TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingFadesOneSinkOutAndTheOtherIn)
+{
+    // The default source of a server without a source of its own is the default sink's monitor, and the
+    // server moves the recordings of that monitor along with it: a source of the test's own stays the default
+    // meanwhile, so that each recording keeps to its sink.
+    QByteArray module = test::runProcess(QStringLiteral("pactl"),
+        { QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=still") })
+                            .output.trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    struct Restore {
+        QByteArray module;
+        ~Restore()
+        {
+            pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers_a") });
+            pactl({ QStringLiteral("unload-module"), QString::fromUtf8(module) });
+        }
+    } restore { module };
+    ASSERT_TRUE(pactl({ QStringLiteral("set-default-source"), QStringLiteral("still") }));
+    const QString music = QStringLiteral("music/chord_48k.flac");
+    const float ownStep = largestStep(decodeFile(music)).size;
+    ASSERT_GT(ownStep, 0.0f);
+    test::BothSinks sinks;
+    QString error;
+    ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
+
+    PulseEngine p;
+    int rebuilds = 0;
+    p.engine.onGraphRebuilt = [&] { ++rebuilds; };
+    ASSERT_TRUE(p.engine.load(fixtureUrl(music)).ok());
+    ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.playFor(0.6));
+    ASSERT_EQ(p.output->sinkName(), QStringLiteral("speakers_a"));
+    for (const QString& sink : { QStringLiteral("headphones_b"), QStringLiteral("speakers_a") }) {
+        ASSERT_TRUE(pactl({ QStringLiteral("set-default-sink"), sink }));
+        ASSERT_TRUE(waitUntil([&] { return p.output->sinkName() == sink; })) << sink.toStdString();
+        EXPECT_TRUE(p.engine.isPlaying());
+        EXPECT_FALSE(p.output->pinnedSink().has_value());
+        ASSERT_TRUE(p.playFor(0.6));
+    }
+    EXPECT_EQ(rebuilds, 2);
+    p.engine.unload();
+    const std::vector<float> onSpeakers = sinks.speakers.stopOnceQuiet();
+    const std::vector<float> onHeadphones = sinks.headphones.stop();
+
+    const auto speakerStretches = soundingStretches(onSpeakers);
+    const auto headphoneStretches = soundingStretches(onHeadphones);
+    EXPECT_EQ(speakerStretches.size(), 2u) << describe(speakerStretches) << " /" << describe(headphoneStretches);
+    EXPECT_EQ(headphoneStretches.size(), 1u) << describe(speakerStretches) << " /" << describe(headphoneStretches);
     for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
         const test::Step step = largestStep(*recording);
         EXPECT_LE(step.size, kStepAllowance * ownStep)
@@ -259,6 +386,86 @@ TEST(PulseTransitionTest, AnAlbumAtAnotherRateJoinedLateFollowsAsIfQueuedInTime)
             firstMismatch = i / 2;
     }
     EXPECT_EQ(mismatches, 0u) << "from album frame " << firstMismatch << " (the seams are at 54288 and 101180)";
+}
+
+// A user without real-time rights on a desktop kept busy by other programs (two and a half spinning processes
+// per core): 20 manual changes of track and 20 switches of the output, one after the other, and not one
+// clicks; each new track is heard from its very first sample.
+TEST(PulseTransitionTest, OnABusyMachineWithoutRealTimeRightsChangesOfCourseDoNotClick)
+{
+    // The audio threads of this engine start at normal priority (the PulseAudio thread too, once its output
+    // connects), as for such a user.
+    qputenv("QUILLMERE_AUDIO_PRIORITY", "normal");
+    struct Unset {
+        ~Unset() { qunsetenv("QUILLMERE_AUDIO_PRIORITY"); }
+    } unset;
+    const QString tracks[] = { QStringLiteral("music/chord_48k.flac"), QStringLiteral("music/chord_b_48k.flac") };
+    const std::vector<float> alone[] = { playedAlone(tracks[0]), playedAlone(tracks[1]) };
+    const auto opening = [](const std::vector<float>& audio) {
+        return std::vector<float>(audio.begin(), audio.begin() + std::min<std::size_t>(audio.size(), 48000 * 2));
+    };
+    const float ownStep = std::max(largestStep(opening(alone[0])).size, largestStep(opening(alone[1])).size);
+    ASSERT_GT(ownStep, 0.0f);
+    test::BothSinks sinks;
+    QString error;
+    ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
+
+    const int cores = std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    test::BusyLoad load(cores * 5 / 2, 300);
+    PulseEngine p;
+    ASSERT_TRUE(p.engine.load(fixtureUrl(tracks[1])).ok());
+    ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.playFor(0.3));
+    constexpr int kRounds = 20;
+    double loadSeen = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        bool started = false;
+        p.engine.loadInBackground(fixtureUrl(tracks[round % 2]), [&](const EngineStatus& loaded) {
+            ASSERT_TRUE(loaded.ok()) << loaded.errorMessage().toStdString();
+            p.engine.setTrackGain(0);
+            ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+            started = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return started; }, 10000));
+        ASSERT_TRUE(p.playFor(0.3));
+        const EngineStatus switched = p.engine.setOutputDevice(round % 2 == 0 ? sinks.headphonesId : sinks.speakersId);
+        ASSERT_TRUE(switched.ok()) << switched.errorMessage().toStdString();
+        ASSERT_TRUE(p.playFor(0.3));
+        loadSeen = std::max(loadSeen, test::loadAverage());
+    }
+    p.engine.unload();
+    const std::vector<float> onSpeakers = sinks.speakers.stopOnceQuiet();
+    const std::vector<float> onHeadphones = sinks.headphones.stopOnceQuiet();
+    std::cout << "load average up to " << loadSeen << " on " << cores << " cores, " << load.processCount()
+              << " busy processes, " << p.output->underflowCount() << " dropouts\n";
+
+    // Every step larger than the music's own is a click: none on either sink, but for one where the server ran
+    // out of audio (a machine this busy may starve even the server; that is no change of course).
+    int clicks = 0;
+    for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
+        for (std::size_t frame = 1; frame < recording->size() / 2; ++frame) {
+            for (std::size_t channel = 0; channel < 2; ++channel) {
+                const float step = std::abs((*recording)[frame * 2 + channel] - (*recording)[(frame - 1) * 2 + channel]);
+                if (step > kStepAllowance * ownStep) {
+                    std::cout << sink << ": a click at " << frame / 48000.0 << " s, a step of " << step
+                              << " (the music's own steps reach " << ownStep << ")\n";
+                    ++clicks;
+                    frame += 480; // one click, not each of its samples
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_LE(clicks, p.output->underflowCount());
+    // Each track started from its first sample: its opening is there whole, once per change to it (the second
+    // track's first start, on a stream starting afresh, may miss its first milliseconds at the monitor).
+    const auto startsOf = [&](const std::vector<float>& track) {
+        return countExactOpenings(onSpeakers, track) + countExactOpenings(onHeadphones, track);
+    };
+    EXPECT_EQ(startsOf(alone[0]), static_cast<std::size_t>(kRounds / 2));
+    const std::size_t secondStarts = startsOf(alone[1]);
+    EXPECT_TRUE(secondStarts == kRounds / 2 || secondStarts == kRounds / 2 + 1) << secondStarts;
 }
 
 } // namespace
