@@ -321,7 +321,8 @@ bool AudioPlaybackEngine::replaceNextFile(const std::shared_ptr<AudioDecoder>& n
             return;
         }
         const std::optional<RenderThread::SegmentEndPoint> end = m_render->lastSegmentEnd();
-        const std::optional<std::int64_t> rewritable = m_render->rewritableFrom();
+        // The swap keeps the seam the listener expects, so it may go in as late as a volume change can.
+        const std::optional<std::int64_t> rewritable = m_render->rewritableFrom(false);
         if (!canRewrite || !end || end->generation != generation || !rewritable || player.segmentCount() != 1
             || player.frontDecoder() != pending)
             return;

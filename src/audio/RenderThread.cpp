@@ -202,11 +202,12 @@ std::optional<std::int64_t> RenderThread::fadeOutAtWriteHead(int frames)
     return at + std::min(frames, block.frames);
 }
 
-std::optional<std::int64_t> RenderThread::rewritableFrom()
+std::optional<std::int64_t> RenderThread::rewritableFrom(bool changeOfCourse)
 {
     if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
         return std::nullopt;
-    const std::optional<std::int64_t> replaceable = m_sink.changeableFrom();
+    const std::optional<std::int64_t> replaceable
+        = changeOfCourse ? m_sink.changeableFrom() : m_sink.replaceableFrom();
     if (!replaceable)
         return std::nullopt;
     return std::min(*replaceable, m_historyEnd);

@@ -63,8 +63,9 @@ public:
     std::optional<std::int64_t> fadeOutQueued(int frames);
     // The first ring frame from which the audio queued towards the listener can still be rendered anew
     // (jump(), join()), a change of course; none when nothing can be (the output cannot replace what it
-    // queued, or is paused).
-    std::optional<std::int64_t> rewritableFrom();
+    // queued, or is paused). Where the audio goes on seamlessly (a next file swapped for another at a seam
+    // both already follow), the sink's quicker margin for controls serves instead (changeOfCourse false).
+    std::optional<std::int64_t> rewritableFrom(bool changeOfCourse = true);
     // Render the player as it now stands anew and hand that to the sink in place of what it queued; only
     // where rewritableFrom() gave a frame. A jump (a seek) goes in as early as the sink can replace, but
     // not before notBefore; with fadeInFrames, the player's start rises from silence over as many frames.
