@@ -75,8 +75,11 @@ int createTemporary(const QByteArray& target, QByteArray* name)
         if (fd < 0)
             return -1;
         // Taken by a clean-up between the open and the lock, which removes it
-        // now: another name. A file system without locks writes unlocked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        // (or has removed it) meanwhile: another name. Once the lock is ours,
+        // no clean-up removes it. A file system without locks writes unlocked.
+        struct stat status { };
+        if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            || (::fstat(fd, &status) == 0 && status.st_nlink == 0)) {
             ::close(fd);
             continue;
         }

@@ -277,7 +277,7 @@ TEST_F(StoredFilesProgramTest, ADamagedCacheIsWholeAgainAfterAStartAndAQuit)
             kStartTimeoutMs))
             << output();
         quit();
-        EXPECT_TRUE(QFileInfo(art).isFile());
+        ASSERT_TRUE(QFileInfo(art).isFile()); // a pipe would hold the decode up
         EXPECT_FALSE(QImage(art).isNull()) << output();
     }
     {

@@ -332,7 +332,8 @@ TEST_F(MetadataCacheTest, ADamagedCachedCoverIsReadAgainFromTheTrackAndRepaired)
         }
 
         ASSERT_TRUE(MetadataCache::save(served));
-        EXPECT_TRUE(QFileInfo(art).isFile() && !QFileInfo(art).isSymLink());
+        // Asserted: reading what is no regular file could wait for ever.
+        ASSERT_TRUE(QFileInfo(art).isFile() && !QFileInfo(art).isSymLink());
         EXPECT_EQ(contents(art), cover);
         EXPECT_FALSE(QImage(art).isNull()) << "the cached cover does not decode";
     }
