@@ -65,6 +65,9 @@ QThreadPool& snapshotPool()
 LibraryPersistence::LibraryPersistence(Defaults& defaults)
     : m_defaults(defaults)
 {
+    // First on the thread every cache save of this run passes through, so that
+    // it is done before the first one starts.
+    snapshotPool().start([] { MetadataCache::removeStaleTemporaries(); });
 }
 
 LibraryPersistence::~LibraryPersistence()

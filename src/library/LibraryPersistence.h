@@ -31,6 +31,8 @@ class Defaults;
 
 class LibraryPersistence {
 public:
+    // Clears in the background what cache saves killed in an earlier run left
+    // behind (MetadataCache::removeStaleTemporaries), before any cache save of this run.
     explicit LibraryPersistence(Defaults& defaults);
     // Waits until the cache saves asked for so far are written. A save left
     // running would go on while the program ends, into the cache's state that

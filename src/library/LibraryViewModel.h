@@ -555,14 +555,16 @@ private:
 
     void setLastImportMessage(const QString& message);
     void setStatusIsError(bool isError);
-    // What the status line shows once no message is left: the stored file that
-    // is still not written (the settings before the cache), or nothing.
+    // What the status line shows once no message is left: that the settings
+    // are still not written, or nothing.
     void settleStatus();
     QString unsavedFilesMessage() const;
     QString notSavedMessage(const SaveRetry& retry) const;
     // A save of the settings (m_settingsRetry) or of the cache (m_cacheRetry)
-    // ended: a failure is said at once and tried again by `retry`; once
-    // written, the status line lets go of it.
+    // ended; a failure is tried again by `retry`. The settings' failure is said
+    // at once and the status line comes back to it until they are written. The
+    // cache is rebuilt from the files whenever it is lost: its failure is said
+    // once a run, when it first fails.
     void finishStoredSave(SaveRetry& retry, bool written);
 
     // Steps that one feature runs for another; each belongs to the part file of its feature.
@@ -827,6 +829,7 @@ private:
     // Clears the status line; restarted by every message.
     std::unique_ptr<Timer> m_statusDismissTimer;
     bool m_statusShowsUnsavedFiles = false; // the line rests on unsavedFilesMessage()
+    bool m_cacheFailureSaid = false; // this run has said that the cache could not be saved
     std::unique_ptr<SaveRetry> m_settingsRetry;
     std::unique_ptr<SaveRetry> m_cacheRetry;
 

@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <mutex>
 
 namespace quillmere {
 
@@ -53,6 +54,10 @@ std::optional<QString> writeArtworkFile(const QString& path, const QByteArray& b
         + QStringLiteral("/Quillmere/NowPlaying");
     if (!QDir().mkpath(folder))
         return std::nullopt;
+    // Once a run, before its first cover: what a write killed in an earlier run left there.
+    static std::once_flag cleared;
+    std::call_once(cleared,
+        [&folder] { StoredFile::removeStaleTemporaries(folder, [](QStringView name) { return !name.isEmpty(); }); });
     const QString name
         = QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex());
     const QString file = folder + u'/' + name + u'.' + QString::fromLatin1(*format);

@@ -1,8 +1,9 @@
 // The status line: the one place where the view model tells the user what
 // just happened. A message stays until the clearing delay after the last
-// message; the error flag keeps its value until the next message. While a
-// stored file cannot be written, the line comes back to saying so after every
-// other message, until a retry writes it.
+// message; the error flag keeps its value until the next message. While the
+// settings cannot be written, the line comes back to saying so after every
+// other message, until a retry writes them. The cache is only a copy of what
+// the files hold: that it could not be written is said once a run.
 
 #include "library/LibraryViewModel.h"
 
@@ -49,11 +50,8 @@ QString LibraryViewModel::notSavedMessage(const SaveRetry& retry) const
 
 QString LibraryViewModel::unsavedFilesMessage() const
 {
-    // The settings first: the cache is rebuilt from the files, the settings are not.
-    for (const SaveRetry* retry : { m_settingsRetry.get(), m_cacheRetry.get() }) {
-        if (retry && retry->isFailing())
-            return notSavedMessage(*retry);
-    }
+    if (m_settingsRetry && m_settingsRetry->isFailing())
+        return notSavedMessage(*m_settingsRetry);
     return {};
 }
 
@@ -64,13 +62,18 @@ void LibraryViewModel::finishStoredSave(SaveRetry& retry, bool written)
         retry.succeeded();
         if (m_statusShowsUnsavedFiles)
             settleStatus();
-    } else {
-        retry.failed();
+        return;
+    }
+    retry.failed();
+    if (&retry == m_settingsRetry.get()) {
         // Said once when it starts failing; the status line comes back to it until it is written.
         if (!wasFailing) {
             showStatus(notSavedMessage(retry), true);
             m_statusShowsUnsavedFiles = true;
         }
+    } else if (!m_cacheFailureSaid) {
+        m_cacheFailureSaid = true;
+        showStatus(notSavedMessage(retry), true);
     }
 }
 

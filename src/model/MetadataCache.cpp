@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -63,7 +64,8 @@ struct Lookup {
 // equal covers to one file on disk, so an album's tracks share one inode: a
 // file already read in this lookup is recognised by its identity and not read
 // again. (Files are only ever replaced, never changed in place, so equal
-// identities mean equal bytes.)
+// identities mean equal bytes.) A file whose bytes are no whole image (cut
+// short, overwritten) gives nothing, as a file that cannot be read does.
 class ArtworkReader {
 public:
     explicit ArtworkReader(QString folder)
@@ -80,6 +82,8 @@ public:
             return std::nullopt;
         {
             QMutexLocker lock(&m_mutex);
+            if (m_damaged.contains(*seen))
+                return std::nullopt;
             const auto found = m_read.constFind(*seen);
             if (found != m_read.cend()) {
                 ArtworkFileLedger::shared().remember(digest, *seen, *found);
@@ -90,14 +94,24 @@ public:
         if (!file.open(path, kMaxArtworkBytes))
             return std::nullopt;
         const std::optional<ArtworkFileLedger::Identity> opened = ArtworkFileLedger::identify(file.descriptor());
-        std::optional<QByteArray> read = file.readAll();
+        const std::optional<QByteArray> read = file.readAll();
         if (!read)
             return std::nullopt;
-        QByteArray bytes = ArtworkPool::intern(*read);
-        if (opened && opened->size == bytes.size()) {
-            ArtworkFileLedger::shared().remember(digest, *opened, bytes);
+        // Judged as the reading of a track judges a cover, once per distinct cover.
+        std::optional<QByteArray> bytes = ArtworkPool::internImage(*read, &TrackMetadataLoader::isImageData);
+        if (!bytes) {
+            qCWarning(
+                lcModel, "metadata cache: %s holds no whole image; its track is read again", qUtf8Printable(path));
+            if (opened) {
+                QMutexLocker lock(&m_mutex);
+                m_damaged.insert(*opened);
+            }
+            return std::nullopt;
+        }
+        if (opened && opened->size == bytes->size()) {
+            ArtworkFileLedger::shared().remember(digest, *opened, *bytes);
             QMutexLocker lock(&m_mutex);
-            m_read.insert(*opened, bytes);
+            m_read.insert(*opened, *bytes);
         }
         return bytes;
     }
@@ -106,14 +120,24 @@ private:
     const QString m_folder;
     QMutex m_mutex;
     QHash<ArtworkFileLedger::Identity, QByteArray> m_read;
+    QSet<ArtworkFileLedger::Identity> m_damaged;
 };
 
 // The URL is made from the record's path (not taken from the caller's): the
 // caller's URLs come from many threads at once, and keeping them would leave
-// the library's long-lived data scattered over their heaps.
-QueueItem itemFromRecord(
-    const CachedTrackMetadata& record, ArtworkReader& artworkReader, QHash<QString, QUrl>& coverURLs, IdSource& ids)
+// the library's long-lived data scattered over their heaps. None when the
+// record had a cover that its artwork file no longer gives (missing, damaged,
+// no regular file) and `needsCover` is set: the track is then read again, so
+// that it gets its cover back and the next save writes the file anew.
+std::optional<QueueItem> itemFromRecord(const CachedTrackMetadata& record, ArtworkReader& artworkReader,
+    QHash<QString, QUrl>& coverURLs, IdSource& ids, bool needsCover)
 {
+    std::optional<QByteArray> artwork;
+    if (record.hasEmbeddedArtwork) {
+        artwork = artworkReader.read(record.path);
+        if (!artwork && needsCover)
+            return std::nullopt;
+    }
     std::optional<QUrl> coverURL;
     if (record.coverURLPath) {
         // Every track of an album points at the same cover file; share the URL.
@@ -122,9 +146,6 @@ QueueItem itemFromRecord(
             found = coverURLs.insert(*record.coverURLPath, QUrl::fromLocalFile(*record.coverURLPath));
         coverURL = *found;
     }
-    std::optional<QByteArray> artwork;
-    if (record.hasEmbeddedArtwork)
-        artwork = artworkReader.read(record.path);
     QueueItem item(ids.next(), record.title, record.artist, record.album, record.duration, record.quality, record.genre,
         record.year, record.sampleRate, record.bitDepth, std::move(artwork), std::move(coverURL),
         record.durationSeconds, QUrl::fromLocalFile(record.path), false);
@@ -232,11 +253,14 @@ QList<QueueItem> queueItems(const Index& index, const QList<QUrl>& urls, Resolve
             if (status.exists && !status.isDirectory)
                 lookup.size = status.size;
             if (!status.exists) {
-                // A file that is gone keeps its cached metadata; the library marks it unavailable.
+                // A file that is gone keeps its cached metadata (without a cover that
+                // cannot be read: there is nothing to read it from); the library
+                // marks it unavailable.
                 if (record)
-                    lookup.item = itemFromRecord(*record, artworkReader, coverURLs, ids);
+                    lookup.item = itemFromRecord(*record, artworkReader, coverURLs, ids, false);
             } else if (record && record->modificationDate == status.modificationDate) {
-                lookup.item = itemFromRecord(*record, artworkReader, coverURLs, ids);
+                lookup.item = itemFromRecord(*record, artworkReader, coverURLs, ids, true);
+                lookup.miss = !lookup.item;
             } else {
                 lookup.miss = true;
             }

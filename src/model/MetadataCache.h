@@ -64,8 +64,11 @@ QFuture<Index> loadIndexAsync();
 
 // At most one item per URL, in URL order. A URL whose file exists is served
 // from its record when the stored date equals the file's date exactly, and
-// read by TrackMetadataLoader::queueItems() otherwise; a URL whose file is gone
-// is served from its record when there is one and dropped when not. Every item
+// read by TrackMetadataLoader::queueItems() otherwise, as is a file whose
+// record had a cover that its artwork file no longer holds as a whole image
+// (missing, cut short, no regular file): so it gets its cover back, and the
+// next save writes that file anew. A URL whose file is gone is served from its
+// record (without such a cover) when there is one and dropped when not. Every item
 // has a fresh id and carries the date its metadata belongs to. Never fails.
 // Blocks: call it from a worker thread. `progress`, when given, is called from
 // worker threads with the number of URLs just dealt with (served, dropped or
@@ -87,12 +90,19 @@ QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLangu
 // Rewrites the index from the items (those without a source URL skipped; for a
 // repeated track path the later item wins) and writes an artwork file where
 // one is missing or holds other bytes. Errors are logged; the previous files
-// stay (StoredFile::write), and a record whose artwork file could not be
-// written is left out of the index, so that its track is read again rather
-// than served without its cover. False when the index or an artwork file
-// could not be written (a full disk, a folder without write access). Blocks;
-// waits for a save already running.
+// stay (StoredFile::write). A record whose artwork file could not be written
+// (a cover that does not fit on the disk) is left out of the index, so that
+// its track is read again next time rather than served without its cover; the
+// save still counts as done. A folder in place of the index is moved aside
+// (StoredFile::moveAside) and the index written. False when the index could
+// not be written (a full disk, a folder without write access). Blocks; waits
+// for a save already running.
 bool save(const QList<QueueItem>& items);
+
+// Removes the temporary files that saves killed in an earlier run left beside
+// the index and the artwork files (StoredFile::removeStaleTemporaries); waits
+// for a save already running, and a save waits for it. Called once at start.
+void removeStaleTemporaries();
 
 // Hands a snapshot to the one background save worker and returns at once; any
 // thread. A snapshot still waiting when a newer one arrives is dropped, so the

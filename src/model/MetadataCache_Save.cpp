@@ -9,12 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <cstdio>
-
-#include <unistd.h>
+#include <algorithm>
 
 namespace quillmere::MetadataCache {
 namespace {
@@ -30,22 +29,6 @@ MetadataCacheSaver& backgroundSaver()
 {
     static MetadataCacheSaver saver([](const QList<QueueItem>& items) { return save(items); });
     return saver;
-}
-
-// Replaces the file by a hard link to `source`, which holds the same bytes:
-// an album's tracks then share one file on disk, and a lookup reads it once.
-// Fails where the file system has no hard links; the caller then writes.
-bool replaceByLink(const QString& path, const QString& source)
-{
-    const QByteArray temporary = QFile::encodeName(path) + ".link-" + QByteArray::number(::getpid());
-    ::unlink(temporary.constData());
-    if (::link(QFile::encodeName(source).constData(), temporary.constData()) != 0)
-        return false;
-    if (std::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
 }
 
 // Whether the artwork file already holds these bytes; reads it back only when
@@ -72,14 +55,12 @@ bool artworkIsCurrent(
 
 bool save(const QList<QueueItem>& items)
 {
-    bool complete = true;
     QMutexLocker lock(&saveMutex());
 
+    // Without the folder no cover is written: their tracks are left out below.
     const QString artworkFolder = artworkDirectory();
-    if (!QDir().mkpath(artworkFolder)) {
+    if (!QDir().mkpath(artworkFolder))
         qCWarning(lcModel, "metadata cache: cannot create %s", qUtf8Printable(artworkFolder));
-        complete = false;
-    }
 
     // Track path -> position in `records`; a later item replaces an earlier one in place.
     QHash<QString, qsizetype> positions;
@@ -123,15 +104,16 @@ bool save(const QList<QueueItem>& items)
             continue;
         }
         const auto source = placed.constFind(bytes.constData());
-        const bool linked = source != placed.cend() && replaceByLink(artworkPath, *source);
+        const bool linked = source != placed.cend() && StoredFile::replaceByLink(artworkPath, *source);
         QString error;
         // Synced below, all files at once, before the index names them.
         if (!linked && !StoredFile::write(artworkPath, bytes, &error, StoredFile::Sync::byCaller)) {
             qCWarning(
                 lcModel, "metadata cache: cannot write %s: %s", qUtf8Printable(artworkPath), qUtf8Printable(error));
-            complete = false;
             // Without its cover the record would serve the track coverless at every
-            // launch; left out, the track is read from its file again instead.
+            // launch; left out, the track is read from its file again instead. The
+            // save is still done: tried again and again, a cover that does not fit
+            // would fill the disk at every try and never fit better.
             unsaved.insert(i);
             continue;
         }
@@ -159,14 +141,33 @@ bool save(const QList<QueueItem>& items)
         records = std::move(kept);
     }
     const QByteArray json = CachedTrackMetadata::encodeList(records);
-    if (!StoredFile::write(indexFilePath(), json, &error)) {
-        qCWarning(
-            lcModel, "metadata cache: cannot write %s: %s", qUtf8Printable(indexFilePath()), qUtf8Printable(error));
+    const QString indexPath = indexFilePath();
+    if (QFileInfo(indexPath).isDir()) {
+        // Nothing replaces a folder: kept aside for the user, as an unreadable settings file is.
+        const QString kept = StoredFile::moveAside(indexPath);
+        qCWarning(lcModel, "metadata cache: a folder stands in place of %s; %s", qUtf8Printable(indexPath),
+            kept.isEmpty() ? "it cannot be moved aside" : qUtf8Printable(QStringLiteral("kept as ") + kept));
+    }
+    if (!StoredFile::write(indexPath, json, &error)) {
+        qCWarning(lcModel, "metadata cache: cannot write %s: %s", qUtf8Printable(indexPath), qUtf8Printable(error));
         return false;
     }
-    qCDebug(lcModel, "metadata cache: saved %lld records, %lld artwork files written",
-        static_cast<long long>(records.size()), static_cast<long long>(written));
-    return complete;
+    qCDebug(lcModel, "metadata cache: saved %lld records, %lld artwork files written, %lld covers left out",
+        static_cast<long long>(records.size()), static_cast<long long>(written),
+        static_cast<long long>(unsaved.size()));
+    return true;
+}
+
+void removeStaleTemporaries()
+{
+    QMutexLocker lock(&saveMutex());
+    StoredFile::removeStaleTemporaries(indexFilePath());
+    StoredFile::removeStaleTemporaries(artworkDirectory(), [](QStringView name) {
+        // An artwork file's name: the 64 lower-case hex digits of a digest.
+        return name.size() == 64 && std::all_of(name.begin(), name.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+        });
+    });
 }
 
 void saveInBackground(const QList<QueueItem>& items, std::function<void(bool written)> written)

@@ -3,6 +3,7 @@
 #include "platform/DefaultsFile.h"
 #include "platform/DefaultsWriter.h"
 #include "platform/Logging.h"
+#include "platform/StoredFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,9 @@ Defaults::Defaults(QString filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
 {
+    // Before this store writes anything: what a write killed in a run before
+    // left beside the file is a whole copy of the settings, kept for nothing.
+    StoredFile::removeStaleTemporaries(m_filePath);
     DefaultsFile::LoadResult loaded = DefaultsFile::load(m_filePath);
     m_values = std::move(loaded.values);
     if (!loaded.errorText.isEmpty()) {

@@ -15,6 +15,8 @@
 // A file that cannot be parsed (or anything but a regular file in its place)
 // is renamed beside itself, logged, and the store starts empty; nothing the
 // user had is deleted. unreadableFile() tells where it went.
+// The temporary files that writes killed in an earlier run left beside the
+// file are removed when the store is made, before it writes (see StoredFile).
 //
 // A save that fails (a full disk, a folder without write access) leaves the
 // file as it was and is announced by saveFinished(false); the next change,

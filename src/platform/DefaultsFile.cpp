@@ -3,14 +3,10 @@
 #include "platform/DefaultsJson.h"
 #include "platform/StoredFile.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 namespace quillmere::DefaultsFile {
 namespace {
@@ -18,18 +14,6 @@ namespace {
 // Many times what the largest library writes; a larger file was never ours,
 // and reading it whole could take all the memory there is.
 constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
-
-// Moves the unreadable file out of the way, keeping it for the user to inspect.
-QString quarantine(const QString& path)
-{
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".unreadable-") + stamp;
-    for (int attempt = 1; QFileInfo::exists(target); ++attempt)
-        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(attempt);
-    // Renamed in place, never copied: a copy would read (and could block on) what stands there.
-    return std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0 ? target
-                                                                                                        : QString();
-}
 
 } // namespace
 
@@ -59,7 +43,8 @@ LoadResult load(const QString& path)
     }
 
     result.errorText = problem;
-    result.quarantinedPath = quarantine(path);
+    // Renamed in place, never copied: a copy would read (and could block on) what stands there.
+    result.quarantinedPath = StoredFile::moveAside(path);
     return result;
 }
 

@@ -1,14 +1,21 @@
 #include "platform/StoredFile.h"
 
+#include "platform/Logging.h"
+
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,24 +44,71 @@ QByteArray destination(const QByteArray& path)
     return QByteArray(resolved);
 }
 
+// What stands between a file's name and the random part in the names of its
+// temporary files. Distinct enough that no file of the user's bears it, so
+// that the clean-up at start never takes one of theirs.
+constexpr char kTemporaryMarker[] = ".quillmere-tmp-";
+constexpr qsizetype kTemporaryMarkerLength = sizeof(kTemporaryMarker) - 1;
+constexpr char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kTemporaryRandomLength = 6;
+
+QByteArray temporaryCandidate(const QByteArray& target)
+{
+    QByteArray candidate = target + kTemporaryMarker;
+    for (int i = 0; i < kTemporaryRandomLength; ++i)
+        candidate += kTemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof(kTemporaryLetters) - 1))];
+    return candidate;
+}
+
 // A new, empty file beside the target, made with the default permissions (the
 // umask applies) and never one that was there before; its name goes to `name`.
-// -1 with errno set when none could be made.
+// It is locked until its descriptor (and every copy of it) is closed: a
+// clean-up at start in another process takes it for left behind only when it
+// can lock it. -1 with errno set when none could be made.
 int createTemporary(const QByteArray& target, QByteArray* name)
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray candidate = target + '.';
-        for (int i = 0; i < 6; ++i)
-            candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))];
+        QByteArray candidate = temporaryCandidate(target);
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0)
-            *name = std::move(candidate);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return -1;
+        // Taken by a clean-up between the open and the lock, which removes it
+        // (or has removed it) meanwhile: another name. Once the lock is ours,
+        // no clean-up removes it. A file system without locks writes unlocked.
+        struct stat status { };
+        if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            || (::fstat(fd, &status) == 0 && status.st_nlink == 0)) {
+            ::close(fd);
+            continue;
+        }
+        *name = std::move(candidate);
+        return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// Removes the temporary file `name` in the folder open as `folderFd` when it is
+// a regular file that no writer holds. The name is judged before it is opened
+// (a device is never opened) and again after the lock (a writer's rename may
+// have taken it elsewhere meanwhile).
+bool removeWhenStale(int folderFd, const char* name)
+{
+    struct stat named { };
+    if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened { };
+    bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    stale = stale && ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+        && named.st_ino == opened.st_ino;
+    const bool removed = stale && ::unlinkat(folderFd, name, 0) == 0;
+    ::close(fd);
+    return removed;
 }
 
 bool writeAll(int fd, QByteArrayView bytes)
@@ -131,14 +185,114 @@ bool write(const QString& path, QByteArrayView bytes, QString* errorText, Sync s
                             .arg(static_cast<qint64>(written.st_size))
                             .arg(bytes.size()));
     }
-    if (::close(fd) != 0 && errno != EINTR)
-        return fail(systemText(errno));
-    if (std::rename(temporary.constData(), target.constData()) != 0)
-        return fail(systemText(errno));
+    // The lock goes with the last descriptor of the file: a copy keeps it until
+    // the rename, while the close still reports what a network file system
+    // reports only there.
+    const int lockKeeper = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const auto releaseLock = [lockKeeper] {
+        if (lockKeeper >= 0)
+            ::close(lockKeeper);
+    };
+    if (::close(fd) != 0 && errno != EINTR) {
+        const int error = errno;
+        releaseLock();
+        return fail(systemText(error));
+    }
+    if (std::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        releaseLock();
+        return fail(systemText(error));
+    }
+    releaseLock();
     temporary.clear(); // in place now: nothing to remove
     if (sync == Sync::file && !syncFolderOf(target))
         return fail(systemText(errno));
     return true;
+}
+
+QString moveAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int attempt = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++attempt)
+        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(attempt);
+    return std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0 ? target
+                                                                                                        : QString();
+}
+
+bool replaceByLink(const QString& path, const QString& source)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray from = QFile::encodeName(source);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temporary = temporaryCandidate(target);
+        if (::link(from.constData(), temporary.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (std::rename(temporary.constData(), target.constData()) != 0) {
+            ::unlink(temporary.constData());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool isTemporaryName(QStringView fileName, QStringView* target)
+{
+    const qsizetype suffix = kTemporaryMarkerLength + kTemporaryRandomLength;
+    if (fileName.size() <= suffix)
+        return false;
+    const QStringView random = fileName.last(kTemporaryRandomLength);
+    const auto isLetter
+        = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); };
+    if (!std::all_of(random.begin(), random.end(), isLetter)
+        || fileName.sliced(fileName.size() - suffix, kTemporaryMarkerLength) != QLatin1StringView(kTemporaryMarker))
+        return false;
+    if (target)
+        *target = fileName.first(fileName.size() - suffix);
+    return true;
+}
+
+int removeStaleTemporaries(const QString& path)
+{
+    const QString target = QFile::decodeName(destination(QFile::encodeName(path)));
+    const qsizetype slash = target.lastIndexOf(u'/');
+    const QString folder = slash > 0 ? target.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
+    const QString name = target.mid(slash + 1);
+    return removeStaleTemporaries(folder, [&name](QStringView fileName) { return fileName == name; });
+}
+
+int removeStaleTemporaries(const QString& folder, const std::function<bool(QStringView fileName)>& owned)
+{
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return 0;
+    DIR* listing = ::fdopendir(folderFd);
+    if (!listing) {
+        ::close(folderFd);
+        return 0;
+    }
+    // Gathered first: what the folder lists while entries are removed is not defined.
+    QList<QByteArray> found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        QStringView target;
+        if (isTemporaryName(name, &target) && owned(target))
+            found.append(QByteArray(entry->d_name));
+    }
+    int removed = 0;
+    for (const QByteArray& name : std::as_const(found)) {
+        if (!removeWhenStale(::dirfd(listing), name.constData()))
+            continue;
+        ++removed;
+        qCInfo(lcPlatform, "stored files: removed %s/%s, left by a write that never finished", qUtf8Printable(folder),
+            name.constData());
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 bool syncFileSystem(const QString& folder, QString* errorText)

@@ -4,12 +4,18 @@
 // itself: the settings, the metadata cache's index and artwork files, and the
 // cover handed to the desktop's media controls.
 //
-// Writing replaces the file whole through a temporary file beside it. Every
-// write is checked, the size the file system holds is compared with the
+// Writing replaces the file whole through a temporary file beside it, named
+// "<file name>.quillmere-tmp-<6 letters or digits>" and locked by its writer
+// until it is in place. Every write is checked, the size the file system holds is compared with the
 // bytes meant to be there, the data is synced, and only then is the temporary
 // file renamed over the old one. A full disk, a quota or an I/O error is a
 // failure with the old file untouched and the temporary file gone: a failed
 // write never takes the place of a good file, and is never reported as done.
+// A process killed during a write leaves its temporary file behind; the
+// owner of the files clears such leftovers at start with
+// removeStaleTemporaries(), which removes nothing but the names this writer
+// makes for the files it is told are its own, and none that a write (of this
+// process or another) still holds.
 //
 // Reading opens without blocking and judges the opened descriptor (not a stat
 // made before, which a rename could overtake): only a regular file no larger
@@ -22,6 +28,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quillmere::StoredFile {
@@ -35,6 +42,31 @@ enum class Sync { file, byCaller };
 // written through (a link to anything else is replaced). False with a message
 // when any step failed; the file then still holds what it held before.
 bool write(const QString& path, QByteArrayView bytes, QString* errorText = nullptr, Sync sync = Sync::file);
+
+// Renames what stands at `path` (a damaged file, a folder, a pipe) to
+// "<path>.unreadable-<UTC time>", a number added while that name is taken, so
+// that it is kept for the user to inspect and never overwritten; never copies
+// or reads it. The new path; empty when it could not be renamed.
+QString moveAside(const QString& path);
+
+// Replaces the file at `path` by a hard link to the file `source`, through a
+// temporary link named as write() names its temporary files; false when the
+// file system has no hard links or a step failed (the file is then as it was).
+bool replaceByLink(const QString& path, const QString& source);
+
+// Removes the temporary files that writes of the file at `path` (through a
+// link to a regular file, where write() writes) left behind; see below.
+int removeStaleTemporaries(const QString& path);
+
+// Removes from `folder` the temporary files that writes of the files named
+// `owned` accepts left behind, when no writer holds them any more: regular
+// files named "<owned name>.quillmere-tmp-<6 letters or digits>", nothing
+// else, and never a file a write is making now. How many were removed; each
+// is logged.
+int removeStaleTemporaries(const QString& folder, const std::function<bool(QStringView fileName)>& owned);
+
+// Whether `fileName` is one of write()'s temporary names; its file's name in `target` when given.
+bool isTemporaryName(QStringView fileName, QStringView* target = nullptr);
 
 // Brings every write to the file system holding `folder` to the disk; false
 // when that folder cannot be opened or the file system reports a failed write.

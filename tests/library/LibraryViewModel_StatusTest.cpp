@@ -1,5 +1,6 @@
 #include "ViewModelFixture.h"
 
+#include "library/LibraryPersistence.h"
 #include "model/MetadataCache.h"
 
 #include <QCoreApplication>
@@ -96,17 +97,18 @@ TEST_F(LibraryViewModelStatusTest, ASettingsOrCacheSaveThatFailsIsShown)
     defaults().flush();
     EXPECT_TRUE(QFile(defaultsPath()).size() > 0) << "the next change wrote the file";
 
-    const QString index = MetadataCache::indexFilePath();
-    QFile::remove(index);
-    ASSERT_TRUE(QDir().mkpath(index));
+    // A file where the cache's folder belongs: nothing of the cache can be written.
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(30000));
+    const QString folder = MetadataCache::cacheDirectory();
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
     vm.importDroppedURLs({ QUrl::fromLocalFile(fixturePath(QStringLiteral("tagged/sine.flac"))) });
     ASSERT_TRUE(waitForImports());
-    const QString cacheMessage
-        = QStringLiteral("The library cache could not be saved to ") + MetadataCache::cacheDirectory();
+    const QString cacheMessage = QStringLiteral("The library cache could not be saved to ") + folder;
     EXPECT_TRUE(waitUntil([&] { return vm.lastImportMessage() == cacheMessage; }, 30000))
         << vm.lastImportMessage().toStdString();
     EXPECT_TRUE(vm.statusIsError());
-    ASSERT_TRUE(QDir().rmdir(index));
+    ASSERT_TRUE(QFile::remove(folder));
 }
 
 // Space comes back while nothing changes: the failed save is tried again on
@@ -160,22 +162,53 @@ TEST_F(LibraryViewModelStatusTest, AFailedSaveIsTriedAgainOnItsOwnAndShownUntilI
     scheduler().advance(std::chrono::minutes(10));
     QCoreApplication::processEvents();
     EXPECT_EQ(saves.count(), before + 1);
+}
 
-    // The cache likewise: a folder where its index belongs, then space again.
+// The cache is only a copy of what the files hold: that it could not be saved
+// is said once a run, not again after other messages nor at a later failure,
+// while it is still tried again on its own until it is written.
+TEST_F(LibraryViewModelStatusTest, ACacheThatCannotBeSavedIsSaidOnceARunAndTriedAgainQuietly)
+{
+    LibraryViewModel& vm = launch();
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(30000));
+    const QString folder = MetadataCache::cacheDirectory();
     const QString index = MetadataCache::indexFilePath();
-    QFile::remove(index);
-    ASSERT_TRUE(QDir().mkpath(index));
-    vm.setLanguageSetting(AppLanguage::english);
+    const auto blockCache = [&] {
+        // A file where the cache's folder belongs: nothing of the cache can be written.
+        QDir(folder).removeRecursively();
+        return QFile(folder).open(QIODevice::WriteOnly);
+    };
+    ASSERT_TRUE(blockCache());
     vm.importDroppedURLs({ QUrl::fromLocalFile(fixturePath(QStringLiteral("tagged/sine.flac"))) });
     ASSERT_TRUE(waitForImports());
-    const QString cacheNotSaved
-        = QStringLiteral("The library cache could not be saved to ") + MetadataCache::cacheDirectory();
+    const QString cacheNotSaved = QStringLiteral("The library cache could not be saved to ") + folder;
     ASSERT_TRUE(waitUntil([&] { return vm.lastImportMessage() == cacheNotSaved; }, 30000))
         << vm.lastImportMessage().toStdString();
-    ASSERT_TRUE(QDir().rmdir(index));
+    EXPECT_TRUE(vm.statusIsError());
+
+    // Another message, then the clearing: the line does not come back to the cache.
+    vm.showStatus(QStringLiteral("Added 1 song"), false);
+    scheduler().advance(LibraryViewModel::kStatusClearDelay);
+    EXPECT_TRUE(vm.lastImportMessage().isEmpty()) << vm.lastImportMessage().toStdString();
+
+    // Tried again on its own: written once the folder can be made.
+    ASSERT_TRUE(QFile::remove(folder));
     scheduler().advance(milliseconds(1000));
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(index).isFile() && vm.lastImportMessage().isEmpty(); }, 30000))
-        << "the cache was not saved again: " << vm.lastImportMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(index).isFile(); }, 30000)) << "the cache was not saved again";
+
+    // Failing again later in the run says nothing more; the retry goes on.
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(30000));
+    ASSERT_TRUE(blockCache());
+    QStringList said;
+    QObject::connect(&vm, &LibraryViewModel::lastImportMessageChanged, &vm, [&] { said << vm.lastImportMessage(); });
+    vm.importDroppedURLs({ QUrl::fromLocalFile(fixturePath(QStringLiteral("tagged/sine.mp3"))) });
+    ASSERT_TRUE(waitForImports());
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(30000));
+    QCoreApplication::processEvents(); // the report of that save, which arms the retry
+    ASSERT_TRUE(QFile::remove(folder));
+    scheduler().advance(milliseconds(1000));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(index).isFile(); }, 30000)) << "the cache was not saved again";
+    EXPECT_FALSE(said.contains(cacheNotSaved)) << said.join(u'|').toStdString();
 }
 
 TEST_F(LibraryViewModelStatusTest, LogsUnderTheLibraryCategory)

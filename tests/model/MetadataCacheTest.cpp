@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -263,15 +264,79 @@ TEST_F(MetadataCacheTest, WritesArtworkOnlyWhenMissingOrChangedAndSharesEqualCov
     EXPECT_TRUE(QFile::exists(artA));
     EXPECT_EQ(MetadataCache::queueItems({ a }, ResolvedLanguage::english).front().coverImageData, std::nullopt);
 
-    // An artwork file that went missing costs the bytes, not the cover file of the folder.
+    // An artwork file that went missing sends its track to be read again. With
+    // the track gone too, its record still serves it, with the cover file of its folder.
     QueueItem withFolderCover = itemFor(b, QStringLiteral("B"), red);
     withFolderCover.coverURL = QUrl::fromLocalFile(QStringLiteral("/Music/Album/folder.jpg"));
     MetadataCache::save({ withFolderCover });
     ASSERT_TRUE(QFile::remove(artB));
+    EXPECT_EQ(titles(MetadataCache::queueItems({ b }, ResolvedLanguage::english)), QStringList { "b" })
+        << "served without its cover";
+    ASSERT_TRUE(QFile::remove(b.toLocalFile()));
     const QueueItem lost = MetadataCache::queueItems({ b }, ResolvedLanguage::english).front();
     EXPECT_EQ(lost.title, QStringLiteral("B"));
     EXPECT_EQ(lost.coverImageData, std::nullopt);
     EXPECT_EQ(lost.coverURL, withFolderCover.coverURL);
+}
+
+// A cached cover that no longer decodes (cut short, a pipe or a link to a
+// device in its place, gone) is not served: its tracks, the album's
+// neighbours sharing the file too, are read again and get their cover back,
+// and the next save puts a whole file in its place.
+TEST_F(MetadataCacheTest, ADamagedCachedCoverIsReadAgainFromTheTrackAndRepaired)
+{
+    const QByteArray audio = contents(test::fixturePath(QStringLiteral("tagged/sine.flac")));
+    ASSERT_FALSE(audio.isEmpty());
+    const QUrl first = makeFile(QStringLiteral("1.flac"), audio);
+    const QUrl second = makeFile(QStringLiteral("2.flac"), audio);
+    const QString art = MetadataCache::artworkFileURL(first.toLocalFile()).toLocalFile();
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> damage;
+    } damages[] = {
+        { "cut in half",
+            [](const QString& at) {
+                QFile file(at);
+                return file.resize(file.size() / 2);
+            } },
+        { "pipe",
+            [](const QString& at) {
+                return QFile::remove(at) && ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0;
+            } },
+        { "link to an endless device",
+            [&](const QString& at) {
+                return QFile::remove(at) && QFile::link(test::endlessDevice(m_dir.path()), at);
+            } },
+        { "gone", [](const QString& at) { return QFile::remove(at); } },
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QDir(MetadataCache::cacheDirectory()).removeRecursively();
+        const QList<QueueItem> read = MetadataCache::queueItems({ first, second }, ResolvedLanguage::english);
+        ASSERT_EQ(read.size(), 2);
+        ASSERT_TRUE(read[0].coverImageData);
+        const QByteArray cover = *read[0].coverImageData;
+        ASSERT_TRUE(MetadataCache::save(read));
+        ASSERT_TRUE(damage.damage(art));
+
+        QList<QueueItem> served;
+        ASSERT_TRUE(test::endsByItself(
+            [&] {
+                served = MetadataCache::queueItems({ first, second }, ResolvedLanguage::english);
+            },
+            [&] { test::releasePipeReader(art); }));
+        ASSERT_EQ(served.size(), 2);
+        for (const QueueItem& item : served) {
+            EXPECT_EQ(item.title, QStringLiteral("Quillmere Sine"));
+            EXPECT_EQ(item.coverImageData, cover);
+        }
+
+        ASSERT_TRUE(MetadataCache::save(served));
+        // Asserted: reading what is no regular file could wait for ever.
+        ASSERT_TRUE(QFileInfo(art).isFile() && !QFileInfo(art).isSymLink());
+        EXPECT_EQ(contents(art), cover);
+        EXPECT_FALSE(QImage(art).isNull()) << "the cached cover does not decode";
+    }
 }
 
 // On a really full disk the index and the artwork stay as they were and the
@@ -302,14 +367,17 @@ TEST_F(MetadataCacheTest, ASaveOntoAFullDiskKeepsTheOldCacheAndNeverLosesACover)
     EXPECT_EQ(QDir(MetadataCache::artworkDirectory()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "left behind";
 
     disk.makeRoom();
-    // A cover larger than the whole disk, beside one that fits.
+    // A cover larger than the whole disk, beside one that fits: left out, and
+    // the save is done (tried again, it would fill the disk at every try).
     QByteArray huge = png(Qt::yellow);
     huge.append(QByteArray(1024 * 1024, '\0'));
-    EXPECT_FALSE(MetadataCache::save(
+    EXPECT_TRUE(MetadataCache::save(
         { itemFor(a, QStringLiteral("A3"), png(Qt::blue)), itemFor(b, QStringLiteral("B"), huge) }));
+    EXPECT_GT(disk.freeBytes(), 0);
     const QList<QueueItem> served = MetadataCache::queueItems({ a, b }, ResolvedLanguage::english);
     ASSERT_EQ(titles(served), (QStringList { "A3", "b" })) << "B was served from its record without its cover";
     EXPECT_EQ(served[0].coverImageData, png(Qt::blue));
+    EXPECT_EQ(QDir(MetadataCache::artworkDirectory()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "left behind";
 }
 
 // A pipe or a link to an endless device where the index or a cover belongs
@@ -342,8 +410,8 @@ TEST_F(MetadataCacheTest, WhatIsNoRegularFileInTheCacheCountsAsNoCacheWithoutWai
                 [&] { test::releasePipeReader(replaced); }))
                 << "the lookup waited on what stands in the file's place";
             ASSERT_EQ(items.size(), 1);
-            // A cover that cannot be read costs the bytes; an index that cannot be read costs the hit.
-            EXPECT_EQ(items[0].title, cover ? QStringLiteral("Cached") : QStringLiteral("a"));
+            // Neither is served: the track is read from its file again.
+            EXPECT_EQ(items[0].title, QStringLiteral("a"));
             EXPECT_EQ(items[0].coverImageData, std::nullopt);
 
             ASSERT_TRUE(MetadataCache::save({ itemFor(a, QStringLiteral("Saved Again"), red) }));
@@ -353,6 +421,59 @@ TEST_F(MetadataCacheTest, WhatIsNoRegularFileInTheCacheCountsAsNoCacheWithoutWai
             EXPECT_EQ(again[0].coverImageData, red);
         }
     }
+}
+
+// A folder in place of the index is kept aside with what it holds, and the
+// index is written: the next lookup is served from it.
+TEST_F(MetadataCacheTest, AFolderInPlaceOfTheIndexIsMovedAsideAndTheIndexWritten)
+{
+    const QUrl a = makeFile(QStringLiteral("a.mp3"));
+    const QString index = MetadataCache::indexFilePath();
+    ASSERT_TRUE(QDir().mkpath(index));
+    QFile inside(index + QStringLiteral("/mine.txt"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("kept");
+    inside.close();
+
+    EXPECT_TRUE(MetadataCache::save({ itemFor(a, QStringLiteral("Cached")) }));
+    EXPECT_TRUE(QFileInfo(index).isFile());
+    EXPECT_EQ(titles(MetadataCache::queueItems({ a }, ResolvedLanguage::english)), QStringList { "Cached" });
+    const QStringList aside
+        = QDir(MetadataCache::cacheDirectory()).entryList({ QStringLiteral("library-cache.json.unreadable-*") });
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(contents(MetadataCache::cacheDirectory() + u'/' + aside[0] + QStringLiteral("/mine.txt")), "kept");
+}
+
+// What saves killed in an earlier run left beside the index and the covers is
+// removed, and nothing else in the cache's folders.
+TEST_F(MetadataCacheTest, TheCleanUpRemovesTheCopiesOfKilledSavesOnly)
+{
+    const QUrl a = makeFile(QStringLiteral("a.mp3"));
+    ASSERT_TRUE(MetadataCache::save({ itemFor(a, QStringLiteral("A"), png(Qt::red)) }));
+    const QString folder = MetadataCache::cacheDirectory();
+    const QString artwork = MetadataCache::artworkDirectory();
+    const QString cover = QFileInfo(MetadataCache::artworkFileURL(a.toLocalFile()).toLocalFile()).fileName();
+    const auto put = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("copy") == 4;
+    };
+    const QStringList left = { folder + QStringLiteral("/library-cache.json.quillmere-tmp-9fQ2xZ"),
+        artwork + u'/' + cover + QStringLiteral(".quillmere-tmp-Ab3dE9"),
+        artwork + u'/' + QString(64, u'0') + QStringLiteral(".quillmere-tmp-000000") };
+    const QStringList kept = { folder + QStringLiteral("/library-cache.json.bak"),
+        folder + QStringLiteral("/notes.txt"), artwork + QStringLiteral("/notes.txt"),
+        artwork + u'/' + cover.left(63) + QStringLiteral(".quillmere-tmp-Ab3dE9"),
+        artwork + u'/' + cover.toUpper() + QStringLiteral(".quillmere-tmp-Ab3dE9") };
+    for (const QString& path : left + kept)
+        ASSERT_TRUE(put(path)) << path.toStdString();
+
+    MetadataCache::removeStaleTemporaries();
+    for (const QString& path : left)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(titles(MetadataCache::queueItems({ a }, ResolvedLanguage::english)), QStringList { "A" });
+    EXPECT_EQ(MetadataCache::queueItems({ a }, ResolvedLanguage::english)[0].coverImageData, png(Qt::red));
 }
 
 TEST_F(MetadataCacheTest, BackgroundSavesWriteTheNewestSnapshot)

@@ -43,7 +43,8 @@ void killAtNextChange(QProcess& child, const QString& path)
 }
 
 // A writer killed at any moment leaves a whole file: some generation's counter
-// with that same generation's payload, never a mix and never a torn file.
+// with that same generation's payload, never a mix and never a torn file; and
+// nothing else once the store is opened again.
 TEST(DefaultsKillTest, FileSurvivesAKillAtAnyMoment)
 {
     QTemporaryDir dir;
@@ -65,6 +66,9 @@ TEST(DefaultsKillTest, FileSurvivesAKillAtAnyMoment)
 
         Defaults reopened(path);
         EXPECT_TRUE(QDir(dir.path()).entryList({ QStringLiteral("*.unreadable-*") }).isEmpty()) << "torn file";
+        // A copy the killed write left beside the file went once the store was opened again.
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("defaults.json") });
         const std::optional<qint64> generation = reopened.value(kGeneration).toInteger();
         ASSERT_TRUE(generation);
         EXPECT_GE(*generation, 1);

@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillmere {
 namespace {
@@ -150,6 +155,113 @@ TEST(StoredFileTest, OnlyARegularFileWithinTheBoundIsRead)
             EXPECT_EQ(bytes->size(), 1024 * 1024);
         }
     }
+}
+
+QStringList entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// What writes killed half-way left beside the file is removed, and nothing
+// else: not a user's file named like it, not what is no regular file, not the
+// temporary file of another file, not one that a write still holds.
+TEST(StoredFileTest, TheCleanUpRemovesWhatKilledWritesLeftAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    put(path, "{}");
+    for (const char* left : { "defaults.json.quillmere-tmp-0CL7aR", "defaults.json.quillmere-tmp-zz9900" })
+        put(dir.filePath(QString::fromLatin1(left)), "{\"a whole copy\":true}");
+    QStringList kept = { QStringLiteral("defaults.json"), QStringLiteral("defaults.json.bak"),
+        QStringLiteral("notes.txt"), QStringLiteral("defaults.json.quillmere-tmp-0CL7a"),
+        QStringLiteral("defaults.json.quillmere-tmp-0CL7aRx"), QStringLiteral("defaults.json.quillmere-tmp-0CL-aR"),
+        QStringLiteral("defaults.json.quillmere-temp-0CL7aR"), QStringLiteral("defaults.jsonx.quillmere-tmp-0CL7aR"),
+        QStringLiteral("library-cache.json.quillmere-tmp-0CL7aR"), QStringLiteral(".quillmere-tmp-0CL7aR") };
+    for (const QString& name : kept.mid(1))
+        put(dir.filePath(name), "the user's");
+    // Named as a temporary file, but no regular file: a pipe, a link, a folder.
+    const QString pipe = QStringLiteral("defaults.json.quillmere-tmp-Pipe00");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(pipe)).constData(), 0600), 0);
+    const QString link = QStringLiteral("defaults.json.quillmere-tmp-Link00");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("notes.txt")), dir.filePath(link)));
+    const QString folder = QStringLiteral("defaults.json.quillmere-tmp-Fold00");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    // One that a write (of this process or another) holds right now.
+    const QString held = QStringLiteral("defaults.json.quillmere-tmp-Held00");
+    put(dir.filePath(held), "being written");
+    const int holder = ::open(QFile::encodeName(dir.filePath(held)).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    kept << pipe << link << folder << held;
+    kept.sort();
+
+    EXPECT_EQ(StoredFile::removeStaleTemporaries(path), 2);
+    EXPECT_EQ(entries(dir.path()), kept);
+    EXPECT_EQ(contents(dir.filePath(QStringLiteral("notes.txt"))), "the user's");
+
+    ::close(holder); // the write is gone without finishing: now it is left behind
+    EXPECT_EQ(StoredFile::removeStaleTemporaries(path), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath(held)));
+}
+
+// Through a link the temporary files lie beside the file the link names, and
+// are looked for there.
+TEST(StoredFileTest, TheCleanUpLooksBesideTheLinkedFile)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("dotfiles/quillmere.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+    put(kept, "{}");
+    put(kept + QStringLiteral(".quillmere-tmp-Ab3dE9"), "{}");
+    const QString linked = dir.filePath(QStringLiteral("defaults.json"));
+    ASSERT_TRUE(QFile::link(kept, linked));
+    EXPECT_EQ(StoredFile::removeStaleTemporaries(linked), 1);
+    EXPECT_EQ(entries(QFileInfo(kept).path()), QStringList { QStringLiteral("quillmere.json") });
+}
+
+// A clean-up running while writes go on (another instance starting beside a
+// running one) never takes a temporary file from under its write.
+TEST(StoredFileTest, AWriteGoingOnIsNeverCleanedUp)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("library-cache.json"));
+    std::atomic<bool> writing { true };
+    std::thread cleaner([&] {
+        while (writing)
+            StoredFile::removeStaleTemporaries(path);
+    });
+    const QByteArray payload(4 * 1024 * 1024, 'x');
+    int failed = 0;
+    for (int i = 0; i < 60; ++i) {
+        QString error;
+        if (!StoredFile::write(path, payload, &error, StoredFile::Sync::byCaller))
+            ++failed;
+    }
+    writing = false;
+    cleaner.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(entries(dir.path()), QStringList { QStringLiteral("library-cache.json") });
+}
+
+// A folder where a file belongs is moved aside whole, never into a name in use.
+TEST(StoredFileTest, MoveAsideKeepsWhatStoodThereUnderAFreeName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("library-cache.json"));
+    QStringList aside;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        put(path + QStringLiteral("/inside.txt"), QByteArray::number(i));
+        aside << StoredFile::moveAside(path);
+        ASSERT_FALSE(aside.last().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(contents(aside.last() + QStringLiteral("/inside.txt")), QByteArray::number(i));
+    }
+    EXPECT_NE(aside[0], aside[1]);
+    EXPECT_TRUE(aside[0].startsWith(path + QStringLiteral(".unreadable-")));
+    EXPECT_TRUE(StoredFile::moveAside(path).isEmpty()) << "nothing there to move";
 }
 
 } // namespace
