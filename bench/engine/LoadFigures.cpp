@@ -36,7 +36,7 @@
 
 #include "BenchFigures.h"
 #include "BenchPulseServer.h"
-#include "BusyLoad.h"
+#include "support/BusyLoad.h"
 #include "EngineBench.h"
 
 #include "audio/AudioPlaybackEngine.h"
@@ -61,6 +61,8 @@
 
 namespace quillmere::bench {
 namespace {
+
+using test::BusyLoad;
 
 using namespace std::chrono_literals;
 

@@ -6,12 +6,6 @@
 
 #include <QFile>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -184,41 +178,6 @@ bool BothSinks::start(QString* error)
         return true;
     *error = QStringLiteral("the test server's two sinks are not both there");
     return false;
-}
-
-BusyLoad::BusyLoad(int processes, int limitSeconds)
-{
-    for (int i = 0; i < processes; ++i) {
-        const pid_t pid = fork();
-        if (pid < 0)
-            break;
-        if (pid == 0) {
-            // Only what is safe after fork() in a threaded program: no allocation, no locks.
-            alarm(static_cast<unsigned>(limitSeconds));
-            for (;;)
-                asm volatile("" ::: "memory");
-        }
-        m_children.push_back(pid);
-    }
-}
-
-BusyLoad::~BusyLoad()
-{
-    for (const qint64 pid : m_children)
-        kill(static_cast<pid_t>(pid), SIGKILL);
-    for (const qint64 pid : m_children)
-        waitpid(static_cast<pid_t>(pid), nullptr, 0);
-}
-
-double loadAverage()
-{
-    double load = -1;
-    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &load) != 1)
-            load = -1;
-        std::fclose(file);
-    }
-    return load;
 }
 
 } // namespace quillmere::test

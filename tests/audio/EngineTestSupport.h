@@ -76,23 +76,6 @@ private:
     QProcess m_process;
 };
 
-// Processes that keep every core busy, as other programs do on a busy desktop: each child spins at normal
-// priority until this object goes, or ends itself after limitSeconds should the test die first.
-class BusyLoad {
-public:
-    BusyLoad(int processes, int limitSeconds);
-    ~BusyLoad();
-    BusyLoad(const BusyLoad&) = delete;
-    BusyLoad& operator=(const BusyLoad&) = delete;
-    int processCount() const { return static_cast<int>(m_children.size()); }
-
-private:
-    std::vector<qint64> m_children;
-};
-
-// The one-minute load average of the machine.
-double loadAverage();
-
 // The id of the output device the sound server describes so; 0 when there is none.
 quint32 deviceId(const QString& description);
 

@@ -9,6 +9,7 @@
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutput.h"
 #include "platform/PulseConnection.h"
+#include "support/BusyLoad.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -432,7 +433,7 @@ TEST(PulseTransitionTest, OnABusyMachineWithoutRealTimeRightsChangesOfCourseDoNo
         const EngineStatus switched = p.engine.setOutputDevice(round % 2 == 0 ? sinks.headphonesId : sinks.speakersId);
         ASSERT_TRUE(switched.ok()) << switched.errorMessage().toStdString();
         ASSERT_TRUE(p.playFor(0.3));
-        loadSeen = std::max(loadSeen, test::loadAverage());
+        loadSeen = std::max(loadSeen, test::BusyLoad::loadAverage());
     }
     p.engine.unload();
     const std::vector<float> onSpeakers = sinks.speakers.stopOnceQuiet();
