@@ -191,9 +191,13 @@ TEST_F(LibraryViewModelStatusTest, ACacheThatCannotBeSavedIsSaidOnceARunAndTried
     scheduler().advance(LibraryViewModel::kStatusClearDelay);
     EXPECT_TRUE(vm.lastImportMessage().isEmpty()) << vm.lastImportMessage().toStdString();
 
-    // Tried again on its own: written once the folder can be made.
+    // Tried again on its own: written once the folder can be made. The import may have had a save of its
+    // own under way, which failed too and put the next try further off: wait for it, then let the longest
+    // wait between tries pass.
+    ASSERT_TRUE(LibraryPersistence::waitForCacheSaves(30000));
+    QCoreApplication::processEvents();
     ASSERT_TRUE(QFile::remove(folder));
-    scheduler().advance(milliseconds(1000));
+    scheduler().advance(std::chrono::minutes(1));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(index).isFile(); }, 30000)) << "the cache was not saved again";
 
     // Failing again later in the run says nothing more; the retry goes on.
