@@ -178,7 +178,9 @@ TEST_F(FullScreenPlayerOnXTest, ReopenedWhilePausedItShowsAWholeFreshFrame)
     const QColor covers[] = { QColor(40, 80, 210), QColor(200, 60, 40) };
     for (int opening = 1; opening <= kReopenings; ++opening) {
         SCOPED_TRACE(opening);
-        press(player, Qt::Key_Escape); // the close button's key: it clicks a moment later, as shown pressed
+        // Escape is the player window's own key: it reaches the player once the player has the keys.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(player));
+        press(player, Qt::Key_Escape);
         ASSERT_TRUE(test::waitUntil([player] { return !player->isVisible(); }, kDeadlineMs)) << "the player did not go";
         ASSERT_TRUE(QTest::qWaitForWindowActive(main));
         press(main, Qt::Key_Right, Qt::ControlModifier);
