@@ -11,12 +11,15 @@ services_pulse_armers=()
 # Writes the PulseAudio script for a server listening on $1/native. The null
 # sinks never rewind: an ordinary null sink's monitor loses the first
 # milliseconds of every stream, which it rewrites after having passed them on.
+# With "rewinds" as $2 they rewind as the sinks of sound cards do (the click
+# tests run on both kinds).
 write_pulse_config() {
-    local dir=$1
+    local dir=$1 rewinds="norewinds=1"
+    [ "${2:-}" = rewinds ] && rewinds=""
     cat > "$dir/quillmere.pa" <<PA
 .fail
-load-module module-null-sink sink_name=speakers_a format=float32le rate=48000 channels=2 norewinds=1 sink_properties=device.description="Speakers\ A"
-load-module module-null-sink sink_name=headphones_b format=float32le rate=48000 channels=2 norewinds=1 sink_properties=device.description="Headphones\ B"
+load-module module-null-sink sink_name=speakers_a format=float32le rate=48000 channels=2 $rewinds sink_properties=device.description="Speakers\ A"
+load-module module-null-sink sink_name=headphones_b format=float32le rate=48000 channels=2 $rewinds sink_properties=device.description="Headphones\ B"
 load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1
 set-default-sink speakers_a
 PA

@@ -61,6 +61,12 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
         *m_output);
     m_output->onPlayed = [this] { checkEndMarks(); };
     m_output->onFault = [this] { onOutputFault(); };
+    m_output->onMoved = [this] {
+        if (m_movePosted.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this, [this] { adoptMovedOutput(); }, Qt::QueuedConnection);
+    };
     m_output->onDefaultChanged = [this] {
         // Several server events in a row make one look at the default.
         if (m_defaultChangePosted.exchange(true))
@@ -514,22 +520,6 @@ void AudioPlaybackEngine::finishWindDown()
         resumeRendering();
 }
 
-std::optional<double> AudioPlaybackEngine::fadeOutAndWait()
-{
-    if (!canRewriteQueue())
-        return std::nullopt;
-    const std::optional<std::int64_t> silenceFrom = fadeOutQueued([this](std::int64_t) {
-        // Nothing after the silence either, however late the output stops.
-        m_render->graph().player().setPlaying(false);
-        m_render->graph().reset();
-    });
-    if (!silenceFrom)
-        return std::nullopt;
-    const std::optional<double> position = secondsAt(*silenceFrom);
-    waitUntilHeard(*silenceFrom);
-    return position;
-}
-
 void AudioPlaybackEngine::suspendIdleOutput()
 {
     if (m_isPlaying || !m_engineRunning)
@@ -579,7 +569,12 @@ void AudioPlaybackEngine::pause()
 EngineStatus AudioPlaybackEngine::resume()
 {
     if (m_pausedAt) {
-        const double at = *m_pausedAt;
+        // Paused where nothing of the file was left (its fade reached past the end): its last frame plays, so
+        // that it ends as any file ends and what follows it follows, a queued file from its start.
+        const double lastFrame = m_file ? static_cast<double>(std::max<std::int64_t>(0, m_file->frameLength() - 1))
+                / m_file->format().sampleRate
+                                        : 0.0;
+        const double at = std::min(*m_pausedAt, lastFrame);
         return schedule(at, true, true, true);
     }
     if (!m_scheduled)

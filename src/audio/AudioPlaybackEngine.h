@@ -27,10 +27,13 @@
 // file scheduled meanwhile (a change of track) goes in right after the fade,
 // on the same stream. A pause does the same, keeping the file, its position
 // at the end of the fade and the file queued behind it; resume() schedules
-// the file again from there, rising from silence. A device switch fades the
-// old output out the same way, waits until that was heard, and brings the
-// new one in from the end of the fade. Following the system default, the
-// engine switches the same way when the default becomes another device.
+// the file again from there, rising from silence. A seek while playing takes
+// the sound out the same way and brings the new position in rising from
+// silence. A device switch fades the old output out the same way and leaves it
+// to play that fade out by itself, while the new one comes in from the end of
+// the fade as that is heard; nothing waits for it. Following the system
+// default, the engine switches the same way when the default becomes another
+// device.
 
 #include "audio/AudioFormat.h"
 #include "audio/BackgroundLoading.h"
@@ -203,9 +206,6 @@ private:
     void followDefaultDevice();
     // Stops the output that winds down, once the fade was heard, and empties it.
     void finishWindDown();
-    // While playing on an output that replaces what it queued: takes the audio out to silence as windDown()
-    // does, waits until the listener heard the fade and returns the current file's position at its end.
-    std::optional<double> fadeOutAndWait();
 
     // Scheduling and the clock (AudioPlaybackEngine_Schedule.cpp).
     // scheduleSegment(); fadeIn: the start rises from silence (playing taken up again on a new output, or
@@ -240,6 +240,10 @@ private:
     void completeSegment(std::uint64_t generation, std::int64_t fileFrame);
 
     // Device switches and output faults (AudioPlaybackEngine_Recovery.cpp).
+    // Seconds until the listener has heard up to the ring frame (0 for an output without a clock).
+    double secondsUntilHeard(std::int64_t ringFrame);
+    // The server moved the output to another device by itself.
+    void adoptMovedOutput();
     void onOutputFault(); // the output's thread
     void handleConfigurationChange();
     void recoverPlayback();
@@ -299,6 +303,7 @@ private:
 
     std::atomic<bool> m_faultPosted { false };
     std::atomic<bool> m_defaultChangePosted { false };
+    std::atomic<bool> m_movePosted { false };
     QTimer m_recoveryTimer;
     int m_recoveryAttempt = 0;
     std::uint64_t m_recoveryGeneration = 0; // the schedule a pending retry belongs to

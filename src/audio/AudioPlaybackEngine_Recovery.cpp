@@ -6,7 +6,10 @@
 
 #include "audio/AudioDecoder.h"
 #include "audio/AudioSink.h"
+#include "audio/RenderThread.h"
 #include "platform/Logging.h"
+
+#include <algorithm>
 
 namespace quillmere {
 
@@ -21,41 +24,103 @@ void AudioPlaybackEngine::adoptOutputFormat()
 
 EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
 {
-    // Where the listener is: the position to play on from. Playing, the old output takes the sound out
-    // where the listener is and the new one brings it in from the end of that fade; otherwise it is read
-    // once the output has stopped, so that nothing heard after the reading (however late this thread runs
-    // on a busy machine) is heard again.
+    // A device that is not there is refused before anything changes: playback goes on where it was.
+    if (EngineStatus usable = m_output->checkDevice(deviceId); !usable) {
+        qCWarning(lcAudio, "switching to device %u failed: %s", deviceId, qUtf8Printable(usable.errorMessage()));
+        return usable;
+    }
+    // Where the listener is: the position to play on from. Playing, the old output takes the sound out where
+    // the listener is and plays that fade out by itself, while the new one brings the sound in from the end
+    // of the fade once the fade has been heard; paused, the old output plays out the pause's fade the same
+    // way. Nothing waits for either. Otherwise the position is read once the output has been let go of, so
+    // that nothing heard after the reading (however late this thread runs on a busy machine) is heard again.
     const bool wasPlaying = m_isPlaying;
-    const std::optional<double> fadedAt = fadeOutAndWait();
-    stopOutput();
-    const double resumeAt = fadedAt.value_or(elapsedSeconds());
-
+    std::optional<double> resumeAt;
+    std::optional<std::int64_t> fadeEnd;
+    if (canRewriteQueue()) {
+        fadeEnd = fadeOutQueued([&](std::int64_t end) {
+            resumeAt = secondsAt(end);
+            // Nothing after the silence either, however late the output is let go of.
+            m_render->graph().player().setPlaying(false);
+            m_render->graph().reset();
+        });
+    } else if (m_windDownEnd) {
+        fadeEnd = m_windDownEnd;
+        resumeAt = m_pausedAt;
+    }
+    const double untilHeard = fadeEnd ? secondsUntilHeard(*fadeEnd) : 0.0;
+    m_windDownEnd.reset();
+    m_windDownTimer.stop();
+    // With a fade, the old output keeps what it queued, to play out by itself: it is neither stopped nor
+    // emptied. Without one, it stops where it is, and the position is read from there.
+    if (!fadeEnd) {
+        m_render->setOutputRunning(false);
+        m_output->setRunning(false);
+    }
+    if (!resumeAt)
+        resumeAt = m_pausedAt.value_or(elapsedSeconds());
     const std::uint64_t generation = ++m_scheduleGeneration;
-    stopPlayer(generation);
+    m_render->run([this, generation] {
+        m_render->halt();
+        m_render->graph().player().clear();
+        m_render->graph().reset();
+        m_render->beginGeneration(generation);
+    });
+    m_render->setOutputRunning(false);
+    m_engineRunning = false;
+    m_outputSuspended = false;
+    m_idleTimer.stop();
+    m_endMarks.clear();
+    m_endMarkTimer.stop();
+    m_scheduled = false;
     clearPending();
     m_endedAtFrame.reset();
     m_chainPriorSeconds = 0;
-    stopOutput();
-    resumeRendering();
     m_isPlaying = false;
     m_recoveryTimer.stop();
 
     const EngineStatus switched = m_output->selectDevice(deviceId);
     m_probedOutputRate = 0; // a closed output may now open on a sink of another rate
+    // A new connection starts empty: what the ring holds is the old one's.
+    m_output->setRunning(false);
+    m_output->flush();
     adoptOutputFormat();
-    if (!switched) {
+    resumeRendering();
+    if (!switched)
         qCWarning(lcAudio, "switching to device %u failed: %s", deviceId, qUtf8Printable(switched.errorMessage()));
-        if (m_file)
-            (void)schedule(resumeAt, wasPlaying, true);
-        return switched;
-    }
+    // The output that plays now (the new one, or the old device connected anew) sets in as the old
+    // connection's fade ends, not over it.
+    if (m_outputFormat.isValid())
+        m_output->delayNextStart(static_cast<int>(untilHeard * m_outputFormat.sampleRate));
     if (m_file) {
-        if (EngineStatus status = schedule(resumeAt, wasPlaying, true); !status)
-            return status;
+        const EngineStatus status = schedule(*resumeAt, wasPlaying, true);
+        // Playing, the listener reaches that position only as the old output's fade ends.
+        if (wasPlaying)
+            m_lastValidElapsed = std::max(0.0, *resumeAt - untilHeard);
+        if (!status)
+            return switched ? status : switched;
     }
+    if (!switched)
+        return switched;
     if (onGraphRebuilt)
         onGraphRebuilt();
     return EngineStatus::success();
+}
+
+double AudioPlaybackEngine::secondsUntilHeard(std::int64_t ringFrame)
+{
+    const std::optional<std::int64_t> played = m_output->hasClock() ? m_output->playedFrames() : std::nullopt;
+    if (!played || m_outputFormat.sampleRate <= 0)
+        return 0.0;
+    return static_cast<double>(std::max<std::int64_t>(0, ringFrame - *played)) / m_outputFormat.sampleRate;
+}
+
+void AudioPlaybackEngine::adoptMovedOutput()
+{
+    m_movePosted.store(false);
+    // The output plays on where the server moved it; the player keeps to that device if someone chose it.
+    if (const std::optional<quint32> device = m_output->adoptMove(); device && onOutputMoved)
+        onOutputMoved(*device);
 }
 
 void AudioPlaybackEngine::followDefaultDevice()

@@ -128,13 +128,22 @@ bool AudioPlaybackEngine::jumpInQueue(
     const std::optional<std::int64_t> afterFade = m_windDownEnd;
     if (!afterFade && !canRewriteQueue())
         return false;
-    // The old segments' ends are stale from here on; so is what the old schedule queued. The listener
-    // hears it until the device buffer has played out, then the new segment, with nothing in between.
+    // The old segments' ends are stale from here on; so is what the old schedule queued. While playing (a
+    // seek) the listener hears the old audio taken out over a fade, then the new segment rising from silence;
+    // after a stop's fade, the new segment follows that fade.
     bool jumped = false;
+    const int fadeFrames = this->fadeFrames();
     ScheduledSegment segment { m_file, startFrame, generation };
     m_render->run([&] {
         if (!m_render->rewritableFrom())
             return;
+        std::int64_t notBefore = afterFade.value_or(0);
+        if (!afterFade) {
+            const std::optional<std::int64_t> silenceFrom = m_render->fadeOutQueued(fadeFrames);
+            if (!silenceFrom)
+                return;
+            notBefore = *silenceFrom;
+        }
         SegmentPlayer& player = m_render->graph().player();
         player.clear();
         player.append(std::move(segment));
@@ -142,7 +151,7 @@ bool AudioPlaybackEngine::jumpInQueue(
             player.append({ next, 0, generation });
         player.setPlaying(true);
         m_render->beginGeneration(generation);
-        m_render->jump(afterFade.value_or(0), fadeIn ? m_render->graph().outputFormat().sampleRate * kFadeMs / 1000 : 0);
+        m_render->jump(notBefore, fadeIn || !afterFade ? fadeFrames : 0);
         jumped = true;
     });
     if (!jumped)
@@ -230,9 +239,11 @@ double AudioPlaybackEngine::elapsedSeconds()
 {
     if (!m_file)
         return 0.0;
-    const bool started = m_render->playerStartFrame(m_scheduleGeneration).has_value();
-    const std::optional<std::int64_t> played = started ? m_output->playedFrames() : std::nullopt;
-    const std::optional<double> heard = played ? secondsAt(*played) : std::nullopt;
+    // Until the player's first frame has been heard (the output may play out what came before it, such as a
+    // pre-roll), the position stays where it was last known.
+    const std::optional<std::int64_t> start = m_render->playerStartFrame(m_scheduleGeneration);
+    const std::optional<std::int64_t> played = start ? m_output->playedFrames() : std::nullopt;
+    const std::optional<double> heard = played && *played > *start ? secondsAt(*played) : std::nullopt;
     if (!heard) {
         const double base = static_cast<double>(m_segmentStartFrame) / m_file->format().sampleRate;
         return m_lastValidElapsed > 0 ? m_lastValidElapsed : base;
@@ -306,7 +317,8 @@ bool AudioPlaybackEngine::replaceNextFile(const std::shared_ptr<AudioDecoder>& n
     // Still queued behind the current file's audio, the pending file is swapped for the new one. Where its
     // audio already follows the current file's end, that is rendered anew with the new file from that end,
     // or, where the output holds the start of the pending file already (the listener is about to hear the
-    // end, or heard it), from as early as the output can replace: right after what it holds, never a gap.
+    // end, or heard it), that start is taken out over a fade from as early as the output can replace, and the
+    // new file rises from silence right after it.
     const AudioDecoder* pending = m_pendingNextFile.get();
     const bool canRewrite = canRewriteQueue();
     const std::uint64_t generation = m_scheduleGeneration;
@@ -321,17 +333,26 @@ bool AudioPlaybackEngine::replaceNextFile(const std::shared_ptr<AudioDecoder>& n
             return;
         }
         const std::optional<RenderThread::SegmentEndPoint> end = m_render->lastSegmentEnd();
-        // The swap keeps the seam the listener expects, so it may go in as late as a volume change can.
-        const std::optional<std::int64_t> rewritable = m_render->rewritableFrom(false);
+        const std::optional<std::int64_t> rewritable = m_render->rewritableFrom();
         if (!canRewrite || !end || end->generation != generation || !rewritable || player.segmentCount() != 1
             || player.frontDecoder() != pending)
             return;
-        const std::int64_t from = std::max(end->ringPosition, *rewritable);
+        // Where the listener is about to hear the start of the pending file, that start goes out over a fade
+        // and the new file comes in after it, rising from silence.
+        std::int64_t from = std::max(end->ringPosition, *rewritable);
+        int fadeInFrames = 0;
+        if (from > end->ringPosition) {
+            const std::optional<std::int64_t> silenceFrom = m_render->fadeOutQueued(fadeFrames());
+            if (!silenceFrom)
+                return;
+            from = std::max(from, *silenceFrom);
+            fadeInFrames = fadeFrames();
+        }
         lead = from - end->ringPosition;
         player.clear();
         player.append(std::move(segment));
         player.setPlaying(true);
-        m_render->join(from);
+        m_render->join(from, fadeInFrames);
         replaced = true;
     });
     if (!replaced)

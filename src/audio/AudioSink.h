@@ -64,12 +64,9 @@ public:
     // Whether audio queued towards the listener can be replaced (replaceableFrom(), replace()).
     virtual bool replacesQueued() const { return false; }
     // Render thread: the first ring frame of the audio queued towards the listener that can still be
-    // replaced (the sound server's own device buffer lies before it); none when nothing can be.
+    // replaced: one the listener has surely not reached, nor the device read ahead of the listener, by the
+    // time the replacement arrives; none when nothing can be.
     virtual std::optional<std::int64_t> replaceableFrom() { return std::nullopt; }
-    // Render thread: the same for a change of course (a fade, a seek, a file joined late): the first ring frame
-    // the listener surely has not reached by the time the replacement arrives, however late a busy machine
-    // delivers it. Such a change may come in a little later than a control's; it must never be overtaken.
-    virtual std::optional<std::int64_t> changeableFrom() { return replaceableFrom(); }
     // Render thread: replaces the queued audio from the ring frame from on (at or after what
     // replaceableFrom() gave) up to the ring's write position with frames (count interleaved frames).
     virtual void replace(std::int64_t from, const float* frames, int count)
@@ -79,12 +76,32 @@ public:
         (void)count;
     }
 
+    // The next start after a flush sets in no earlier than this many frames after the audio queued then
+    // begins to play (an output that just took over from another lets that one play out its fade first).
+    virtual void delayNextStart(int frames) { (void)frames; }
+
+    // Whether the device can be selected now (it exists); selectDevice() may still fail.
+    virtual EngineStatus checkDevice(quint32 deviceId)
+    {
+        (void)deviceId;
+        return EngineStatus::success();
+    }
     // Routes the output to a device: 0 follows the system default as it
     // changes; any other id (see AudioOutput) pins that device. An open output
     // is reconnected there and stays paused; a closed one goes there when it
-    // opens. Fails when the device cannot be used; an open output then plays
+    // opens. What the old connection still had queued (a fade) plays out there
+    // by itself. Fails when the device cannot be used; an open output then plays
     // where it was before.
     virtual EngineStatus selectDevice(quint32 deviceId) = 0;
+
+    // Called when the sound server moved the output to another device by itself (someone chose that
+    // device for the player in the desktop's sound settings, or the device it was on went away). Any
+    // thread; it must only post.
+    std::function<void()> onMoved;
+    // Main thread, after onMoved: the device someone chose for the output (the device it was on is still
+    // there), which the output now keeps to; none when the server only rescued it from a device that went
+    // away (it then follows the default).
+    virtual std::optional<quint32> adoptMove() { return std::nullopt; }
 
     // Called when the output follows the system default and the default became another device: the engine
     // switches to it as to a device chosen (followDefault()). Any thread; it must only post.

@@ -34,6 +34,11 @@ public:
     // Called once per opened file whose audio ended before the length its
     // header states (a file cut short): the file and the seconds it holds.
     std::function<void(const QUrl&, double)> onLengthFound;
+    // Called when someone moved the player's sound to another output device
+    // outside the player (the desktop's sound settings): that device's id
+    // (an AudioOutput::OutputDevice id). Playback goes on there, pinned to it
+    // as if chosen with setOutputDevice().
+    std::function<void(quint32)> onOutputMoved;
 
     // Unloads, then opens the file. Fails only on opening the file; the engine is then unloaded.
     virtual EngineStatus load(const QUrl& url) = 0;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quillmere {
 namespace {
@@ -23,6 +24,8 @@ constexpr int kOutputChannels = 2;
 constexpr std::int64_t kUnderflowLogIntervalMs = 10000;
 // How long the server may take to say how far it has played.
 constexpr int kConfirmTimeoutMs = 500;
+// A timing request unanswered this long is taken for lost, and asked again.
+constexpr pa_usec_t kTimingLostUsec = 2 * PA_USEC_PER_SEC;
 
 void unrefOperation(pa_operation* operation)
 {
@@ -51,6 +54,8 @@ PulseOutput::~PulseOutput()
     m_connection.removeListener(m_eventListener);
     PulseConnection::Locker locker(m_connection);
     closeLocked();
+    for (pa_stream* stream : std::exchange(m_retiring, {}))
+        closeStream(stream);
 }
 
 void PulseOutput::onServerEvent(pa_subscription_event_type_t type)
@@ -106,21 +111,84 @@ AudioFormat PulseOutput::format()
     return sink ? AudioFormat { sink->sampleRate, kOutputChannels } : AudioFormat {};
 }
 
+void PulseOutput::closeStream(pa_stream* stream)
+{
+    // Closing cancels the stream's requests under way: none of their callbacks follows.
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_suspended_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
 void PulseOutput::closeLocked()
 {
     m_reportFaults = false;
-    if (!m_stream)
-        return;
-    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_suspended_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
-    pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
-    m_stream = nullptr;
+    m_timingAskedAt = 0;
+    if (m_stream)
+        closeStream(std::exchange(m_stream, nullptr));
     m_written = 0;
+    m_preroll = 0;
+    m_prerollDue = true;
     m_lastPlayed.reset();
+}
+
+void PulseOutput::retireLocked()
+{
+    pa_stream* stream = m_stream;
+    const bool playing = stream && isReadyLocked() && m_running && m_written > 0;
+    if (!playing) {
+        closeLocked();
+        return;
+    }
+    // Detached from the ring and from this output's state: only the server's queue is left to it, the fade
+    // and the silence after it.
+    m_stream = nullptr;
+    closeLocked();
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_suspended_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, onRetiredState, this);
+    pa_operation* drain = pa_stream_drain(stream, onRetiredDrained, this);
+    if (!drain) {
+        closeStream(stream);
+        return;
+    }
+    pa_operation_unref(drain);
+    if (m_retiring.size() >= static_cast<std::size_t>(kMaxRetiring)) {
+        closeStream(m_retiring.front());
+        m_retiring.erase(m_retiring.begin());
+    }
+    m_retiring.push_back(stream);
+}
+
+void PulseOutput::forgetRetired(pa_stream* stream)
+{
+    const auto found = std::find(m_retiring.begin(), m_retiring.end(), stream);
+    if (found == m_retiring.end())
+        return;
+    m_retiring.erase(found);
+    closeStream(stream);
+}
+
+void PulseOutput::onRetiredDrained(pa_stream* stream, int, void* self)
+{
+    static_cast<PulseOutput*>(self)->forgetRetired(stream);
+}
+
+void PulseOutput::onRetiredState(pa_stream* stream, void* self)
+{
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        static_cast<PulseOutput*>(self)->forgetRetired(stream);
+}
+
+int PulseOutput::retiringStreamCount() const
+{
+    PulseConnection::Locker locker(m_connection);
+    return static_cast<int>(m_retiring.size());
 }
 
 std::optional<PulseSinkInfo> PulseOutput::targetSink()
@@ -154,6 +222,16 @@ EngineStatus PulseOutput::open()
     return connectLocked(*sink, m_pinnedSink.has_value());
 }
 
+EngineStatus PulseOutput::checkDevice(quint32 deviceId)
+{
+    QString error;
+    if (!m_connection.ensureReady(&error))
+        return EngineStatus::failure(error);
+    if (deviceId != 0 && !queryPulseSink(m_connection, deviceId - 1))
+        return EngineStatus::failure(pulseErrorText(PA_ERR_NOENTITY));
+    return EngineStatus::success();
+}
+
 EngineStatus PulseOutput::selectDevice(quint32 deviceId)
 {
     QString error;
@@ -182,7 +260,7 @@ EngineStatus PulseOutput::selectDevice(quint32 deviceId)
     EngineStatus status = EngineStatus::failure(QStringLiteral("There is no sound output device."));
     {
         PulseConnection::Locker locker(m_connection);
-        closeLocked();
+        retireLocked();
         if (sink)
             status = connectLocked(*sink, pin.has_value());
     }
@@ -218,7 +296,7 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     pa_stream_set_state_callback(m_stream, onStreamState, this);
     pa_stream_set_write_callback(m_stream, onWriteRequest, this);
     pa_stream_set_suspended_callback(m_stream, onSuspended, this);
-    pa_stream_set_moved_callback(m_stream, onMoved, this);
+    pa_stream_set_moved_callback(m_stream, onStreamMoved, this);
     pa_stream_set_underflow_callback(m_stream, onUnderflow, this);
     const auto bytesFor = [&spec](int ms) {
         return static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC, &spec));
@@ -230,12 +308,24 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     attributes.prebuf = bytesFor(2 * kRequestMs);
     attributes.minreq = bytesFor(kRequestMs);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    // Never moved by the server: a move is a hard cut (see the class comment).
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS
-        | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
+        | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     m_running = false;
     m_written = 0;
+    m_preroll = 0;
+    m_prerollDue = true;
     m_followsDefault = !pinned;
+    m_sinkName = sink.name;
+    m_movedFrom.reset();
+    // The sink reads as far ahead as the latency its clients ask for, this stream among them (early requests:
+    // a request's worth); one that keeps a fixed latency, as far as that.
+    const std::int64_t requestUsec = std::int64_t { kRequestMs } * 1000;
+    std::int64_t deviceUsec = requestUsec;
+    if (!sink.dynamicLatency && sink.configuredLatencyUsec > 0)
+        deviceUsec = sink.configuredLatencyUsec;
+    else if (sink.configuredLatencyUsec > 0)
+        deviceUsec = std::min(deviceUsec, sink.configuredLatencyUsec);
+    m_lead.resetDevice(deviceUsec);
     const QByteArray device = sink.name.toUtf8();
     if (pa_stream_connect_playback(m_stream, device.constData(), &attributes, flags, nullptr, nullptr) < 0) {
         const QString text = m_connection.lastErrorTextLocked();
@@ -253,6 +343,7 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
         return EngineStatus::failure(text);
     }
     m_reportFaults = true;
+    askTimingLocked(true);
     if (!m_pulseThreadRaised) {
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_connection.mainloop());
         api->defer_new(api, raisePulseThread, nullptr);
@@ -289,6 +380,8 @@ void PulseOutput::flush()
     if (m_ring)
         m_ring->reset();
     m_written = 0;
+    m_preroll = 0;
+    m_prerollDue = true;
     m_lastPlayed.reset();
     m_starved.store(true);
     if (isReadyLocked()) {
@@ -344,25 +437,25 @@ void PulseOutput::producerWrote()
 
 std::optional<std::int64_t> PulseOutput::replaceableFrom()
 {
-    return replaceableFrom(kReplaceMarginMs);
-}
-
-std::optional<std::int64_t> PulseOutput::changeableFrom()
-{
-    return replaceableFrom(kChangeMarginMs);
-}
-
-std::optional<std::int64_t> PulseOutput::replaceableFrom(int marginMs)
-{
     PulseConnection::Locker locker(m_connection);
     if (!isReadyLocked() || !m_running)
         return std::nullopt;
     const std::optional<std::int64_t> played = playedFramesLocked();
-    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
-    if (!played || !timing)
+    if (!played)
         return std::nullopt;
-    const auto aheadUsec = static_cast<std::int64_t>(timing->sink_usec) + std::int64_t { marginMs } * 1000;
-    return *played + aheadUsec * m_format.sampleRate / 1'000'000;
+    return *played + m_lead.leadUsec() * m_format.sampleRate / 1'000'000;
+}
+
+std::int64_t PulseOutput::leadUsec() const
+{
+    PulseConnection::Locker locker(m_connection);
+    return m_lead.leadUsec();
+}
+
+void PulseOutput::delayNextStart(int frames)
+{
+    PulseConnection::Locker locker(m_connection);
+    m_startDelayFrames = std::max(0, frames);
 }
 
 void PulseOutput::replace(std::int64_t from, const float* frames, int count)
@@ -414,6 +507,8 @@ void PulseOutput::writeFromRing(size_t bytes)
     const size_t frameBytes = sizeof(float) * static_cast<size_t>(m_format.channelCount);
     size_t wanted = bytes / frameBytes;
     bool consumed = false;
+    if (m_prerollDue && m_ring->readableFrames() > 0)
+        writePrerollLocked();
     // PulseAudio hands out at most 64 KiB per begin_write: keep going until the request is met.
     while (wanted > 0) {
         const int available = m_ring->readableFrames();
@@ -439,8 +534,63 @@ void PulseOutput::writeFromRing(size_t bytes)
     }
     if (consumed && m_consumed)
         m_consumed();
-    // Only arithmetic on the timing PulseAudio already holds: no request, no allocation.
     (void)playedFramesLocked();
+    askTimingLocked();
+}
+
+void PulseOutput::writePrerollLocked()
+{
+    m_prerollDue = false;
+    const std::int64_t deviceFrames
+        = (m_lead.deviceUsec() + std::int64_t { kPrerollSlackMs } * 1000) * m_format.sampleRate / 1'000'000;
+    std::int64_t frames = std::max<std::int64_t>(deviceFrames, m_startDelayFrames);
+    m_startDelayFrames = 0;
+    const size_t frameBytes = sizeof(float) * static_cast<size_t>(m_format.channelCount);
+    m_preroll = 0;
+    while (frames > 0) {
+        void* data = nullptr;
+        size_t size = static_cast<size_t>(frames) * frameBytes;
+        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data)
+            return;
+        const auto piece = static_cast<std::int64_t>(std::min(static_cast<size_t>(frames), size / frameBytes));
+        if (piece == 0) {
+            pa_stream_cancel_write(m_stream);
+            return;
+        }
+        std::memset(data, 0, static_cast<size_t>(piece) * frameBytes);
+        pa_stream_write(m_stream, data, static_cast<size_t>(piece) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        m_preroll += piece;
+        frames -= piece;
+    }
+}
+
+void PulseOutput::askTimingLocked(bool now)
+{
+    if (!isReadyLocked())
+        return;
+    const pa_usec_t time = pa_rtclock_now();
+    if (m_timingAskedAt != 0 && time - m_timingAskedAt < kTimingLostUsec)
+        return;
+    if (!now && time - m_timingLastAsked < static_cast<pa_usec_t>(kTimingIntervalMs) * PA_USEC_PER_MSEC)
+        return;
+    pa_operation* operation = pa_stream_update_timing_info(m_stream, onTimingInfo, this);
+    if (!operation)
+        return;
+    pa_operation_unref(operation);
+    m_timingAskedAt = m_timingLastAsked = time;
+}
+
+void PulseOutput::onTimingInfo(pa_stream* stream, int success, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    if (stream != output->m_stream || output->m_timingAskedAt == 0)
+        return;
+    const pa_usec_t askedAt = std::exchange(output->m_timingAskedAt, 0);
+    if (!success)
+        return;
+    output->m_lead.noteRoundTrip(static_cast<std::int64_t>(pa_rtclock_now() - askedAt));
+    if (const pa_timing_info* timing = pa_stream_get_timing_info(stream))
+        output->m_lead.noteDeviceLatency(static_cast<std::int64_t>(timing->sink_usec));
 }
 
 void PulseOutput::onStreamState(pa_stream* stream, void* self)
@@ -482,7 +632,7 @@ void PulseOutput::onUnderflow(pa_stream* stream, void* self)
     if (!timing || timing->write_index_corrupt || underflowAt < 0)
         return;
     const auto frameBytes = static_cast<std::int64_t>(sizeof(float)) * output->m_format.channelCount;
-    if (underflowAt <= timing->write_index - output->m_written * frameBytes)
+    if (underflowAt <= timing->write_index - (output->m_written + output->m_preroll) * frameBytes)
         return;
     const int count = output->m_underflows.fetch_add(1, std::memory_order_relaxed) + 1;
     const std::int64_t nowMs = static_cast<std::int64_t>(pa_rtclock_now() / PA_USEC_PER_MSEC);
@@ -494,10 +644,55 @@ void PulseOutput::onUnderflow(pa_stream* stream, void* self)
     output->m_underflowsLogged = count;
 }
 
-void PulseOutput::onMoved(pa_stream* stream, void*)
+void PulseOutput::onStreamMoved(pa_stream* stream, void* self)
 {
-    // The server moved the stream: it plays on unchanged.
-    qCInfo(lcAudio, "the playback stream moved to %s", pa_stream_get_device_name(stream));
+    auto* output = static_cast<PulseOutput*>(self);
+    const char* name = pa_stream_get_device_name(stream);
+    qCInfo(lcAudio, "the sound server moved the playback stream to %s", name ? name : "?");
+    // Another sink reads ahead as far as its own latency: known again once it has told.
+    output->m_lead.resetDevice(std::int64_t { kRequestMs } * 1000);
+    if (!output->m_movedFrom)
+        output->m_movedFrom = output->m_sinkName;
+    output->m_sinkName = name ? QString::fromUtf8(name) : QString();
+    output->askTimingLocked(true);
+    if (output->onMoved)
+        output->onMoved();
+}
+
+std::optional<quint32> PulseOutput::adoptMove()
+{
+    QString from;
+    QString to;
+    bool followed = false;
+    std::uint32_t index = PA_INVALID_INDEX;
+    {
+        PulseConnection::Locker locker(m_connection);
+        if (!m_movedFrom || !isReadyLocked())
+            return std::nullopt;
+        from = *std::exchange(m_movedFrom, std::nullopt);
+        to = m_sinkName;
+        followed = m_followsDefault;
+        index = pa_stream_get_device_index(m_stream);
+    }
+    if (to.isEmpty() || to == from || index == PA_INVALID_INDEX)
+        return std::nullopt;
+    // Off a sink that went away, the server rescued the stream onto its default; following the default, onto
+    // a new default, the server followed the default for the player (PulseAudio moves every stream nobody
+    // routed elsewhere when the default changes). Either way the output follows the default from now on.
+    // Otherwise someone chose the new sink for the player.
+    const bool gone = !queryPulseSink(m_connection, from).has_value();
+    const bool defaultFollowed = followed && queryDefaultSinkName(m_connection) == std::optional<QString>(to);
+    const bool chosen = !gone && !defaultFollowed;
+    m_pinnedSink = chosen ? std::optional<QString>(to) : std::nullopt;
+    {
+        PulseConnection::Locker locker(m_connection);
+        m_followsDefault = !chosen;
+    }
+    if (!chosen) {
+        qCInfo(lcAudio, "playing on %s, following the default", qUtf8Printable(to));
+        return std::nullopt;
+    }
+    return index + 1;
 }
 
 } // namespace quillmere

@@ -4,44 +4,54 @@
 // at its sink's own rate, fed from the output ring. It stays connected while
 // the engine lives; pausing corks it, a stop flushes it.
 //
-// Routing: the stream is always connected to a named sink with
-// PA_STREAM_DONT_MOVE, so that the server never moves it under running audio
-// (a move cuts the sound off on one sink and sets it in at full level on the
-// other). A chosen device pins it to that sink. Without one it plays on the
-// server's default, and when the default becomes another sink it says so
-// (onDefaultChanged): the engine then switches as to a chosen device, fading
-// out on the old sink and in on the new one. When the sink disappears the
-// server kills the stream, which is reported as a fault, and the next open()
-// follows the default again.
+// Routing: the stream is connected to a named sink: the chosen device, or the
+// server's default. Without a chosen device it follows the default: when the
+// default becomes another sink it says so (onDefaultChanged), and the engine
+// switches as to a chosen device, fading out on the old sink and in on the new
+// one. The server itself may move the stream too: someone chose another device
+// for the player in the desktop's sound settings (the output then keeps to
+// that device, as if chosen here), or the sink went away and the server
+// rescued the stream onto the default (it then follows the default). Either
+// way it plays on there (onMoved). Where the server kills the stream instead,
+// that is a fault, and the next open() follows the default again.
 //
 // Thread: main thread, except producerWrote() (render thread) and the stream
 // callbacks (PulseAudio thread). Locking recipe: every access to the stream
-// and to m_ring/m_written/m_lastPlayed holds the connection's mainloop lock;
+// and to the members after m_stream holds the connection's mainloop lock;
 // the callbacks already run with it held. The write callback only copies from
-// the lock-free ring into memory PulseAudio hands out (pa_stream_begin_write)
-// and notes the heard position from the timing PulseAudio already holds: it
-// decodes nothing, allocates nothing, takes no lock of ours and never waits. When the
-// ring runs short it raises an atomic flag; the render thread, having added
-// frames, takes the lock and writes what the server still asks for. The
-// state and suspend callbacks only call onFault, which posts.
+// the lock-free ring into memory PulseAudio hands out (pa_stream_begin_write),
+// notes the heard position from the timing PulseAudio already holds and, ten
+// times a second, asks the server for its timing anew: it decodes nothing,
+// takes no lock of ours and never waits. When the ring runs short it raises
+// an atomic flag; the render thread, having added frames, takes the lock and
+// writes what the server still asks for. The state, suspend and move
+// callbacks only call onFault or onMoved, which post.
 //
 // Buffering: the server keeps a deep queue for the stream (kQueueMs) in front
 // of a short device buffer (early requests: kRequestMs), so that neither a
 // late render thread nor a late server main thread runs the device dry. A
-// control change does not wait for the queue to play out: the render thread
-// replays the history through the new controls and replace() writes it over
-// the queue from just beyond the device buffer (a seek back in the stream),
-// and over what the ring still holds, with the consumer held off by the lock.
-// A seek while playing, and a next file joined where the current one ended
-// after that end was rendered, go in the same way: the render thread renders
-// anew and replace() writes that over what was queued, so neither waits for
-// the queue nor empties it (which would leave a silence until it refilled).
+// control change, a seek, a fade or a next file joined late does not wait for
+// the queue to play out: the render thread renders anew and replace() writes
+// that over the queue and over what the ring still holds, with the consumer
+// held off by the lock. It goes in where the server surely has not read yet
+// (OutputLead): the listener's position, plus the sink's own buffer, plus the
+// time a write takes to reach the server, measured from the round trips of the
+// stream's timing requests. Nothing is written over audio the sink has read
+// already: a sink that takes back what it read (a rewind) and one that cannot
+// take it in alike.
 //
-// The PulseAudio thread is lifted to the render thread's priority (see
-// ThreadPriority) once the stream first connects: the write callback is its
-// bounded, frequent work, and a busy machine must not hold it back.
-
+// Starts: whenever the stream sets in afresh (its first audio, or the first
+// after a flush) the server takes back what its sink read ahead of the
+// listener to let it begin at once, and what it had passed on of that is lost
+// to whoever records the sink. The first audio after a flush is therefore
+// preceded by as much silence as the sink reads ahead (the pre-roll): the
+// server may take back only silence.
+//
+// Switches: selectDevice() connects a new stream; the old one, where it plays,
+// plays out what it has queued (the engine's fade) by itself and is closed
+// once the server has played it all (a drain), so that nothing waits for it.
 #include "audio/AudioSink.h"
+#include "audio/OutputLead.h"
 
 #include <QString>
 
@@ -49,6 +59,7 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 namespace quillmere {
 
@@ -65,12 +76,12 @@ public:
     // How much the server asks for at a time, and (early requests) the
     // device buffer it keeps for the stream ahead of the queue.
     static constexpr int kRequestMs = 100;
-    // Replaced audio starts this much beyond the device buffer, for the time the write takes to arrive.
-    static constexpr int kReplaceMarginMs = 20;
-    // A change of course (a fade, a seek, a file joined late) starts this much beyond it: on a busy machine,
-    // without real-time rights, the server takes up a write up to several tens of milliseconds late, and a
-    // fade it has overtaken is a click. Control changes keep the short margin, to be heard at once.
-    static constexpr int kChangeMarginMs = 120;
+    // How often the stream asks the server for its timing while it plays.
+    static constexpr int kTimingIntervalMs = 100;
+    // Silence beyond the sink's buffer in the pre-roll, for a sink that read a little more than it said.
+    static constexpr int kPrerollSlackMs = 2;
+    // Streams of earlier devices still playing out their fades; a further one closes the oldest.
+    static constexpr int kMaxRetiring = 2;
 
     explicit PulseOutput(PulseConnection& connection);
     ~PulseOutput() override;
@@ -88,10 +99,17 @@ public:
     void producerWrote() override;
     bool replacesQueued() const override { return true; }
     std::optional<std::int64_t> replaceableFrom() override;
-    std::optional<std::int64_t> changeableFrom() override;
     void replace(std::int64_t from, const float* frames, int count) override;
+    void delayNextStart(int frames) override;
+    EngineStatus checkDevice(quint32 deviceId) override;
     EngineStatus selectDevice(quint32 deviceId) override;
     bool isAwayFromDefault() override;
+    std::optional<quint32> adoptMove() override;
+
+    // How far ahead of the listener a replacement goes in now, in microseconds (for tests and measurements).
+    std::int64_t leadUsec() const;
+    // Streams of earlier devices still playing out what they had queued (for tests).
+    int retiringStreamCount() const;
 
     // Times the server ran out of audio while playing (a dropout the listener
     // heard), since this output was made. A stop or seek that empties the
@@ -112,19 +130,30 @@ private:
     static void onWriteRequest(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onSuspended(pa_stream* stream, void* self);
-    static void onMoved(pa_stream* stream, void* self);
+    static void onStreamMoved(pa_stream* stream, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
+    static void onTimingInfo(pa_stream* stream, int success, void* self);
+    static void onRetiredDrained(pa_stream* stream, int success, void* self);
+    static void onRetiredState(pa_stream* stream, void* self);
     // PulseAudio thread: a server event (the default may have changed).
     void onServerEvent(pa_subscription_event_type_t type);
-    std::optional<std::int64_t> replaceableFrom(int marginMs);
     // The sink open() connects to: the pinned one while it exists, else the default.
     std::optional<PulseSinkInfo> targetSink();
     EngineStatus connectLocked(const PulseSinkInfo& sink, bool pinned);
     void writeFromRing(size_t bytes); // mainloop lock held
     // Writes frames to the stream at offsetFrames from its write position (negative: over what was written).
     void writeLocked(const float* frames, std::int64_t count, std::int64_t offsetFrames);
+    // Writes the pre-roll's silence where a start is due (mainloop lock held).
+    void writePrerollLocked();
+    // Asks the server for the stream's timing, where no request is under way and the last is old enough.
+    void askTimingLocked(bool now = false);
     std::optional<std::int64_t> playedFramesLocked();
     void closeLocked();
+    // Lets the stream play out what it has queued by itself, then closes it; closes it at once where it
+    // has nothing to play.
+    void retireLocked();
+    static void closeStream(pa_stream* stream);
+    void forgetRetired(pa_stream* stream);
     bool isReadyLocked() const;
 
     PulseConnection& m_connection;
@@ -132,7 +161,18 @@ private:
     AudioFormat m_format;
     SpscRing* m_ring = nullptr;
     std::function<void()> m_consumed;
-    std::int64_t m_written = 0; // frames written to the stream since the last flush
+    std::int64_t m_written = 0; // ring frames written to the stream since the last flush
+    // Frames of silence written ahead of the ring's frames since the last flush (the pre-roll), and whether
+    // the next write starts with one.
+    std::int64_t m_preroll = 0;
+    bool m_prerollDue = true;
+    int m_startDelayFrames = 0; // the next pre-roll lasts at least this long
+    OutputLead m_lead;
+    std::uint64_t m_timingAskedAt = 0; // a request of ours under way since then (usec; 0: none)
+    std::uint64_t m_timingLastAsked = 0;
+    QString m_sinkName; // the sink the stream was connected or moved to
+    std::optional<QString> m_movedFrom; // the sink the server moved the stream off, until adoptMove()
+    std::vector<pa_stream*> m_retiring;
     // What had been heard at the last write: the heard position of a stream that died underneath.
     std::optional<std::int64_t> m_lastPlayed;
     bool m_running = false;

@@ -113,12 +113,11 @@ void RenderThread::replayHistory(std::int64_t first, std::int64_t last, float* o
     }
 }
 
-std::optional<std::int64_t> RenderThread::replaceableQueued(bool changeOfCourse)
+std::optional<std::int64_t> RenderThread::replaceableQueued()
 {
     if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
         return std::nullopt;
-    const std::optional<std::int64_t> replaceable
-        = changeOfCourse ? m_sink.changeableFrom() : m_sink.replaceableFrom();
+    const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
     if (!replaceable)
         return std::nullopt;
     const std::int64_t from = std::max(*replaceable, m_historyStart);
@@ -139,10 +138,18 @@ void RenderThread::replayThroughControls(std::int64_t from, std::int64_t to)
 
 void RenderThread::replaceQueued()
 {
-    const std::optional<std::int64_t> from = replaceableQueued(false);
-    if (!from)
-        return;
-    replayThroughControls(*from, m_historyEnd);
+    // Replaying the whole queue takes a while: should the listener (or the device) have come within reach of
+    // its start meanwhile, it is played again from where they are then.
+    std::optional<std::int64_t> from;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        from = replaceableQueued();
+        if (!from)
+            return;
+        replayThroughControls(*from, m_historyEnd);
+        const std::optional<std::int64_t> now = m_sink.replaceableFrom();
+        if (!now || *now <= *from)
+            break;
+    }
     m_sink.replace(*from, m_replayed.data(), static_cast<int>(m_historyEnd - *from));
 }
 
@@ -154,12 +161,12 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     std::optional<std::int64_t> from;
     std::int64_t fadeEnd = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        from = replaceableQueued(true);
+        from = replaceableQueued();
         if (!from)
             return fadeOutAtWriteHead(frames);
         fadeEnd = std::min(*from + frames, m_historyEnd);
         replayThroughControls(*from, fadeEnd);
-        const std::optional<std::int64_t> now = m_sink.changeableFrom();
+        const std::optional<std::int64_t> now = m_sink.replaceableFrom();
         if (!now || *now <= *from)
             break;
     }
@@ -202,12 +209,11 @@ std::optional<std::int64_t> RenderThread::fadeOutAtWriteHead(int frames)
     return at + std::min(frames, block.frames);
 }
 
-std::optional<std::int64_t> RenderThread::rewritableFrom(bool changeOfCourse)
+std::optional<std::int64_t> RenderThread::rewritableFrom()
 {
     if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
         return std::nullopt;
-    const std::optional<std::int64_t> replaceable
-        = changeOfCourse ? m_sink.changeableFrom() : m_sink.replaceableFrom();
+    const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
     if (!replaceable)
         return std::nullopt;
     return std::min(*replaceable, m_historyEnd);
@@ -222,25 +228,25 @@ void RenderThread::jump(std::int64_t notBefore, int fadeInFrames)
     renderOver(std::min(std::max(rewritableFrom().value_or(end), notBefore), end), true);
 }
 
-void RenderThread::join(std::int64_t seam)
+void RenderThread::join(std::int64_t seam, int fadeInFrames)
 {
     const std::int64_t end = m_ring->writePosition();
     std::int64_t from = std::clamp(seam, m_historyStart, end);
     // Where the mixer set its resampler aside at the end of the audio before the seam (a little before the
     // seam itself: the resampler still held that end), the file goes on from there, exactly as if it had
     // been queued in time.
-    const std::optional<std::int64_t> replaceable = m_sink.changeableFrom();
-    const bool resume = m_heldAt && m_graph.mixerHeld() && *m_heldAt <= from && *m_heldAt >= m_historyStart
-        && replaceable && *m_heldAt >= *replaceable;
+    const std::optional<std::int64_t> replaceable = m_sink.replaceableFrom();
+    const bool resume = fadeInFrames == 0 && m_heldAt && m_graph.mixerHeld() && *m_heldAt <= from
+        && *m_heldAt >= m_historyStart && replaceable && *m_heldAt >= *replaceable;
     if (resume)
         from = *m_heldAt;
     // The equalizer goes on from the audio before the join.
     replayThroughControls(from, from);
     m_graph.restart(resume ? RenderGraph::Restart::resume : RenderGraph::Restart::join);
-    renderOver(from, false);
+    renderOver(from, false, fadeInFrames);
 }
 
-void RenderThread::renderOver(std::int64_t from, bool jump)
+void RenderThread::renderOver(std::int64_t from, bool jump, int fadeInFrames)
 {
     const std::int64_t end = m_ring->writePosition();
     const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
@@ -269,9 +275,15 @@ void RenderThread::renderOver(std::int64_t from, bool jump)
         std::copy_n(block.mixed, samples, m_rewrittenMixed.data() + static_cast<std::size_t>(count) * channels);
         count += block.frames;
     }
+    if (fadeInFrames > 0) {
+        const auto fading = static_cast<int>(std::min<std::int64_t>(count, fadeInFrames));
+        const int outputChannels = m_graph.outputFormat().channelCount;
+        GainStage::fade(m_rewritten.data(), fading, outputChannels, 0, fadeInFrames, true);
+        GainStage::fade(m_rewrittenMixed.data(), fading, outputChannels, 0, fadeInFrames, true);
+    }
     // A jump goes in where the sink can replace now, which has moved on while this was rendered.
     if (jump) {
-        if (const std::optional<std::int64_t> now = m_sink.changeableFrom())
+        if (const std::optional<std::int64_t> now = m_sink.replaceableFrom())
             from = std::clamp(*now, from, end);
     }
 

@@ -62,17 +62,15 @@ public:
     // out); returns the ring frame where the silence starts, or none where nothing queued can be replaced.
     std::optional<std::int64_t> fadeOutQueued(int frames);
     // The first ring frame from which the audio queued towards the listener can still be rendered anew
-    // (jump(), join()), a change of course; none when nothing can be (the output cannot replace what it
-    // queued, or is paused). Where the audio goes on seamlessly (a next file swapped for another at a seam
-    // both already follow), the sink's quicker margin for controls serves instead (changeOfCourse false).
-    std::optional<std::int64_t> rewritableFrom(bool changeOfCourse = true);
+    // (jump(), join()); none when nothing can be (the output cannot replace what it queued, or is paused).
+    std::optional<std::int64_t> rewritableFrom();
     // Render the player as it now stands anew and hand that to the sink in place of what it queued; only
     // where rewritableFrom() gave a frame. A jump (a seek) goes in as early as the sink can replace, but
     // not before notBefore; with fadeInFrames, the player's start rises from silence over as many frames.
     void jump(std::int64_t notBefore = 0, int fadeInFrames = 0);
     // A next file joined where the last one ended, at the seam (at or after rewritableFrom()): it goes on
-    // from the audio before.
-    void join(std::int64_t seam);
+    // from the audio before, or, with fadeInFrames, rises from silence over as many frames.
+    void join(std::int64_t seam, int fadeInFrames = 0);
 
     // Where the latest segment ended in the ring, and its schedule's generation; none before any did.
     struct SegmentEndPoint {
@@ -112,17 +110,17 @@ private:
     void segmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame);
     void playerStartedAt(std::int64_t ringPosition);
     void remember(std::int64_t position, const float* mixed, int frames);
-    // The first ring frame of the queued audio that can be replaced (for a change of course: changed, see
-    // AudioSink::changeableFrom()), where there is any.
-    std::optional<std::int64_t> replaceableQueued(bool changeOfCourse);
+    // The first ring frame of the queued audio that can be replaced, where there is any.
+    std::optional<std::int64_t> replaceableQueued();
     // Where nothing queued lies far enough ahead of the listener to be replaced (a busy machine let the queue run
     // low): renders the next block taken out to silence over the frames and adds it to the ring; the ring frame
     // where the silence starts, or none.
     std::optional<std::int64_t> fadeOutAtWriteHead(int frames);
     // Plays the history of ring frames [from, to) through the controls as they are now, into m_replayed.
     void replayThroughControls(std::int64_t from, std::int64_t to);
-    // Renders the player from the ring frame on over what was queued (see jump() and join()).
-    void renderOver(std::int64_t from, bool jump);
+    // Renders the player from the ring frame on over what was queued (see jump() and join()), its first
+    // fadeInFrames rising from silence.
+    void renderOver(std::int64_t from, bool jump, int fadeInFrames = 0);
     // Runs the history of ring frames [first, last) through the controls into out (warmUp: only settles
     // the equalizer on it).
     void replayHistory(std::int64_t first, std::int64_t last, float* out, bool warmUp);

@@ -606,6 +606,8 @@ private:
     void refreshOutputDevice();
     void applyOutputDevice(const AudioOutput::OutputDevice& device);
     void followDefaultOutputDevice();
+    // Someone moved the player's sound to the device outside the player: it becomes the chosen one.
+    void adoptMovedOutputDevice(quint32 deviceId);
 
     // Now Playing, Sound Check (LibraryViewModel_NowPlaying.cpp, _SoundCheck.cpp).
     void setupRemoteCommands();

@@ -1,6 +1,7 @@
 // Output-device selection: the device chosen by name (or none, for the system
 // default), kept while it is present, left for the system default while it is
-// gone and taken up again, under its new id, when it comes back; the name of
+// gone and taken up again, under its new id, when it comes back; a device the
+// desktop's sound settings moved the player to counts as chosen; the name of
 // the device in use for the output menu's label.
 
 #include "library/LibraryViewModel.h"
@@ -76,8 +77,33 @@ void LibraryViewModel::followDefaultOutputDevice()
     refreshOutputDevice();
 }
 
+void LibraryViewModel::adoptMovedOutputDevice(quint32 deviceId)
+{
+    // The list may not have heard of a device that has just come.
+    std::optional<AudioOutput::OutputDevice> device;
+    for (const QList<AudioOutput::OutputDevice>& devices : { m_availableOutputDevices, m_outputDevices->devices() }) {
+        for (const AudioOutput::OutputDevice& candidate : devices) {
+            if (candidate.id == deviceId)
+                device = candidate;
+        }
+        if (device)
+            break;
+    }
+    if (!device)
+        return;
+    qCInfo(lcLibrary, "the sound settings moved playback to %s", qUtf8Printable(device->name));
+    setSelectedOutputDeviceName(device->name);
+    m_outputFollower->notePinned(*device);
+    setOutputDeviceName(device->name);
+}
+
 void LibraryViewModel::startFollowingOutputDevices()
 {
+    const QPointer<LibraryViewModel> guarded(this);
+    m_audio->onOutputMoved = [guarded](quint32 deviceId) {
+        if (guarded)
+            guarded->adoptMovedOutputDevice(deviceId);
+    };
     refreshOutputDevice();
     refreshOutputDeviceList();
     const QPointer<LibraryViewModel> self(this);

@@ -22,6 +22,13 @@ EngineStatus OutputDeviceFollower::pin(const OutputDevice& device)
     return status;
 }
 
+void OutputDeviceFollower::notePinned(const OutputDevice& device)
+{
+    m_pinActive = true;
+    m_engineSwitched = true;
+    m_pinnedID = device.id;
+}
+
 void OutputDeviceFollower::moveToSystemDefault()
 {
     if (!m_engineSwitched)

@@ -36,6 +36,8 @@ public:
 
     // Switches the engine to the device: success pins it, a failure leaves it unpinned.
     EngineStatus pin(const OutputDevice& device);
+    // The engine went to the device without a switch of ours (the sound server moved it there): pins it.
+    void notePinned(const OutputDevice& device);
     // The chosen device went away or is no longer chosen.
     void unpin() { m_pinActive = false; }
     // Once the engine has been switched in this run, moves it to the system default device (when there is

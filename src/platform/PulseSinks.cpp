@@ -26,6 +26,8 @@ void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata)
     sink.description = QString::fromUtf8(info->description ? info->description : info->name);
     sink.sampleRate = static_cast<int>(info->sample_spec.rate);
     sink.channelCount = info->sample_spec.channels;
+    sink.configuredLatencyUsec = static_cast<std::int64_t>(info->configured_latency);
+    sink.dynamicLatency = (info->flags & PA_SINK_DYNAMIC_LATENCY) != 0;
     query->sinks.push_back(std::move(sink));
 }
 

@@ -22,6 +22,11 @@ struct PulseSinkInfo {
     QString description; // what people read, e.g. "Built-in Audio Analog Stereo"
     int sampleRate = 0;
     int channelCount = 0;
+    // The latency the sink runs at, as its clients asked for it (0 when it does not say): how far ahead of
+    // the listener it may read the audio queued for it.
+    std::int64_t configuredLatencyUsec = 0;
+    // Whether the sink takes the latency its clients ask for (otherwise it keeps its own, fixed one).
+    bool dynamicLatency = false;
 };
 
 // Every sink in the server's order; none when the server cannot be asked.

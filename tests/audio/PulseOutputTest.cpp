@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillmere {
 namespace {
@@ -196,6 +197,80 @@ TEST(PulseOutputTest, SwitchingSinksWhilePlayingGoesOnFromWhatWasHeard)
     EXPECT_TRUE(p.interruptions.isEmpty());
 }
 
+// A switch does not wait for the old device to play out its fade: it returns at once, while the old device
+// still plays up to the fade, and that connection closes by itself once the fade has been played.
+TEST(PulseOutputTest, ASwitchLeavesTheOldDeviceToPlayOutItsFadeWithoutWaitingForIt)
+{
+    test::BothSinks sinks;
+    QString error;
+    ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
+
+    PulseEngine p;
+    AudioPlaybackEngine& engine = *p.engine;
+    ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.playFor(0.6));
+    ASSERT_TRUE(engine.setOutputDevice(sinks.headphonesId).ok());
+    const double returnedAt = engine.elapsedSeconds();
+    EXPECT_EQ(p.pulse->retiringStreamCount(), 1) << "the speakers' connection is still playing its fade";
+    ASSERT_TRUE(waitUntil([&] { return p.pulse->retiringStreamCount() == 0; }, 5000));
+    ASSERT_TRUE(p.playFor(0.3));
+    const auto onSpeakers = rampRuns(sinks.speakers.stop());
+    const auto onHeadphones = rampRuns(sinks.headphones.stop());
+
+    // The speakers played on after the switch had returned, up to where the headphones took over.
+    ASSERT_EQ(onSpeakers.size(), 1u) << describe(onSpeakers);
+    ASSERT_EQ(onHeadphones.size(), 1u) << describe(onHeadphones);
+    EXPECT_GT(onSpeakers[0].second, (returnedAt + 0.005) * kRateHz) << describe(onSpeakers);
+    EXPECT_NEAR(onHeadphones[0].first, onSpeakers[0].second, 0.05 * kRateHz);
+}
+
+// The desktop's sound settings move the player's stream to another device, with the system default followed
+// and with a device chosen: the move succeeds, the music goes on there, and that device counts as chosen.
+TEST(PulseOutputTest, AMoveByTheDesktopsSoundSettingsPlaysOnThereAsTheChosenDevice)
+{
+    for (const bool chosenBefore : { false, true }) {
+        SCOPED_TRACE(chosenBefore ? "a device chosen" : "the default followed");
+        test::BothSinks sinks;
+        QString error;
+        ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
+        PulseEngine p;
+        AudioPlaybackEngine& engine = *p.engine;
+        std::optional<quint32> movedTo;
+        engine.onOutputMoved = [&](quint32 device) { movedTo = device; };
+        if (chosenBefore) {
+            ASSERT_TRUE(engine.setOutputDevice(sinks.speakersId).ok());
+        }
+        ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(p.playFor(0.5));
+
+        // The player's stream is the only one on the test server.
+        QByteArray inputs;
+        ASSERT_TRUE(pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") }, &inputs));
+        const QList<QByteArray> lines = inputs.split('\n');
+        ASSERT_EQ(lines.size(), 1) << inputs.toStdString();
+        const QString input = QString::fromUtf8(lines.front().split('\t').front());
+        QByteArray output;
+        EXPECT_TRUE(pactl({ QStringLiteral("move-sink-input"), input, QStringLiteral("headphones_b") }, &output))
+            << output.toStdString();
+
+        ASSERT_TRUE(waitUntil([&] { return movedTo.has_value(); }, 5000));
+        EXPECT_EQ(*movedTo, sinks.headphonesId);
+        EXPECT_EQ(p.pulse->sinkName(), QStringLiteral("headphones_b"));
+        EXPECT_EQ(p.pulse->pinnedSink(), QStringLiteral("headphones_b"));
+        EXPECT_TRUE(engine.isPlaying());
+        ASSERT_TRUE(p.playFor(0.5));
+        engine.unload();
+        const auto onSpeakers = rampRuns(sinks.speakers.stop());
+        const auto onHeadphones = rampRuns(sinks.headphones.stop());
+        ASSERT_EQ(onSpeakers.size(), 1u) << describe(onSpeakers);
+        ASSERT_EQ(onHeadphones.size(), 1u) << describe(onHeadphones);
+        EXPECT_NEAR(onHeadphones[0].first, onSpeakers[0].second, 0.05 * kRateHz);
+        EXPECT_GT(onHeadphones[0].second - onHeadphones[0].first, 0.4 * kRateHz) << describe(onHeadphones);
+    }
+}
+
 TEST(PulseOutputTest, UnloadingThePlayingSinkPlaysOnOnTheDefaultPinnedOrNot)
 {
     for (const bool pinned : { true, false }) {
@@ -227,14 +302,15 @@ TEST(PulseOutputTest, UnloadingThePlayingSinkPlaysOnOnTheDefaultPinnedOrNot)
 
         const double unloadedAt = engine.elapsedSeconds();
         ASSERT_TRUE(spare.unload());
-        // The stream, never moved by the server, dies with its sink and is connected anew to the default.
+        // The server moves the stream off the sink that goes onto its default (a server that kills it instead
+        // has the output connected anew there), and the output follows the default from then on.
         ASSERT_TRUE(waitUntil([&] { return p.pulse->sinkName() != QStringLiteral("spare_c"); }, 5000));
         ASSERT_TRUE(p.playFor(0.4));
         const QString now = p.pulse->sinkName();
         EXPECT_TRUE(now == QStringLiteral("speakers_a") || now == QStringLiteral("headphones_b")) << now.toStdString();
         EXPECT_FALSE(p.pulse->pinnedSink().has_value());
         EXPECT_TRUE(engine.isPlaying());
-        EXPECT_EQ(p.rebuilds, 1);
+        EXPECT_LE(p.rebuilds, 1);
         EXPECT_TRUE(p.interruptions.isEmpty());
 
         // Heard on the spare sink and then on the default, with nothing skipped in between (a recording

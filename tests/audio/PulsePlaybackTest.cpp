@@ -202,8 +202,9 @@ TEST(PulsePlaybackTest, AVolumeChangeReplacesTheQueuedAudioWithoutABreak)
 }
 
 // A seek while playing goes on from the target frame as soon as the audio in the device's buffer has
-// played out: the audio queued after that is written over, with no silence in between.
-TEST(PulsePlaybackTest, ASeekWhilePlayingGoesOnFromTheTargetWithoutASilence)
+// played out: the audio queued after that is written over, the old position going out and the new one
+// coming in over a fade each, with hardly a silence in between.
+TEST(PulsePlaybackTest, ASeekWhilePlayingGoesOnFromTheTargetOverAFade)
 {
     struct Case {
         const char* file;
@@ -216,6 +217,7 @@ TEST(PulsePlaybackTest, ASeekWhilePlayingGoesOnFromTheTargetWithoutASilence)
         { "tagged/sine.mp3", { 1.234, 0.531 } },
         { "tagged/sine.m4a", { 0.7, 1.3 } },
     };
+    const double fadeFrames = 48000.0 * AudioPlaybackEngine::kFadeMs / 1000;
     AudioPlaybackEngine engine;
     engine.setVolume(1.0);
     int trackEnds = 0;
@@ -239,24 +241,26 @@ TEST(PulsePlaybackTest, ASeekWhilePlayingGoesOnFromTheTargetWithoutASilence)
         const std::vector<float> left = channelOf(recorder.stopOnceQuiet(), 2, 0);
         const auto [first, last] = soundingRange(left);
         ASSERT_LT(first, last) << "nothing was heard";
-        EXPECT_LT(longestSilence(left, first, last), 4u);
+        EXPECT_LT(longestSilence(left, first, last), 480u) << "more than 10 ms of silence at a seek";
         EXPECT_EQ(trackEnds, endsBefore + 1);
         if (file != ramp)
             continue;
-        // Three runs of the ramp, each frame following the one before; each seek lands on its target frame.
-        std::vector<double> runStarts;
+        // Three runs of the ramp played as it is, each frame following the one before (a fade scales the ramp
+        // off its course); after each seek the ramp plays as it is from the target frame plus the fade in.
+        std::vector<std::pair<double, double>> runs;
         double previous = -10;
         for (std::size_t i = first; i < last; ++i) {
-            if (left[i] == 0.0f)
-                continue;
             const double frame = (left[i] - 0.1) / 0.2 * 48000;
-            if (std::fabs(frame - previous - 1) > 0.5)
-                runStarts.push_back(frame);
+            if (left[i] != 0.0f && std::fabs(frame - previous - 1) < 0.5)
+                runs.back().second = frame;
+            else if (left[i] != 0.0f)
+                runs.push_back({ frame, frame });
             previous = frame;
         }
-        ASSERT_EQ(runStarts.size(), 3u);
-        EXPECT_NEAR(runStarts[1], c.seeks[0] * 48000, 0.5);
-        EXPECT_NEAR(runStarts[2], c.seeks[1] * 48000, 0.5);
+        std::erase_if(runs, [](const auto& run) { return run.second - run.first < 480; });
+        ASSERT_EQ(runs.size(), 3u);
+        EXPECT_NEAR(runs[1].first, std::floor(c.seeks[0] * 48000) + fadeFrames, 1.5);
+        EXPECT_NEAR(runs[2].first, std::floor(c.seeks[1] * 48000) + fadeFrames, 1.5);
     }
 }
 

@@ -1,7 +1,9 @@
 // What a listener hears where playing changes course on the test server's sinks, recorded from their
-// monitors: a switch of output, a change of track and a next file joined late at another rate. A click is a
-// step from one sample to the next larger than any in the music itself; the music is found in the
-// recordings by matching it, never by when things were done.
+// monitors: a pause and a resume, a seek, a switch of output, a change of track, a next file joined late at
+// another rate and one swapped for another at its seam. A click is a step from one sample to the next larger
+// than any in the music itself; the music is found in the recordings by matching it, never by when things
+// were done. Each test runs on sinks that do not rewind and on sinks that rewind (as those of sound cards
+// do, which take back what they read ahead of the listener whenever a stream sets in).
 
 #include "EngineTestSupport.h"
 
@@ -13,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,48 @@ std::optional<std::size_t> findExact(
             return at / 2 - from;
     }
     return std::nullopt;
+}
+
+// The tone and ramp file: the ramp on the right tells, in every sample, which frame of the file it is.
+const QString kToneRamp = QStringLiteral("engine/tone_ramp_48k.wav");
+// Frames a fade takes at 48 kHz.
+constexpr double kFadeFrames = 48000.0 * AudioPlaybackEngine::kFadeMs / 1000;
+
+// A stretch of the recording where the file played as it is, frame after frame: the file's frames it
+// held. Faded frames lie outside every run (a fade scales the ramp off its course).
+struct RampRun {
+    double first = 0;
+    double last = 0;
+};
+
+std::vector<RampRun> rampRuns(const std::vector<float>& stereo)
+{
+    std::vector<RampRun> runs;
+    std::optional<double> previous;
+    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
+        const float right = stereo[frame * 2 + 1];
+        if (right == 0.0f) {
+            previous.reset();
+            continue;
+        }
+        const double fileFrame = (static_cast<double>(right) - 0.05) / 0.04 * 48000;
+        if (previous && std::fabs(fileFrame - *previous - 1) < 0.5)
+            runs.back().last = fileFrame;
+        else
+            runs.push_back({ fileFrame, fileFrame });
+        previous = fileFrame;
+    }
+    // Ten milliseconds and more: the music itself, not a few frames that happen to line up inside a fade.
+    std::erase_if(runs, [](const RampRun& run) { return run.last - run.first < 480; });
+    return runs;
+}
+
+std::string describe(const std::vector<RampRun>& runs)
+{
+    std::string text;
+    for (const RampRun& run : runs)
+        text += " [" + std::to_string(run.first) + ", " + std::to_string(run.last) + "]";
+    return text;
 }
 
 // The whole file as the engine plays it on its own into a 48 kHz output.
@@ -162,21 +207,22 @@ TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOth
 
 // Pausing and taking up again a steady tone, as every pause of the player does: the sound goes out over a few
 // milliseconds and comes back in over as many, whether it is taken up again while the output still plays the
-// fade out or once it stopped. The play state changes at once, and the position does not jump.
+// fade out or once it stopped. The play state changes at once, and the position does not jump. Nothing of
+// the music is skipped: each resume goes on from the frame where the pause's fade ended.
 TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
 {
-    const QString tone = QStringLiteral("engine/tone440_long_48k.flac");
-    const float ownStep = largestStep(decodeFile(tone)).size;
+    const float ownStep = largestStep(decodeFile(kToneRamp)).size;
     ASSERT_GT(ownStep, 0.0f);
     MonitorRecorder speakers;
     QString error;
     ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
 
     PulseEngine p;
-    ASSERT_TRUE(p.engine.load(fixtureUrl(tone)).ok());
+    ASSERT_TRUE(p.engine.load(fixtureUrl(kToneRamp)).ok());
     ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
     ASSERT_TRUE(p.playFor(0.4));
-    for (int pause = 0; pause < 8; ++pause) {
+    constexpr int kPauses = 8;
+    for (int pause = 0; pause < kPauses; ++pause) {
         SCOPED_TRACE(pause);
         const double before = p.engine.elapsedSeconds();
         p.engine.pause();
@@ -201,11 +247,54 @@ TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
     const test::Step step = largestStep(recording);
     EXPECT_LE(step.size, 2.5f * ownStep)
         << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach " << ownStep << ")";
+    // Between the file's frames heard unfaded before a pause and after its resume lie exactly the pause's fade
+    // out and the resume's fade in: nothing was skipped, nothing played twice.
+    const std::vector<RampRun> runs = rampRuns(recording);
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(kPauses + 1)) << describe(runs);
+    for (std::size_t run = 1; run < runs.size(); ++run)
+        EXPECT_NEAR(runs[run].first - runs[run - 1].last, 2 * kFadeFrames + 1, 1.5) << describe(runs);
 }
 
-// Following the system default, which the user changes elsewhere while music plays: the music goes out on the
-// old default and comes in on the new one over a few milliseconds, as at a switch from the output menu.
-TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingFadesOneSinkOutAndTheOtherIn)
+// Seeks while playing, forwards and back: the old position goes out over a few milliseconds and the new one
+// comes in over as many, from the very frame sought (no step larger than the tone's own).
+TEST(PulseTransitionTest, ASeekWhilePlayingFadesTheOldPositionOutAndTheNewOneIn)
+{
+    const float ownStep = largestStep(decodeFile(kToneRamp)).size;
+    ASSERT_GT(ownStep, 0.0f);
+    MonitorRecorder speakers;
+    QString error;
+    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+
+    PulseEngine p;
+    ASSERT_TRUE(p.engine.load(fixtureUrl(kToneRamp)).ok());
+    ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+    const double targets[] = { 6.2345, 1.111, 12.5, 3.00007 };
+    for (const double target : targets) {
+        ASSERT_TRUE(p.playFor(0.3));
+        ASSERT_TRUE(p.engine.scheduleSegment(target, true).ok());
+        EXPECT_TRUE(p.engine.isPlaying());
+    }
+    ASSERT_TRUE(p.playFor(0.3));
+    p.engine.unload();
+    const std::vector<float> recording = speakers.stopOnceQuiet();
+
+    const test::Step step = largestStep(recording);
+    EXPECT_LE(step.size, 2.5f * ownStep)
+        << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach " << ownStep << ")";
+    // After each seek the file plays as it is from the frame sought plus the fade in.
+    const std::vector<RampRun> runs = rampRuns(recording);
+    ASSERT_EQ(runs.size(), std::size(targets) + 1) << describe(runs);
+    for (std::size_t seek = 0; seek < std::size(targets); ++seek)
+        EXPECT_NEAR(runs[seek + 1].first, std::floor(targets[seek] * 48000) + kFadeFrames, 1.5) << describe(runs);
+}
+
+// Following the system default, which the user changes elsewhere while music plays: the music goes on on the
+// new default, and the player keeps following the default. Where the server leaves the stream where it is
+// (PipeWire leaves a stream routed to a named device), the player switches as at a switch from the output
+// menu: the music goes out on the old default and comes in on the new one over a few milliseconds.
+// PulseAudio moves every stream no user routed elsewhere to the new default itself, at once, as it moves
+// every other program's: what is heard is its move.
+TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingTakesTheMusicToTheNewDefault)
 {
     // The default source of a server without a source of its own is the default sink's monitor, and the
     // server moves the recordings of that monitor along with it: a source of the test's own stays the default
@@ -233,6 +322,8 @@ TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingFadesOneSinkOutAn
     PulseEngine p;
     int rebuilds = 0;
     p.engine.onGraphRebuilt = [&] { ++rebuilds; };
+    int chosen = 0;
+    p.engine.onOutputMoved = [&](quint32) { ++chosen; };
     ASSERT_TRUE(p.engine.load(fixtureUrl(music)).ok());
     ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
     ASSERT_TRUE(p.playFor(0.6));
@@ -241,10 +332,10 @@ TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingFadesOneSinkOutAn
         ASSERT_TRUE(pactl({ QStringLiteral("set-default-sink"), sink }));
         ASSERT_TRUE(waitUntil([&] { return p.output->sinkName() == sink; })) << sink.toStdString();
         EXPECT_TRUE(p.engine.isPlaying());
-        EXPECT_FALSE(p.output->pinnedSink().has_value());
         ASSERT_TRUE(p.playFor(0.6));
+        EXPECT_FALSE(p.output->pinnedSink().has_value());
     }
-    EXPECT_EQ(rebuilds, 2);
+    EXPECT_EQ(chosen, 0) << "the default followed counts as no device chosen";
     p.engine.unload();
     const std::vector<float> onSpeakers = sinks.speakers.stopOnceQuiet();
     const std::vector<float> onHeadphones = sinks.headphones.stop();
@@ -253,6 +344,10 @@ TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingFadesOneSinkOutAn
     const auto headphoneStretches = soundingStretches(onHeadphones);
     EXPECT_EQ(speakerStretches.size(), 2u) << describe(speakerStretches) << " /" << describe(headphoneStretches);
     EXPECT_EQ(headphoneStretches.size(), 1u) << describe(speakerStretches) << " /" << describe(headphoneStretches);
+    // Each change either moved by the server (no switch of the player's) or switched by the player.
+    EXPECT_TRUE(rebuilds == 0 || rebuilds == 2) << rebuilds;
+    if (rebuilds == 0)
+        return;
     for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
         const test::Step step = largestStep(*recording);
         EXPECT_LE(step.size, kStepAllowance * ownStep)
@@ -387,6 +482,47 @@ TEST(PulseTransitionTest, AnAlbumAtAnotherRateJoinedLateFollowsAsIfQueuedInTime)
             firstMismatch = i / 2;
     }
     EXPECT_EQ(mismatches, 0u) << "from album frame " << firstMismatch << " (the seams are at 54288 and 101180)";
+}
+
+// The file queued next is swapped for another (its entry left the queue) when its start is already on its way
+// to the listener, a few milliseconds before the seam or once the seam was heard: that start goes out over a
+// fade and the other file comes in rising from silence, never a cut from the one to the other.
+TEST(PulseTransitionTest, ANextFileSwappedAsItSetsInGoesOutAndTheOtherComesInOverFades)
+{
+    // Whole periods of a tone: each file follows the one before without a step of its own.
+    const QString tone = QStringLiteral("engine/tone480_48k.flac");
+    const float ownStep = largestStep(decodeFile(tone)).size;
+    ASSERT_GT(ownStep, 0.0f);
+    for (const double beforeSeam : { 0.01, 0.0 }) {
+        SCOPED_TRACE(beforeSeam);
+        MonitorRecorder speakers;
+        QString error;
+        ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+        PulseEngine p;
+        // The next file is not taken over at the seam, so it is still the one queued next once it sounds.
+        int ends = 0;
+        p.engine.onTrackEnd = [&] { ++ends; };
+        ASSERT_TRUE(p.engine.load(fixtureUrl(tone)).ok());
+        ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(p.engine.prescheduleNextIfCompatible(fixtureUrl(tone)));
+        if (beforeSeam > 0) {
+            ASSERT_TRUE(waitUntil([&] { return p.engine.elapsedSeconds() >= p.engine.duration() - beforeSeam; }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return ends == 1; }));
+        }
+        bool swapped = false;
+        p.engine.replaceNextInBackground(fixtureUrl(tone), [] { return true; }, [&] { swapped = true; });
+        ASSERT_TRUE(waitUntil([&] { return swapped; }));
+        ASSERT_TRUE(waitUntil([&] { return ends == 1; }));
+        QTest::qWait(500);
+        p.engine.unload();
+        const std::vector<float> recording = speakers.stopOnceQuiet();
+
+        ASSERT_GT(soundingStretches(recording).size(), 0u);
+        const test::Step step = largestStep(recording);
+        EXPECT_LE(step.size, kStepAllowance * ownStep)
+            << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach " << ownStep << ")";
+    }
 }
 
 // A user without real-time rights on a desktop kept busy by other programs (two and a half spinning processes

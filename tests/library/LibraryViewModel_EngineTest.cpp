@@ -1,6 +1,7 @@
 #include "../audio/EngineTestSupport.h"
 
 #include "audio/AudioPlaybackEngine.h"
+#include "audio/GainStage.h"
 #include "audio/PulseOutputDevices.h"
 #include "library/LibraryViewModel.h"
 #include "platform/Defaults.h"
@@ -149,6 +150,70 @@ TEST_F(LibraryViewModelSoundTest, PlaysTwoFilesOneAfterTheOtherToTheEndOfTheQueu
     EXPECT_NEAR(test::toneFrequency(quarterSecond(left, sound.end - kRate / 2), kRate), 440, 5);
 }
 
+// A pause in the last moments of a track, with the next track queued to follow it gaplessly, and then Play:
+// the rest of the track plays and then the next one, or the next one from its start where nothing of the
+// track was left. The paused track never starts again.
+TEST_F(LibraryViewModelSoundTest, APauseJustBeforeATracksEndThenPlayGoesOnWithTheNextTrack)
+{
+    LibraryViewModel& viewModel = *m_viewModel;
+    auto* engine = dynamic_cast<AudioPlaybackEngine*>(&viewModel.audio());
+    ASSERT_NE(engine, nullptr);
+    const QUrl first = test::fixtureUrl(QStringLiteral("engine/tone480_48k.flac")); // 1 s
+    const QUrl second = test::fixtureUrl(QStringLiteral("engine/tone1k_48k.flac")); // 1.5 s, the same format
+    for (const double beforeEnd : { 0.2, 0.15, 0.08, 0.03, 0.005 }) {
+        SCOPED_TRACE(beforeEnd);
+        viewModel.setPlayCounts({});
+        viewModel.setPlaylist({ entryOf(first, QStringLiteral("one")), entryOf(second, QStringLiteral("two")) });
+        viewModel.playItem(viewModel.playlist()[0].id(), true);
+        ASSERT_TRUE(test::waitUntil([&] { return engine->isPlaying() && engine->pendingNextUrl() == second; }))
+            << "the next track was not queued to follow";
+        ASSERT_TRUE(test::waitUntil([&] { return engine->elapsedSeconds() >= engine->duration() - beforeEnd; }));
+        viewModel.togglePlayback();
+        EXPECT_FALSE(viewModel.isPlaying());
+        QTest::qWait(300);
+        viewModel.togglePlayback();
+        ASSERT_TRUE(test::waitUntil([&] { return viewModel.playlist()[1].isPlaying; }, 5000))
+            << "the next track never became current";
+        EXPECT_TRUE(viewModel.isPlaying());
+        EXPECT_EQ(viewModel.playCounts().value(trackPath(first), 0), 1) << "the paused track started again";
+        EXPECT_EQ(viewModel.playCounts().value(trackPath(second), 0), 1);
+        ASSERT_TRUE(test::waitUntil([&] { return engine->elapsedSeconds() > 0.3; }, 5000));
+        EXPECT_EQ(viewModel.playCounts().value(trackPath(first), 0), 1) << "the paused track started again";
+        viewModel.togglePlayback();
+    }
+}
+
+// The desktop's sound settings move the player to another device while it plays the system default: the
+// music goes on there and the output menu shows that device, chosen.
+TEST_F(LibraryViewModelSoundTest, AMoveByTheDesktopsSoundSettingsShowsTheDeviceAsChosen)
+{
+    LibraryViewModel& viewModel = *m_viewModel;
+    ASSERT_FALSE(viewModel.selectedOutputDeviceName().has_value());
+    viewModel.setPlaylist({ entryOf(test::fixtureUrl(QStringLiteral("engine/tone440_long_48k.flac")), // 8 s
+        QStringLiteral("tone")) });
+    viewModel.togglePlayback();
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.audio().elapsedSeconds() > 0.3; }));
+    EXPECT_EQ(viewModel.outputDeviceName(), QStringLiteral("Speakers A"));
+
+    const test::ProcessResult inputs = test::runProcess(
+        QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") });
+    const QList<QByteArray> lines = inputs.output.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << inputs.output.toStdString();
+    const test::ProcessResult moved = test::runProcess(QStringLiteral("pactl"),
+        { QStringLiteral("move-sink-input"), QString::fromUtf8(lines.front().split('\t').front()),
+            QStringLiteral("headphones_b") });
+    EXPECT_EQ(moved.exitCode, 0) << moved.output.toStdString();
+
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.selectedOutputDeviceName() == QStringLiteral("Headphones B"); }));
+    EXPECT_EQ(viewModel.outputDeviceName(), QStringLiteral("Headphones B"));
+    EXPECT_TRUE(viewModel.isPlaying());
+    const double movedAt = viewModel.audio().elapsedSeconds();
+    ASSERT_TRUE(test::waitUntil([&] { return viewModel.audio().elapsedSeconds() > movedAt + 0.3; }));
+    viewModel.togglePlayback();
+    // The stored choice would send the next test's sound to the headphones.
+    viewModel.selectOutputDevice(std::nullopt);
+}
+
 // Play and Pause pressed before the file is open (it opens off the main thread, and its report needs the event
 // loop this test holds up between the two): the file opens paused at its start, the sound server hears nothing
 // of it until the next Play, and then the whole file from its beginning.
@@ -243,8 +308,9 @@ TEST(LibraryViewModelEngineTest, ARunOfAThousandUnplayableFilesIsPassedOverOnThe
 
 // Queue [a, b, c] of files of one format on the real engine pulling into memory, b queued to follow a, and b's
 // removal asked for at moments ever closer to a's end, up to its last frame: c follows a without a sample gained
-// or lost, as it would had it been next from the start. Nothing of b is heard but what the output's device
-// buffer (60 ms here) held already when the removal came; right after that, c starts.
+// or lost, as it would had it been next from the start. Where the output's device buffer (60 ms here) held the
+// start of b already when the removal came, that much of b is heard, and then b goes out over a fade and c
+// comes in over another, from its first frame.
 TEST(LibraryViewModelEngineTest, RemovingTheNextEntryJustBeforeTheEndLetsTheOneAfterItFollowGaplessly)
 {
     const QString names[] = { QStringLiteral("gapless/late_a.flac"), QStringLiteral("gapless/late_b.flac"),
@@ -297,8 +363,9 @@ TEST(LibraryViewModelEngineTest, RemovingTheNextEntryJustBeforeTheEndLetsTheOneA
         EXPECT_TRUE(test::waitUntil([&] { return engine->pendingNextUrl() == test::fixtureUrl(names[2]); }))
             << "c never queued to follow";
         const std::size_t held = kDeviceFrames > left ? kDeviceFrames - left : 0;
+        const auto fade = held > 0 ? static_cast<std::size_t>(kRate * AudioPlaybackEngine::kFadeMs / 1000) : 0;
         const std::size_t cHalf = c.size() / 4;
-        pull(left + held + cHalf);
+        pull(left + held + fade + cHalf);
         QCoreApplication::processEvents();
         EXPECT_NEAR(viewModel.audio().elapsedSeconds(), static_cast<double>(cHalf) / kRate, 1.0 / kRate)
             << "c's clock starts with its first frame";
@@ -307,8 +374,12 @@ TEST(LibraryViewModelEngineTest, RemovingTheNextEntryJustBeforeTheEndLetsTheOneA
         EXPECT_TRUE(viewModel.playlist()[1].isPlaying) << "c is the current entry";
 
         std::vector<float> expected = a;
-        expected.insert(expected.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(held * 2));
+        expected.insert(expected.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>((held + fade) * 2));
+        GainStage::fade(expected.data() + (aFrames + held) * 2, static_cast<int>(fade), 2, 0, static_cast<int>(fade),
+            false);
+        const std::size_t cFrom = expected.size();
         expected.insert(expected.end(), c.begin(), c.end());
+        GainStage::fade(expected.data() + cFrom, static_cast<int>(fade), 2, 0, static_cast<int>(fade), true);
         ASSERT_GE(heard.size(), expected.size());
         std::size_t mismatches = 0;
         std::size_t firstMismatch = 0;

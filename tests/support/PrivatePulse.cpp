@@ -14,8 +14,9 @@
 
 namespace quillmere::test {
 
-PrivatePulse::PrivatePulse(bool armSinks)
+PrivatePulse::PrivatePulse(bool armSinks, Sinks sinks)
     : m_armSinks(armSinks)
+    , m_sinks(sinks)
 {
 }
 
@@ -41,8 +42,9 @@ bool PrivatePulse::start(QString* error)
 
     // The same configuration scripts/test gives the shared server.
     const ProcessResult config = runProcess(QStringLiteral("bash"),
-        { QStringLiteral("-c"), QStringLiteral("source \"$1\" && write_pulse_config \"$2\""), QStringLiteral("bash"),
-            sourcePath(QStringLiteral("scripts/lib/services.sh")), m_folder.path() });
+        { QStringLiteral("-c"), QStringLiteral("source \"$1\" && write_pulse_config \"$2\" \"$3\""),
+            QStringLiteral("bash"), sourcePath(QStringLiteral("scripts/lib/services.sh")), m_folder.path(),
+            m_sinks == Sinks::rewinding ? QStringLiteral("rewinds") : QString() });
     if (config.exitCode != 0) {
         if (error)
             *error = QString::fromUtf8(config.output);

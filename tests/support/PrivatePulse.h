@@ -18,11 +18,14 @@ namespace quillmere::test {
 
 class PrivatePulse {
 public:
+    // Whether the null sinks rewind, as the sinks of sound cards do, or not, as the shared server's.
+    enum class Sinks { noRewinds, rewinding };
+
     // armSinks: keep a low-latency reader on each sink's monitor and suspend
     // and resume each sink once after every start, as scripts/test does for the
     // shared server, so that a new stream starts at once instead of up to 2 s
     // late (a null sink otherwise sleeps as long as its latency allows).
-    explicit PrivatePulse(bool armSinks = false);
+    explicit PrivatePulse(bool armSinks = false, Sinks sinks = Sinks::noRewinds);
     ~PrivatePulse();
     PrivatePulse(const PrivatePulse&) = delete;
     PrivatePulse& operator=(const PrivatePulse&) = delete;
@@ -50,6 +53,7 @@ private:
     QTemporaryDir m_folder;
     pid_t m_pid = -1;
     bool m_armSinks = false;
+    Sinks m_sinks = Sinks::noRewinds;
     std::vector<std::unique_ptr<QProcess>> m_armers;
 };
 

@@ -2,7 +2,11 @@
 // (tests run in parallel, one process per test, and must not share settings or
 // caches), creates the Qt application object and runs the tests. Listing the
 // tests, which CTest does at build time outside the test environment, touches
-// no Qt at all.
+// no Qt at all. With QUILLMERE_TEST_SINKS=rewinding the tests play on a sound
+// server of their own whose sinks rewind, as the sinks of sound cards do,
+// instead of on the shared test server.
+
+#include "PrivatePulse.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -53,5 +59,15 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setOrganizationDomain(QStringLiteral("quillmere.org"));
+    std::optional<quillmere::test::PrivatePulse> rewinding;
+    if (qgetenv("QUILLMERE_TEST_SINKS") == "rewinding") {
+        rewinding.emplace(true, quillmere::test::PrivatePulse::Sinks::rewinding);
+        QString error;
+        if (!rewinding->start(&error)) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+            return EXIT_FAILURE;
+        }
+        qputenv("PULSE_SERVER", rewinding->serverString().toLocal8Bit());
+    }
     return RUN_ALL_TESTS();
 }
