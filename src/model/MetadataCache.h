@@ -93,10 +93,10 @@ QFuture<QList<QueueItem>> queueItemsAsync(const QList<QUrl>& urls, ResolvedLangu
 // stay (StoredFile::write). A record whose artwork file could not be written
 // (a cover that does not fit on the disk) is left out of the index, so that
 // its track is read again next time rather than served without its cover; the
-// save still counts as done. A folder in place of the index is moved aside
-// (StoredFile::moveAside) and the index written. False when the index could
-// not be written (a full disk, a folder without write access). Blocks; waits
-// for a save already running.
+// save still counts as done. A folder in place of the index or of an artwork
+// file is moved aside (StoredFile::moveAside) and the file written. False
+// when the index could not be written (a full disk, a folder without write
+// access). Blocks; waits for a save already running.
 bool save(const QList<QueueItem>& items);
 
 // Removes the temporary files that saves killed in an earlier run left beside

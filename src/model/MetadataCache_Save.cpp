@@ -51,6 +51,18 @@ bool artworkIsCurrent(
     return true;
 }
 
+// Nothing replaces a folder: one standing where a cache file belongs is kept
+// aside for the user with what it holds, as an unreadable settings file is,
+// and the file is written in its place.
+void moveFolderAside(const QString& path)
+{
+    if (!QFileInfo(path).isDir())
+        return;
+    const QString kept = StoredFile::moveAside(path);
+    qCWarning(lcModel, "metadata cache: a folder stands in place of %s; %s", qUtf8Printable(path),
+        kept.isEmpty() ? "it cannot be moved aside" : qUtf8Printable(QStringLiteral("kept as ") + kept));
+}
+
 } // namespace
 
 bool save(const QList<QueueItem>& items)
@@ -103,6 +115,7 @@ bool save(const QList<QueueItem>& items)
                 placed.insert(bytes.constData(), artworkPath);
             continue;
         }
+        moveFolderAside(artworkPath);
         const auto source = placed.constFind(bytes.constData());
         const bool linked = source != placed.cend() && StoredFile::replaceByLink(artworkPath, *source);
         QString error;
@@ -142,12 +155,7 @@ bool save(const QList<QueueItem>& items)
     }
     const QByteArray json = CachedTrackMetadata::encodeList(records);
     const QString indexPath = indexFilePath();
-    if (QFileInfo(indexPath).isDir()) {
-        // Nothing replaces a folder: kept aside for the user, as an unreadable settings file is.
-        const QString kept = StoredFile::moveAside(indexPath);
-        qCWarning(lcModel, "metadata cache: a folder stands in place of %s; %s", qUtf8Printable(indexPath),
-            kept.isEmpty() ? "it cannot be moved aside" : qUtf8Printable(QStringLiteral("kept as ") + kept));
-    }
+    moveFolderAside(indexPath);
     if (!StoredFile::write(indexPath, json, &error)) {
         qCWarning(lcModel, "metadata cache: cannot write %s: %s", qUtf8Printable(indexPath), qUtf8Printable(error));
         return false;

@@ -178,6 +178,9 @@ std::optional<QMetaProperty> MprisPropertiesAdaptor::findProperty(
     const QString& interfaceName, const QString& propertyName, QDBusAbstractAdaptor** adaptor)
 {
     const QList<QDBusAbstractAdaptor*> candidates = adaptors(interfaceName);
+    // Answered already (UnknownInterface): a call gets one answer only.
+    if (candidates.isEmpty())
+        return std::nullopt;
     for (QDBusAbstractAdaptor* candidate : candidates) {
         const QMetaObject* meta = candidate->metaObject();
         const int index = meta->indexOfProperty(propertyName.toLatin1().constData());

@@ -133,7 +133,8 @@ Q_SIGNALS:
         const QStringList& invalidated_properties);
 
 private:
-    // The MPRIS adaptor of the interface (any, for the empty name), and its property of that name.
+    // The MPRIS adaptor of the interface (any, for the empty name), and its property of that name;
+    // none when either is unknown, the call then answered with the one error that says which.
     std::optional<QMetaProperty> findProperty(
         const QString& interfaceName, const QString& propertyName, QDBusAbstractAdaptor** adaptor);
     // The MPRIS adaptors of the interface (every one, for the empty name); none for another

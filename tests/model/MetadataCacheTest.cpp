@@ -423,25 +423,35 @@ TEST_F(MetadataCacheTest, WhatIsNoRegularFileInTheCacheCountsAsNoCacheWithoutWai
     }
 }
 
-// A folder in place of the index is kept aside with what it holds, and the
-// index is written: the next lookup is served from it.
-TEST_F(MetadataCacheTest, AFolderInPlaceOfTheIndexIsMovedAsideAndTheIndexWritten)
+// A folder in place of the index or of a cover is kept aside with what it
+// holds, and the file is written in its place: the next lookup is served
+// from the cache, cover and all, without reading the track again.
+TEST_F(MetadataCacheTest, AFolderInPlaceOfACacheFileIsMovedAsideAndTheFileWritten)
 {
     const QUrl a = makeFile(QStringLiteral("a.mp3"));
-    const QString index = MetadataCache::indexFilePath();
-    ASSERT_TRUE(QDir().mkpath(index));
-    QFile inside(index + QStringLiteral("/mine.txt"));
-    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
-    inside.write("kept");
-    inside.close();
+    const QByteArray red = png(Qt::red);
+    for (const bool cover : { false, true }) {
+        SCOPED_TRACE(cover ? "in place of a cover" : "in place of the index");
+        QDir(MetadataCache::cacheDirectory()).removeRecursively();
+        const QString path
+            = cover ? MetadataCache::artworkFileURL(a.toLocalFile()).toLocalFile() : MetadataCache::indexFilePath();
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile inside(path + QStringLiteral("/mine.txt"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+        inside.close();
 
-    EXPECT_TRUE(MetadataCache::save({ itemFor(a, QStringLiteral("Cached")) }));
-    EXPECT_TRUE(QFileInfo(index).isFile());
-    EXPECT_EQ(titles(MetadataCache::queueItems({ a }, ResolvedLanguage::english)), QStringList { "Cached" });
-    const QStringList aside
-        = QDir(MetadataCache::cacheDirectory()).entryList({ QStringLiteral("library-cache.json.unreadable-*") });
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(contents(MetadataCache::cacheDirectory() + u'/' + aside[0] + QStringLiteral("/mine.txt")), "kept");
+        EXPECT_TRUE(MetadataCache::save({ itemFor(a, QStringLiteral("Cached"), red) }));
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        const QList<QueueItem> served = MetadataCache::queueItems({ a }, ResolvedLanguage::english);
+        ASSERT_EQ(titles(served), QStringList { "Cached" }) << "the track was read again";
+        EXPECT_EQ(served[0].coverImageData, red);
+        const QFileInfo place(path);
+        const QStringList aside
+            = QDir(place.absolutePath()).entryList({ place.fileName() + QStringLiteral(".unreadable-*") });
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(contents(place.absolutePath() + u'/' + aside[0] + QStringLiteral("/mine.txt")), "kept");
+    }
 }
 
 // What saves killed in an earlier run left beside the index and the covers is

@@ -2,6 +2,7 @@
 // playerctl call it, with handlers that record what reaches the player.
 
 #include "platform/NowPlayingPublisher.h"
+#include "support/BusMonitor.h"
 #include "support/MprisClient.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
@@ -264,6 +265,52 @@ TEST_F(NowPlayingPublisherTest, GetAllOfAnInterfaceTheObjectDoesNotCarryIsAnErro
             EXPECT_EQ(qdbus_cast<QVariantMap>(reply.arguments().value(0)).size(), c.properties);
         }
     }
+}
+
+// Get, Set and GetAll of an interface the object does not carry, or of a property it lacks, are refused
+// with one error each, and a property it has is read with one answer: counted on the bus itself, since
+// QtDBus drops a second answer to a call without a word.
+TEST_F(NowPlayingPublisherTest, EachPropertyCallIsAnsweredOnce)
+{
+    test::BusMonitor monitor(m_bus);
+    QString error;
+    ASSERT_TRUE(monitor.start(&error)) << error.toStdString();
+    const QString client = QDBusConnection(QStringLiteral("client")).baseService();
+    const QString nothing = QStringLiteral("org.example.Nothing");
+    const QString player = QString::fromLatin1(NowPlayingPublisher::kPlayerInterface);
+    const QVariant on = QVariant::fromValue(QDBusVariant(true));
+    const struct {
+        const char* method;
+        QVariantList arguments;
+        const char* error; // none: answered with a value
+    } cases[] = {
+        { "Get", { nothing, QStringLiteral("Identity") }, "org.freedesktop.DBus.Error.UnknownInterface" },
+        { "Set", { nothing, QStringLiteral("Shuffle"), on }, "org.freedesktop.DBus.Error.UnknownInterface" },
+        { "GetAll", { nothing }, "org.freedesktop.DBus.Error.UnknownInterface" },
+        { "Get", { player, QStringLiteral("Shufle") }, "org.freedesktop.DBus.Error.UnknownProperty" },
+        { "Set", { player, QStringLiteral("Shufle"), on }, "org.freedesktop.DBus.Error.UnknownProperty" },
+        { "Get", { QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity") }, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.arguments.value(0).toString().toStdString() + " "
+            + c.arguments.value(1).toString().toStdString());
+        const QDBusMessage reply
+            = call(QStringLiteral("org.freedesktop.DBus.Properties"), QLatin1String(c.method), c.arguments);
+        if (c.error) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName(), QLatin1String(c.error));
+        } else {
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            EXPECT_EQ(reply.arguments().value(0).value<QDBusVariant>().variant(), QStringLiteral("Quillmere"));
+        }
+        // The player answers calls in order: once a later call's answer is on the bus, so is every
+        // answer it sent to this one.
+        EXPECT_EQ(call(QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"), {}).type(),
+            QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(test::waitUntil([&] { return monitor.answersToLastCall(client, QStringLiteral("Ping")) == 1; }));
+        EXPECT_EQ(monitor.answersToLastCall(client, QLatin1String(c.method)), 1);
+    }
+    EXPECT_TRUE(shuffles.isEmpty());
 }
 
 // busctl, as tools and desktop widgets that read the object's introspection do: it describes each
