@@ -408,10 +408,7 @@ void PlayerBar::updateTitleTips()
     // Cut texts are read whole in the tool tip.
     m_title->setToolTip(m_title->isTruncated() ? plainToolTip(m_title->text()) : QString());
     const QString help = playerText(m_library, L10nKey::viewArtist);
-    const bool artistCut
-        = TextFit::fit(m_artist->text(), m_artist->linkFont(), m_artist->width(), { .truncation = Qt::ElideMiddle })
-              .truncated;
-    m_artist->setToolTip(artistCut ? plainToolTip(help + u'\n' + m_artist->text()) : help);
+    m_artist->setToolTip(m_artist->isTruncated() ? plainToolTip(help + u'\n' + m_artist->text()) : help);
 }
 
 void PlayerBar::updatePlayState()
