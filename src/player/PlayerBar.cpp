@@ -268,9 +268,9 @@ QWidget* PlayerBar::makeCentreGroup()
     transport->setSpacing(kTransportSpacing);
     m_shuffle = new TransportButton(QStringLiteral("shuffle"));
     m_previous = new TransportButton(QStringLiteral("backward.fill"));
-    m_play = new SymbolButton(QStringLiteral("play.fill"), 18, QColor::fromRgbF(0, 0, 0, 0.78f));
+    m_play = new SymbolButton(QStringLiteral("play.fill"), 18, ThemeColor::onAccentFill(0.78));
     m_play->setFrameSide(kPlaySide);
-    m_play->setCircle(ThemeColor::accent());
+    m_play->setCircle(ThemeColor::accentFill());
     m_next = new TransportButton(QStringLiteral("forward.fill"));
     m_repeat = new TransportButton(QStringLiteral("repeat"));
     transport->addStretch(1);
