@@ -58,7 +58,7 @@ const std::vector<HelpView::Shortcut>& HelpView::shortcuts()
     using C = AppCommands::Command;
     static const std::vector<Shortcut> table = {
         { { C::playPause }, {}, L10nKey::playPause },
-        { { C::previousTrack, C::nextTrack }, {}, L10nKey::previousTrack },
+        { { C::previousTrack, C::nextTrack }, {}, L10nKey::previousNextTrack },
         { { C::increaseVolume, C::decreaseVolume }, {}, L10nKey::volumeLabel },
         { { C::shuffle }, {}, L10nKey::shuffleLabel },
         { { C::repeat }, {}, L10nKey::repeatLabel },

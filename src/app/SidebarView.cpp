@@ -49,6 +49,10 @@ SidebarView::SidebarView(LibraryViewModel& library, QWidget* parent)
     layout->addWidget(m_browse);
     layout->addWidget(m_playlists);
     layout->addStretch(1);
+    // A click here takes the keys from wherever they were, the search field
+    // too, as a click in the library's column does: its rows take no focus of
+    // their own, so Space stays Play/Pause. Tab passes the sidebar by.
+    setFocusPolicy(Qt::ClickFocus);
 
     connect(&library, &LibraryViewModel::languageSettingChanged, this,
         [this] { m_browse->setTitle(browseTitle(m_library)); });

@@ -4,7 +4,9 @@
 // application's identity, the Browse block with the five library sections
 // and their counts, and the user's playlists, stacked from the top (14 px at
 // the sides and the bottom, 46 px at the top, which holds the window's own
-// chrome strip). The main shell gives it its width; it fills the height.
+// chrome strip). The main shell gives it its width; it fills the height. A
+// click anywhere in it takes the keyboard focus, as a click in the library's
+// column does.
 //
 // Thread: main thread.
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSet>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -27,6 +28,7 @@ constexpr qreal kSelectionFill = 0.13;
 constexpr qreal kSelectionStroke = 0.5;
 constexpr qreal kGlowOpacity = 0.35;
 constexpr qreal kGlowRadius = 9;
+constexpr TextFit::Rules kDetailRules { .truncation = Qt::ElideRight };
 
 struct TileFonts {
     QFont title = ThemeFonts::font(13, FontWeight::bold);
@@ -139,7 +141,16 @@ protected:
         return menu;
     }
 
-    QString tileHelp(int) const override { return uiText(m_library, L10nKey::playAlbum); }
+    // What a double click does, and below it the whole format line where the tile cuts it.
+    QString tileHelp(int index) const override
+    {
+        const QString action = uiText(m_library, L10nKey::playAlbum);
+        const QString detail = AlbumGridView::detailLine(m_albums.at(index));
+        const qreal width = artworkRect(gridLayout().tileRect(index)).width();
+        if (!TextFit::fit(detail, tileFonts().detail, width, kDetailRules).truncated)
+            return action;
+        return Qt::convertFromPlainText(action + u'\n' + detail, Qt::WhiteSpaceNormal);
+    }
 
     void prepareTile(int index) override
     {
@@ -167,8 +178,7 @@ private:
             found = m_texts.insert(index,
                 { TextFit::fit(album.title(), fonts.title, width, { .truncation = Qt::ElideMiddle }),
                     TextFit::fit(album.artist(), fonts.artist, width, { .truncation = Qt::ElideMiddle }),
-                    TextFit::fit(
-                        AlbumGridView::detailLine(album), fonts.detail, width, { .truncation = Qt::ElideRight }) });
+                    TextFit::fit(AlbumGridView::detailLine(album), fonts.detail, width, kDetailRules) });
         }
         return *found;
     }

@@ -6,11 +6,12 @@
 // 158 to 190 wide, 16 apart), painted only where they show.
 //
 // A click selects the album (the selection lives in the view model and is
-// never cleared here); a double click, or the tile's menu, plays it. Covers
-// are decoded once at the tile's size, off the main thread (CoverCache's
-// workers), and the finished artwork kept: a tile shows the placeholder until
-// its cover lands and then only its artwork paints again; the rows about to
-// scroll in are fetched ahead.
+// never cleared here); a double click, or the tile's menu, plays it; the
+// tile's tool tip says so, with the format line whole below where the tile
+// cuts it. Covers are decoded once at the tile's size, off the main thread
+// (CoverCache's workers), and the finished artwork kept: a tile shows the
+// placeholder until its cover lands and then only its artwork paints again;
+// the rows about to scroll in are fetched ahead.
 //
 // Thread: main thread.
 

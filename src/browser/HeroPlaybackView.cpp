@@ -11,7 +11,9 @@
 #include "theme/LinkText.h"
 #include "theme/ThemeFonts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -56,6 +58,8 @@ HeroPlaybackView::HeroPlaybackView(LibraryViewModel& library, QWidget* parent)
     links->setContentsMargins(0, 0, 0, 0);
     links->setSpacing(kLinkSpacing);
     m_artistLink = new LinkText({}, ThemeFonts::font(14, FontWeight::semibold), AppTheme::secondaryText(), {});
+    // A cut name stays against the dash: what it gives up lies at its outer end.
+    m_artistLink->setTextAlignment(Qt::AlignRight);
     m_dash = new FittedLabel(QStringLiteral("—"), ThemeFonts::font(14, FontWeight::medium), AppTheme::tertiaryText());
     // Long names give way around the dash; the dash itself stays whole.
     m_dash->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -64,6 +68,9 @@ HeroPlaybackView::HeroPlaybackView(LibraryViewModel& library, QWidget* parent)
     links->addWidget(m_dash);
     links->addWidget(m_albumLink);
     links->addStretch(1);
+    // A name the row cuts is read whole in its tool tip, whatever width the row has now.
+    for (LinkText* link : { m_artistLink, m_albumLink })
+        link->installEventFilter(this);
     titleBlock->addWidget(m_links);
     column->addLayout(titleBlock);
 
@@ -134,11 +141,10 @@ void HeroPlaybackView::refresh()
     m_title->setText(m_track ? m_track->title : m_album ? m_album->title() : uiText(m_library, L10nKey::notPlaying));
     m_links->setVisible(m_track || m_album);
     m_artistLink->setText(m_track ? m_track->artist : m_album ? m_album->artist() : QString());
-    m_artistLink->setToolTip(uiText(m_library, L10nKey::viewArtist));
     m_dash->setVisible(m_track.has_value());
     m_albumLink->setVisible(m_track.has_value());
     m_albumLink->setText(m_track ? m_track->album : QString());
-    m_albumLink->setToolTip(uiText(m_library, L10nKey::viewAlbum));
+    updateLinkTips();
 
     m_figures->setVisible(m_album.has_value());
     if (m_album) {
@@ -155,6 +161,26 @@ void HeroPlaybackView::refresh()
     m_button->setText(uiText(m_library, playing ? L10nKey::pause : L10nKey::play));
     m_button->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     m_button->updateGeometry();
+}
+
+bool HeroPlaybackView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_artistLink || watched == m_albumLink))
+        updateLinkTips();
+    return SubtlePanel::eventFilter(watched, event);
+}
+
+// What a click does, and below it the whole name where the link cuts it.
+void HeroPlaybackView::updateLinkTips()
+{
+    const auto tip = [this](LinkText* link, L10nKey help) {
+        const QString action = uiText(m_library, help);
+        link->setToolTip(link->isTruncated()
+                ? Qt::convertFromPlainText(action + u'\n' + link->text(), Qt::WhiteSpaceNormal)
+                : action);
+    };
+    tip(m_artistLink, L10nKey::viewArtist);
+    tip(m_albumLink, L10nKey::viewAlbum);
 }
 
 QString HeroPlaybackView::titleText() const

@@ -3,8 +3,9 @@
 // The now-playing card at the top of the library browser: what plays, or
 // what would play. The artwork of the current (else the selected) album, a
 // capsule saying whether it plays, the current entry's title with links to
-// its artist and album, up to three figures of the album (year, tracks,
-// total time) and one play/pause button.
+// its artist and album (a name the row cuts is read whole in the link's tool
+// tip), up to three figures of the album (year, tracks, total time) and one
+// play/pause button.
 //
 // The card and the entry are independent: the album is the view model's
 // current artwork album, the entry its current track; with no entry the
@@ -54,9 +55,13 @@ public:
     QList<MetricPill*> visiblePills() const;
     BorderedButton* playButton() const { return m_button; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void scheduleRefresh();
     void refresh();
+    void updateLinkTips();
 
     LibraryViewModel& m_library;
     std::optional<Album> m_album;

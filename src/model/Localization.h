@@ -161,12 +161,13 @@ enum class L10nKey : std::uint8_t {
     shuffleOff,
     previousTrack,
     nextTrack,
+    previousNextTrack,
     repeatOff,
     repeatAll,
     repeatOne,
 };
 
-inline constexpr int kL10nKeyCount = 143;
+inline constexpr int kL10nKeyCount = 144;
 
 // All keys in declaration order.
 const std::array<L10nKey, kL10nKeyCount>& allL10nKeys();

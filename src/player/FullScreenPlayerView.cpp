@@ -205,9 +205,9 @@ void FullScreenPlayerView::buildControls()
     auto* transport = rowLayout(m_transportRow, kSpacing);
     m_shuffle = new SymbolButton(QStringLiteral("shuffle"), 15, AppTheme::secondaryText(), m_transportRow);
     m_previous = new SymbolButton(QStringLiteral("backward.fill"), 20, AppTheme::primaryText(), m_transportRow);
-    m_play = new SymbolButton(QStringLiteral("play.fill"), 26, QColor(0, 0, 0, 199), m_transportRow);
+    m_play = new SymbolButton(QStringLiteral("play.fill"), 26, ThemeColor::onAccentFill(0.78), m_transportRow);
     m_play->setFrameSide(62);
-    m_play->setCircle(ThemeColor::accent());
+    m_play->setCircle(ThemeColor::accentFill());
     m_next = new SymbolButton(QStringLiteral("forward.fill"), 20, AppTheme::primaryText(), m_transportRow);
     m_repeat = new SymbolButton(QStringLiteral("repeat"), 15, AppTheme::secondaryText(), m_transportRow);
     for (SymbolButton* button : { m_shuffle, m_previous, m_play, m_next, m_repeat }) {
@@ -376,7 +376,7 @@ void FullScreenPlayerView::followAccent()
     // The sliders' filled part and the accent-coloured buttons follow the theme's accent.
     for (PlayerSlider* slider : { m_progress, m_volume }) {
         QPalette palette = slider->palette();
-        palette.setColor(QPalette::Highlight, AppTheme::accent());
+        palette.setColor(QPalette::Highlight, AppTheme::accentFill());
         slider->setPalette(palette);
     }
     update();

@@ -268,9 +268,9 @@ QWidget* PlayerBar::makeCentreGroup()
     transport->setSpacing(kTransportSpacing);
     m_shuffle = new TransportButton(QStringLiteral("shuffle"));
     m_previous = new TransportButton(QStringLiteral("backward.fill"));
-    m_play = new SymbolButton(QStringLiteral("play.fill"), 18, QColor::fromRgbF(0, 0, 0, 0.78f));
+    m_play = new SymbolButton(QStringLiteral("play.fill"), 18, ThemeColor::onAccentFill(0.78));
     m_play->setFrameSide(kPlaySide);
-    m_play->setCircle(ThemeColor::accent());
+    m_play->setCircle(ThemeColor::accentFill());
     m_next = new TransportButton(QStringLiteral("forward.fill"));
     m_repeat = new TransportButton(QStringLiteral("repeat"));
     transport->addStretch(1);
@@ -408,10 +408,7 @@ void PlayerBar::updateTitleTips()
     // Cut texts are read whole in the tool tip.
     m_title->setToolTip(m_title->isTruncated() ? plainToolTip(m_title->text()) : QString());
     const QString help = playerText(m_library, L10nKey::viewArtist);
-    const bool artistCut
-        = TextFit::fit(m_artist->text(), m_artist->linkFont(), m_artist->width(), { .truncation = Qt::ElideMiddle })
-              .truncated;
-    m_artist->setToolTip(artistCut ? plainToolTip(help + u'\n' + m_artist->text()) : help);
+    m_artist->setToolTip(m_artist->isTruncated() ? plainToolTip(help + u'\n' + m_artist->text()) : help);
 }
 
 void PlayerBar::updatePlayState()

@@ -16,7 +16,7 @@ namespace quillmere {
 namespace {
 
 constexpr int kArtistSize = 11;
-const QColor kPlaySymbolColor = QColor::fromRgbF(0, 0, 0, 0.78f);
+const ThemeColor kPlaySymbolColor = ThemeColor::onAccentFill(0.78);
 
 FittedLabel* oneLine(int size, FontWeight weight, ThemeColor color, QWidget* owner)
 {
@@ -47,7 +47,7 @@ PlayerSurfaceParts::PlayerSurfaceParts(LibraryViewModel& library, const Sizes& s
     m_artwork->setGeometry(0, 0, sizes.artworkSide, sizes.artworkSide);
     m_placeholder->setGeometry(0, 0, sizes.artworkSide, sizes.artworkSide);
     m_play->setFrameSide(sizes.playSide);
-    m_play->setCircle(ThemeColor::accent());
+    m_play->setCircle(ThemeColor::accentFill());
     for (SymbolButton* button : { m_previous, m_play, m_next })
         button->setFocusPolicy(Qt::NoFocus);
 

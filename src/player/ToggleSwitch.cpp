@@ -6,8 +6,6 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 namespace quillmere {
 
 namespace {
@@ -18,21 +16,9 @@ constexpr qreal kKnobInset = 2;
 // knob is dark.
 constexpr qreal kWhiteKnobMinimumContrast = 1.4;
 
-qreal linear(qreal channel)
-{
-    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-// The relative luminance of an opaque sRGB colour (0 black ... 1 white).
-qreal luminance(const QColor& color)
-{
-    const QColor rgb = color.toRgb();
-    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
-}
-
 bool takesWhiteKnob(const QColor& track)
 {
-    return (1.0 + 0.05) / (luminance(track) + 0.05) >= kWhiteKnobMinimumContrast;
+    return AppTheme::contrastRatio(Qt::white, track) >= kWhiteKnobMinimumContrast;
 }
 
 } // namespace
@@ -53,7 +39,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
         painter.setOpacity(0.4);
     const QRectF track = QRectF(0, (height() - kHeight) / 2.0, kWidth, kHeight);
     const QPainterPath capsule = Shapes::capsule(track);
-    const QColor fill = isChecked() ? AppTheme::accent() : QColor(255, 255, 255, 46);
+    const QColor fill = isChecked() ? AppTheme::accentFill() : QColor(255, 255, 255, 46);
     painter.fillPath(capsule, fill);
     if (hasFocus()) { // reached with the keyboard; the knob lies over the ring
         FocusRing::paint(

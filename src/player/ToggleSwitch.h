@@ -1,9 +1,10 @@
 #pragma once
 
-// An on/off switch: a capsule (accent while on, a faint light fill while off)
-// with a round knob at the end of the state, white unless the accent is too
-// light for it (then dark). It is a checkable button:
-// clicking flips it and emits toggled().
+// An on/off switch: a capsule (the accent while on, lifted where it is too
+// dark to show on the dark window; a faint light fill while off) with a round
+// knob at the end of the state, white unless the accent is too light for it
+// (then dark). It is a checkable button: clicking flips it and emits
+// toggled().
 //
 // Thread: main thread.
 

@@ -35,6 +35,22 @@ const QColor& defaultWindowBackground(); // dark and ambient backgrounds; first 
 // whatever lies beneath it.
 const QColor& line();
 
+// The contrast of two opaque colours as the accessibility guidelines measure
+// it: 1 for one colour against itself, 21 for black against white.
+qreal contrastRatio(const QColor& a, const QColor& b);
+
+// A fill that has to show on the dark surfaces (the play circle, a prominent
+// button, a switch's track, a slider's filled part): `fill` itself unless it
+// is too dark to show on the window background (less than 1.5 : 1 against
+// it), else the least lighter shade of its hue that stands out by 3 : 1 from
+// the lightest of those surfaces, panelRaised() (and so from every darker
+// one). The opacity is kept.
+QColor shownOnDark(const QColor& fill);
+// The colour of a glyph or a label drawn on the opaque `fill`: black, unless
+// black stands out from it by less than 2 : 1 (a fill that stays dark), then
+// white.
+QColor contentOn(const QColor& fill);
+
 // Variable part. The first values are those of the default settings (accent
 // "mint", corner style "standard", background "dark"): defaultAccent(),
 // defaultWindowBackground(), radii 12, 9 and 7.
@@ -43,6 +59,8 @@ QColor windowBackground();
 qreal radiusLarge();
 qreal radiusMedium();
 qreal radiusSmall();
+// The accent as a fill on the dark surfaces: shownOnDark(accent()).
+QColor accentFill();
 
 // Written only by the view model when it applies the theme: all five values
 // of a resolved theme (accent, then the radii, then the window background).

@@ -22,6 +22,7 @@ constexpr qreal kSymbolSpacing = 5;
 constexpr qreal kCornerRadius = 6;
 constexpr qreal kPressedOpacity = 0.7;
 constexpr qreal kDisabledOpacity = 0.4;
+constexpr qreal kProminentContentOpacity = 0.84;
 
 } // namespace
 
@@ -83,12 +84,14 @@ void BorderedButton::paintEvent(QPaintEvent*)
         painter.setOpacity(kPressedOpacity);
 
     const QColor tint = m_tint.value();
+    // A prominent bezel lies on the dark window: it shows there, and its content shows on it.
+    const QColor fill = AppTheme::shownOnDark(tint);
     const QRectF bezel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = Shapes::continuousRoundedRect(bezel, kCornerRadius);
     QColor foreground;
     if (m_style == Style::prominent) {
-        fillInBands(painter, shape, m_hovering && isEnabled() ? tint.lighter(108) : tint);
-        foreground = QColor(0, 0, 0, 214);
+        fillInBands(painter, shape, m_hovering && isEnabled() ? fill.lighter(108) : fill);
+        foreground = withOpacity(AppTheme::contentOn(fill), kProminentContentOpacity);
     } else {
         fillInBands(painter, shape, QColor(255, 255, 255, m_hovering && isEnabled() ? 36 : 24));
         strokeInBands(painter, shape, QPen(QColor(255, 255, 255, 30), 1));

@@ -114,8 +114,9 @@ QPalette darkPalette()
     palette.setColor(QPalette::Mid, AppTheme::panel());
     palette.setColor(QPalette::Dark, AppTheme::sidebarBackground());
     palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Highlight, AppTheme::accent());
-    palette.setColor(QPalette::HighlightedText, Qt::black);
+    // Slider fills and selections lie on the dark surfaces.
+    palette.setColor(QPalette::Highlight, AppTheme::accentFill());
+    palette.setColor(QPalette::HighlightedText, AppTheme::contentOn(AppTheme::accentFill()));
     palette.setColor(QPalette::Link, AppTheme::accent());
     palette.setColor(QPalette::LinkVisited, AppTheme::accent());
     for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })

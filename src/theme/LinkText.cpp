@@ -50,6 +50,11 @@ void LinkText::setTextAlignment(Qt::Alignment alignment)
     update();
 }
 
+bool LinkText::isTruncated() const
+{
+    return TextFit::fit(text(), m_font, width(), { .truncation = Qt::ElideMiddle }).truncated;
+}
+
 QSize LinkText::sizeHint() const
 {
     return { int(std::ceil(TextFit::naturalWidth(text(), m_font))), int(std::ceil(TextFit::linesHeight(m_font, 1))) };

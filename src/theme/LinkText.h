@@ -37,6 +37,9 @@ public:
     Qt::Alignment textAlignment() const { return m_alignment; }
 
     bool isHovering() const { return m_hovering; }
+    // Whether the text shown at the present width leaves something out (its
+    // owner may then offer the whole text in the tool tip).
+    bool isTruncated() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

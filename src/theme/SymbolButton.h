@@ -6,9 +6,9 @@
 // with setToolTip() and a name for assistive tools with setAccessibleName().
 //
 //   auto* next = new SymbolButton(QStringLiteral("forward.fill"), 13, AppTheme::secondaryText());
-//   auto* play = new SymbolButton(QStringLiteral("play.fill"), 18, QColor(0, 0, 0, 199));
+//   auto* play = new SymbolButton(QStringLiteral("play.fill"), 18, ThemeColor::onAccentFill(0.78));
 //   play->setFrameSide(42);
-//   play->setCircle(ThemeColor::accent());
+//   play->setCircle(ThemeColor::accentFill());
 //
 // Thread: main thread.
 

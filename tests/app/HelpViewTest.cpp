@@ -72,7 +72,7 @@ TEST_F(HelpViewTest, KeysAreTheOnesBoundHereAndStayInEveryLanguage)
     };
     EXPECT_EQ(rowsOf(true), keys);
     EXPECT_EQ(rowsOf(false),
-        QStringList({ QStringLiteral("Play/Pause"), QStringLiteral("Previous track"), QStringLiteral("Volume"),
+        QStringList({ QStringLiteral("Play/Pause"), QStringLiteral("Previous / next track"), QStringLiteral("Volume"),
             QStringLiteral("Shuffle"), QStringLiteral("Repeat"), QStringLiteral("Add to Library..."),
             QStringLiteral("Import Music Folder"), QStringLiteral("Find"), QStringLiteral("Toggle Now Playing Panel"),
             QStringLiteral("Mini Player"), QStringLiteral("Full-Screen Player"), QStringLiteral("Back to Main Window"),
@@ -83,6 +83,8 @@ TEST_F(HelpViewTest, KeysAreTheOnesBoundHereAndStayInEveryLanguage)
 
     viewModel().setLanguageSetting(AppLanguage::simplifiedChinese);
     EXPECT_EQ(rowsOf(true), keys);
+    // The arrows' row names both of its keys' actions.
+    EXPECT_EQ(rowsOf(false)[1], QStringLiteral("上一首 / 下一首"));
     EXPECT_EQ(rowsOf(false)[2], L10n::text(L10nKey::volumeLabel, ResolvedLanguage::simplifiedChinese));
     EXPECT_EQ(help().versionText(), QStringLiteral("v1.0.0 (22)"));
     EXPECT_EQ(windows().window(Scene::help)->windowTitle(), QStringLiteral("Quillmere Help"));

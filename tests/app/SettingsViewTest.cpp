@@ -2,7 +2,8 @@
 // survives a restart, the form follows settings changed elsewhere, the colour
 // wells come and go with "Custom", the preview's colour and state, texts in
 // both languages, and pictures of the form. What the choices change elsewhere
-// at once: the hero's total time, the switches' knob on a light accent.
+// at once: the hero's total time, the switches' knob on a light accent, and
+// the accent-coloured parts on a dark accent.
 
 #include "AppFixture.h"
 
@@ -19,10 +20,13 @@
 #include "platform/PreferredLanguages.h"
 #include "player/EQPopover.h"
 #include "player/PlayerBar.h"
+#include "player/PlayerSlider.h"
 #include "player/SpectrumStrip.h"
 #include "player/ToggleSwitch.h"
 #include "theme/AppTheme.h"
+#include "theme/BorderedButton.h"
 #include "theme/SymbolButton.h"
+#include "theme/ThemeTestSupport.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -267,7 +271,8 @@ TEST_F(SettingsViewTest, ALanguageChosenHereRewritesTheHerosTotalTimeAtOnce)
         std::pair<QString, QString> shown;
         const char* picture;
     } cases[] = {
-        { AppLanguage::simplifiedChinese, { QStringLiteral("总时长"), QStringLiteral("1 小时 5 分钟") }, "hero-total-time-zh" },
+        { AppLanguage::simplifiedChinese, { QStringLiteral("总时长"), QStringLiteral("1 小时 5 分钟") },
+            "hero-total-time-zh" },
         { AppLanguage::english, { QStringLiteral("Total Time"), QStringLiteral("1h 5m") }, "hero-total-time-en" },
     };
     for (const auto& c : cases) {
@@ -318,8 +323,8 @@ TEST_F(SettingsViewTest, TheSwitchesKnobStandsOutFromAWhiteAccent)
     pickColor(settings().accentColorWell(), QColor(Qt::white));
     ASSERT_EQ(viewModel().customThemeAccent(), QColor(Qt::white));
     const Seen white = seen(settings().soundCheckSwitch(), QStringLiteral("switch-on-white"));
-    EXPECT_GE(contrast(white.knob, white.track), 3.0) << white.knob.name().toStdString() << " on "
-                                                      << white.track.name().toStdString();
+    EXPECT_GE(contrast(white.knob, white.track), 3.0)
+        << white.knob.name().toStdString() << " on " << white.track.name().toStdString();
 
     // The equalizer's switch in its popover, opened from the player bar.
     viewModel().setEqEnabled(true);
@@ -330,9 +335,122 @@ TEST_F(SettingsViewTest, TheSwitchesKnobStandsOutFromAWhiteAccent)
     ToggleSwitch* equalizer = bar->equalizerPopover()->enabledSwitch();
     ASSERT_TRUE(equalizer->isChecked());
     const Seen eq = seen(equalizer, QStringLiteral("equalizer-switch-on-white"));
-    EXPECT_GE(contrast(eq.knob, eq.track), 3.0) << eq.knob.name().toStdString() << " on "
-                                                << eq.track.name().toStdString();
+    EXPECT_GE(contrast(eq.knob, eq.track), 3.0)
+        << eq.knob.name().toStdString() << " on " << eq.track.name().toStdString();
     bar->equalizerPopover()->grab().save(artifactPath(QStringLiteral("app/equalizer-popover-white-accent.png")));
+}
+
+// A custom accent too dark to show on the dark window, beside the default mint
+// and a white one: the player bar's Play button (its circle on the bar, its
+// glyph on the circle), the hero's Play button (its bezel on the card, its
+// label on the bezel, in both languages), the equalizer's switch while on and
+// the volume slider's filled part each stand out from what lies around them
+// by 3 : 1, the least asked of a control's parts.
+TEST_F(SettingsViewTest, AccentColouredPartsStandOutOnTheDarkWindowWhateverTheAccent)
+{
+    // A pixel of a grab at a point in logical pixels.
+    const auto at = [](const QImage& image, const QPoint& point) {
+        const qreal ratio = image.devicePixelRatio();
+        return QColor(image.pixel(int(point.x() * ratio), int(point.y() * ratio)));
+    };
+    // The strongest contrast against `reference` among the pixels of `area` (logical pixels).
+    const auto strongest = [](const QImage& image, const QRect& area, const QColor& reference) {
+        const qreal ratio = image.devicePixelRatio();
+        const QRect pixels(area.topLeft() * ratio, area.size() * ratio);
+        double contrast = 1;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                contrast = std::max(contrast, contrastRatio(QColor(image.pixel(x, y)), reference));
+        }
+        return contrast;
+    };
+    const auto grabbed = [](QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    constexpr double kLeast = 3.0;
+
+    // A library, so that the browser shows the hero with its button.
+    const Album album = albumTile(QStringLiteral("Kind of Blue"), QStringLiteral("Miles Davis"));
+    viewModel().setTracks({ libraryTrack(QStringLiteral("/music/a.flac")) });
+    viewModel().setAlbums({ album });
+    viewModel().setSelectedAlbumID(album.id());
+    viewModel().setVolume(0.5);
+    viewModel().setEqEnabled(true);
+    const struct {
+        const char* name;
+        std::optional<QColor> custom;
+    } cases[] = {
+        { "mint", std::nullopt },
+        { "white", QColor(Qt::white) },
+        { "dark", QColor(0x0F, 0x0F, 0x14) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.custom) {
+            openSettings();
+            choose(settings().accentColorPicker(), int(caseIndex(SpectrumTintMode::custom)));
+            pickColor(settings().accentColorWell(), *c.custom);
+            ASSERT_EQ(viewModel().customThemeAccent(), *c.custom);
+        }
+        SceneWindow* main = showMain();
+        PlayerBar* bar = app().mainShell()->playerBar();
+        HeroPlaybackView* hero = app().mainShell()->contentView()->heroView();
+        const auto in = [main](QWidget* widget) { return QRect(widget->mapTo(main, QPoint()), widget->size()); };
+
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+            SCOPED_TRACE(language == AppLanguage::english ? "en" : "zh");
+            viewModel().setLanguageSetting(language);
+            // The views' queued refreshes, then the layout their new texts ask for.
+            for (int round = 0; round < 3; ++round)
+                QApplication::processEvents();
+            const QImage window = grabbed(main);
+            window.save(
+                artifactPath(QStringLiteral("app/accent-%1-%2.png")
+                                 .arg(QLatin1String(c.name),
+                                     language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh"))));
+
+            // The Play button: a circle filling its square frame, the glyph in its middle.
+            const QRect play = in(bar->playButton());
+            const QColor circle = at(window, play.center() - QPoint(0, play.height() / 2 - 4));
+            const QColor besideCircle = at(window, play.topLeft() + QPoint(2, 2));
+            EXPECT_GE(contrastRatio(circle, besideCircle), kLeast)
+                << "circle " << circle.name().toStdString() << " on " << besideCircle.name().toStdString();
+            EXPECT_GE(strongest(window, QRect(play.center() - QPoint(4, 4), QSize(8, 8)), circle), kLeast)
+                << "the glyph on " << circle.name().toStdString();
+
+            // The hero's Play button: its bezel's edge, and its label in the right half.
+            const QRect button = in(hero->playButton());
+            const QColor bezel = at(window, QPoint(button.left() + 4, button.center().y()));
+            const QColor besideBezel = at(window, QPoint(button.left() - 4, button.center().y()));
+            EXPECT_GE(contrastRatio(bezel, besideBezel), kLeast)
+                << "bezel " << bezel.name().toStdString() << " on " << besideBezel.name().toStdString();
+            const QRect label(
+                button.center().x(), button.top() + 3, button.right() - 8 - button.center().x(), button.height() - 6);
+            EXPECT_GE(strongest(window, label, bezel), kLeast)
+                << hero->playButton()->text().toStdString() << " on " << bezel.name().toStdString();
+
+            // The volume slider's filled part, left of its knob, on the bar.
+            const QRect volume = in(bar->volumeSlider());
+            const QColor filled = at(window, QPoint(volume.left() + volume.width() / 5, volume.center().y()));
+            const QColor besideFilled = at(window, QPoint(volume.left() + volume.width() / 5, volume.top() + 1));
+            EXPECT_GE(contrastRatio(filled, besideFilled), kLeast)
+                << "filled part " << filled.name().toStdString() << " on " << besideFilled.name().toStdString();
+        }
+
+        // The equalizer's switch in its popover, opened from the player bar.
+        QTest::mouseClick(bar->equalizerButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([bar] { return bar->equalizerPopover() && bar->equalizerPopover()->isVisible(); }));
+        EQPopover* popover = bar->equalizerPopover();
+        ToggleSwitch* equalizer = popover->enabledSwitch();
+        ASSERT_TRUE(equalizer->isChecked());
+        const QImage image = grabbed(popover);
+        image.save(artifactPath(QStringLiteral("app/accent-%1-equalizer.png").arg(QLatin1String(c.name))));
+        const QRect place(equalizer->mapTo(popover, QPoint()), equalizer->size());
+        const QColor track = at(image, QPoint(place.left() + 6, place.center().y()));
+        const QColor besideTrack = at(image, QPoint(place.left() - 3, place.center().y()));
+        EXPECT_GE(contrastRatio(track, besideTrack), kLeast)
+            << "track " << track.name().toStdString() << " on " << besideTrack.name().toStdString();
+        bar->setEqualizerShown(false);
+        ASSERT_TRUE(waitUntil([bar] { return !bar->equalizerPopover(); }));
+    }
 }
 
 } // namespace

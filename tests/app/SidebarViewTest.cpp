@@ -1,10 +1,16 @@
 // The sidebar: its rows and their order, counts, highlight, texts in both
-// languages, the theme's radii and accent, and how a long title fits.
+// languages, the theme's radii and accent, how a long title fits, and that a
+// click on a row takes the keys from the search field.
 
 #include "SidebarTestSupport.h"
 
+#include "browser/LibraryContentView.h"
+#include "browser/LibraryToolbar.h"
 #include "platform/PreferredLanguages.h"
 #include "theme/ThemeFonts.h"
+
+#include <QFile>
+#include <QLineEdit>
 
 #include <cmath>
 
@@ -264,6 +270,42 @@ TEST(SidebarRowTest, LongTitlesShrinkThenTruncateAndPlaylistNamesLoseTheirMiddle
             EXPECT_TRUE(fitted.lines[0].startsWith(QStringLiteral("A pl")));
             EXPECT_TRUE(fitted.lines[0].endsWith(QStringLiteral("sidebar")));
         }
+    }
+}
+
+// A click in the search field, then on a sidebar row (a browse row, a
+// playlist's row): the click takes the keys from the field, so Space plays or
+// pauses instead of typing a space into the search.
+TEST_F(SidebarViewTest, AClickOnARowTakesTheKeysFromTheSearchFieldAndSpacePlaysOrPauses)
+{
+    QTemporaryDir music;
+    const QString path = music.filePath(QStringLiteral("a.flac"));
+    QFile(path).open(QIODevice::WriteOnly); // the fake engine plays whatever file is there
+    viewModel().setPlaylist({ queueEntry(path, QStringLiteral("a.flac")) });
+    const std::optional<QUuid> mix = viewModel().createPlaylist(QStringLiteral("Mix"));
+    ASSERT_TRUE(mix);
+    QApplication::processEvents();
+    QLineEdit* field = app().mainShell()->contentView()->toolbar()->searchField();
+    QWindow* window = app().mainWindow()->windowHandle();
+
+    for (SidebarRow* row : { &browseRow(SidebarItem::albums), playlists().row(*mix) }) {
+        ASSERT_NE(row, nullptr);
+        SCOPED_TRACE(row->title().toStdString());
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(field->hasFocus());
+        ASSERT_TRUE(viewModel().isSearchFieldFocused());
+        QTest::mouseClick(row, Qt::LeftButton);
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_FALSE(viewModel().isSearchFieldFocused());
+
+        const bool playing = viewModel().isPlaying();
+        QTest::keyClick(window, Qt::Key_Space);
+        EXPECT_NE(viewModel().isPlaying(), playing) << "Space plays or pauses";
+        EXPECT_TRUE(field->text().isEmpty()) << "typed into the search: \"" << field->text().toStdString() << '"';
+        EXPECT_TRUE(viewModel().searchText().isEmpty());
+        QApplication::processEvents();
+        app().mainWindow()->grab().save(artifactPath(QStringLiteral("app/sidebar-click-then-space-%1.png")
+                                                         .arg(row == playlists().row(*mix) ? "playlist" : "browse")));
     }
 }
 

@@ -1,11 +1,13 @@
 // The album grid: tile texts, selection, playing by double click and by the
-// tile's menu, the no-results panel, and painting only the tiles that show
-// with each cover decoded once; pictures with and without covers.
+// tile's menu, the tile's tool tip, the no-results panel, and painting only
+// the tiles that show with each cover decoded once; pictures with and without
+// covers.
 
 #include "BrowserTestSupport.h"
 #include "UserInput.h"
 
 #include "browser/AlbumGridView.h"
+#include "browser/BrowserText.h"
 #include "browser/TileGridView.h"
 #include "theme/CoverCache.h"
 
@@ -139,6 +141,27 @@ TEST_F(AlbumGridViewTest, NoMatchesShowsTheHeaderThePanelAndAnEmptyGridInBothLan
                                              : QStringLiteral("没有匹配的搜索结果"));
         keepBrowserImage(renderView(section()), QStringLiteral("albums-no-results-") + languageName(language));
     }
+}
+
+// The tile's tool tip names the play action; a format line the tile cuts is
+// read whole below it, in either language.
+TEST_F(AlbumGridViewTest, ToolTipNamesThePlayActionAndReadsACutFormatLineWhole)
+{
+    const QString cut = AlbumGridView::detailLine(viewModel().albums().at(3));
+    ASSERT_EQ(cut, QStringLiteral("1965 - FLAC 24-bit / 192 kHz, remastered from the original analogue tapes"));
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        SCOPED_TRACE(languageName(language).toStdString());
+        viewModel().setLanguageSetting(language);
+        settle();
+        const QString action = uiText(viewModel(), L10nKey::playAlbum);
+        EXPECT_EQ(toolTipAt(tiles(), tileCentre(0)), action) << "the whole line shows on the tile";
+
+        const QString tip = toolTipAt(tiles(), tileCentre(3));
+        EXPECT_TRUE(tip.contains(action)) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(cut)) << tip.toStdString();
+        keepToolTipImage(QStringLiteral("albums-cut-format-tip-") + languageName(language));
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(AlbumGridViewTest, RendersTilesWithAndWithoutCoversInBothLanguages)

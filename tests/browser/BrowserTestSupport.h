@@ -2,7 +2,7 @@
 
 // What the browser's view tests share: a launched view model (fake engine,
 // private defaults, manual timers), a small fixture library, settling the
-// event loop, pictures of views, and both languages.
+// event loop, pictures of views and of tool tips, and both languages.
 
 #include "library/ViewModelFixture.h"
 #include "library/ViewModelRecords.h"
@@ -11,14 +11,17 @@
 #include "theme/CoverCache.h"
 #include "theme/ThemeTestSupport.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QImage>
 #include <QThread>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -118,6 +121,24 @@ inline QImage renderWithCovers(QWidget& widget)
 inline void keepBrowserImage(const QImage& image, const QString& name)
 {
     image.save(artifactPath(QStringLiteral("browser/") + name + QStringLiteral(".png")));
+}
+
+// The tool tip `widget` shows for the pointer resting at `point`; empty for none.
+inline QString toolTipAt(QWidget& widget, const QPoint& point)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, point, widget.mapToGlobal(point));
+    QCoreApplication::sendEvent(&widget, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// Keeps a picture of the tool tip on screen, if one shows.
+inline void keepToolTipImage(const QString& name)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible())
+            keepBrowserImage(window->grab().toImage(), name);
+    }
 }
 
 inline QString languageName(AppLanguage language)

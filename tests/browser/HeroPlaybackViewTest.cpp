@@ -1,6 +1,7 @@
 // The now-playing card: what it shows for each state of the queue, the
-// albums and the playing flag, in both languages; its button and links; and
-// that the position tick neither refreshes it nor decodes its cover again.
+// albums and the playing flag, in both languages; its button and links, long
+// names around the dash and in the links' tool tips; and that the position
+// tick neither refreshes it nor decodes its cover again.
 
 #include "BrowserTestSupport.h"
 
@@ -124,15 +125,54 @@ TEST_F(HeroPlaybackViewTest, ShowsEachStateOfTrackAlbumAndPlayingInBothLanguages
     }
 }
 
-// A long artist beside a long album: the names give way, the dash between them stays whole.
-TEST_F(HeroPlaybackViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhole)
+// A long artist beside a long album at the card's widths: the names give way,
+// the dash between them stays whole with even room on both sides, and a name
+// the row cuts is read whole in its link's tool tip, below what a click does.
+TEST_F(HeroPlaybackViewTest, LongNamesGiveWayAroundAnEvenlySpacedDashAndReadWholeInTheirToolTips)
 {
-    viewModel().setPlaylist({ queueEntry(QStringLiteral("/music/long.flac"), QStringLiteral("Adagio"),
-        QStringLiteral("Complete Recordings of the Late Symphonies and Concertos, Volume Two"),
-        QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble"), true) });
+    const QString artist = QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble");
+    const QString album = QStringLiteral("Complete Recordings of the Late Symphonies and Concertos, Volume Two");
+    viewModel().setPlaylist(
+        { queueEntry(QStringLiteral("/music/long.flac"), QStringLiteral("Adagio"), album, artist, true) });
+    QWidget& row = *hero().artistLink()->parentWidget();
+    const auto tipOf = [](LinkText* link) { return toolTipAt(*link, link->rect().center()); };
+    for (const int width : { 780, 560, 420 }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+            SCOPED_TRACE(testing::Message() << width << " px, " << languageName(language).toStdString());
+            viewModel().setLanguageSetting(language);
+            hero().resize(width, hero().height());
+            settle();
+            for (LinkText* link : { hero().artistLink(), hero().albumLink() })
+                ASSERT_LT(link->width(), link->sizeHint().width()) << "the names gave way";
+            EXPECT_TRUE(labelShowsWhole(hero(), QStringLiteral("—")));
+            const auto [before, after] = gapsAroundLabel(row, QStringLiteral("—"));
+            ASSERT_GE(before, 0);
+            EXPECT_LE(std::abs(before - after), 2) << before << " px before the dash, " << after << " after";
+
+            const QString suffix = languageName(language);
+            const ResolvedLanguage shown
+                = language == AppLanguage::english ? ResolvedLanguage::english : ResolvedLanguage::simplifiedChinese;
+            const QString artistTip = tipOf(hero().artistLink());
+            EXPECT_TRUE(artistTip.contains(L10n::text(L10nKey::viewArtist, shown))) << artistTip.toStdString();
+            EXPECT_TRUE(artistTip.contains(artist)) << artistTip.toStdString();
+            keepToolTipImage(QStringLiteral("hero-long-artist-tip-%1-%2").arg(width).arg(suffix));
+            const QString albumTip = tipOf(hero().albumLink());
+            EXPECT_TRUE(albumTip.contains(L10n::text(L10nKey::viewAlbum, shown))) << albumTip.toStdString();
+            EXPECT_TRUE(albumTip.contains(album)) << albumTip.toStdString();
+            keepToolTipImage(QStringLiteral("hero-long-album-tip-%1-%2").arg(width).arg(suffix));
+            keepBrowserImage(renderView(hero()), QStringLiteral("hero-long-names-%1-%2").arg(width).arg(suffix));
+        }
+    }
+    QToolTip::hideText();
+
+    // Names that fit: the tool tips say what a click does, and no more.
+    viewModel().setLanguageSetting(AppLanguage::english);
+    queueKindOfBlue(true);
+    hero().resize(780, hero().height());
     settle();
-    EXPECT_TRUE(labelShowsWhole(hero(), QStringLiteral("—")));
-    keepBrowserImage(renderView(hero()), QStringLiteral("hero-long-names"));
+    EXPECT_EQ(tipOf(hero().artistLink()), QStringLiteral("Go to artist"));
+    EXPECT_EQ(tipOf(hero().albumLink()), QStringLiteral("Go to album"));
+    QToolTip::hideText();
 }
 
 // The total time is written from the album's seconds in the language in force,

@@ -9,7 +9,6 @@
 #include "browser/TrackTableModel.h"
 
 #include <QApplication>
-#include <QHelpEvent>
 #include <QMenu>
 #include <QToolTip>
 
@@ -36,12 +35,7 @@ protected:
     TrackListView& list() { return *m_list; }
     const Track& track(int row) { return viewModel().tracks().at(row); }
 
-    QString helpAt(const QPoint& point)
-    {
-        QHelpEvent help(QEvent::ToolTip, point, m_list->mapToGlobal(point));
-        QCoreApplication::sendEvent(m_list.get(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    }
+    QString helpAt(const QPoint& point) { return toolTipAt(*m_list, point); }
 
     // A point on the row's title column and one on its quality cell.
     QPoint titlePoint(int row) { return m_list->rowRect(row).topLeft() + QPoint(120, 20); }

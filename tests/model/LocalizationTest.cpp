@@ -25,7 +25,7 @@ public:
 TEST(LocalizationTest, EveryKeyHasATextInBothLanguages)
 {
     const auto& keys = allL10nKeys();
-    ASSERT_EQ(keys.size(), 143u);
+    ASSERT_EQ(keys.size(), 144u);
     std::set<QString> englishTexts;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(static_cast<std::size_t>(keys[i]), i);

@@ -203,45 +203,6 @@ TEST_F(FullScreenPlayerViewTest, EntryShowsTitleLinksAndTheQualityCapsuleOnlyWhe
     EXPECT_FALSE(view().signalCapsule()->isVisible());
 }
 
-// The empty columns on either side of the dash as the links row draws them:
-// from the artist's last ink to the dash's first, and from the dash's last to
-// the album's first, in logical pixels.
-std::pair<int, int> gapsAroundTheDash(QWidget& row)
-{
-    const FittedLabel* dash = nullptr;
-    for (const FittedLabel* label : row.findChildren<FittedLabel*>()) {
-        if (label->text() == QStringLiteral("—"))
-            dash = label;
-    }
-    if (!dash)
-        return { -1, -1 };
-    // The row's texts alone, on nothing.
-    QImage image(row.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const qreal scale = 1;
-    const auto inked = [&image](int x) {
-        for (int y = 0; y < image.height(); ++y) {
-            if (qAlpha(image.pixel(x, y)) > 60)
-                return true;
-        }
-        return false;
-    };
-    int first = int(dash->x() * scale);
-    while (first < image.width() && !inked(first))
-        ++first;
-    int last = int((dash->x() + dash->width()) * scale) - 1;
-    while (last > first && !inked(last))
-        --last;
-    int before = int(dash->x() * scale) - 1;
-    while (before >= 0 && !inked(before))
-        --before;
-    int after = int((dash->x() + dash->width()) * scale);
-    while (after < image.width() && !inked(after))
-        ++after;
-    return { int(std::lround((first - 1 - before) / scale)), int(std::lround((after - last - 1) / scale)) };
-}
-
 // Long names beside each other: they give way, the dash between them stays
 // whole, and a cut artist keeps to the dash as the album does.
 TEST_F(FullScreenPlayerViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWholeWithEvenRoomOnBothSides)
@@ -262,7 +223,7 @@ TEST_F(FullScreenPlayerViewTest, TheDashBetweenALongArtistAndALongAlbumStaysWhol
             show();
             EXPECT_TRUE(test::labelShowsWhole(*view().linksRow(), QStringLiteral("—")));
             EXPECT_LT(view().artistLink()->width(), view().artistLink()->sizeHint().width()) << "the names gave way";
-            const auto [before, after] = gapsAroundTheDash(*view().linksRow());
+            const auto [before, after] = test::gapsAroundLabel(*view().linksRow(), QStringLiteral("—"));
             ASSERT_GE(before, 0);
             EXPECT_LE(std::abs(before - after), 3) << before << " px before the dash, " << after << " after";
             if (picture++ < 2)

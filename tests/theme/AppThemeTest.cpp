@@ -1,5 +1,7 @@
 #include "theme/AppTheme.h"
 
+#include "model/ArtworkColor.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -104,6 +106,50 @@ TEST(AppThemeTest, LineLightensWhatLiesBeneath)
     const QColor panel = AppTheme::panel();
     EXPECT_NEAR(qRed(overPanel), panel.red() + 0.16 * (255 - panel.red()), 1);
     EXPECT_GT(qRed(overPanel), panel.red() + 30);
+}
+
+// A fill nearly as dark as the window (a custom accent such as #0F0F14) is
+// lifted to the least lighter shade of its hue that stands out from the
+// lightest dark surface by 3 : 1; every fill that shows on the window stays as
+// it is, the deepest vivid artwork colour and a dim red among them. What is
+// drawn on a fill is black, and white only on a fill that stays too dark for it.
+TEST(AppThemeTest, AFillTooDarkForTheWindowIsLiftedToAShadeOfItsHueThatShows)
+{
+    ASSERT_DOUBLE_EQ(AppTheme::contrastRatio(Qt::black, Qt::white), 21.0);
+    ASSERT_DOUBLE_EQ(AppTheme::contrastRatio(AppTheme::panel(), AppTheme::panel()), 1.0);
+    struct Case {
+        const char* name;
+        QColor fill;
+        bool lifted;
+        QColor content;
+    } const cases[] = {
+        { "mint", AppTheme::defaultAccent(), false, Qt::black },
+        { "gold", AppTheme::gold(), false, Qt::black },
+        { "sunset", AppTheme::warmAccent(), false, Qt::black },
+        { "white", Qt::white, false, Qt::black },
+        { "deepest vivid blue", ArtworkColor::vivid(QColor(0, 0, 255)), false, Qt::black },
+        { "dim red", QColor(128, 0, 0), false, Qt::white },
+        { "near black", QColor(0x0F, 0x0F, 0x14), true, Qt::black },
+        { "black", Qt::black, true, Qt::black },
+        { "navy", QColor(0, 0, 128), true, Qt::black },
+        { "near black, half opaque", QColor(0x0F, 0x0F, 0x14, 128), true, Qt::black },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QColor shown = AppTheme::shownOnDark(c.fill);
+        EXPECT_EQ(shown.alpha(), c.fill.alpha());
+        QColor opaque = shown;
+        opaque.setAlpha(255);
+        if (!c.lifted) {
+            EXPECT_EQ(shown, c.fill);
+        } else {
+            const double contrast = AppTheme::contrastRatio(opaque, AppTheme::panelRaised());
+            EXPECT_GE(contrast, 3.0);
+            EXPECT_LT(contrast, 3.05) << "no lighter than it needs to be";
+            EXPECT_NEAR(shown.toHsl().hslHue(), c.fill.toHsl().hslHue(), 1);
+        }
+        EXPECT_EQ(AppTheme::contentOn(opaque), c.content);
+    }
 }
 
 } // namespace

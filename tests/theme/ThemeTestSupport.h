@@ -1,7 +1,7 @@
 #pragma once
 
 // Rendering views into images and reading their pixels, for the theme tests;
-// where a label or a slider's parts show.
+// where a label or a slider's parts show, and the room on either side of a label.
 
 #include "support/TestSupport.h"
 #include "theme/FittedLabel.h"
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace quillmere::test {
 
@@ -136,6 +137,46 @@ inline testing::AssertionResult labelShowsWhole(const QWidget& parent, const QSt
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure() << "no label reads it";
+}
+
+// The empty columns on either side of the label reading `text` among the
+// children of `row`, as the row draws its texts: from the last ink before the
+// label to its first, and from its last ink to the next ink after it, in
+// logical pixels; -1 for both when no label reads it.
+inline std::pair<int, int> gapsAroundLabel(QWidget& row, const QString& text)
+{
+    const FittedLabel* label = nullptr;
+    for (const FittedLabel* child : row.findChildren<FittedLabel*>()) {
+        if (child->text() == text)
+            label = child;
+    }
+    if (!label)
+        return { -1, -1 };
+    // The row's texts alone, on nothing.
+    QImage image(row.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto inked = [&image](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 60)
+                return true;
+        }
+        return false;
+    };
+    const QRect place(label->mapTo(&row, QPoint(0, 0)), label->size());
+    int first = place.left();
+    while (first < image.width() && !inked(first))
+        ++first;
+    int last = place.right();
+    while (last > first && !inked(last))
+        --last;
+    int before = place.left() - 1;
+    while (before >= 0 && !inked(before))
+        --before;
+    int after = place.right() + 1;
+    while (after < image.width() && !inked(after))
+        ++after;
+    return { first - 1 - before, after - last - 1 };
 }
 
 } // namespace quillmere::test
