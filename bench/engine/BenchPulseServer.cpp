@@ -71,6 +71,8 @@ bool BenchPulseServer::start(bool monitor)
     config.write(QStringLiteral(".fail\n"
                                 "load-module module-null-sink sink_name=%1 format=float32le rate=48000 channels=2 "
                                 "norewinds=1\n"
+                                "load-module module-null-sink sink_name=%1_b format=float32le rate=48000 channels=2 "
+                                "norewinds=1\n"
                                 "load-module module-native-protocol-unix socket=%2/native auth-anonymous=1\n"
                                 "set-default-sink %1\n")
                      .arg(QLatin1String(kSink), m_folder)

@@ -1,7 +1,8 @@
 #pragma once
 
-// A throw-away PulseAudio server for the benchmark: one float32 stereo 48 kHz
-// null sink, set up as the test server's are, in a session of its own, on a
+// A throw-away PulseAudio server for the benchmark: a float32 stereo 48 kHz
+// null sink, set up as the test server's are (and a second one, unheard, to
+// switch to), in a session of its own, on a
 // socket in the run's scratch folder. With a monitor, the sink is armed the way the test server is (a
 // low-latency reader on its monitor and one suspend and resume), and a thread
 // of its own reads the monitor all the time, so that what the sink plays is

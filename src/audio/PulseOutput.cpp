@@ -54,8 +54,8 @@ PulseOutput::~PulseOutput()
     m_connection.removeListener(m_eventListener);
     PulseConnection::Locker locker(m_connection);
     closeLocked();
-    for (pa_stream* stream : std::exchange(m_retiring, {}))
-        closeStream(stream);
+    for (const Retiring& retiring : std::exchange(m_retiring, {}))
+        closeRetired(retiring, true);
 }
 
 void PulseOutput::onServerEvent(pa_subscription_event_type_t type)
@@ -127,6 +127,11 @@ void PulseOutput::closeLocked()
 {
     m_reportFaults = false;
     m_timingAskedAt = 0;
+    // A request under way would call back into this output: it never does once cancelled.
+    if (pa_operation* timing = std::exchange(m_timingRequest, nullptr)) {
+        pa_operation_cancel(timing);
+        pa_operation_unref(timing);
+    }
     if (m_stream)
         closeStream(std::exchange(m_stream, nullptr));
     m_written = 0;
@@ -157,32 +162,42 @@ void PulseOutput::retireLocked()
         closeStream(stream);
         return;
     }
-    pa_operation_unref(drain);
     if (m_retiring.size() >= static_cast<std::size_t>(kMaxRetiring)) {
-        closeStream(m_retiring.front());
+        closeRetired(m_retiring.front(), true);
         m_retiring.erase(m_retiring.begin());
     }
-    m_retiring.push_back(stream);
+    m_retiring.push_back({ stream, drain });
 }
 
-void PulseOutput::forgetRetired(pa_stream* stream)
+void PulseOutput::closeRetired(const Retiring& retiring, bool cancel)
 {
-    const auto found = std::find(m_retiring.begin(), m_retiring.end(), stream);
+    // The drain is answered only while it is not cancelled; from its own answer it needs no cancelling.
+    if (cancel)
+        pa_operation_cancel(retiring.drain);
+    pa_operation_unref(retiring.drain);
+    closeStream(retiring.stream);
+}
+
+void PulseOutput::forgetRetired(pa_stream* stream, bool drained)
+{
+    const auto found = std::find_if(
+        m_retiring.begin(), m_retiring.end(), [stream](const Retiring& retiring) { return retiring.stream == stream; });
     if (found == m_retiring.end())
         return;
+    const Retiring retiring = *found;
     m_retiring.erase(found);
-    closeStream(stream);
+    closeRetired(retiring, !drained);
 }
 
 void PulseOutput::onRetiredDrained(pa_stream* stream, int, void* self)
 {
-    static_cast<PulseOutput*>(self)->forgetRetired(stream);
+    static_cast<PulseOutput*>(self)->forgetRetired(stream, true);
 }
 
 void PulseOutput::onRetiredState(pa_stream* stream, void* self)
 {
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-        static_cast<PulseOutput*>(self)->forgetRetired(stream);
+        static_cast<PulseOutput*>(self)->forgetRetired(stream, false);
 }
 
 int PulseOutput::retiringStreamCount() const
@@ -576,13 +591,17 @@ void PulseOutput::askTimingLocked(bool now)
     pa_operation* operation = pa_stream_update_timing_info(m_stream, onTimingInfo, this);
     if (!operation)
         return;
-    pa_operation_unref(operation);
+    if (m_timingRequest)
+        pa_operation_unref(m_timingRequest);
+    m_timingRequest = operation;
     m_timingAskedAt = m_timingLastAsked = time;
 }
 
 void PulseOutput::onTimingInfo(pa_stream* stream, int success, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
+    if (pa_operation* answered = std::exchange(output->m_timingRequest, nullptr))
+        pa_operation_unref(answered);
     if (stream != output->m_stream || output->m_timingAskedAt == 0)
         return;
     const pa_usec_t askedAt = std::exchange(output->m_timingAskedAt, 0);

@@ -153,7 +153,13 @@ private:
     // has nothing to play.
     void retireLocked();
     static void closeStream(pa_stream* stream);
-    void forgetRetired(pa_stream* stream);
+    // A stream of an earlier device playing out what it had queued, and the request to say when it has.
+    struct Retiring {
+        pa_stream* stream;
+        pa_operation* drain;
+    };
+    static void closeRetired(const Retiring& retiring, bool cancel);
+    void forgetRetired(pa_stream* stream, bool drained);
     bool isReadyLocked() const;
 
     PulseConnection& m_connection;
@@ -169,10 +175,11 @@ private:
     int m_startDelayFrames = 0; // the next pre-roll lasts at least this long
     OutputLead m_lead;
     std::uint64_t m_timingAskedAt = 0; // a request of ours under way since then (usec; 0: none)
+    pa_operation* m_timingRequest = nullptr; // held so that closing can cancel it
     std::uint64_t m_timingLastAsked = 0;
     QString m_sinkName; // the sink the stream was connected or moved to
     std::optional<QString> m_movedFrom; // the sink the server moved the stream off, until adoptMove()
-    std::vector<pa_stream*> m_retiring;
+    std::vector<Retiring> m_retiring;
     // What had been heard at the last write: the heard position of a stream that died underneath.
     std::optional<std::int64_t> m_lastPlayed;
     bool m_running = false;
