@@ -6,14 +6,17 @@
 //
 // Routing: the stream is connected to a named sink: the chosen device, or the
 // server's default. Without a chosen device it follows the default: when the
-// default becomes another sink it says so (onDefaultChanged), and the engine
-// switches as to a chosen device, fading out on the old sink and in on the new
-// one. The server itself may move the stream too: someone chose another device
-// for the player in the desktop's sound settings (the output then keeps to
-// that device, as if chosen here), or the sink went away and the server
-// rescued the stream onto the default (it then follows the default). Either
-// way it plays on there (onMoved). Where the server kills the stream instead,
-// that is a fault, and the next open() follows the default again.
+// default becomes another sink while the stream is still on the old one, it
+// says so (onDefaultChanged), and the engine switches as to a chosen device,
+// fading out on the old sink and in on the new one. The server itself may move
+// the stream too, and the stream lets it (the desktop's sound settings move
+// streams so): someone chose another device for the player there (the output
+// then keeps to that device, as if chosen here); PulseAudio moves every stream
+// that nobody routed elsewhere to a new default itself, at once (the output
+// goes on following the default); or the sink went away and the server
+// rescued the stream onto the default (likewise). Either way it plays on there
+// (onMoved). Where the server kills the stream instead, that is a fault, and
+// the next open() follows the default again.
 //
 // Thread: main thread, except producerWrote() (render thread) and the stream
 // callbacks (PulseAudio thread). Locking recipe: every access to the stream

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace quillmere::test {
 
@@ -91,6 +92,38 @@ Step largestStep(const std::vector<float>& stereo)
 } // namespace quillmere::test
 
 namespace quillmere::test {
+
+const QString kToneRamp = QStringLiteral("engine/tone_ramp_48k.wav");
+
+std::vector<RampRun> rampRuns(const std::vector<float>& stereo)
+{
+    std::vector<RampRun> runs;
+    std::optional<double> previous;
+    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
+        const float right = stereo[frame * 2 + 1];
+        if (right == 0.0f) {
+            previous.reset();
+            continue;
+        }
+        // The ramp: 0.05 + 0.04 x t at 48 kHz.
+        const double fileFrame = (static_cast<double>(right) - 0.05) / 0.04 * 48000;
+        if (previous && std::fabs(fileFrame - *previous - 1) < 0.5)
+            runs.back().last = fileFrame;
+        else
+            runs.push_back({ fileFrame, fileFrame });
+        previous = fileFrame;
+    }
+    std::erase_if(runs, [](const RampRun& run) { return run.last - run.first < 480; });
+    return runs;
+}
+
+std::string describe(const std::vector<RampRun>& runs)
+{
+    std::string text;
+    for (const RampRun& run : runs)
+        text += " [" + std::to_string(run.first) + ", " + std::to_string(run.last) + "]";
+    return text;
+}
 
 MonitorRecorder::MonitorRecorder(const QString& sinkName)
     : m_sinkName(sinkName)

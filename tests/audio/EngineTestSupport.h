@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quillmere::test {
@@ -45,6 +46,19 @@ struct Step {
     std::size_t frame = 0;
 };
 Step largestStep(const std::vector<float>& stereo);
+
+// The tone and ramp file (engine/tone_ramp_48k.wav): a 440 Hz tone on the left; on the right a ramp that
+// tells, in every sample, which frame of the file it is.
+extern const QString kToneRamp;
+// A stretch of a recording of that file where it played as it is, frame after frame: the file's frames it
+// held. Faded frames lie outside every run (a fade scales the ramp off its course).
+struct RampRun {
+    double first = 0;
+    double last = 0;
+};
+// The runs of ten milliseconds and more (a few frames lined up inside a fade are none), in recording order.
+std::vector<RampRun> rampRuns(const std::vector<float>& stereo);
+std::string describe(const std::vector<RampRun>& runs);
 
 } // namespace quillmere::test
 

@@ -35,6 +35,12 @@ using test::largestStep;
 using test::deviceId;
 using test::MonitorRecorder;
 using test::waitUntil;
+using test::kToneRamp;
+using test::RampRun;
+using test::rampRuns;
+
+// Frames a fade takes at 48 kHz.
+constexpr double kFadeFrames = 48000.0 * AudioPlaybackEngine::kFadeMs / 1000;
 
 // What passes for a click: steps up to this much beyond the music's own are the music's, under a fade.
 constexpr float kStepAllowance = 1.5f;
@@ -74,48 +80,6 @@ std::optional<std::size_t> findExact(
             return at / 2 - from;
     }
     return std::nullopt;
-}
-
-// The tone and ramp file: the ramp on the right tells, in every sample, which frame of the file it is.
-const QString kToneRamp = QStringLiteral("engine/tone_ramp_48k.wav");
-// Frames a fade takes at 48 kHz.
-constexpr double kFadeFrames = 48000.0 * AudioPlaybackEngine::kFadeMs / 1000;
-
-// A stretch of the recording where the file played as it is, frame after frame: the file's frames it
-// held. Faded frames lie outside every run (a fade scales the ramp off its course).
-struct RampRun {
-    double first = 0;
-    double last = 0;
-};
-
-std::vector<RampRun> rampRuns(const std::vector<float>& stereo)
-{
-    std::vector<RampRun> runs;
-    std::optional<double> previous;
-    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
-        const float right = stereo[frame * 2 + 1];
-        if (right == 0.0f) {
-            previous.reset();
-            continue;
-        }
-        const double fileFrame = (static_cast<double>(right) - 0.05) / 0.04 * 48000;
-        if (previous && std::fabs(fileFrame - *previous - 1) < 0.5)
-            runs.back().last = fileFrame;
-        else
-            runs.push_back({ fileFrame, fileFrame });
-        previous = fileFrame;
-    }
-    // Ten milliseconds and more: the music itself, not a few frames that happen to line up inside a fade.
-    std::erase_if(runs, [](const RampRun& run) { return run.last - run.first < 480; });
-    return runs;
-}
-
-std::string describe(const std::vector<RampRun>& runs)
-{
-    std::string text;
-    for (const RampRun& run : runs)
-        text += " [" + std::to_string(run.first) + ", " + std::to_string(run.last) + "]";
-    return text;
 }
 
 // The whole file as the engine plays it on its own into a 48 kHz output.
@@ -250,9 +214,9 @@ TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
     // Between the file's frames heard unfaded before a pause and after its resume lie exactly the pause's fade
     // out and the resume's fade in: nothing was skipped, nothing played twice.
     const std::vector<RampRun> runs = rampRuns(recording);
-    ASSERT_EQ(runs.size(), static_cast<std::size_t>(kPauses + 1)) << describe(runs);
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(kPauses + 1)) << test::describe(runs);
     for (std::size_t run = 1; run < runs.size(); ++run)
-        EXPECT_NEAR(runs[run].first - runs[run - 1].last, 2 * kFadeFrames + 1, 1.5) << describe(runs);
+        EXPECT_NEAR(runs[run].first - runs[run - 1].last, 2 * kFadeFrames + 1, 1.5) << test::describe(runs);
 }
 
 // Seeks while playing, forwards and back: the old position goes out over a few milliseconds and the new one
@@ -283,9 +247,9 @@ TEST(PulseTransitionTest, ASeekWhilePlayingFadesTheOldPositionOutAndTheNewOneIn)
         << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach " << ownStep << ")";
     // After each seek the file plays as it is from the frame sought plus the fade in.
     const std::vector<RampRun> runs = rampRuns(recording);
-    ASSERT_EQ(runs.size(), std::size(targets) + 1) << describe(runs);
+    ASSERT_EQ(runs.size(), std::size(targets) + 1) << test::describe(runs);
     for (std::size_t seek = 0; seek < std::size(targets); ++seek)
-        EXPECT_NEAR(runs[seek + 1].first, std::floor(targets[seek] * 48000) + kFadeFrames, 1.5) << describe(runs);
+        EXPECT_NEAR(runs[seek + 1].first, std::floor(targets[seek] * 48000) + kFadeFrames, 1.5) << test::describe(runs);
 }
 
 // Following the system default, which the user changes elsewhere while music plays: the music goes on on the
