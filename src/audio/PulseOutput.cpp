@@ -316,14 +316,16 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     const auto bytesFor = [&spec](int ms) {
         return static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC, &spec));
     };
+    // Adjusted latency: the server splits the latency asked for into the device buffer (half of what is
+    // left after two requests) and the queue in front of it (the rest).
     pa_buffer_attr attributes {};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = bytesFor(kQueueMs);
-    // Playing starts (and starts again after running dry) as soon as two requests' worth is there.
-    attributes.prebuf = bytesFor(2 * kRequestMs);
+    attributes.tlength = bytesFor(kQueueMs + kDeviceMs);
+    // Playing starts (and starts again after running dry) as soon as two device buffers' worth is there.
+    attributes.prebuf = bytesFor(2 * kDeviceMs);
     attributes.minreq = bytesFor(kRequestMs);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
         | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     m_running = false;
     m_written = 0;
@@ -332,10 +334,9 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     m_followsDefault = !pinned;
     m_sinkName = sink.name;
     m_movedFrom.reset();
-    // The sink reads as far ahead as the latency its clients ask for, this stream among them (early requests:
-    // a request's worth); one that keeps a fixed latency, as far as that.
-    const std::int64_t requestUsec = std::int64_t { kRequestMs } * 1000;
-    std::int64_t deviceUsec = requestUsec;
+    // The sink reads as far ahead as the latency its clients ask for, this stream among them; one that keeps a
+    // fixed latency, as far as that.
+    std::int64_t deviceUsec = std::int64_t { kDeviceMs } * 1000;
     if (!sink.dynamicLatency && sink.configuredLatencyUsec > 0)
         deviceUsec = sink.configuredLatencyUsec;
     else if (sink.configuredLatencyUsec > 0)
@@ -371,7 +372,7 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
 
 int PulseOutput::latencyFrames() const
 {
-    return m_format.sampleRate * (kQueueMs + kRequestMs) / 1000;
+    return m_format.sampleRate * (kQueueMs + kDeviceMs) / 1000;
 }
 
 void PulseOutput::attach(SpscRing* ring, std::function<void()> consumed)
@@ -669,7 +670,7 @@ void PulseOutput::onStreamMoved(pa_stream* stream, void* self)
     const char* name = pa_stream_get_device_name(stream);
     qCInfo(lcAudio, "the sound server moved the playback stream to %s", name ? name : "?");
     // Another sink reads ahead as far as its own latency: known again once it has told.
-    output->m_lead.resetDevice(std::int64_t { kRequestMs } * 1000);
+    output->m_lead.resetDevice(std::int64_t { kDeviceMs } * 1000);
     if (!output->m_movedFrom)
         output->m_movedFrom = output->m_sinkName;
     output->m_sinkName = name ? QString::fromUtf8(name) : QString();

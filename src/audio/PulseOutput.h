@@ -31,8 +31,8 @@
 // callbacks only call onFault or onMoved, which post.
 //
 // Buffering: the server keeps a deep queue for the stream (kQueueMs) in front
-// of a short device buffer (early requests: kRequestMs), so that neither a
-// late render thread nor a late server main thread runs the device dry. A
+// of a short device buffer (kDeviceMs), so that neither a late render thread
+// nor a late server main thread runs the device dry. A
 // control change, a seek, a fade or a next file joined late does not wait for
 // the queue to play out: the render thread renders anew and replace() writes
 // that over the queue and over what the ring still holds, with the consumer
@@ -71,14 +71,19 @@ struct PulseSinkInfo;
 
 class PulseOutput final : public AudioSink {
 public:
-    // What the server queues for the stream: enough to ride out a busy
-    // machine holding back the server's own main thread (which relays every
-    // request and every write) for a third of a second. Controls do not wait
-    // for it: a change replays what is queued (replace()).
-    static constexpr int kQueueMs = 500;
-    // How much the server asks for at a time, and (early requests) the
-    // device buffer it keeps for the stream ahead of the queue.
-    static constexpr int kRequestMs = 100;
+    // The device buffer the stream asks of its sink: the sink reads no further
+    // ahead of the listener than this, so that a change is heard soon.
+    static constexpr int kDeviceMs = 25;
+    // How much the server asks for at a time: seldom, since each request
+    // wakes the PulseAudio thread.
+    static constexpr int kRequestMs = 200;
+    // What the server queues for the stream in front of the device buffer
+    // (adjusted latency: the latency asked for, less the device buffer): at
+    // least two requests' worth, enough to ride out a busy machine holding
+    // back the server's own main thread (which relays every request and every
+    // write) for a fifth of a second. Controls do not wait for it: a change
+    // replays what is queued (replace()).
+    static constexpr int kQueueMs = kDeviceMs + 2 * kRequestMs;
     // How often the stream asks the server for its timing while it plays.
     static constexpr int kTimingIntervalMs = 100;
     // Silence beyond the sink's buffer in the pre-roll, for a sink that read a little more than it said.
