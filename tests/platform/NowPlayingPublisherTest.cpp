@@ -291,6 +291,7 @@ TEST_F(NowPlayingPublisherTest, EachPropertyCallIsAnsweredOnce)
         { "Set", { player, QStringLiteral("Shufle"), on }, "org.freedesktop.DBus.Error.UnknownProperty" },
         { "Get", { QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity") }, nullptr },
     };
+    int pings = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.arguments.value(0).toString().toStdString() + " "
             + c.arguments.value(1).toString().toStdString());
@@ -307,7 +308,11 @@ TEST_F(NowPlayingPublisherTest, EachPropertyCallIsAnsweredOnce)
         // answer it sent to this one.
         EXPECT_EQ(call(QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"), {}).type(),
             QDBusMessage::ReplyMessage);
-        ASSERT_TRUE(test::waitUntil([&] { return monitor.answersToLastCall(client, QStringLiteral("Ping")) == 1; }));
+        ++pings;
+        ASSERT_TRUE(test::waitUntil([&] {
+            return monitor.calls(client, QStringLiteral("Ping")) == pings
+                && monitor.answersToLastCall(client, QStringLiteral("Ping")) == 1;
+        }));
         EXPECT_EQ(monitor.answersToLastCall(client, QLatin1String(c.method)), 1);
     }
     EXPECT_TRUE(shuffles.isEmpty());

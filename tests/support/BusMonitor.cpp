@@ -69,6 +69,15 @@ int BusMonitor::answersToLastCall(const QString& caller, const QString& member)
     }));
 }
 
+int BusMonitor::calls(const QString& caller, const QString& member)
+{
+    readLines();
+    return int(std::count_if(m_messages.cbegin(), m_messages.cend(), [&](const QStringList& fields) {
+        return fields.value(kType) == QLatin1String("mc") && fields.value(kSender) == caller
+            && fields.value(kMember) == member;
+    }));
+}
+
 void BusMonitor::readLines()
 {
     m_partial += m_process.readAllStandardOutput();

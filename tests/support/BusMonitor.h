@@ -28,6 +28,8 @@ public:
     // The answers (method returns and errors) seen so far to the last call of
     // `member` that `caller` (a unique name) made; -1 when none was seen.
     int answersToLastCall(const QString& caller, const QString& member);
+    // The calls of `member` that `caller` made, seen so far.
+    int calls(const QString& caller, const QString& member);
 
 private:
     void readLines();

@@ -1,0 +1,70 @@
+#include "audio/OutputLead.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quillmere {
+namespace {
+
+// How far ahead of the listener a change goes in: the device's buffer, as the sink is configured or as it
+// reported of late, whichever is larger, plus the way to the server, from the round trips measured.
+TEST(OutputLeadTest, TheLeadIsTheDeviceBufferAndThreeLongestRecentRoundTrips)
+{
+    struct Case {
+        const char* what;
+        std::int64_t configured;
+        std::vector<std::int64_t> deviceReports;
+        std::vector<std::int64_t> roundTrips;
+        std::int64_t device;
+        std::int64_t transit;
+    };
+    const std::vector<std::int64_t> idle(OutputLead::kSettledCount, 300);
+    std::vector<std::int64_t> busy(OutputLead::kSettledCount, 300);
+    busy[3] = 16'000;
+    const std::vector<std::int64_t> oldSpike = [] {
+        std::vector<std::int64_t> trips { 60'000 };
+        trips.insert(trips.end(), OutputLead::kWindow, 2'000);
+        return trips;
+    }();
+    const Case cases[] = {
+        { "nothing measured yet", 25'000, {}, {}, 25'000, OutputLead::kDefaultTransitUsec },
+        { "too few round trips to go by", 10'000, {}, { 300, 300 }, 10'000, OutputLead::kDefaultTransitUsec },
+        { "an idle machine: the least transit", 10'000, { 4'000, 9'500 }, idle, 10'000, OutputLead::kMinTransitUsec },
+        { "a sink reading further than configured", 10'000, { 12'000, 30'000 }, idle, 30'000,
+            OutputLead::kMinTransitUsec },
+        { "a busy machine: three times the longest and a little", 10'000, {}, busy, 10'000,
+            3 * 16'000 + OutputLead::kTransitSlackUsec },
+        { "a spike out of the window is forgotten", 10'000, {}, oldSpike, 10'000, OutputLead::kMinTransitUsec },
+        { "a machine held up for seconds: the most", 10'000, {}, std::vector<std::int64_t>(20, 2'000'000), 10'000,
+            OutputLead::kMaxTransitUsec },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputLead lead;
+        lead.resetDevice(c.configured);
+        for (const std::int64_t report : c.deviceReports)
+            lead.noteDeviceLatency(report);
+        for (const std::int64_t trip : c.roundTrips)
+            lead.noteRoundTrip(trip);
+        EXPECT_EQ(lead.deviceUsec(), c.device);
+        EXPECT_EQ(lead.transitUsec(), c.transit);
+        EXPECT_EQ(lead.leadUsec(), c.device + c.transit);
+    }
+}
+
+// Another sink forgets what the last one reported of its buffer, but not the machine's round trips.
+TEST(OutputLeadTest, AnotherDeviceForgetsTheBufferButNotTheRoundTrips)
+{
+    OutputLead lead;
+    lead.resetDevice(10'000);
+    lead.noteDeviceLatency(80'000);
+    for (int trip = 0; trip < OutputLead::kSettledCount; ++trip)
+        lead.noteRoundTrip(9'000);
+    lead.resetDevice(25'000);
+    EXPECT_EQ(lead.deviceUsec(), 25'000);
+    EXPECT_EQ(lead.transitUsec(), 3 * 9'000 + OutputLead::kTransitSlackUsec);
+}
+
+} // namespace
+} // namespace quillmere
