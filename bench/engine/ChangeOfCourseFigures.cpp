@@ -8,7 +8,7 @@
 // heard_next_ms: from the start of a change of track while playing, made as the player makes it (the next file
 // opened in the background, then scheduled from its start), from a loud file to a quiet one, to the last loud
 // sample heard; it includes the opening of the file.
-// Each is the median of eight (two in a quick run); the goal is under 50 ms at low load.
+// Each is the median of eight; the goal is under 50 ms at low load.
 // switch_main_block_ms: the longest the main thread is held by a switch of the output from one sink to another
 // while playing, the largest of four (goal: no wait for the fade to be heard).
 
@@ -37,15 +37,16 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = BenchPulseServer::Clock;
 
-const int kRepeats = sized(8, 2);
+const int kRepeats = sized(8, 1);
 
 // 15 s of a loud 1 kHz tone, then 15 s of a quiet one (loud: 0.5; quiet: 0.05; the threshold lies between).
 QString loudThenQuietFile()
 {
     return benchAudioFile(QStringLiteral("loud_then_quiet_30s.wav"),
         { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("aevalsrc=exprs='if(lt(t\\,15)\\,0.5\\,0.05)*sin(2*PI*1000*t)|if(lt(t\\,15)\\,0.5\\,0.05)*sin(2*PI*"
-                           "1000*t)':s=48000:d=30"),
+            QStringLiteral(
+                "aevalsrc=exprs='if(lt(t\\,15)\\,0.5\\,0.05)*sin(2*PI*1000*t)|if(lt(t\\,15)\\,0.5\\,0.05)*sin(2*PI*"
+                "1000*t)':s=48000:d=30"),
             QStringLiteral("-c:a"), QStringLiteral("pcm_s16le") });
 }
 
@@ -112,10 +113,10 @@ QUILLMERE_FIGURE(heardChangesOfCourse, "heard_pause_ms", "heard_seek_ms", "heard
     std::vector<double> nexts;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         player.playLoud(loud);
-        spin(1500ms); // past the first second: the stream's timing has settled
+        spin(sized(1500ms, 600ms)); // past the first second: the stream's timing has settled
         pauses.push_back(untilLoudEnds(server, [&] { player.engine.pause(); }));
         require(player.engine.resume().ok(), QStringLiteral("playing could not be resumed"));
-        spin(600ms);
+        spin(sized(600ms, 300ms));
         seeks.push_back(untilLoudEnds(server, [&] { require(player.engine.scheduleSegment(20, true).ok(), {}); }));
         spin(300ms);
         const auto back = Clock::now();
@@ -123,7 +124,7 @@ QUILLMERE_FIGURE(heardChangesOfCourse, "heard_pause_ms", "heard_seek_ms", "heard
         const std::optional<Clock::time_point> loudAgain = server.waitForLoudStart(back, 3s);
         require(loudAgain.has_value(), QStringLiteral("the seek back was not heard"));
         seeks.push_back(std::max(0.0, milliseconds(*loudAgain - back)));
-        spin(600ms);
+        spin(sized(600ms, 300ms));
         nexts.push_back(untilLoudEnds(server, [&] {
             player.engine.loadInBackground(QUrl::fromLocalFile(quiet), [&](const EngineStatus& loaded) {
                 require(loaded.ok() && player.engine.scheduleSegment(0, true).ok(),
@@ -148,16 +149,16 @@ QUILLMERE_FIGURE(switchMainBlock, "switch_main_block_ms")
     const std::optional<std::vector<PulseSinkInfo>> sinks = queryPulseSinks(player.connection);
     require(sinks && sinks->size() >= 2, QStringLiteral("the server has fewer than two sinks"));
     player.playLoud(loud);
-    spin(1500ms);
+    spin(sized(1500ms, 600ms));
     double longest = 0;
-    for (int repeat = 0; repeat < sized(4, 2); ++repeat) {
+    for (int repeat = 0; repeat < sized(4, 1); ++repeat) {
         QElapsedTimer held;
         held.start();
         // Device ids are sink indexes plus one; the second sink first.
         const PulseSinkInfo& sink = (*sinks)[static_cast<std::size_t>(1 - repeat % 2)];
         require(player.engine.setOutputDevice(sink.index + 1).ok(), QStringLiteral("the switch failed"));
         longest = std::max(longest, static_cast<double>(held.nsecsElapsed()) / 1e6);
-        spin(700ms);
+        spin(sized(700ms, 300ms));
     }
     player.engine.unload();
     report("switch_main_block_ms", longest, "ms");

@@ -571,9 +571,9 @@ EngineStatus AudioPlaybackEngine::resume()
     if (m_pausedAt) {
         // Paused where nothing of the file was left (its fade reached past the end): its last frame plays, so
         // that it ends as any file ends and what follows it follows, a queued file from its start.
-        const double lastFrame = m_file ? static_cast<double>(std::max<std::int64_t>(0, m_file->frameLength() - 1))
-                / m_file->format().sampleRate
-                                        : 0.0;
+        const double lastFrame = m_file
+            ? static_cast<double>(std::max<std::int64_t>(0, m_file->frameLength() - 1)) / m_file->format().sampleRate
+            : 0.0;
         const double at = std::min(*m_pausedAt, lastFrame);
         return schedule(at, true, true, true);
     }

@@ -219,8 +219,8 @@ private:
     // Starts the file at the frame over the audio queued towards the listener, under the new
     // generation, with the segment `next` behind it where given; false (nothing changed) where that cannot be
     // done.
-    bool jumpInQueue(std::uint64_t generation, std::int64_t startFrame, bool fadeIn,
-        const std::shared_ptr<AudioDecoder>& next);
+    bool jumpInQueue(
+        std::uint64_t generation, std::int64_t startFrame, bool fadeIn, const std::shared_ptr<AudioDecoder>& next);
     // Render thread (inside run()): the ring frame where the current file ended, while the listener
     // has not reached it and it can still be written over; none otherwise.
     std::optional<std::int64_t> currentEndInQueue(std::uint64_t generation);

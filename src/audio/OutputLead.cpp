@@ -42,7 +42,8 @@ std::int64_t OutputLead::deviceUsec() const
 
 std::int64_t OutputLead::transitUsec() const
 {
-    const std::int64_t measured = std::clamp(3 * m_roundTrips.max() + kTransitSlackUsec, kMinTransitUsec, kMaxTransitUsec);
+    const std::int64_t measured
+        = std::clamp(3 * m_roundTrips.max() + kTransitSlackUsec, kMinTransitUsec, kMaxTransitUsec);
     return m_roundTrips.count < kSettledCount ? std::max(measured, kDefaultTransitUsec) : measured;
 }
 

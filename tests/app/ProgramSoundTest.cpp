@@ -74,11 +74,13 @@ protected:
         // server moves the recordings of that monitor along with it: a source of the test's own stays the
         // default meanwhile, so that each recording keeps to its sink.
         m_source = test::runProcess(QStringLiteral("pactl"),
-            { QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=still") })
+            { QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                QStringLiteral("source_name=still") })
                        .output.trimmed();
         ASSERT_FALSE(m_source.isEmpty());
-        ASSERT_EQ(test::runProcess(QStringLiteral("pactl"), { QStringLiteral("set-default-source"), QStringLiteral("still") })
-                      .exitCode,
+        ASSERT_EQ(
+            test::runProcess(QStringLiteral("pactl"), { QStringLiteral("set-default-source"), QStringLiteral("still") })
+                .exitCode,
             0);
     }
 
@@ -155,7 +157,10 @@ TEST_F(ProgramSoundTest, PausesResumesAndSeeksFromTheMediaControlsNeitherClickNo
     storeLibrary(track);
     launch();
     ASSERT_TRUE(m_x.waitForWindow(QStringLiteral("^Quillmere$"), 60000)) << output();
-    ASSERT_TRUE(test::waitUntil([&] { return !playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }).isEmpty(); },
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return !playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }).isEmpty();
+        },
         30000))
         << output();
     test::BothSinks sinks;
@@ -177,7 +182,8 @@ TEST_F(ProgramSoundTest, PausesResumesAndSeeksFromTheMediaControlsNeitherClickNo
         ASSERT_TRUE(test::waitUntil([&] { return std::fabs(position() - second) < 0.2; })) << second;
         ASSERT_TRUE(playFor(0.4)) << "seek to " << second;
     }
-    ASSERT_TRUE(test::runProcess(QStringLiteral("pactl"), { QStringLiteral("set-default-sink"), QStringLiteral("headphones_b") })
+    ASSERT_TRUE(test::runProcess(
+                    QStringLiteral("pactl"), { QStringLiteral("set-default-sink"), QStringLiteral("headphones_b") })
                     .exitCode
         == 0);
     QTest::qWait(600);
@@ -209,8 +215,8 @@ TEST_F(ProgramSoundTest, PausesResumesAndSeeksFromTheMediaControlsNeitherClickNo
     // On the new default the file goes on from about where the old one fell silent.
     const std::vector<test::RampRun> after = test::rampRuns(onHeadphones);
     ASSERT_FALSE(after.empty());
-    EXPECT_NEAR(after.front().first, heard.back().last, 0.05 * 48000) << test::describe(heard) << " /"
-                                                                       << test::describe(after);
+    EXPECT_NEAR(after.front().first, heard.back().last, 0.05 * 48000)
+        << test::describe(heard) << " /" << test::describe(after);
 }
 
 } // namespace

@@ -24,8 +24,8 @@
 namespace quillmere {
 namespace {
 
-using test::fixtureUrl;
 using test::deviceId;
+using test::fixtureUrl;
 using test::MonitorRecorder;
 using test::runProcess;
 using test::waitUntil;

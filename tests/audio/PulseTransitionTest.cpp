@@ -30,14 +30,14 @@ namespace quillmere {
 namespace {
 
 using test::decodeFile;
-using test::fixtureUrl;
-using test::largestStep;
 using test::deviceId;
-using test::MonitorRecorder;
-using test::waitUntil;
+using test::fixtureUrl;
 using test::kToneRamp;
+using test::largestStep;
+using test::MonitorRecorder;
 using test::RampRun;
 using test::rampRuns;
+using test::waitUntil;
 
 // Frames a fade takes at 48 kHz.
 constexpr double kFadeFrames = 48000.0 * AudioPlaybackEngine::kFadeMs / 1000;
@@ -209,8 +209,8 @@ TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
     // The tone was heard for about as long as it played.
     EXPECT_GT(soundingStretches(recording).size(), 0u);
     const test::Step step = largestStep(recording);
-    EXPECT_LE(step.size, 2.5f * ownStep)
-        << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach " << ownStep << ")";
+    EXPECT_LE(step.size, 2.5f * ownStep) << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach "
+                                         << ownStep << ")";
     // Between the file's frames heard unfaded before a pause and after its resume lie exactly the pause's fade
     // out and the resume's fade in: nothing was skipped, nothing played twice.
     const std::vector<RampRun> runs = rampRuns(recording);
@@ -243,8 +243,8 @@ TEST(PulseTransitionTest, ASeekWhilePlayingFadesTheOldPositionOutAndTheNewOneIn)
     const std::vector<float> recording = speakers.stopOnceQuiet();
 
     const test::Step step = largestStep(recording);
-    EXPECT_LE(step.size, 2.5f * ownStep)
-        << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach " << ownStep << ")";
+    EXPECT_LE(step.size, 2.5f * ownStep) << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach "
+                                         << ownStep << ")";
     // After each seek the file plays as it is from the frame sought plus the fade in.
     const std::vector<RampRun> runs = rampRuns(recording);
     ASSERT_EQ(runs.size(), std::size(targets) + 1) << test::describe(runs);
@@ -475,7 +475,8 @@ TEST(PulseTransitionTest, ANextFileSwappedAsItSetsInGoesOutAndTheOtherComesInOve
             ASSERT_TRUE(waitUntil([&] { return ends == 1; }));
         }
         bool swapped = false;
-        p.engine.replaceNextInBackground(fixtureUrl(tone), [] { return true; }, [&] { swapped = true; });
+        p.engine.replaceNextInBackground(
+            fixtureUrl(tone), [] { return true; }, [&] { swapped = true; });
         ASSERT_TRUE(waitUntil([&] { return swapped; }));
         ASSERT_TRUE(waitUntil([&] { return ends == 1; }));
         QTest::qWait(500);
@@ -547,7 +548,8 @@ TEST(PulseTransitionTest, OnABusyMachineWithoutRealTimeRightsChangesOfCourseDoNo
     for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
         for (std::size_t frame = 1; frame < recording->size() / 2; ++frame) {
             for (std::size_t channel = 0; channel < 2; ++channel) {
-                const float step = std::abs((*recording)[frame * 2 + channel] - (*recording)[(frame - 1) * 2 + channel]);
+                const float step
+                    = std::abs((*recording)[frame * 2 + channel] - (*recording)[(frame - 1) * 2 + channel]);
                 if (step > kStepAllowance * ownStep) {
                     std::cout << sink << ": a click at " << frame / 48000.0 << " s, a step of " << step
                               << " (the music's own steps reach " << ownStep << ")\n";

@@ -204,7 +204,8 @@ TEST_F(LibraryViewModelSoundTest, AMoveByTheDesktopsSoundSettingsShowsTheDeviceA
             QStringLiteral("headphones_b") });
     EXPECT_EQ(moved.exitCode, 0) << moved.output.toStdString();
 
-    ASSERT_TRUE(test::waitUntil([&] { return viewModel.selectedOutputDeviceName() == QStringLiteral("Headphones B"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return viewModel.selectedOutputDeviceName() == QStringLiteral("Headphones B"); }));
     EXPECT_EQ(viewModel.outputDeviceName(), QStringLiteral("Headphones B"));
     EXPECT_TRUE(viewModel.isPlaying());
     const double movedAt = viewModel.audio().elapsedSeconds();
@@ -375,8 +376,8 @@ TEST(LibraryViewModelEngineTest, RemovingTheNextEntryJustBeforeTheEndLetsTheOneA
 
         std::vector<float> expected = a;
         expected.insert(expected.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>((held + fade) * 2));
-        GainStage::fade(expected.data() + (aFrames + held) * 2, static_cast<int>(fade), 2, 0, static_cast<int>(fade),
-            false);
+        GainStage::fade(
+            expected.data() + (aFrames + held) * 2, static_cast<int>(fade), 2, 0, static_cast<int>(fade), false);
         const std::size_t cFrom = expected.size();
         expected.insert(expected.end(), c.begin(), c.end());
         GainStage::fade(expected.data() + cFrom, static_cast<int>(fade), 2, 0, static_cast<int>(fade), true);
