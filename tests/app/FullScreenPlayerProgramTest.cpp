@@ -6,6 +6,7 @@
 // compositing selection as a compositing manager does. Skips where Xvfb,
 // openbox, xdotool or ImageMagick are missing.
 
+#include "ProgramOnX.h"
 #include "app/WindowOpacity.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
@@ -36,52 +37,14 @@ using test::XSession;
 
 const QString kTitle = QStringLiteral("^Quillmere$"); // the main window's and the full-screen player's
 
-class FullScreenPlayerProgramTest : public ::testing::Test {
+class FullScreenPlayerProgramTest : public test::ProgramOnX {
 protected:
-    void SetUp() override
-    {
-        QString missing;
-        if (!XSession::available(&missing))
-            GTEST_SKIP() << missing.toStdString() << " is not installed";
-        QString error;
-        ASSERT_TRUE(m_x.start(QSize(1280, 800), &error)) << error.toStdString();
-        ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
-        ASSERT_TRUE(m_home.isValid());
-    }
-
-    void TearDown() override
-    {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.kill();
-            m_program.waitForFinished(5000);
-        }
-    }
-
-    QString defaultsPath() const { return m_home.filePath(QStringLiteral("XDG_CONFIG_HOME/Quillmere/defaults.json")); }
-
-    QJsonObject storedDefaults() const
-    {
-        QFile file(defaultsPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
-    std::string output()
-    {
-        m_program.waitForReadyRead(200);
-        return m_program.readAll().toStdString();
-    }
+    QSize screenSize() const override { return QSize(1280, 800); }
 
     bool statusBecomes(const QString& status)
     {
         return test::waitUntil([&] { return m_bus.playerctl({ QStringLiteral("status") }) == status; }, 30000);
     }
-
-    XSession m_x;
-    PrivateSessionBus m_bus;
-    QTemporaryDir m_home;
-    QProcess m_program;
 };
 
 TEST_F(FullScreenPlayerProgramTest, SpaceInTheFullScreenPlayerPausesAndPlaysAndEscapeLeavesIt)
@@ -95,18 +58,9 @@ TEST_F(FullScreenPlayerProgramTest, SpaceInTheFullScreenPlayerPausesAndPlaysAndE
             QStringLiteral("title=Long Tone") },
         &error))
         << error.toStdString();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(defaultsPath()).absolutePath()));
-    {
-        QFile file(defaultsPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject { { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { song } },
-                                     { QStringLiteral("Quillmere.Volume"), 0.2 } })
-                       .toJson(QJsonDocument::Compact));
-    }
-    m_program.setProcessEnvironment(m_x.programEnvironment(m_bus.address(), m_home.path()));
-    m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
-    ASSERT_TRUE(m_program.waitForStarted(10000)) << m_program.errorString().toStdString();
+    storeDefaults({ { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { song } },
+        { QStringLiteral("Quillmere.Volume"), 0.2 } });
+    launch();
     const std::optional<QString> main = m_x.waitForWindow(kTitle, 60000);
     ASSERT_TRUE(main) << output();
     ASSERT_TRUE(test::waitUntil(

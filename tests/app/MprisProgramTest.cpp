@@ -5,6 +5,7 @@
 // Xvfb, openbox, xdotool or ImageMagick are missing.
 
 #include "../audio/EngineTestSupport.h"
+#include "ProgramOnX.h"
 
 #include "platform/NowPlayingPublisher.h"
 #include "support/AccessibleNames.h"
@@ -42,27 +43,8 @@ const QString kMain = QStringLiteral("^Quillmere$");
 const QString kMini = QStringLiteral("^Mini Player$");
 constexpr int kFrameBytes = 2 * int(sizeof(float));
 
-class MprisProgramTest : public ::testing::Test {
+class MprisProgramTest : public test::ProgramOnX {
 protected:
-    void SetUp() override
-    {
-        QString missing;
-        if (!XSession::available(&missing))
-            GTEST_SKIP() << missing.toStdString() << " is not installed";
-        QString error;
-        ASSERT_TRUE(m_x.start(QSize(1600, 1000), &error)) << error.toStdString();
-        ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
-        ASSERT_TRUE(m_home.isValid());
-    }
-
-    void TearDown() override
-    {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.kill();
-            m_program.waitForFinished(5000);
-        }
-    }
-
     // The program on the test's display and bus, with folders of its own; its
     // sound goes to the test server's default sink. Accessible, it serves what
     // it shows to assistive tools on the accessibility bus the session names.
@@ -71,33 +53,7 @@ protected:
         QProcessEnvironment environment = m_x.programEnvironment(m_bus.address(), m_home.path());
         if (accessible)
             environment = test::accessibilityEnvironment(environment);
-        m_program.setProcessEnvironment(environment);
-        m_program.setProcessChannelMode(QProcess::MergedChannels);
-        m_program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
-        ASSERT_TRUE(m_program.waitForStarted(10000)) << m_program.errorString().toStdString();
-    }
-
-    QString defaultsPath() const { return m_home.filePath(QStringLiteral("XDG_CONFIG_HOME/Quillmere/defaults.json")); }
-
-    QJsonObject storedDefaults() const
-    {
-        QFile file(defaultsPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
-    void storeDefaults(const QJsonObject& values) const
-    {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(defaultsPath()).absolutePath()));
-        QFile file(defaultsPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
-    }
-
-    QString playerctl(const QStringList& arguments, int* exitCode = nullptr)
-    {
-        return m_bus.playerctl(arguments, exitCode);
+        ProgramOnX::launch(environment);
     }
 
     bool answersWith(const QStringList& arguments, const QString& expected)
@@ -139,17 +95,6 @@ protected:
             paths.append(path.toString());
         return paths;
     }
-
-    std::string output()
-    {
-        m_program.waitForReadyRead(200);
-        return m_program.readAll().toStdString();
-    }
-
-    XSession m_x;
-    PrivateSessionBus m_bus;
-    QTemporaryDir m_home;
-    QProcess m_program;
 };
 
 TEST_F(MprisProgramTest, PlayerctlReadsAndChangesWhatTheWindowShowsAndStopSilencesTheSound)

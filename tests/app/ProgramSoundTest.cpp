@@ -6,19 +6,11 @@
 
 #include "../audio/EngineTestSupport.h"
 
-#include "audio/AudioPlaybackEngine.h"
-#include "support/PrivateSessionBus.h"
-#include "support/TestSupport.h"
-#include "support/XSession.h"
+#include "ProgramOnX.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "audio/AudioPlaybackEngine.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,9 +20,6 @@
 
 namespace quillmere {
 namespace {
-
-using test::PrivateSessionBus;
-using test::XSession;
 
 // Frames a fade takes at the sinks' 48 kHz.
 constexpr double kFadeFrames = 48000.0 * AudioPlaybackEngine::kFadeMs / 1000;
@@ -59,17 +48,13 @@ std::pair<std::size_t, std::size_t> soundOf(const std::vector<float>& stereo)
     return { begin, end };
 }
 
-class ProgramSoundTest : public ::testing::Test {
+class ProgramSoundTest : public test::ProgramOnX {
 protected:
     void SetUp() override
     {
-        QString missing;
-        if (!XSession::available(&missing))
-            GTEST_SKIP() << missing.toStdString() << " is not installed";
-        QString error;
-        ASSERT_TRUE(m_x.start(QSize(1600, 1000), &error)) << error.toStdString();
-        ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
-        ASSERT_TRUE(m_home.isValid());
+        ProgramOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The default source of a server without a source of its own is the default sink's monitor, and the
         // server moves the recordings of that monitor along with it: a source of the test's own stays the
         // default meanwhile, so that each recording keeps to its sink.
@@ -86,40 +71,11 @@ protected:
 
     void TearDown() override
     {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.kill();
-            m_program.waitForFinished(5000);
-        }
+        ProgramOnX::TearDown();
         test::runProcess(QStringLiteral("pactl"), { QStringLiteral("set-default-sink"), QStringLiteral("speakers_a") });
         if (!m_source.isEmpty())
             test::runProcess(QStringLiteral("pactl"), { QStringLiteral("unload-module"), QString::fromUtf8(m_source) });
     }
-
-    // As an earlier run left them: the library, full volume, no equalizer, no Sound Check.
-    void storeLibrary(const QString& track)
-    {
-        const QString path = m_home.filePath(QStringLiteral("XDG_CONFIG_HOME/Quillmere/defaults.json"));
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(QJsonObject {
-                                     { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { track } },
-                                     { QStringLiteral("Quillmere.Volume"), 1.0 },
-                                     { QStringLiteral("Quillmere.EQEnabled"), false },
-                                     { QStringLiteral("Quillmere.SoundCheckEnabled"), false },
-                                 })
-                       .toJson(QJsonDocument::Compact));
-    }
-
-    void launch()
-    {
-        m_program.setProcessEnvironment(m_x.programEnvironment(m_bus.address(), m_home.path()));
-        m_program.setProcessChannelMode(QProcess::MergedChannels);
-        m_program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
-        ASSERT_TRUE(m_program.waitForStarted(10000)) << m_program.errorString().toStdString();
-    }
-
-    QString playerctl(const QStringList& arguments) { return m_bus.playerctl(arguments); }
 
     double position() { return playerctl({ QStringLiteral("position") }).toDouble(); }
 
@@ -130,16 +86,6 @@ protected:
         return test::waitUntil([&] { return position() >= until; }, 10000);
     }
 
-    std::string output()
-    {
-        m_program.waitForReadyRead(200);
-        return m_program.readAll().toStdString();
-    }
-
-    XSession m_x;
-    PrivateSessionBus m_bus;
-    QTemporaryDir m_home;
-    QProcess m_program;
     QByteArray m_source; // the module of the test's own source
 };
 
@@ -154,7 +100,13 @@ TEST_F(ProgramSoundTest, PausesResumesAndSeeksFromTheMediaControlsNeitherClickNo
     const QString track = test::fixtureUrl(test::kToneRamp).toLocalFile();
     const float ownStep = test::largestStep(test::decodeFile(test::kToneRamp)).size;
     ASSERT_GT(ownStep, 0.0f);
-    storeLibrary(track);
+    // As an earlier run left them: the library, full volume, no equalizer, no Sound Check.
+    storeDefaults({
+        { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { track } },
+        { QStringLiteral("Quillmere.Volume"), 1.0 },
+        { QStringLiteral("Quillmere.EQEnabled"), false },
+        { QStringLiteral("Quillmere.SoundCheckEnabled"), false },
+    });
     launch();
     ASSERT_TRUE(m_x.waitForWindow(QStringLiteral("^Quillmere$"), 60000)) << output();
     ASSERT_TRUE(test::waitUntil(
