@@ -138,6 +138,11 @@ struct PulseEngine {
         engine->onGraphRebuilt = [this] { ++rebuilds; };
         engine->onPlaybackInterrupted = [this](const QString& message) { interruptions.append(message); };
     }
+    // Plays the fixture from its start.
+    bool play(const QString& file)
+    {
+        return engine->load(fixtureUrl(file)).ok() && engine->scheduleSegment(0, true).ok();
+    }
     // Plays on until the listener has heard the given seconds more.
     bool playFor(double seconds)
     {
@@ -159,8 +164,7 @@ TEST(PulseOutputTest, SwitchingSinksWhilePlayingGoesOnFromWhatWasHeard)
 
     PulseEngine p;
     AudioPlaybackEngine& engine = *p.engine;
-    ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
-    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.play(kRamp));
     ASSERT_TRUE(p.playFor(0.6));
 
     struct Step {
@@ -207,8 +211,7 @@ TEST(PulseOutputTest, ASwitchLeavesTheOldDeviceToPlayOutItsFadeWithoutWaitingFor
 
     PulseEngine p;
     AudioPlaybackEngine& engine = *p.engine;
-    ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
-    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.play(kRamp));
     ASSERT_TRUE(p.playFor(0.6));
     ASSERT_TRUE(engine.setOutputDevice(sinks.headphonesId).ok());
     const double returnedAt = engine.elapsedSeconds();
@@ -241,8 +244,7 @@ TEST(PulseOutputTest, AMoveByTheDesktopsSoundSettingsPlaysOnThereAsTheChosenDevi
         if (chosenBefore) {
             ASSERT_TRUE(engine.setOutputDevice(sinks.speakersId).ok());
         }
-        ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
-        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(p.play(kRamp));
         ASSERT_TRUE(p.playFor(0.5));
 
         // The player's stream is the only one on the test server.
@@ -295,8 +297,7 @@ TEST(PulseOutputTest, UnloadingThePlayingSinkPlaysOnOnTheDefaultPinnedOrNot)
         } else {
             ASSERT_TRUE(pactl({ QStringLiteral("set-default-sink"), QStringLiteral("spare_c") }));
         }
-        ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
-        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(p.play(kRamp));
         ASSERT_TRUE(p.playFor(0.5));
         EXPECT_EQ(p.pulse->sinkName(), QStringLiteral("spare_c"));
 
@@ -334,8 +335,7 @@ TEST(PulseOutputTest, ASwitchToASinkThatVanishesMidwayFailsAndPlaysOnWhereItWas)
 
     PulseEngine p;
     AudioPlaybackEngine& engine = *p.engine;
-    ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
-    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.play(kRamp));
     ASSERT_TRUE(p.playFor(0.5));
 
     p.pulse->beforeDeviceConnect = [&spare] { spare.unload(); };
@@ -372,8 +372,7 @@ TEST(PulseOutputTest, ASinkSuspendedWhilePlayingHoldsThePositionUntilItResumes)
 
     PulseEngine p;
     AudioPlaybackEngine& engine = *p.engine;
-    ASSERT_TRUE(engine.load(fixtureUrl(kRamp)).ok());
-    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.play(kRamp));
     ASSERT_TRUE(p.playFor(0.4));
 
     ASSERT_TRUE(pactl({ QStringLiteral("suspend-sink"), QStringLiteral("speakers_a"), QStringLiteral("1") }));

@@ -121,6 +121,11 @@ struct PulseEngine {
         return made;
     }
     PulseOutput* output = nullptr;
+    // Plays the fixture from its start.
+    bool play(const QString& file)
+    {
+        return engine.load(fixtureUrl(file)).ok() && engine.scheduleSegment(0, true).ok();
+    }
     // Plays on until the listener has heard the given seconds more.
     bool playFor(double seconds)
     {
@@ -142,8 +147,7 @@ TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOth
     ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
 
     PulseEngine p;
-    ASSERT_TRUE(p.engine.load(fixtureUrl(music)).ok());
-    ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.play(music));
     ASSERT_TRUE(p.playFor(0.6));
     for (const quint32 device : { sinks.headphonesId, sinks.speakersId }) {
         const EngineStatus status = p.engine.setOutputDevice(device);
@@ -182,8 +186,7 @@ TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
     ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
 
     PulseEngine p;
-    ASSERT_TRUE(p.engine.load(fixtureUrl(kToneRamp)).ok());
-    ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.play(kToneRamp));
     ASSERT_TRUE(p.playFor(0.4));
     constexpr int kPauses = 8;
     for (int pause = 0; pause < kPauses; ++pause) {
@@ -230,8 +233,7 @@ TEST(PulseTransitionTest, ASeekWhilePlayingFadesTheOldPositionOutAndTheNewOneIn)
     ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
 
     PulseEngine p;
-    ASSERT_TRUE(p.engine.load(fixtureUrl(kToneRamp)).ok());
-    ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.play(kToneRamp));
     const double targets[] = { 6.2345, 1.111, 12.5, 3.00007 };
     for (const double target : targets) {
         ASSERT_TRUE(p.playFor(0.3));
@@ -288,8 +290,7 @@ TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingTakesTheMusicToTh
     p.engine.onGraphRebuilt = [&] { ++rebuilds; };
     int chosen = 0;
     p.engine.onOutputMoved = [&](quint32) { ++chosen; };
-    ASSERT_TRUE(p.engine.load(fixtureUrl(music)).ok());
-    ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(p.play(music));
     ASSERT_TRUE(p.playFor(0.6));
     ASSERT_EQ(p.output->sinkName(), QStringLiteral("speakers_a"));
     for (const QString& sink : { QStringLiteral("headphones_b"), QStringLiteral("speakers_a") }) {
@@ -466,8 +467,7 @@ TEST(PulseTransitionTest, ANextFileSwappedAsItSetsInGoesOutAndTheOtherComesInOve
         // The next file is not taken over at the seam, so it is still the one queued next once it sounds.
         int ends = 0;
         p.engine.onTrackEnd = [&] { ++ends; };
-        ASSERT_TRUE(p.engine.load(fixtureUrl(tone)).ok());
-        ASSERT_TRUE(p.engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(p.play(tone));
         ASSERT_TRUE(p.engine.prescheduleNextIfCompatible(fixtureUrl(tone)));
         if (beforeSeam > 0) {
             ASSERT_TRUE(waitUntil([&] { return p.engine.elapsedSeconds() >= p.engine.duration() - beforeSeam; }));
