@@ -23,7 +23,8 @@
 // lowers its clock while idle, makes each wake-up dearer), on the file (the
 // decoder's cost, and the resampler's where the file's rate is not the sink's,
 // as here: 44.1 kHz to 48 kHz), on how often the server asks for audio (every
-// 100 ms here; each request wakes the PulseAudio thread), on how often the
+// 200 ms; each request wakes the PulseAudio thread, as do the stream's own
+// timing requests, ten a second), on how often the
 // render thread refills its ring (every 200 ms while nothing draws the
 // spectrum, as here; every 100 ms while a window does), on the spectrum (its
 // analysis runs all the time, but its results wake the main thread only while

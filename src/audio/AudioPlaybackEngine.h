@@ -151,8 +151,8 @@ public:
     static constexpr int kRecoveryRetries = 3;
     static constexpr int kRecoveryFirstDelayMs = 200;
 
-    // A stop, a change of file or a switch of the output while playing takes the sound out over this long,
-    // and playing taken up again in the middle of a file on a new output brings it in over as long.
+    // A stop, a pause, a seek, a change of file or a switch of the output while playing takes the sound out over
+    // this long, and playing taken up again in the middle of a file brings it in over as long.
     static constexpr int kFadeMs = 5;
     // After a stop while playing, the output goes on this long (playing the fade, then silence) before it
     // stops, so that a file started meanwhile follows the fade on the same stream.

@@ -176,7 +176,9 @@ TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOth
 // Pausing and taking up again a steady tone, as every pause of the player does: the sound goes out over a few
 // milliseconds and comes back in over as many, whether it is taken up again while the output still plays the
 // fade out or once it stopped. The play state changes at once, and the position does not jump. Nothing of
-// the music is skipped: each resume goes on from the frame where the pause's fade ended.
+// the music is skipped: each resume goes on from the frame where the pause's fade ended. The fade goes in
+// just beyond what the sink has read ahead of the listener, not a fixed margin beyond that: on a machine
+// running this test alone, well within a tenth of a second of what had been heard when pause was called.
 TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
 {
     const float ownStep = largestStep(decodeFile(kToneRamp)).size;
@@ -189,9 +191,11 @@ TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
     ASSERT_TRUE(p.play(kToneRamp));
     ASSERT_TRUE(p.playFor(0.4));
     constexpr int kPauses = 8;
+    std::vector<double> heardAtPause;
     for (int pause = 0; pause < kPauses; ++pause) {
         SCOPED_TRACE(pause);
         const double before = p.engine.elapsedSeconds();
+        heardAtPause.push_back(before);
         p.engine.pause();
         EXPECT_FALSE(p.engine.isPlaying());
         const double paused = p.engine.elapsedSeconds();
@@ -220,6 +224,18 @@ TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
     ASSERT_EQ(runs.size(), static_cast<std::size_t>(kPauses + 1)) << test::describe(runs);
     for (std::size_t run = 1; run < runs.size(); ++run)
         EXPECT_NEAR(runs[run].first - runs[run - 1].last, 2 * kFadeFrames + 1, 1.5) << test::describe(runs);
+    // Where each fade began, ahead of what had been heard when pause was called.
+    std::vector<double> leadsMs;
+    for (int pause = 0; pause < kPauses; ++pause)
+        leadsMs.push_back((runs[static_cast<std::size_t>(pause)].last + 1 - heardAtPause[pause] * 48000) / 48);
+    std::vector<double> sorted = leadsMs;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_LT(sorted[sorted.size() / 2], 100.0) << "the fades went in this far ahead (ms):" << [&] {
+        std::string text;
+        for (const double lead : leadsMs)
+            text += " " + std::to_string(lead);
+        return text;
+    }();
 }
 
 // Seeks while playing, forwards and back: the old position goes out over a few milliseconds and the new one
