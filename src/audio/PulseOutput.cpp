@@ -137,6 +137,7 @@ void PulseOutput::closeLocked()
     m_written = 0;
     m_preroll = 0;
     m_prerollDue = true;
+    m_report.reset();
     m_lastPlayed.reset();
 }
 
@@ -331,6 +332,7 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     m_written = 0;
     m_preroll = 0;
     m_prerollDue = true;
+    m_report.reset();
     m_followsDefault = !pinned;
     m_sinkName = sink.name;
     m_movedFrom.reset();
@@ -386,6 +388,8 @@ void PulseOutput::setRunning(bool running)
 {
     PulseConnection::Locker locker(m_connection);
     m_running = running;
+    // A corked stream's listener stands still: a report from before is no ground to carry on from.
+    m_report.reset();
     if (isReadyLocked())
         unrefOperation(pa_stream_cork(m_stream, running ? 0 : 1, nullptr, nullptr));
 }
@@ -398,6 +402,7 @@ void PulseOutput::flush()
     m_written = 0;
     m_preroll = 0;
     m_prerollDue = true;
+    m_report.reset();
     m_lastPlayed.reset();
     m_starved.store(true);
     if (isReadyLocked()) {
@@ -459,7 +464,15 @@ std::optional<std::int64_t> PulseOutput::replaceableFrom()
     const std::optional<std::int64_t> played = playedFramesLocked();
     if (!played)
         return std::nullopt;
-    return *played + m_lead.leadUsec() * m_format.sampleRate / 1'000'000;
+    // The interpolated position lags behind a stream that has just set in (until the server's reports show it
+    // playing); the last report of our own, carried on as if the listener had heard on all the while since it
+    // was asked for, never does.
+    std::int64_t listener = *played;
+    if (m_report) {
+        const auto since = static_cast<std::int64_t>(pa_rtclock_now() - m_report->askedAt);
+        listener = std::max(listener, m_report->played + since * m_format.sampleRate / 1'000'000);
+    }
+    return listener + m_lead.leadUsec() * m_format.sampleRate / 1'000'000;
 }
 
 std::int64_t PulseOutput::leadUsec() const
@@ -609,8 +622,18 @@ void PulseOutput::onTimingInfo(pa_stream* stream, int success, void* self)
     if (!success)
         return;
     output->m_lead.noteRoundTrip(static_cast<std::int64_t>(pa_rtclock_now() - askedAt));
-    if (const pa_timing_info* timing = pa_stream_get_timing_info(stream))
-        output->m_lead.noteDeviceLatency(static_cast<std::int64_t>(timing->sink_usec));
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (!timing)
+        return;
+    output->m_lead.noteDeviceLatency(static_cast<std::int64_t>(timing->sink_usec));
+    // Where the listener was when the server answered (at the latest as asked): the ring frame the server
+    // reads next, less what its sink holds ahead of the listener.
+    if (timing->write_index_corrupt || timing->read_index_corrupt)
+        return;
+    const auto frameBytes = static_cast<std::int64_t>(sizeof(float)) * output->m_format.channelCount;
+    const std::int64_t queued = (timing->write_index - timing->read_index) / frameBytes;
+    const auto device = static_cast<std::int64_t>(timing->sink_usec) * output->m_format.sampleRate / 1'000'000;
+    output->m_report = Report { output->m_written - queued - device, askedAt };
 }
 
 void PulseOutput::onStreamState(pa_stream* stream, void* self)

@@ -184,6 +184,12 @@ private:
     OutputLead m_lead;
     std::uint64_t m_timingAskedAt = 0; // a request of ours under way since then (usec; 0: none)
     pa_operation* m_timingRequest = nullptr; // held so that closing can cancel it
+    // The listener's ring frame by the last timing report of our own, and when it was asked for.
+    struct Report {
+        std::int64_t played;
+        std::uint64_t askedAt;
+    };
+    std::optional<Report> m_report;
     std::uint64_t m_timingLastAsked = 0;
     QString m_sinkName; // the sink the stream was connected or moved to
     std::optional<QString> m_movedFrom; // the sink the server moved the stream off, until adoptMove()
