@@ -11,6 +11,10 @@
 // Each is the median of eight; the goal is under 50 ms at low load.
 // switch_main_block_ms: the longest the main thread is held by a switch of the output from one sink to another
 // while playing, the largest of four (goal: no wait for the fade to be heard).
+// heard_pause_media_controls_ms: the real program, started with a stored library of the loud file on a session
+// bus of the benchmark's own, paused from the desktop's media controls (`playerctl pause`) while it plays: from
+// the call, playerctl's own start included, to the last loud sample heard. The median of eight; the goal is
+// under 60 ms at low load.
 
 #include "BenchFigures.h"
 #include "BenchPulseServer.h"
@@ -18,10 +22,18 @@
 
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutput.h"
+#include "platform/DefaultsKeys.h"
 #include "platform/PulseConnection.h"
 #include "platform/PulseSinks.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -96,6 +108,44 @@ double untilLoudEnds(BenchPulseServer& server, const std::function<void()>& chan
     return std::max(0.0, milliseconds(*heard - at));
 }
 
+// A session bus of the benchmark's own, stopped when it goes.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--address=unix:path=") + scratchPath(QStringLiteral("media-controls/bus")) });
+        if (m_daemon.waitForStarted(10000) && m_daemon.waitForReadyRead(10000))
+            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+    }
+    ~PrivateBus()
+    {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(5000))
+            m_daemon.kill();
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    // The address for DBUS_SESSION_BUS_ADDRESS; empty when the daemon did not start.
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+// Runs playerctl against the player "quillmere"; whether it succeeded.
+bool playerctl(const QProcessEnvironment& environment, const QString& command)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QStringLiteral("playerctl"), { QStringLiteral("--player=quillmere"), command });
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 } // namespace
 
 QUILLMERE_FIGURE(heardChangesOfCourse, "heard_pause_ms", "heard_seek_ms", "heard_next_ms")
@@ -162,6 +212,67 @@ QUILLMERE_FIGURE(switchMainBlock, "switch_main_block_ms")
     }
     player.engine.unload();
     report("switch_main_block_ms", longest, "ms");
+}
+
+QUILLMERE_FIGURE(heardPauseFromMediaControls, "heard_pause_media_controls_ms")
+{
+    const QString loud = loudThenQuietFile();
+    require(!loud.isEmpty(), QStringLiteral("ffmpeg could not make the file"));
+    BenchPulseServer server;
+    require(server.start(), QStringLiteral("the sound server did not start"));
+    server.setLoudThreshold(0.25f);
+    PrivateBus bus;
+    require(!bus.address().isEmpty(), QStringLiteral("the session bus did not start"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), server.serverString());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    for (const char* folder : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        environment.insert(QString::fromLatin1(folder), scratchPath(QStringLiteral("media-controls/%1/").arg(folder)));
+    // A library stored by an earlier run: the loud file alone, at full volume, as it is.
+    QFile defaults(scratchPath(QStringLiteral("media-controls/XDG_CONFIG_HOME/Quillmere/defaults.json")));
+    require(defaults.open(QIODevice::WriteOnly), QStringLiteral("the stored defaults could not be written"));
+    defaults.write(QJsonDocument(QJsonObject {
+                                     { DefaultsKeys::importedAudioPaths.name(), QJsonArray { loud } },
+                                     { DefaultsKeys::volume.name(), 1.0 },
+                                     { DefaultsKeys::eqEnabled.name(), false },
+                                     { DefaultsKeys::soundCheckEnabled.name(), false },
+                                 })
+                       .toJson());
+    defaults.close();
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
+    // Should it not be heard, the program goes with its QProcess, killed.
+    require(program.waitForStarted(10000), QStringLiteral("the program did not start"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!playerctl(environment, QStringLiteral("status")) && waited.elapsed() < 30000)
+        QThread::msleep(100);
+    const auto played = Clock::now();
+    require(playerctl(environment, QStringLiteral("play")) && server.waitForLoudStart(played, 10s),
+        QStringLiteral("the program did not play from the media controls"));
+    spin(sized(1500ms, 600ms));
+
+    std::vector<double> pauses;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        const auto at = Clock::now();
+        const bool paused = playerctl(environment, QStringLiteral("pause"));
+        const std::optional<Clock::time_point> heard = server.waitForLoudEnd(300ms, 3s);
+        const auto resumed = Clock::now();
+        require(paused && heard && *heard >= at - 50ms && playerctl(environment, QStringLiteral("play"))
+                && server.waitForLoudStart(resumed, 3s),
+            QStringLiteral("a pause or play from the media controls was not heard"));
+        pauses.push_back(std::max(0.0, milliseconds(*heard - at)));
+        spin(sized(1200ms, 300ms));
+    }
+    program.terminate();
+    program.waitForFinished(10000);
+    report("heard_pause_media_controls_ms", median(pauses), "ms");
 }
 
 } // namespace quillmere::bench
