@@ -213,7 +213,10 @@ private:
     EngineStatus schedule(double fromSeconds, bool andPlay, bool fadeIn, bool keepPending = false);
     // The current file's position heard at the ring frame; none while the player's start is not known.
     std::optional<double> secondsAt(std::int64_t ringFrame) const;
+    // Ends the old schedule (the wind-down's fade heard first) and empties the output.
     void stopPlayer(std::uint64_t generation);
+    // Ends the old schedule and halts rendering until resumeRendering(), leaving what the output queued.
+    void haltPlayer(std::uint64_t generation);
     // Whether what the output has queued can be rendered anew (playing on an output with a clock).
     bool canRewriteQueue() const;
     // Starts the file at the frame over the audio queued towards the listener, under the new

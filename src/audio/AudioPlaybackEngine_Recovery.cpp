@@ -59,20 +59,11 @@ EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
     }
     if (!resumeAt)
         resumeAt = m_pausedAt.value_or(elapsedSeconds());
-    const std::uint64_t generation = ++m_scheduleGeneration;
-    m_render->run([this, generation] {
-        m_render->halt();
-        m_render->graph().player().clear();
-        m_render->graph().reset();
-        m_render->beginGeneration(generation);
-    });
+    haltPlayer(++m_scheduleGeneration);
     m_render->setOutputRunning(false);
     m_engineRunning = false;
     m_outputSuspended = false;
     m_idleTimer.stop();
-    m_endMarks.clear();
-    m_endMarkTimer.stop();
-    m_scheduled = false;
     clearPending();
     m_endedAtFrame.reset();
     m_chainPriorSeconds = 0;

@@ -21,15 +21,20 @@ void AudioPlaybackEngine::stopPlayer(std::uint64_t generation)
 {
     // A stop's fade is heard to its end before the output is emptied.
     finishWindDown();
+    haltPlayer(generation);
+    m_output->flush();
+}
+
+void AudioPlaybackEngine::haltPlayer(std::uint64_t generation)
+{
     // The render thread stays halted until resumeRendering(), so nothing of the
-    // old schedule (nor silence) slips into the emptied ring.
+    // old schedule (nor silence) slips into the ring once it is emptied.
     m_render->run([this, generation] {
         m_render->halt();
         m_render->graph().player().clear();
         m_render->graph().reset();
         m_render->beginGeneration(generation);
     });
-    m_output->flush();
     m_endMarks.clear();
     m_endMarkTimer.stop();
     m_scheduled = false;

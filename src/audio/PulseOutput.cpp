@@ -134,11 +134,16 @@ void PulseOutput::closeLocked()
     }
     if (m_stream)
         closeStream(std::exchange(m_stream, nullptr));
+    startAfreshLocked();
+    m_lastPlayed.reset();
+}
+
+void PulseOutput::startAfreshLocked()
+{
     m_written = 0;
     m_preroll = 0;
     m_prerollDue = true;
     m_report.reset();
-    m_lastPlayed.reset();
 }
 
 void PulseOutput::retireLocked()
@@ -329,10 +334,7 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
         | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     m_running = false;
-    m_written = 0;
-    m_preroll = 0;
-    m_prerollDue = true;
-    m_report.reset();
+    startAfreshLocked();
     m_followsDefault = !pinned;
     m_sinkName = sink.name;
     m_movedFrom.reset();
@@ -399,10 +401,7 @@ void PulseOutput::flush()
     PulseConnection::Locker locker(m_connection);
     if (m_ring)
         m_ring->reset();
-    m_written = 0;
-    m_preroll = 0;
-    m_prerollDue = true;
-    m_report.reset();
+    startAfreshLocked();
     m_lastPlayed.reset();
     m_starved.store(true);
     if (isReadyLocked()) {

@@ -53,6 +53,11 @@
 // Switches: selectDevice() connects a new stream; the old one, where it plays,
 // plays out what it has queued (the engine's fade) by itself and is closed
 // once the server has played it all (a drain), so that nothing waits for it.
+//
+// The PulseAudio thread is lifted to the render thread's priority (see
+// ThreadPriority) once the stream first connects: the write callback is its
+// bounded, frequent work, and a busy machine must not hold it back.
+
 #include "audio/AudioSink.h"
 #include "audio/OutputLead.h"
 
@@ -156,6 +161,8 @@ private:
     // Asks the server for the stream's timing, where no request is under way and the last is old enough.
     void askTimingLocked(bool now = false);
     std::optional<std::int64_t> playedFramesLocked();
+    // Nothing written since (a new stream, a flush or a close): the next write starts with a pre-roll.
+    void startAfreshLocked();
     void closeLocked();
     // Lets the stream play out what it has queued by itself, then closes it; closes it at once where it
     // has nothing to play.

@@ -136,40 +136,39 @@ void RenderThread::replayThroughControls(std::int64_t from, std::int64_t to)
     replayHistory(from, to, m_replayed.data(), false);
 }
 
-void RenderThread::replaceQueued()
+std::optional<std::int64_t> RenderThread::replayReplaceable(std::int64_t frames)
 {
-    // Replaying the whole queue takes a while: should the listener (or the device) have come within reach of
-    // its start meanwhile, it is played again from where they are then.
+    // Should the listener (or the device) have come within reach of the start while it was replayed, it is
+    // played again from where they are then.
     std::optional<std::int64_t> from;
     for (int attempt = 0; attempt < 3; ++attempt) {
         from = replaceableQueued();
         if (!from)
-            return;
-        replayThroughControls(*from, m_historyEnd);
+            return std::nullopt;
+        replayThroughControls(*from, *from + std::min(frames, m_historyEnd - *from));
         const std::optional<std::int64_t> now = m_sink.replaceableFrom();
         if (!now || *now <= *from)
             break;
     }
-    m_sink.replace(*from, m_replayed.data(), static_cast<int>(m_historyEnd - *from));
+    return from;
+}
+
+void RenderThread::replaceQueued()
+{
+    // Replaying the whole queue takes a while.
+    if (const std::optional<std::int64_t> from = replayReplaceable(m_historyEnd))
+        m_sink.replace(*from, m_replayed.data(), static_cast<int>(m_historyEnd - *from));
 }
 
 std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
 {
     const int channels = m_graph.outputFormat().channelCount;
     // Only the fade is played again (silence follows it): quick, so that the listener has not reached it by
-    // the time it is handed over. Should they have all the same, once more from where they are then.
-    std::optional<std::int64_t> from;
-    std::int64_t fadeEnd = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        from = replaceableQueued();
-        if (!from)
-            return fadeOutAtWriteHead(frames);
-        fadeEnd = std::min(*from + frames, m_historyEnd);
-        replayThroughControls(*from, fadeEnd);
-        const std::optional<std::int64_t> now = m_sink.replaceableFrom();
-        if (!now || *now <= *from)
-            break;
-    }
+    // the time it is handed over.
+    const std::optional<std::int64_t> from = replayReplaceable(frames);
+    if (!from)
+        return fadeOutAtWriteHead(frames);
+    const std::int64_t fadeEnd = std::min(*from + frames, m_historyEnd);
     const auto fadeFrames = static_cast<int>(fadeEnd - *from);
     GainStage::fade(m_replayed.data(), fadeFrames, channels, 0, frames, false);
     std::fill(m_replayed.begin() + static_cast<std::ptrdiff_t>(fadeFrames) * channels,

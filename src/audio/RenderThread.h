@@ -118,6 +118,9 @@ private:
     std::optional<std::int64_t> fadeOutAtWriteHead(int frames);
     // Plays the history of ring frames [from, to) through the controls as they are now, into m_replayed.
     void replayThroughControls(std::int64_t from, std::int64_t to);
+    // Plays up to the given number of frames of the queued audio, from the first that can be replaced, through
+    // the controls into m_replayed; that first frame, or none where nothing can be replaced.
+    std::optional<std::int64_t> replayReplaceable(std::int64_t frames);
     // Renders the player from the ring frame on over what was queued (see jump() and join()), its first
     // fadeInFrames rising from silence.
     void renderOver(std::int64_t from, bool jump, int fadeInFrames = 0);
