@@ -1,3 +1,8 @@
+// The stream itself: opening and connecting it, writing the ring's frames and
+// the pre-roll to it, corking and flushing it, and what its state, suspend
+// and underflow callbacks make of the server's news. The timing, the retiring
+// streams and the routing are in the PulseOutput_*.cpp files beside this one.
+
 #include "audio/PulseOutput.h"
 
 #include "audio/SpscRing.h"
@@ -22,10 +27,6 @@ namespace {
 constexpr int kOutputChannels = 2;
 // Underflows are logged at most this often; the line says how many there were since the last one.
 constexpr std::int64_t kUnderflowLogIntervalMs = 10000;
-// How long the server may take to say how far it has played.
-constexpr int kConfirmTimeoutMs = 500;
-// A timing request unanswered this long is taken for lost, and asked again.
-constexpr pa_usec_t kTimingLostUsec = 2 * PA_USEC_PER_SEC;
 
 void unrefOperation(pa_operation* operation)
 {
@@ -56,27 +57,6 @@ PulseOutput::~PulseOutput()
     closeLocked();
     for (const Retiring& retiring : std::exchange(m_retiring, {}))
         closeRetired(retiring, true);
-}
-
-void PulseOutput::onServerEvent(pa_subscription_event_type_t type)
-{
-    // The default sink is the server's: any change of the server may have moved it. Whether it really did is
-    // asked on the main thread.
-    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
-        return;
-    if (m_followsDefault && isReadyLocked() && onDefaultChanged)
-        onDefaultChanged();
-}
-
-bool PulseOutput::isAwayFromDefault()
-{
-    {
-        PulseConnection::Locker locker(m_connection);
-        if (!m_followsDefault || !isReadyLocked())
-            return false;
-    }
-    const std::optional<QString> defaultSink = queryDefaultSinkName(m_connection);
-    return defaultSink && !defaultSink->isEmpty() && *defaultSink != sinkName();
 }
 
 bool PulseOutput::isReadyLocked() const
@@ -111,120 +91,6 @@ AudioFormat PulseOutput::format()
     return sink ? AudioFormat { sink->sampleRate, kOutputChannels } : AudioFormat {};
 }
 
-void PulseOutput::closeStream(pa_stream* stream)
-{
-    // Closing cancels the stream's requests under way: none of their callbacks follows.
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_suspended_callback(stream, nullptr, nullptr);
-    pa_stream_set_moved_callback(stream, nullptr, nullptr);
-    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
-}
-
-void PulseOutput::closeLocked()
-{
-    m_reportFaults = false;
-    m_timingAskedAt = 0;
-    // A request under way would call back into this output: it never does once cancelled.
-    if (pa_operation* timing = std::exchange(m_timingRequest, nullptr)) {
-        pa_operation_cancel(timing);
-        pa_operation_unref(timing);
-    }
-    if (m_stream)
-        closeStream(std::exchange(m_stream, nullptr));
-    startAfreshLocked();
-    m_lastPlayed.reset();
-}
-
-void PulseOutput::startAfreshLocked()
-{
-    m_written = 0;
-    m_preroll = 0;
-    m_prerollDue = true;
-    m_report.reset();
-}
-
-void PulseOutput::retireLocked()
-{
-    pa_stream* stream = m_stream;
-    const bool playing = stream && isReadyLocked() && m_running && m_written > 0;
-    if (!playing) {
-        closeLocked();
-        return;
-    }
-    // Detached from the ring and from this output's state: only the server's queue is left to it, the fade
-    // and the silence after it.
-    m_stream = nullptr;
-    closeLocked();
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_set_suspended_callback(stream, nullptr, nullptr);
-    pa_stream_set_moved_callback(stream, nullptr, nullptr);
-    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
-    pa_stream_set_state_callback(stream, onRetiredState, this);
-    pa_operation* drain = pa_stream_drain(stream, onRetiredDrained, this);
-    if (!drain) {
-        closeStream(stream);
-        return;
-    }
-    if (m_retiring.size() >= static_cast<std::size_t>(kMaxRetiring)) {
-        closeRetired(m_retiring.front(), true);
-        m_retiring.erase(m_retiring.begin());
-    }
-    m_retiring.push_back({ stream, drain });
-}
-
-void PulseOutput::closeRetired(const Retiring& retiring, bool cancel)
-{
-    // The drain is answered only while it is not cancelled; from its own answer it needs no cancelling.
-    if (cancel)
-        pa_operation_cancel(retiring.drain);
-    pa_operation_unref(retiring.drain);
-    closeStream(retiring.stream);
-}
-
-void PulseOutput::forgetRetired(pa_stream* stream, bool drained)
-{
-    const auto found = std::find_if(
-        m_retiring.begin(), m_retiring.end(), [stream](const Retiring& retiring) { return retiring.stream == stream; });
-    if (found == m_retiring.end())
-        return;
-    const Retiring retiring = *found;
-    m_retiring.erase(found);
-    closeRetired(retiring, !drained);
-}
-
-void PulseOutput::onRetiredDrained(pa_stream* stream, int, void* self)
-{
-    static_cast<PulseOutput*>(self)->forgetRetired(stream, true);
-}
-
-void PulseOutput::onRetiredState(pa_stream* stream, void* self)
-{
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-        static_cast<PulseOutput*>(self)->forgetRetired(stream, false);
-}
-
-int PulseOutput::retiringStreamCount() const
-{
-    PulseConnection::Locker locker(m_connection);
-    return static_cast<int>(m_retiring.size());
-}
-
-std::optional<PulseSinkInfo> PulseOutput::targetSink()
-{
-    if (m_pinnedSink) {
-        if (auto sink = queryPulseSink(m_connection, *m_pinnedSink))
-            return sink;
-        // The chosen device is gone (unplugged, or its module unloaded): play on the default.
-        qCInfo(lcAudio, "the sink %s is gone; following the default", qUtf8Printable(*m_pinnedSink));
-        m_pinnedSink.reset();
-    }
-    const auto defaultSink = queryDefaultSinkName(m_connection);
-    return defaultSink ? queryPulseSink(m_connection, *defaultSink) : std::nullopt;
-}
-
 EngineStatus PulseOutput::open()
 {
     QString error;
@@ -241,60 +107,6 @@ EngineStatus PulseOutput::open()
     PulseConnection::Locker locker(m_connection);
     closeLocked();
     return connectLocked(*sink, m_pinnedSink.has_value());
-}
-
-EngineStatus PulseOutput::checkDevice(quint32 deviceId)
-{
-    QString error;
-    if (!m_connection.ensureReady(&error))
-        return EngineStatus::failure(error);
-    if (deviceId != 0 && !queryPulseSink(m_connection, deviceId - 1))
-        return EngineStatus::failure(pulseErrorText(PA_ERR_NOENTITY));
-    return EngineStatus::success();
-}
-
-EngineStatus PulseOutput::selectDevice(quint32 deviceId)
-{
-    QString error;
-    if (!m_connection.ensureReady(&error))
-        return EngineStatus::failure(error);
-    std::optional<PulseSinkInfo> sink;
-    if (deviceId != 0) {
-        sink = queryPulseSink(m_connection, deviceId - 1);
-        if (!sink)
-            return EngineStatus::failure(pulseErrorText(PA_ERR_NOENTITY));
-    }
-    const std::optional<QString> pin = sink ? std::optional<QString>(sink->name) : std::nullopt;
-    if (!isOpen()) {
-        // Nothing plays: the stream goes there when it opens.
-        m_pinnedSink = pin;
-        return EngineStatus::success();
-    }
-
-    const std::optional<QString> previousPin = m_pinnedSink;
-    if (!sink) {
-        const auto defaultSink = queryDefaultSinkName(m_connection);
-        sink = defaultSink ? queryPulseSink(m_connection, *defaultSink) : std::nullopt;
-    }
-    if (beforeDeviceConnect)
-        beforeDeviceConnect();
-    EngineStatus status = EngineStatus::failure(QStringLiteral("There is no sound output device."));
-    {
-        PulseConnection::Locker locker(m_connection);
-        retireLocked();
-        if (sink)
-            status = connectLocked(*sink, pin.has_value());
-    }
-    if (status) {
-        m_pinnedSink = pin;
-        return status;
-    }
-
-    qCWarning(lcAudio, "switching the output failed: %s", qUtf8Printable(status.errorMessage()));
-    // Back to where it played; should that fail too, the next play says why.
-    m_pinnedSink = previousPin;
-    (void)open();
-    return status;
 }
 
 EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
@@ -374,6 +186,41 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     return EngineStatus::success();
 }
 
+void PulseOutput::closeStream(pa_stream* stream)
+{
+    // Closing cancels the stream's requests under way: none of their callbacks follows.
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_suspended_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
+void PulseOutput::closeLocked()
+{
+    m_reportFaults = false;
+    m_timingAskedAt = 0;
+    // A request under way would call back into this output: it never does once cancelled.
+    if (pa_operation* timing = std::exchange(m_timingRequest, nullptr)) {
+        pa_operation_cancel(timing);
+        pa_operation_unref(timing);
+    }
+    if (m_stream)
+        closeStream(std::exchange(m_stream, nullptr));
+    startAfreshLocked();
+    m_lastPlayed.reset();
+}
+
+void PulseOutput::startAfreshLocked()
+{
+    m_written = 0;
+    m_preroll = 0;
+    m_prerollDue = true;
+    m_report.reset();
+}
+
 int PulseOutput::latencyFrames() const
 {
     return m_format.sampleRate * (kQueueMs + kDeviceMs) / 1000;
@@ -411,38 +258,6 @@ void PulseOutput::flush()
     }
 }
 
-std::optional<std::int64_t> PulseOutput::playedFrames()
-{
-    PulseConnection::Locker locker(m_connection);
-    if (!isReadyLocked())
-        return m_stream ? m_lastPlayed : std::nullopt;
-    return playedFramesLocked();
-}
-
-std::optional<std::int64_t> PulseOutput::confirmedPlayedFrames()
-{
-    PulseConnection::Locker locker(m_connection);
-    if (!isReadyLocked())
-        return m_stream ? m_lastPlayed : std::nullopt;
-    // Between the server's reports the position is carried on by the clock, which runs ahead of a sink that
-    // a busy machine holds back: asked anew.
-    if (!m_connection.waitForOperation(pa_stream_update_timing_info(m_stream, nullptr, nullptr), kConfirmTimeoutMs))
-        return std::nullopt;
-    return playedFramesLocked();
-}
-
-std::optional<std::int64_t> PulseOutput::playedFramesLocked()
-{
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
-        return std::nullopt;
-    const auto latencyFrames = static_cast<std::int64_t>(latency * m_format.sampleRate / PA_USEC_PER_SEC);
-    const std::int64_t played = negative ? m_written : m_written - latencyFrames;
-    m_lastPlayed = std::clamp<std::int64_t>(played, 0, m_written);
-    return m_lastPlayed;
-}
-
 void PulseOutput::producerWrote()
 {
     if (!m_starved.exchange(false))
@@ -453,31 +268,6 @@ void PulseOutput::producerWrote()
     const size_t writable = pa_stream_writable_size(m_stream);
     if (writable > 0 && writable != static_cast<size_t>(-1))
         writeFromRing(writable);
-}
-
-std::optional<std::int64_t> PulseOutput::replaceableFrom()
-{
-    PulseConnection::Locker locker(m_connection);
-    if (!isReadyLocked() || !m_running)
-        return std::nullopt;
-    const std::optional<std::int64_t> played = playedFramesLocked();
-    if (!played)
-        return std::nullopt;
-    // The interpolated position lags behind a stream that has just set in (until the server's reports show it
-    // playing); the last report of our own, carried on as if the listener had heard on all the while since it
-    // was asked for, never does.
-    std::int64_t listener = *played;
-    if (m_report) {
-        const auto since = static_cast<std::int64_t>(pa_rtclock_now() - m_report->askedAt);
-        listener = std::max(listener, m_report->played + since * m_format.sampleRate / 1'000'000);
-    }
-    return listener + m_lead.leadUsec() * m_format.sampleRate / 1'000'000;
-}
-
-std::int64_t PulseOutput::leadUsec() const
-{
-    PulseConnection::Locker locker(m_connection);
-    return m_lead.leadUsec();
 }
 
 void PulseOutput::delayNextStart(int frames)
@@ -592,49 +382,6 @@ void PulseOutput::writePrerollLocked()
     }
 }
 
-void PulseOutput::askTimingLocked(bool now)
-{
-    if (!isReadyLocked())
-        return;
-    const pa_usec_t time = pa_rtclock_now();
-    if (m_timingAskedAt != 0 && time - m_timingAskedAt < kTimingLostUsec)
-        return;
-    if (!now && time - m_timingLastAsked < static_cast<pa_usec_t>(kTimingIntervalMs) * PA_USEC_PER_MSEC)
-        return;
-    pa_operation* operation = pa_stream_update_timing_info(m_stream, onTimingInfo, this);
-    if (!operation)
-        return;
-    if (m_timingRequest)
-        pa_operation_unref(m_timingRequest);
-    m_timingRequest = operation;
-    m_timingAskedAt = m_timingLastAsked = time;
-}
-
-void PulseOutput::onTimingInfo(pa_stream* stream, int success, void* self)
-{
-    auto* output = static_cast<PulseOutput*>(self);
-    if (pa_operation* answered = std::exchange(output->m_timingRequest, nullptr))
-        pa_operation_unref(answered);
-    if (stream != output->m_stream || output->m_timingAskedAt == 0)
-        return;
-    const pa_usec_t askedAt = std::exchange(output->m_timingAskedAt, 0);
-    if (!success)
-        return;
-    output->m_lead.noteRoundTrip(static_cast<std::int64_t>(pa_rtclock_now() - askedAt));
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-    if (!timing)
-        return;
-    output->m_lead.noteDeviceLatency(static_cast<std::int64_t>(timing->sink_usec));
-    // Where the listener was when the server answered (at the latest as asked): the ring frame the server
-    // reads next, less what its sink holds ahead of the listener.
-    if (timing->write_index_corrupt || timing->read_index_corrupt)
-        return;
-    const auto frameBytes = static_cast<std::int64_t>(sizeof(float)) * output->m_format.channelCount;
-    const std::int64_t queued = (timing->write_index - timing->read_index) / frameBytes;
-    const auto device = static_cast<std::int64_t>(timing->sink_usec) * output->m_format.sampleRate / 1'000'000;
-    output->m_report = Report { output->m_written - queued - device, askedAt };
-}
-
 void PulseOutput::onStreamState(pa_stream* stream, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
@@ -684,57 +431,6 @@ void PulseOutput::onUnderflow(pa_stream* stream, void* self)
         count - output->m_underflowsLogged, count);
     output->m_underflowLoggedAtMs = nowMs;
     output->m_underflowsLogged = count;
-}
-
-void PulseOutput::onStreamMoved(pa_stream* stream, void* self)
-{
-    auto* output = static_cast<PulseOutput*>(self);
-    const char* name = pa_stream_get_device_name(stream);
-    qCInfo(lcAudio, "the sound server moved the playback stream to %s", name ? name : "?");
-    // Another sink reads ahead as far as its own latency: known again once it has told.
-    output->m_lead.resetDevice(std::int64_t { kDeviceMs } * 1000);
-    if (!output->m_movedFrom)
-        output->m_movedFrom = output->m_sinkName;
-    output->m_sinkName = name ? QString::fromUtf8(name) : QString();
-    output->askTimingLocked(true);
-    if (output->onMoved)
-        output->onMoved();
-}
-
-std::optional<quint32> PulseOutput::adoptMove()
-{
-    QString from;
-    QString to;
-    bool followed = false;
-    std::uint32_t index = PA_INVALID_INDEX;
-    {
-        PulseConnection::Locker locker(m_connection);
-        if (!m_movedFrom || !isReadyLocked())
-            return std::nullopt;
-        from = *std::exchange(m_movedFrom, std::nullopt);
-        to = m_sinkName;
-        followed = m_followsDefault;
-        index = pa_stream_get_device_index(m_stream);
-    }
-    if (to.isEmpty() || to == from || index == PA_INVALID_INDEX)
-        return std::nullopt;
-    // Off a sink that went away, the server rescued the stream onto its default; following the default, onto
-    // a new default, the server followed the default for the player (PulseAudio moves every stream nobody
-    // routed elsewhere when the default changes). Either way the output follows the default from now on.
-    // Otherwise someone chose the new sink for the player.
-    const bool gone = !queryPulseSink(m_connection, from).has_value();
-    const bool defaultFollowed = followed && queryDefaultSinkName(m_connection) == std::optional<QString>(to);
-    const bool chosen = !gone && !defaultFollowed;
-    m_pinnedSink = chosen ? std::optional<QString>(to) : std::nullopt;
-    {
-        PulseConnection::Locker locker(m_connection);
-        m_followsDefault = !chosen;
-    }
-    if (!chosen) {
-        qCInfo(lcAudio, "playing on %s, following the default", qUtf8Printable(to));
-        return std::nullopt;
-    }
-    return index + 1;
 }
 
 } // namespace quillmere

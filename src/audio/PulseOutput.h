@@ -140,42 +140,49 @@ public:
     std::function<void()> beforeDeviceConnect;
 
 private:
+    // The stream, its writes and its state (PulseOutput.cpp).
     static void onWriteRequest(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onSuspended(pa_stream* stream, void* self);
-    static void onStreamMoved(pa_stream* stream, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
-    static void onTimingInfo(pa_stream* stream, int success, void* self);
-    static void onRetiredDrained(pa_stream* stream, int success, void* self);
-    static void onRetiredState(pa_stream* stream, void* self);
-    // PulseAudio thread: a server event (the default may have changed).
-    void onServerEvent(pa_subscription_event_type_t type);
-    // The sink open() connects to: the pinned one while it exists, else the default.
-    std::optional<PulseSinkInfo> targetSink();
     EngineStatus connectLocked(const PulseSinkInfo& sink, bool pinned);
     void writeFromRing(size_t bytes); // mainloop lock held
     // Writes frames to the stream at offsetFrames from its write position (negative: over what was written).
     void writeLocked(const float* frames, std::int64_t count, std::int64_t offsetFrames);
     // Writes the pre-roll's silence where a start is due (mainloop lock held).
     void writePrerollLocked();
-    // Asks the server for the stream's timing, where no request is under way and the last is old enough.
-    void askTimingLocked(bool now = false);
-    std::optional<std::int64_t> playedFramesLocked();
     // Nothing written since (a new stream, a flush or a close): the next write starts with a pre-roll.
     void startAfreshLocked();
     void closeLocked();
-    // Lets the stream play out what it has queued by itself, then closes it; closes it at once where it
-    // has nothing to play.
-    void retireLocked();
     static void closeStream(pa_stream* stream);
+    bool isReadyLocked() const;
+
+    // Timing requests, the heard position and the lead (PulseOutput_Timing.cpp).
+    static void onTimingInfo(pa_stream* stream, int success, void* self);
+    // Asks the server for the stream's timing, where no request is under way and the last is old enough.
+    void askTimingLocked(bool now = false);
+    std::optional<std::int64_t> playedFramesLocked();
+
+    // Retiring streams (PulseOutput_Retiring.cpp).
     // A stream of an earlier device playing out what it had queued, and the request to say when it has.
     struct Retiring {
         pa_stream* stream;
         pa_operation* drain;
     };
+    // Lets the stream play out what it has queued by itself, then closes it; closes it at once where it
+    // has nothing to play.
+    void retireLocked();
     static void closeRetired(const Retiring& retiring, bool cancel);
     void forgetRetired(pa_stream* stream, bool drained);
-    bool isReadyLocked() const;
+    static void onRetiredDrained(pa_stream* stream, int success, void* self);
+    static void onRetiredState(pa_stream* stream, void* self);
+
+    // The default followed, moves by the server and the sink chosen (PulseOutput_Routing.cpp).
+    static void onStreamMoved(pa_stream* stream, void* self);
+    // PulseAudio thread: a server event (the default may have changed).
+    void onServerEvent(pa_subscription_event_type_t type);
+    // The sink open() connects to: the pinned one while it exists, else the default.
+    std::optional<PulseSinkInfo> targetSink();
 
     PulseConnection& m_connection;
     pa_stream* m_stream = nullptr;
@@ -188,8 +195,17 @@ private:
     std::int64_t m_preroll = 0;
     bool m_prerollDue = true;
     int m_startDelayFrames = 0; // the next pre-roll lasts at least this long
+    bool m_running = false;
+    bool m_reportFaults = false; // the stream got ready: from now on its failure is news
+    std::atomic<bool> m_starved { false };
+    std::atomic<int> m_underflows { 0 };
+    bool m_pulseThreadRaised = false; // main thread
+    std::int64_t m_underflowLoggedAtMs = -1; // mainloop lock
+    int m_underflowsLogged = 0; // mainloop lock
+
     OutputLead m_lead;
     std::uint64_t m_timingAskedAt = 0; // a request of ours under way since then (usec; 0: none)
+    std::uint64_t m_timingLastAsked = 0;
     pa_operation* m_timingRequest = nullptr; // held so that closing can cancel it
     // The listener's ring frame by the last timing report of our own, and when it was asked for.
     struct Report {
@@ -197,22 +213,16 @@ private:
         std::uint64_t askedAt;
     };
     std::optional<Report> m_report;
-    std::uint64_t m_timingLastAsked = 0;
-    QString m_sinkName; // the sink the stream was connected or moved to
-    std::optional<QString> m_movedFrom; // the sink the server moved the stream off, until adoptMove()
-    std::vector<Retiring> m_retiring;
     // What had been heard at the last write: the heard position of a stream that died underneath.
     std::optional<std::int64_t> m_lastPlayed;
-    bool m_running = false;
-    bool m_reportFaults = false; // the stream got ready: from now on its failure is news
+
+    std::vector<Retiring> m_retiring;
+
+    QString m_sinkName; // the sink the stream was connected or moved to
+    std::optional<QString> m_movedFrom; // the sink the server moved the stream off, until adoptMove()
     std::optional<QString> m_pinnedSink; // main thread
     bool m_followsDefault = false; // mainloop lock: the open stream plays on the default, unpinned
     int m_eventListener = 0;
-    std::atomic<bool> m_starved { false };
-    std::atomic<int> m_underflows { 0 };
-    bool m_pulseThreadRaised = false; // main thread
-    std::int64_t m_underflowLoggedAtMs = -1; // mainloop lock
-    int m_underflowsLogged = 0; // mainloop lock
 };
 
 } // namespace quillmere
