@@ -97,7 +97,7 @@ void AppIdentityView::paintEvent(QPaintEvent*)
 
     const QRectF badge = badgeRect();
     QLinearGradient gradient(badge.topLeft(), badge.bottomRight());
-    gradient.setColorAt(0, AppTheme::accent());
+    gradient.setColorAt(0, AppTheme::shownAccent());
     gradient.setColorAt(1, AppTheme::warmAccent());
     painter.fillPath(Shapes::continuousRoundedRect(badge, AppTheme::radiusMedium()), gradient);
     Glyphs::draw(painter, badge, u"waveform", 17, QColor::fromRgbF(0, 0, 0, 0.72f));

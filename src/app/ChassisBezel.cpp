@@ -1,5 +1,6 @@
 #include "app/ChassisBezel.h"
 
+#include "theme/AppTheme.h"
 #include "theme/Motion.h"
 #include "theme/PaintBands.h"
 #include "theme/Shapes.h"
@@ -124,7 +125,8 @@ void ChassisBezel::paintEvent(QPaintEvent* event)
     // A widget below that repaints a small part repaints the frame over it;
     // only what reaches that part is drawn.
     QPainter painter(this);
-    paint(painter, rect(), m_tint->current(), event->region());
+    // The tint may be a colour the user chose, or the accent, too dark for the dark window.
+    paint(painter, rect(), AppTheme::shownOnDark(m_tint->current()), event->region());
 }
 
 void ChassisBezel::updateTintedParts()

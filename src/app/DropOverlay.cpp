@@ -81,15 +81,15 @@ void DropOverlay::paintEvent(QPaintEvent*)
     Shadows::paintRoundedRectShadow(painter, card, radiusLarge, 28, withOpacity(Qt::black, 0.35), QPointF(0, 18));
     const QPainterPath outline = Shapes::continuousRoundedRect(card, radiusLarge);
     painter.fillPath(outline, AppTheme::panelRaised());
-    painter.setPen(QPen(withOpacity(AppTheme::accent(), 0.55), 1.5));
+    painter.setPen(QPen(withOpacity(AppTheme::shownAccent(), 0.55), 1.5));
     painter.drawPath(outline);
 
     const Texts t = texts();
     const QRectF content = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const QRectF icon(content.center().x() - kIconSide / 2, content.top(), kIconSide, kIconSide);
     painter.fillPath(
-        Shapes::continuousRoundedRect(icon, AppTheme::radiusMedium()), withOpacity(AppTheme::accent(), 0.14));
-    Glyphs::draw(painter, icon, u"music.note.list", 40, AppTheme::accent());
+        Shapes::continuousRoundedRect(icon, AppTheme::radiusMedium()), withOpacity(AppTheme::shownAccent(), 0.14));
+    Glyphs::draw(painter, icon, u"music.note.list", 40, AppTheme::shownAccent());
 
     const QRectF title = textBox(t.title, titleFont(), content.width());
     const QRectF titleRect(content.left(), icon.bottom() + kSpacing, content.width(), title.height());

@@ -91,7 +91,7 @@ void HelpShortcutList::paintEvent(QPaintEvent*)
     const qreal labelWidth = std::max<qreal>(0, width() - labelLeft - kPaddingX);
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const QRectF row = rowRect(i).adjusted(0, kPaddingY, 0, -kPaddingY);
-        painter.setPen(AppTheme::accent());
+        painter.setPen(AppTheme::shownAccent());
         TextFit::draw(painter, QRectF(kPaddingX, row.top(), keys, row.height()),
             TextFit::fit(m_rows[i].keys, keysFont(), keys), keysFont(), Qt::AlignLeft | Qt::AlignVCenter);
         painter.setPen(AppTheme::secondaryText());

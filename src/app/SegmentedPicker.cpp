@@ -99,7 +99,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*)
     painter.fillPath(Shapes::continuousRoundedRect(bounds, radius), AppTheme::controlBackground());
     painter.strokePath(
         Shapes::continuousRoundedRect(Shapes::strokeInset(bounds, 1), radius - 0.5), QPen(AppTheme::line(), 1));
-    const QColor accent = AppTheme::accent();
+    const QColor accent = AppTheme::shownAccent();
     for (int i = 0; i < m_options.size(); ++i) {
         const QRectF segment = segmentRect(i);
         const bool selected = i == m_current;

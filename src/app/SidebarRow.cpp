@@ -139,7 +139,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
     const QRectF bounds = rect();
 
     if (m_selected) {
-        const QColor accent = AppTheme::accent();
+        const QColor accent = AppTheme::shownAccent();
         const qreal radius = AppTheme::radiusSmall();
         fillInBands(painter, Shapes::continuousRoundedRect(bounds, radius), withOpacity(accent, kSelectedFill));
         // A row cannot paint beyond its rectangle: the outline lies just inside it.

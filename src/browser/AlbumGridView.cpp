@@ -47,7 +47,7 @@ const TileFonts& tileFonts()
 
 QColor accentAt(qreal opacity)
 {
-    QColor color = AppTheme::accent();
+    QColor color = AppTheme::shownAccent();
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
 }
@@ -125,7 +125,7 @@ protected:
         };
         line(fitted.title, fonts.title, fonts.titleHeight, AppTheme::primaryText());
         line(fitted.artist, fonts.artist, fonts.artistHeight, AppTheme::secondaryText());
-        line(fitted.detail, fonts.detail, fonts.detailHeight, AppTheme::accent());
+        line(fitted.detail, fonts.detail, fonts.detailHeight, AppTheme::shownAccent());
     }
 
     void tileClicked(int index) override { m_library.setSelectedAlbumID(m_albums.at(index).id()); }

@@ -62,7 +62,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(AppTheme::panelRaised());
         painter.drawEllipse(badge);
-        painter.setPen(AppTheme::accent());
+        painter.setPen(AppTheme::shownAccent());
         painter.setFont(fonts.badge);
         painter.drawText(badge, Qt::AlignCenter, ArtistGridView::initial(name));
 
@@ -78,7 +78,7 @@ protected:
 
         SubtlePanel::paintBorder(painter, rect, radius);
         if (m_library.focusedArtist() == name) {
-            QColor outline = AppTheme::accent();
+            QColor outline = AppTheme::shownAccent();
             outline.setAlphaF(float(outline.alphaF() * kFocusOutline));
             painter.strokePath(Shapes::continuousRoundedRect(Shapes::strokeInset(rect, 1), radius), QPen(outline, 1));
         }

@@ -81,7 +81,7 @@ void BrowseModeTabs::paintEvent(QPaintEvent*)
     fillInBands(painter, Shapes::capsule(bounds), AppTheme::controlBackground());
     strokeInBands(painter, Shapes::capsule(Shapes::strokeInset(bounds, 1)), QPen(AppTheme::line(), 1));
 
-    const QColor accent = AppTheme::accent();
+    const QColor accent = AppTheme::shownAccent();
     for (LibraryMode mode : allCases<LibraryMode>()) {
         const QRectF tab = tabRect(mode);
         const bool selected = m_library.mode() == mode;

@@ -30,10 +30,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = AppTheme::accent();
+        QColor fill = AppTheme::shownAccent();
         fill.setAlphaF(float(fill.alphaF() * kIconFillOpacity));
         painter.fillPath(Shapes::continuousRoundedRect(QRectF(rect()), AppTheme::radiusLarge()), fill);
-        Glyphs::draw(painter, QRectF(rect()), u"music.note.list", kIconSize, AppTheme::accent());
+        Glyphs::draw(painter, QRectF(rect()), u"music.note.list", kIconSize, AppTheme::shownAccent());
     }
 };
 

@@ -55,7 +55,7 @@ void ImportStatusView::setStatus(const QString& message, bool isError)
 
 QColor ImportStatusView::styleColor() const
 {
-    return m_isError ? AppTheme::warmAccent() : AppTheme::accent();
+    return m_isError ? AppTheme::warmAccent() : AppTheme::shownAccent();
 }
 
 QString ImportStatusView::symbol() const

@@ -187,7 +187,7 @@ void paint(QPainter& painter, const QRectF& row, const Track& track, const Track
     const QRectF& title = cells.title;
     const qreal side = Glyphs::boxSide(kSymbolSize);
     const QColor symbolColor
-        = state.availability == Availability::missing ? AppTheme::tertiaryText() : AppTheme::accent();
+        = state.availability == Availability::missing ? AppTheme::tertiaryText() : AppTheme::shownAccent();
     Glyphs::draw(painter,
         QRectF(title.left() + (kSymbolBoxWidth - side) / 2, title.center().y() - side / 2, side, side),
         symbol(state.availability), kSymbolSize, symbolColor);
@@ -201,13 +201,13 @@ void paint(QPainter& painter, const QRectF& row, const Track& track, const Track
         track.artist, f.artist, AppTheme::secondaryText(), { .truncation = Qt::ElideMiddle });
 
     drawText(painter, cells.album, track.album, f.cell, AppTheme::primaryText(), { .truncation = Qt::ElideMiddle });
-    drawText(
-        painter, cells.quality, track.format, f.cell, AppTheme::accent(), { .minimumScale = kQualityMinimumScale });
+    drawText(painter, cells.quality, track.format, f.cell, AppTheme::shownAccent(),
+        { .minimumScale = kQualityMinimumScale });
     drawText(
         painter, cells.time, track.duration, f.cell, AppTheme::secondaryText(), {}, Qt::AlignRight | Qt::AlignVCenter);
 
     if (state.playing)
-        painter.fillRect(QRectF(row.left(), row.top(), kPlayingBarWidth, row.height()), AppTheme::accent());
+        painter.fillRect(QRectF(row.left(), row.top(), kPlayingBarWidth, row.height()), AppTheme::shownAccent());
     painter.restore();
 }
 

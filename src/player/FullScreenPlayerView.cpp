@@ -207,7 +207,7 @@ void FullScreenPlayerView::buildControls()
     m_previous = new SymbolButton(QStringLiteral("backward.fill"), 20, AppTheme::primaryText(), m_transportRow);
     m_play = new SymbolButton(QStringLiteral("play.fill"), 26, ThemeColor::onAccentFill(0.78), m_transportRow);
     m_play->setFrameSide(62);
-    m_play->setCircle(ThemeColor::accentFill());
+    m_play->setCircle(ThemeColor::accent());
     m_next = new SymbolButton(QStringLiteral("forward.fill"), 20, AppTheme::primaryText(), m_transportRow);
     m_repeat = new SymbolButton(QStringLiteral("repeat"), 15, AppTheme::secondaryText(), m_transportRow);
     for (SymbolButton* button : { m_shuffle, m_previous, m_play, m_next, m_repeat }) {
@@ -376,7 +376,7 @@ void FullScreenPlayerView::followAccent()
     // The sliders' filled part and the accent-coloured buttons follow the theme's accent.
     for (PlayerSlider* slider : { m_progress, m_volume }) {
         QPalette palette = slider->palette();
-        palette.setColor(QPalette::Highlight, AppTheme::accentFill());
+        palette.setColor(QPalette::Highlight, AppTheme::shownAccent());
         slider->setPalette(palette);
     }
     update();

@@ -137,7 +137,8 @@ void OutputMenuButton::paintEvent(QPaintEvent*)
         painter.setOpacity(0.6);
     const qreal side = Glyphs::boxSide(kSymbolSize);
     const QRectF symbol(0, (height() - side) / 2, side, side);
-    const QColor symbolColor = m_library.selectedOutputDeviceName() ? AppTheme::accent() : AppTheme::tertiaryText();
+    const QColor symbolColor
+        = m_library.selectedOutputDeviceName() ? AppTheme::shownAccent() : AppTheme::tertiaryText();
     Glyphs::draw(painter, symbol, u"hifispeaker.2", kSymbolSize, symbolColor);
 
     const QRectF text(side + kSpacing, 0, width() - side - kSpacing, height());

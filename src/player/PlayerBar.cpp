@@ -270,7 +270,7 @@ QWidget* PlayerBar::makeCentreGroup()
     m_previous = new TransportButton(QStringLiteral("backward.fill"));
     m_play = new SymbolButton(QStringLiteral("play.fill"), 18, ThemeColor::onAccentFill(0.78));
     m_play->setFrameSide(kPlaySide);
-    m_play->setCircle(ThemeColor::accentFill());
+    m_play->setCircle(ThemeColor::accent());
     m_next = new TransportButton(QStringLiteral("forward.fill"));
     m_repeat = new TransportButton(QStringLiteral("repeat"));
     transport->addStretch(1);

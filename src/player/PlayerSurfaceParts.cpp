@@ -47,7 +47,7 @@ PlayerSurfaceParts::PlayerSurfaceParts(LibraryViewModel& library, const Sizes& s
     m_artwork->setGeometry(0, 0, sizes.artworkSide, sizes.artworkSide);
     m_placeholder->setGeometry(0, 0, sizes.artworkSide, sizes.artworkSide);
     m_play->setFrameSide(sizes.playSide);
-    m_play->setCircle(ThemeColor::accentFill());
+    m_play->setCircle(ThemeColor::accent());
     for (SymbolButton* button : { m_previous, m_play, m_next })
         button->setFocusPolicy(Qt::NoFocus);
 

@@ -98,7 +98,7 @@ QString stateSymbol(const QueueItem& item, bool isPlaying, Availability availabi
 QColor symbolColor(const QueueItem& item, Availability availability)
 {
     if (item.isPlaying)
-        return AppTheme::accent();
+        return AppTheme::shownAccent();
     return availability == Availability::missing ? AppTheme::tertiaryText() : AppTheme::secondaryText();
 }
 
@@ -134,7 +134,7 @@ void paint(QPainter& painter, const QRectF& row, const QueueItem& item, bool isP
     painter.setOpacity(painter.opacity() * opacity(availability));
     if (item.isPlaying) {
         painter.fillRect(row, ThemeColor::accent(kPlayingTint).value());
-        painter.fillRect(QRectF(row.left(), row.top(), kPlayingBarWidth, row.height()), AppTheme::accent());
+        painter.fillRect(QRectF(row.left(), row.top(), kPlayingBarWidth, row.height()), AppTheme::shownAccent());
     }
     const QRectF content = row.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
     Glyphs::draw(painter, QRectF(content.left(), content.top(), kSymbolFrame, content.height()),
@@ -161,7 +161,7 @@ void paintHint(QPainter& painter, const QRectF& rect, const QString& title, cons
     painter.fillRect(rect, ThemeColor::accent(kHintTint).value());
     const QRectF content = rect.adjusted(kPaddingX, kHintPaddingY, -kPaddingX, -kHintPaddingY);
     Glyphs::draw(painter, QRectF(content.left(), content.top(), kSymbolFrame, content.height()), u"arrow.down.doc",
-        kSymbolSize, AppTheme::accent());
+        kSymbolSize, AppTheme::shownAccent());
     const qreal textLeft = content.left() + kSymbolFrame + kSpacing;
     const QRectF text(textLeft, content.top(), content.right() - textLeft, content.height());
     const qreal first = TextFit::linesHeight(fonts().hintTitle, 1);

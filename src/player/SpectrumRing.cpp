@@ -47,8 +47,7 @@ SpectrumRing::Reach SpectrumRing::reach(const QSizeF& size)
 {
     const qreal beyond = std::max(kBarWidth, kGlowWidth) / 2 + kGlowReachPixels / kGlowScale;
     const Geometry g = geometry(size);
-    return { std::max<qreal>(0, g.startRadius - beyond),
-        g.startRadius + std::max(g.maxLength, kMinLength) + beyond };
+    return { std::max<qreal>(0, g.startRadius - beyond), g.startRadius + std::max(g.maxLength, kMinLength) + beyond };
 }
 
 std::array<double, 3> SpectrumRing::rgb(const QColor& color)
@@ -121,7 +120,7 @@ void SpectrumRing::setPlaying(bool isPlaying)
 void SpectrumRing::render(const QSizeF& size, qreal devicePixelRatio)
 {
     ++m_renders;
-    m_bars = bars(m_bands, size, m_isPlaying, AppTheme::accent(), AppTheme::gold(), AppTheme::warmAccent());
+    m_bars = bars(m_bands, size, m_isPlaying, AppTheme::shownAccent(), AppTheme::gold(), AppTheme::warmAccent());
     const QSize pixels(
         int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
     if (m_base.size() != pixels || m_base.devicePixelRatio() != devicePixelRatio) {
@@ -278,7 +277,7 @@ void SpectrumRing::strokeBars(
 
 void SpectrumRing::paint(QPainter& painter, const QRectF& rect, qreal devicePixelRatio)
 {
-    const QRgb colors[3] = { AppTheme::accent().rgba(), AppTheme::gold().rgba(), AppTheme::warmAccent().rgba() };
+    const QRgb colors[3] = { AppTheme::shownAccent().rgba(), AppTheme::gold().rgba(), AppTheme::warmAccent().rgba() };
     const bool recoloured = !std::equal(std::begin(colors), std::end(colors), std::begin(m_colorKey));
     if (m_dirty || recoloured || m_imageSize != rect.size() || !qFuzzyCompare(m_ratio, devicePixelRatio)) {
         std::copy(std::begin(colors), std::end(colors), std::begin(m_colorKey));

@@ -1,5 +1,7 @@
 #include "player/SpectrumStrip.h"
 
+#include "theme/AppTheme.h"
+
 #include <QPainter>
 #include <QTimer>
 
@@ -149,7 +151,8 @@ void SpectrumStrip::paintEvent(QPaintEvent*)
     if (!m_spectrum)
         return;
     QPainter painter(this);
-    paint(painter, QRectF(rect()), m_spectrum->bands(), m_isPlaying, m_tint.value());
+    // The tint may be a colour the user chose, or the accent, too dark for the dark surfaces.
+    paint(painter, QRectF(rect()), m_spectrum->bands(), m_isPlaying, AppTheme::shownOnDark(m_tint.value()));
 }
 
 } // namespace quillmere

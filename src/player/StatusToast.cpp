@@ -89,7 +89,7 @@ void StatusToast::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF body(bodyRect());
     const qreal radius = AppTheme::radiusMedium();
-    const QColor tint = m_isError ? AppTheme::warmAccent() : AppTheme::accent();
+    const QColor tint = m_isError ? AppTheme::warmAccent() : AppTheme::shownAccent();
 
     Shadows::paintRoundedRectShadow(
         painter, body, radius, kShadowRadius, QColor::fromRgbF(0, 0, 0, kShadowOpacity), QPointF(0, kShadowDrop));

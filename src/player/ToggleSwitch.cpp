@@ -39,7 +39,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
         painter.setOpacity(0.4);
     const QRectF track = QRectF(0, (height() - kHeight) / 2.0, kWidth, kHeight);
     const QPainterPath capsule = Shapes::capsule(track);
-    const QColor fill = isChecked() ? AppTheme::accentFill() : QColor(255, 255, 255, 46);
+    const QColor fill = isChecked() ? AppTheme::shownAccent() : QColor(255, 255, 255, 46);
     painter.fillPath(capsule, fill);
     if (hasFocus()) { // reached with the keyboard; the knob lies over the ring
         FocusRing::paint(

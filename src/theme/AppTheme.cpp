@@ -22,13 +22,12 @@ struct VariablePart {
     qreal radiusSmall = 7;
 };
 
-// A fill standing out from the window background by less than this does not
-// show there: it is a custom colour nearly as dark as the window (the vivid
-// artwork colours and the named accents stand out by 2 : 1 or more).
-constexpr qreal kTooDarkContrast = 1.5;
-// What a fill lifted from too dark keeps against the lightest dark surface:
-// the least asked of a control's parts against what lies beside them.
-constexpr qreal kLiftedContrast = 3.0;
+// What an accent keeps against the surface it is drawn on: the least asked of
+// a control's parts and of large text against what lies beside them.
+constexpr qreal kShownContrast = 3.0;
+// The strongest tint of an accent that a foreground in the same accent lies
+// on: the drop overlay's icon tile (capsules and the playing row are fainter).
+constexpr qreal kOwnTintOpacity = 0.14;
 // Black content keeps to every named and vivid accent (the deepest vivid blue
 // gives it 2.2 : 1); on a fill darker than that it turns white.
 constexpr qreal kBlackContentContrast = 2.0;
@@ -43,6 +42,14 @@ qreal luminance(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+// `top` at `opacity` over the opaque `bottom`, blended as the painter blends.
+QColor over(const QColor& bottom, const QColor& top, qreal opacity)
+{
+    const auto mix = [opacity](qreal below, qreal above) { return below + (above - below) * opacity; };
+    return QColor::fromRgbF(float(mix(bottom.redF(), top.redF())), float(mix(bottom.greenF(), top.greenF())),
+        float(mix(bottom.blueF(), top.blueF())));
 }
 
 VariablePart& variablePart()
@@ -132,28 +139,55 @@ qreal contrastRatio(const QColor& a, const QColor& b)
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-QColor shownOnDark(const QColor& fill)
+QColor shownOn(const QColor& color, const QColor& surface)
 {
-    if (contrastRatio(fill, windowBackground()) >= kTooDarkContrast)
-        return fill;
-    const auto shows = [](const QColor& color) { return contrastRatio(color, panelRaised()) >= kLiftedContrast; };
-    // Lighter at the same hue and saturation: the least lightness that shows
-    // (white always does), found by halving the interval.
+    const auto shows = [&surface](const QColor& shade) { return contrastRatio(shade, surface) >= kShownContrast; };
+    if (shows(color))
+        return color;
+    // Toward white on a surface white stands out from more than black does,
+    // else toward black. Along that way the shades at the same hue and
+    // saturation only grow lighter (or darker), so the least one that shows is
+    // found by halving the interval; each is taken as the 8-bit colour it is
+    // drawn with, so that what is drawn keeps the contrast.
+    const bool lighter = contrastRatio(Qt::white, surface) >= contrastRatio(Qt::black, surface);
     float hue = 0;
     float saturation = 0;
     float lightness = 0;
     float alpha = 1;
-    fill.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
-    float dark = lightness;
-    float light = 1;
-    for (int step = 0; step < 16; ++step) {
-        const float middle = (dark + light) / 2;
-        if (shows(QColor::fromHslF(hue, saturation, middle)))
-            light = middle;
+    color.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
+    const auto shade = [&](float value) { return QColor(QColor::fromHslF(hue, saturation, value).rgb()); };
+    float from = lightness; // does not show
+    float to = lighter ? 1.0f : 0.0f; // white or black: shows on a surface of that kind
+    // Past the surface's own lightness, not before it: a colour darker than a
+    // dark surface it does not show on is lifted to the far side of it.
+    for (int step = 0; step < 24; ++step) {
+        const float middle = (from + to) / 2;
+        const QColor candidate = shade(middle);
+        const bool beyond
+            = lighter ? luminance(candidate) > luminance(surface) : luminance(candidate) < luminance(surface);
+        if (beyond && shows(candidate))
+            to = middle;
         else
-            dark = middle;
+            from = middle;
     }
-    return QColor::fromHslF(hue, saturation, light, alpha).toRgb();
+    QColor shown = shade(to);
+    shown.setAlphaF(color.alphaF());
+    return shown;
+}
+
+QColor shownOnDark(const QColor& color)
+{
+    // The surface lightens with the shade that tints it: lifted against the
+    // surface the last shade makes until the shade no longer changes. The
+    // shades only grow lighter, in 8-bit steps, so this ends within a few rounds.
+    QColor shown = color;
+    for (int round = 0; round < 64; ++round) {
+        const QColor next = shownOn(color, over(panelRaised(), shown, kOwnTintOpacity));
+        if (next == shown)
+            break;
+        shown = next;
+    }
+    return shown;
 }
 
 QColor contentOn(const QColor& fill)
@@ -165,7 +199,7 @@ QColor accent()
 {
     return variablePart().accent;
 }
-QColor accentFill()
+QColor shownAccent()
 {
     return shownOnDark(accent());
 }

@@ -39,13 +39,19 @@ const QColor& line();
 // it: 1 for one colour against itself, 21 for black against white.
 qreal contrastRatio(const QColor& a, const QColor& b);
 
-// A fill that has to show on the dark surfaces (the play circle, a prominent
-// button, a switch's track, a slider's filled part): `fill` itself unless it
-// is too dark to show on the window background (less than 1.5 : 1 against
-// it), else the least lighter shade of its hue that stands out by 3 : 1 from
-// the lightest of those surfaces, panelRaised() (and so from every darker
-// one). The opacity is kept.
-QColor shownOnDark(const QColor& fill);
+// The one rule for a colour the user chose (the accent) drawn as a foreground
+// or a fill on the opaque `surface`: `color` itself, the very same value,
+// where it stands out from the surface by 3 : 1 or more; else the least
+// shade of its hue and saturation that does, lighter on a dark surface and
+// darker on a light one (white or black at the end), so that it still reads
+// as the user's colour. The opacity is kept.
+QColor shownOn(const QColor& color, const QColor& surface);
+// Such a colour as the views draw it on the dark surfaces of the windows: one
+// shade for all of them, shown on the lightest surface it lies on, a raised
+// panel under a faint tint of the shade itself (the fill of a capsule, a
+// badge or the playing row, at most 0.14 opaque, under its text or symbol).
+// It stands out by 3 : 1 from every darker surface as well.
+QColor shownOnDark(const QColor& color);
 // The colour of a glyph or a label drawn on the opaque `fill`: black, unless
 // black stands out from it by less than 2 : 1 (a fill that stays dark), then
 // white.
@@ -59,8 +65,9 @@ QColor windowBackground();
 qreal radiusLarge();
 qreal radiusMedium();
 qreal radiusSmall();
-// The accent as a fill on the dark surfaces: shownOnDark(accent()).
-QColor accentFill();
+// The accent as every view draws it, a foreground or a fill alike:
+// shownOnDark(accent()).
+QColor shownAccent();
 
 // Written only by the view model when it applies the theme: all five values
 // of a resolved theme (accent, then the radii, then the window background).

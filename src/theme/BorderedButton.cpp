@@ -84,14 +84,12 @@ void BorderedButton::paintEvent(QPaintEvent*)
         painter.setOpacity(kPressedOpacity);
 
     const QColor tint = m_tint.value();
-    // A prominent bezel lies on the dark window: it shows there, and its content shows on it.
-    const QColor fill = AppTheme::shownOnDark(tint);
     const QRectF bezel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = Shapes::continuousRoundedRect(bezel, kCornerRadius);
     QColor foreground;
     if (m_style == Style::prominent) {
-        fillInBands(painter, shape, m_hovering && isEnabled() ? fill.lighter(108) : fill);
-        foreground = withOpacity(AppTheme::contentOn(fill), kProminentContentOpacity);
+        fillInBands(painter, shape, m_hovering && isEnabled() ? tint.lighter(108) : tint);
+        foreground = withOpacity(AppTheme::contentOn(tint), kProminentContentOpacity);
     } else {
         fillInBands(painter, shape, QColor(255, 255, 255, m_hovering && isEnabled() ? 36 : 24));
         strokeInBands(painter, shape, QPen(QColor(255, 255, 255, 30), 1));

@@ -2,9 +2,9 @@
 
 // A push button with a text and an optional leading symbol, in one of two
 // looks: `bordered` (a faint light bezel, the text in the tint) or
-// `prominent` (the bezel filled with the tint, lifted where it is too dark to
-// show on the dark window; the text black on it, or white on a tint that stays
-// too dark for black). Its size follows its content. It dims while pressed and while disabled.
+// `prominent` (the bezel filled with the tint; the text black on it, or white
+// on a tint too dark for black). Its size follows its content. It dims while
+// pressed and while disabled.
 //
 //   auto* play = new BorderedButton(text, QStringLiteral("play.fill"), ThemeColor::accent(),
 //                                   BorderedButton::Style::prominent);

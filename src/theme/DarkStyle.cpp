@@ -114,11 +114,12 @@ QPalette darkPalette()
     palette.setColor(QPalette::Mid, AppTheme::panel());
     palette.setColor(QPalette::Dark, AppTheme::sidebarBackground());
     palette.setColor(QPalette::Shadow, Qt::black);
-    // Slider fills and selections lie on the dark surfaces.
-    palette.setColor(QPalette::Highlight, AppTheme::accentFill());
-    palette.setColor(QPalette::HighlightedText, AppTheme::contentOn(AppTheme::accentFill()));
-    palette.setColor(QPalette::Link, AppTheme::accent());
-    palette.setColor(QPalette::LinkVisited, AppTheme::accent());
+    // Slider fills, selections and links lie on the dark surfaces.
+    const QColor accent = AppTheme::shownAccent();
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, AppTheme::contentOn(accent));
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::LinkVisited, accent);
     for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         palette.setColor(QPalette::Disabled, role, disabledText);
     return palette;

@@ -73,7 +73,7 @@ void LinkText::paintEvent(QPaintEvent*)
     QFont font = m_font;
     font.setUnderline(m_hovering);
     const TextFit::Fitted fitted = TextFit::fit(text(), font, width(), { .truncation = Qt::ElideMiddle });
-    painter.setPen(m_hovering ? AppTheme::accent() : m_color.value());
+    painter.setPen(m_hovering ? AppTheme::shownAccent() : m_color.value());
     TextFit::draw(painter, QRectF(rect()), fitted, font, m_alignment | Qt::AlignVCenter);
 }
 

@@ -8,7 +8,7 @@
 //   auto* next = new SymbolButton(QStringLiteral("forward.fill"), 13, AppTheme::secondaryText());
 //   auto* play = new SymbolButton(QStringLiteral("play.fill"), 18, ThemeColor::onAccentFill(0.78));
 //   play->setFrameSide(42);
-//   play->setCircle(ThemeColor::accentFill());
+//   play->setCircle(ThemeColor::accent());
 //
 // Thread: main thread.
 

@@ -3,12 +3,13 @@
 // A colour as a view keeps it: a fixed colour, or the theme's accent or
 // window background (optionally at an opacity), looked up anew at each paint
 // so that an accent change recolours open windows at their next paint. The
-// accent as a fill that shows on the dark surfaces (AppTheme::accentFill),
-// and the colour of a glyph on that fill, are looked up the same way.
+// accent is the one the views draw, lifted where it would not show on the
+// dark surfaces (AppTheme::shownAccent); the colour of a glyph on a fill of
+// it is looked up the same way.
 //
 //   CapsuleLabel hint(text, "arrow.down.doc", ThemeColor::accent());
 //   ThemeColor selection = ThemeColor::accent(0.16);
-//   play->setCircle(ThemeColor::accentFill());  // its glyph: ThemeColor::onAccentFill(0.78)
+//   play->setCircle(ThemeColor::accent());  // its glyph: ThemeColor::onAccentFill(0.78)
 
 #include "theme/AppTheme.h"
 
@@ -26,7 +27,7 @@ inline QColor withOpacity(QColor color, qreal opacity)
 
 class ThemeColor {
 public:
-    enum class Role { fixed, accent, accentFill, onAccentFill, windowBackground };
+    enum class Role { fixed, accent, onAccentFill, windowBackground };
 
     ThemeColor(const QColor& fixed = QColor()) // NOLINT(google-explicit-constructor): any colour will do
         : m_fixed(fixed)
@@ -38,7 +39,6 @@ public:
     }
 
     static ThemeColor accent(qreal opacity = 1.0) { return ThemeColor(Role::accent, opacity); }
-    static ThemeColor accentFill(qreal opacity = 1.0) { return ThemeColor(Role::accentFill, opacity); }
     static ThemeColor onAccentFill(qreal opacity = 1.0) { return ThemeColor(Role::onAccentFill, opacity); }
     static ThemeColor windowBackground(qreal opacity = 1.0) { return ThemeColor(Role::windowBackground, opacity); }
 
@@ -52,13 +52,10 @@ public:
         case Role::fixed:
             return color;
         case Role::accent:
-            color = AppTheme::accent();
-            break;
-        case Role::accentFill:
-            color = AppTheme::accentFill();
+            color = AppTheme::shownAccent();
             break;
         case Role::onAccentFill:
-            color = AppTheme::contentOn(AppTheme::accentFill());
+            color = AppTheme::contentOn(AppTheme::shownAccent());
             break;
         case Role::windowBackground:
             color = AppTheme::windowBackground();

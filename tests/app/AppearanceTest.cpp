@@ -7,8 +7,14 @@
 
 #include "library/ViewModelRecords.h"
 
+#include "app/HelpShortcutList.h"
+#include "app/HelpView.h"
 #include "app/MainShellView.h"
 #include "app/MaintenanceSheet.h"
+#include "app/SidebarRow.h"
+#include "app/SidebarSection.h"
+#include "app/SidebarView.h"
+#include "app/WindowTable.h"
 #include "browser/AlbumGridView.h"
 #include "browser/ArtistGridView.h"
 #include "browser/EmptyLibraryView.h"
@@ -17,16 +23,21 @@
 #include "browser/LibraryContentView.h"
 #include "browser/LibraryMaintenanceView.h"
 #include "browser/LibraryToolbar.h"
+#include "browser/TrackColumns.h"
+#include "browser/TrackListView.h"
 #include "browser/TrackTableView.h"
 #include "player/NowPlayingPanel.h"
 #include "player/PlayerBar.h"
 #include "player/PlayerSlider.h"
 #include "theme/AppTheme.h"
+#include "theme/CapsuleLabel.h"
+#include "theme/SymbolButton.h"
 #include "theme/ThemeTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <functional>
 
@@ -146,6 +157,17 @@ protected:
     }
 };
 
+// The colour a tint at `opacity` was made of, read back from the tint as
+// painted (`tinted`) over what lies beneath it (`beneath`).
+QColor untinted(const QColor& tinted, const QColor& beneath, qreal opacity)
+{
+    const auto channel = [opacity](int over, int under) {
+        return std::clamp(int(std::lround(under + (over - under) / opacity)), 0, 255);
+    };
+    return QColor(channel(tinted.red(), beneath.red()), channel(tinted.green(), beneath.green()),
+        channel(tinted.blue(), beneath.blue()));
+}
+
 struct Change {
     const char* name;
     std::function<void(LibraryViewModel&)> apply;
@@ -205,13 +227,88 @@ TEST_F(AppearanceTest, AccentFollowingTheArtworkRecoloursTheStandardControls)
 
     viewModel().setAmbientColor(QColor(40, 90, 230));
     ASSERT_NE(AppTheme::accent(), warmAccent);
-    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), AppTheme::accent())
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), AppTheme::shownAccent())
         << "the palette of the slider fills and equalizer faders";
     EXPECT_TRUE(test::waitUntil([&] {
         const QColor now = onScreen().pixelColor(fill);
         return now.blue() > now.red() && now != warm;
     })) << "the progress fill on screen takes the new accent";
     onScreen().save(test::artifactPath(QStringLiteral("main/appearance-follow-artwork.png")));
+}
+
+// A custom accent as dark as the window: each mark drawn in the accent stands
+// out by 3 : 1 from what lies beside it, in both languages. The equalizer's
+// button while on, the hero's capsule (its text on its own tint), the playing
+// row's bar, its play marker and its format, and the help window's keys; the
+// sidebar's selection, a faint tint over the sidebar, is a tint of a colour
+// that does.
+TEST_F(AppearanceTest, ANearBlackAccentStandsOutWhereverItIsDrawn)
+{
+    constexpr double kLeast = 3.0;
+    viewModel().setThemeAccentMode(SpectrumTintMode::custom);
+    viewModel().setCustomThemeAccent(QColor(0x0F, 0x0F, 0x14));
+    viewModel().setEqEnabled(true);
+    windows().open(Scene::help);
+    auto* help = static_cast<HelpView*>(windows().window(Scene::help)->content());
+    LibraryContentView* content = shell()->contentView();
+    TrackListView* tracks = content->trackTable()->listView();
+    const auto beside = [](const char* what, const QColor& colour) {
+        return std::string(what) + " beside " + colour.name().toStdString();
+    };
+
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        const QString tag = language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh");
+        SCOPED_TRACE(tag.toStdString());
+        viewModel().setLanguageSetting(language);
+        waitForPaints();
+        const QImage top = painted();
+        top.save(test::artifactPath(QStringLiteral("main/accent-near-black-%1.png").arg(tag)));
+
+        // The equalizer's button: its symbol on the bar, beside the bar above it.
+        const QRect equalizer = inWindow(shell()->playerBar()->equalizerButton());
+        const QColor bar = test::logicalPixel(top, equalizer.topLeft() - QPoint(0, 3));
+        EXPECT_GE(test::strongestContrast(top, equalizer, bar), kLeast) << beside("equalizer", bar);
+
+        // The capsule's text on the capsule's fill, left of the text at mid height.
+        const QRect capsule = inWindow(content->heroView()->capsule());
+        const QColor chip = test::logicalPixel(top, QPoint(capsule.left() + 5, capsule.center().y()));
+        EXPECT_GE(test::strongestContrast(top, capsule.adjusted(9, 4, -9, -4), chip), kLeast)
+            << beside("capsule text", chip);
+
+        // The selected row's fill, clear of its outline and its title, against an unselected row's.
+        SidebarSection* browse = shell()->sidebar()->browseSection();
+        const QRect library = inWindow(browse->row(SidebarItem::library));
+        const QRect albums = inWindow(browse->row(SidebarItem::albums));
+        const int x = library.left() + library.width() / 2;
+        const QColor backdrop = test::logicalPixel(top, QPoint(x, albums.top() + 4));
+        const QColor selection = untinted(test::logicalPixel(top, QPoint(x, library.top() + 4)), backdrop, 0.16);
+        EXPECT_GE(test::contrastRatio(selection, backdrop), kLeast) << beside(qPrintable(selection.name()), backdrop);
+
+        // The playing row: its bar at the left edge, its marker and its format on the row.
+        content->scrollArea()->ensureWidgetVisible(tracks, 0, 40);
+        waitForPaints();
+        const QImage rows = painted();
+        rows.save(test::artifactPath(QStringLiteral("main/accent-near-black-tracks-%1.png").arg(tag)));
+        const QRect row = tracks->rowRect(0).translated(inWindow(tracks).topLeft());
+        const TrackColumns::Cells cells = TrackColumns::cells(row, TrackColumns::kQualityCellWidth);
+        const QColor background = test::logicalPixel(rows, QPoint(row.left() + 3, row.top() + 2));
+        const QColor barColor = test::logicalPixel(rows, QPoint(row.left(), row.center().y()));
+        EXPECT_GE(test::contrastRatio(barColor, background), kLeast) << beside(qPrintable(barColor.name()), background);
+        const QRect marker(int(cells.title.left()), row.top(), 18, row.height());
+        EXPECT_GE(test::strongestContrast(rows, marker, background), kLeast) << beside("marker", background);
+        EXPECT_GE(test::strongestContrast(rows, cells.quality.toRect(), background), kLeast)
+            << beside("format", background);
+        content->scrollArea()->ensureVisible(0, 0);
+
+        // The help window's key column on the window's background.
+        HelpShortcutList* keys = help->shortcutList();
+        const QImage list = test::renderWidget(*keys, AppTheme::windowBackground());
+        list.save(test::artifactPath(QStringLiteral("main/accent-near-black-help-keys-%1.png").arg(tag)));
+        EXPECT_GE(test::strongestContrast(list, QRect(0, 0, int(keys->keyColumnWidth()) + 12, keys->height()),
+                      AppTheme::windowBackground()),
+            kLeast)
+            << beside("keys", AppTheme::windowBackground());
+    }
 }
 
 } // namespace

@@ -348,22 +348,6 @@ TEST_F(SettingsViewTest, TheSwitchesKnobStandsOutFromAWhiteAccent)
 // by 3 : 1, the least asked of a control's parts.
 TEST_F(SettingsViewTest, AccentColouredPartsStandOutOnTheDarkWindowWhateverTheAccent)
 {
-    // A pixel of a grab at a point in logical pixels.
-    const auto at = [](const QImage& image, const QPoint& point) {
-        const qreal ratio = image.devicePixelRatio();
-        return QColor(image.pixel(int(point.x() * ratio), int(point.y() * ratio)));
-    };
-    // The strongest contrast against `reference` among the pixels of `area` (logical pixels).
-    const auto strongest = [](const QImage& image, const QRect& area, const QColor& reference) {
-        const qreal ratio = image.devicePixelRatio();
-        const QRect pixels(area.topLeft() * ratio, area.size() * ratio);
-        double contrast = 1;
-        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-            for (int x = pixels.left(); x <= pixels.right(); ++x)
-                contrast = std::max(contrast, contrastRatio(QColor(image.pixel(x, y)), reference));
-        }
-        return contrast;
-    };
     const auto grabbed = [](QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     constexpr double kLeast = 3.0;
 
@@ -409,28 +393,29 @@ TEST_F(SettingsViewTest, AccentColouredPartsStandOutOnTheDarkWindowWhateverTheAc
 
             // The Play button: a circle filling its square frame, the glyph in its middle.
             const QRect play = in(bar->playButton());
-            const QColor circle = at(window, play.center() - QPoint(0, play.height() / 2 - 4));
-            const QColor besideCircle = at(window, play.topLeft() + QPoint(2, 2));
+            const QColor circle = logicalPixel(window, play.center() - QPoint(0, play.height() / 2 - 4));
+            const QColor besideCircle = logicalPixel(window, play.topLeft() + QPoint(2, 2));
             EXPECT_GE(contrastRatio(circle, besideCircle), kLeast)
                 << "circle " << circle.name().toStdString() << " on " << besideCircle.name().toStdString();
-            EXPECT_GE(strongest(window, QRect(play.center() - QPoint(4, 4), QSize(8, 8)), circle), kLeast)
+            EXPECT_GE(strongestContrast(window, QRect(play.center() - QPoint(4, 4), QSize(8, 8)), circle), kLeast)
                 << "the glyph on " << circle.name().toStdString();
 
             // The hero's Play button: its bezel's edge, and its label in the right half.
             const QRect button = in(hero->playButton());
-            const QColor bezel = at(window, QPoint(button.left() + 4, button.center().y()));
-            const QColor besideBezel = at(window, QPoint(button.left() - 4, button.center().y()));
+            const QColor bezel = logicalPixel(window, QPoint(button.left() + 4, button.center().y()));
+            const QColor besideBezel = logicalPixel(window, QPoint(button.left() - 4, button.center().y()));
             EXPECT_GE(contrastRatio(bezel, besideBezel), kLeast)
                 << "bezel " << bezel.name().toStdString() << " on " << besideBezel.name().toStdString();
             const QRect label(
                 button.center().x(), button.top() + 3, button.right() - 8 - button.center().x(), button.height() - 6);
-            EXPECT_GE(strongest(window, label, bezel), kLeast)
+            EXPECT_GE(strongestContrast(window, label, bezel), kLeast)
                 << hero->playButton()->text().toStdString() << " on " << bezel.name().toStdString();
 
             // The volume slider's filled part, left of its knob, on the bar.
             const QRect volume = in(bar->volumeSlider());
-            const QColor filled = at(window, QPoint(volume.left() + volume.width() / 5, volume.center().y()));
-            const QColor besideFilled = at(window, QPoint(volume.left() + volume.width() / 5, volume.top() + 1));
+            const QColor filled = logicalPixel(window, QPoint(volume.left() + volume.width() / 5, volume.center().y()));
+            const QColor besideFilled
+                = logicalPixel(window, QPoint(volume.left() + volume.width() / 5, volume.top() + 1));
             EXPECT_GE(contrastRatio(filled, besideFilled), kLeast)
                 << "filled part " << filled.name().toStdString() << " on " << besideFilled.name().toStdString();
         }
@@ -444,8 +429,8 @@ TEST_F(SettingsViewTest, AccentColouredPartsStandOutOnTheDarkWindowWhateverTheAc
         const QImage image = grabbed(popover);
         image.save(artifactPath(QStringLiteral("app/accent-%1-equalizer.png").arg(QLatin1String(c.name))));
         const QRect place(equalizer->mapTo(popover, QPoint()), equalizer->size());
-        const QColor track = at(image, QPoint(place.left() + 6, place.center().y()));
-        const QColor besideTrack = at(image, QPoint(place.left() - 3, place.center().y()));
+        const QColor track = logicalPixel(image, QPoint(place.left() + 6, place.center().y()));
+        const QColor besideTrack = logicalPixel(image, QPoint(place.left() - 3, place.center().y()));
         EXPECT_GE(contrastRatio(track, besideTrack), kLeast)
             << "track " << track.name().toStdString() << " on " << besideTrack.name().toStdString();
         bar->setEqualizerShown(false);

@@ -1,4 +1,5 @@
 #include "theme/AppTheme.h"
+#include "theme/ThemeColor.h"
 
 #include "model/ArtworkColor.h"
 
@@ -108,48 +109,121 @@ TEST(AppThemeTest, LineLightensWhatLiesBeneath)
     EXPECT_GT(qRed(overPanel), panel.red() + 30);
 }
 
-// A fill nearly as dark as the window (a custom accent such as #0F0F14) is
-// lifted to the least lighter shade of its hue that stands out from the
-// lightest dark surface by 3 : 1; every fill that shows on the window stays as
-// it is, the deepest vivid artwork colour and a dim red among them. What is
-// drawn on a fill is black, and white only on a fill that stays too dark for it.
-TEST(AppThemeTest, AFillTooDarkForTheWindowIsLiftedToAShadeOfItsHueThatShows)
+// A colour of a case table: an accent, or a surface an accent lies on, dark or light.
+struct Swatch {
+    const char* name;
+    QColor color;
+    bool dark;
+};
+
+// The surfaces of the windows an accent lies on, and light ones to show the other way.
+const Swatch kSurfaces[] = {
+    { "dark and ambient background", AppTheme::defaultWindowBackground(), true },
+    { "black background", QColor(Qt::black), true },
+    { "sidebar", AppTheme::sidebarBackground(), true },
+    { "control", AppTheme::controlBackground(), true },
+    { "panel", AppTheme::panel(), true },
+    { "raised panel", AppTheme::panelRaised(), true },
+    { "white", QColor(Qt::white), false },
+    { "primary text", AppTheme::primaryText(), false },
+};
+
+// An accent drawn on a surface keeps 3 : 1 against it. Dark accents are
+// lifted toward white on each dark surface (the window background of the dark
+// and ambient styles, the black one, the sidebar, controls and panels), light
+// ones toward black on the light surfaces (white, the primary text); each to
+// the least shade of its own hue that shows, and every accent that shows
+// already is returned as the very same colour.
+TEST(AppThemeTest, AnAccentIsShownOnASurfaceByThreeToOneAndKeptWhereItAlreadyIs)
 {
     ASSERT_DOUBLE_EQ(AppTheme::contrastRatio(Qt::black, Qt::white), 21.0);
     ASSERT_DOUBLE_EQ(AppTheme::contrastRatio(AppTheme::panel(), AppTheme::panel()), 1.0);
-    struct Case {
-        const char* name;
-        QColor fill;
-        bool lifted;
-        QColor content;
-    } const cases[] = {
-        { "mint", AppTheme::defaultAccent(), false, Qt::black },
-        { "gold", AppTheme::gold(), false, Qt::black },
-        { "sunset", AppTheme::warmAccent(), false, Qt::black },
-        { "white", Qt::white, false, Qt::black },
-        { "deepest vivid blue", ArtworkColor::vivid(QColor(0, 0, 255)), false, Qt::black },
-        { "dim red", QColor(128, 0, 0), false, Qt::white },
-        { "near black", QColor(0x0F, 0x0F, 0x14), true, Qt::black },
-        { "black", Qt::black, true, Qt::black },
-        { "navy", QColor(0, 0, 128), true, Qt::black },
-        { "near black, half opaque", QColor(0x0F, 0x0F, 0x14, 128), true, Qt::black },
+    ASSERT_NEAR(AppTheme::contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+    const Swatch accents[] = {
+        { "#000000", QColor(0x00, 0x00, 0x00), true },
+        { "#0F0F14", QColor(0x0F, 0x0F, 0x14), true },
+        { "#1A1A1A", QColor(0x1A, 0x1A, 0x1A), true },
+        { "#383838", QColor(0x38, 0x38, 0x38), true },
+        { "#2B3A5A", QColor(0x2B, 0x3A, 0x5A), true },
+        { "#FFFFFF", QColor(0xFF, 0xFF, 0xFF), false },
+        { "#FFFF00", QColor(0xFF, 0xFF, 0x00), false },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QColor shown = AppTheme::shownOnDark(c.fill);
-        EXPECT_EQ(shown.alpha(), c.fill.alpha());
-        QColor opaque = shown;
-        opaque.setAlpha(255);
-        if (!c.lifted) {
-            EXPECT_EQ(shown, c.fill);
-        } else {
-            const double contrast = AppTheme::contrastRatio(opaque, AppTheme::panelRaised());
-            EXPECT_GE(contrast, 3.0);
-            EXPECT_LT(contrast, 3.05) << "no lighter than it needs to be";
-            EXPECT_NEAR(shown.toHsl().hslHue(), c.fill.toHsl().hslHue(), 1);
+    for (const Swatch& accent : accents) {
+        for (const Swatch& surface : kSurfaces) {
+            SCOPED_TRACE(std::string(accent.name) + " on " + surface.name);
+            const QColor shown = AppTheme::shownOn(accent.color, surface.color);
+            const double contrast = AppTheme::contrastRatio(shown, surface.color);
+            EXPECT_GE(contrast, 3.0) << shown.name().toStdString();
+            if (accent.dark != surface.dark) {
+                EXPECT_EQ(shown, accent.color) << shown.name().toStdString();
+                continue;
+            }
+            EXPECT_LT(AppTheme::contrastRatio(accent.color, surface.color), 3.0) << "a case that needs the lift";
+            EXPECT_LT(contrast, 3.1) << "no further than it needs to go: " << shown.name().toStdString();
+            if (surface.dark)
+                EXPECT_GT(shown.lightnessF(), surface.color.lightnessF()) << shown.name().toStdString();
+            else
+                EXPECT_LT(shown.lightnessF(), surface.color.lightnessF()) << shown.name().toStdString();
+            if (accent.color.hslHue() >= 0) {
+                EXPECT_NEAR(shown.hslHue(), accent.color.hslHue(), 2) << shown.name().toStdString();
+                EXPECT_NEAR(shown.hslSaturationF(), accent.color.hslSaturationF(), 0.05) << shown.name().toStdString();
+            } else {
+                EXPECT_EQ(shown.red(), shown.green()) << "a grey stays grey";
+                EXPECT_EQ(shown.green(), shown.blue()) << "a grey stays grey";
+            }
         }
-        EXPECT_EQ(AppTheme::contentOn(opaque), c.content);
     }
+}
+
+// The accent the views draw: the user's own colour wherever it shows on every
+// dark surface and on its own faint tint (the named accents, a vivid artwork
+// colour that is light enough), else one lifted shade of it that does,
+// whatever the background style; a half opaque accent keeps its opacity. What
+// is drawn on a fill of it is black, and white only on a fill too dark for black.
+TEST(AppThemeTest, TheAccentTheViewsDrawShowsOnEveryDarkSurface)
+{
+    const std::pair<const char*, QColor> kept[] = {
+        { "mint", AppTheme::defaultAccent() },
+        { "gold", AppTheme::gold() },
+        { "sunset", AppTheme::warmAccent() },
+        { "vivid orange", ArtworkColor::vivid(QColor(255, 128, 0)) },
+        { "white", QColor(Qt::white) },
+    };
+    const std::pair<const char*, QColor> lifted[] = {
+        { "near black", QColor(0x0F, 0x0F, 0x14) },
+        { "deepest vivid blue", ArtworkColor::vivid(QColor(0, 0, 255)) },
+        { "near black, half opaque", QColor(0x0F, 0x0F, 0x14, 128) },
+    };
+    const auto check = [](const char* name, const QColor& accent, bool keeps) {
+        SCOPED_TRACE(name);
+        AppTheme::setAccent(accent);
+        const QColor shown = AppTheme::shownAccent();
+        EXPECT_EQ(shown.alpha(), accent.alpha());
+        if (keeps)
+            EXPECT_EQ(shown, accent);
+        else
+            EXPECT_NE(shown.rgb(), accent.rgb());
+        for (const Swatch& surface : kSurfaces) {
+            if (surface.dark) {
+                EXPECT_GE(AppTheme::contrastRatio(shown, surface.color), 3.0) << surface.name;
+            }
+        }
+        // Its text on its own faint tint, as a capsule's over the lightest panel.
+        const QColor tinted = QColor(composite(AppTheme::panelRaised(), withOpacity(shown, 0.14)));
+        EXPECT_GE(AppTheme::contrastRatio(shown, tinted), 3.0) << "on " << tinted.name().toStdString();
+        EXPECT_EQ(AppTheme::contentOn(shown), QColor(Qt::black));
+    };
+    for (const QColor& background : { AppTheme::defaultWindowBackground(), QColor(Qt::black) }) {
+        SCOPED_TRACE(background.name().toStdString());
+        AppTheme::setWindowBackground(background);
+        for (const auto& [name, accent] : kept)
+            check(name, accent, true);
+        for (const auto& [name, accent] : lifted)
+            check(name, accent, false);
+    }
+    AppTheme::setAccent(AppTheme::defaultAccent());
+    AppTheme::setWindowBackground(AppTheme::defaultWindowBackground());
+    EXPECT_EQ(AppTheme::contentOn(QColor(128, 0, 0)), QColor(Qt::white)) << "a dim red fill";
 }
 
 } // namespace

@@ -88,6 +88,28 @@ inline double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
+// A pixel of a grab at a point in logical pixels.
+inline QColor logicalPixel(const QImage& image, const QPoint& point)
+{
+    const qreal ratio = image.devicePixelRatio();
+    return QColor(image.pixel(int(point.x() * ratio), int(point.y() * ratio)));
+}
+
+// The strongest contrast against `reference` among the pixels of a grab's
+// `area` (logical pixels): how clearly the strongest stroke drawn there stands
+// out from it.
+inline double strongestContrast(const QImage& image, const QRect& area, const QColor& reference)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect pixels(area.topLeft() * ratio, area.size() * ratio);
+    double contrast = 1;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            contrast = std::max(contrast, contrastRatio(QColor(image.pixel(x, y)), reference));
+    }
+    return contrast;
+}
+
 // The strongest contrast against `fill` among the pixels of `band` that the
 // keyboard focus changed (`focused` against `unfocused`, two pictures of one
 // control): how clearly its focus ring stands apart from its fill there.
