@@ -186,14 +186,19 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     return EngineStatus::success();
 }
 
-void PulseOutput::closeStream(pa_stream* stream)
+void PulseOutput::detachCallbacks(pa_stream* stream)
 {
-    // Closing cancels the stream's requests under way: none of their callbacks follows.
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_suspended_callback(stream, nullptr, nullptr);
     pa_stream_set_moved_callback(stream, nullptr, nullptr);
     pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+}
+
+void PulseOutput::closeStream(pa_stream* stream)
+{
+    // Closing cancels the stream's requests under way: none of their callbacks follows.
+    detachCallbacks(stream);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
 }
@@ -201,7 +206,7 @@ void PulseOutput::closeStream(pa_stream* stream)
 void PulseOutput::closeLocked()
 {
     m_reportFaults = false;
-    m_timingAskedAt = 0;
+    m_timingPendingSince = 0;
     // A request under way would call back into this output: it never does once cancelled.
     if (pa_operation* timing = std::exchange(m_timingRequest, nullptr)) {
         pa_operation_cancel(timing);
@@ -290,27 +295,35 @@ void PulseOutput::replace(std::int64_t from, const float* frames, int count)
     m_ring->write(frames + static_cast<std::size_t>(sent) * channels, count - static_cast<int>(sent));
 }
 
-void PulseOutput::writeLocked(const float* frames, std::int64_t count, std::int64_t offsetFrames)
+std::int64_t PulseOutput::writeLocked(const float* frames, std::int64_t count, std::int64_t offsetFrames)
 {
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(m_format.channelCount);
     auto offset = static_cast<std::int64_t>(frameBytes) * offsetFrames;
+    std::int64_t written = 0;
     // PulseAudio hands out at most 64 KiB per begin_write.
     while (count > 0) {
         void* data = nullptr;
         size_t size = static_cast<size_t>(count) * frameBytes;
         if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data)
-            return;
+            break;
         const auto piece = static_cast<std::int64_t>(std::min(static_cast<size_t>(count), size / frameBytes));
         if (piece == 0) {
             pa_stream_cancel_write(m_stream);
-            return;
+            break;
         }
-        std::memcpy(data, frames, static_cast<size_t>(piece) * frameBytes);
-        pa_stream_write(m_stream, data, static_cast<size_t>(piece) * frameBytes, nullptr, offset, PA_SEEK_RELATIVE);
+        const size_t bytes = static_cast<size_t>(piece) * frameBytes;
+        if (frames) {
+            std::memcpy(data, frames, bytes);
+            frames += static_cast<std::size_t>(piece) * m_format.channelCount;
+        } else {
+            std::memset(data, 0, bytes);
+        }
+        pa_stream_write(m_stream, data, bytes, nullptr, offset, PA_SEEK_RELATIVE);
         offset = 0;
-        frames += static_cast<std::size_t>(piece) * m_format.channelCount;
+        written += piece;
         count -= piece;
     }
+    return written;
 }
 
 void PulseOutput::onWriteRequest(pa_stream*, size_t bytes, void* self)
@@ -361,25 +374,9 @@ void PulseOutput::writePrerollLocked()
     m_prerollDue = false;
     const std::int64_t deviceFrames
         = (m_lead.deviceUsec() + std::int64_t { kPrerollSlackMs } * 1000) * m_format.sampleRate / 1'000'000;
-    std::int64_t frames = std::max<std::int64_t>(deviceFrames, m_startDelayFrames);
+    const std::int64_t frames = std::max<std::int64_t>(deviceFrames, m_startDelayFrames);
     m_startDelayFrames = 0;
-    const size_t frameBytes = sizeof(float) * static_cast<size_t>(m_format.channelCount);
-    m_preroll = 0;
-    while (frames > 0) {
-        void* data = nullptr;
-        size_t size = static_cast<size_t>(frames) * frameBytes;
-        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data)
-            return;
-        const auto piece = static_cast<std::int64_t>(std::min(static_cast<size_t>(frames), size / frameBytes));
-        if (piece == 0) {
-            pa_stream_cancel_write(m_stream);
-            return;
-        }
-        std::memset(data, 0, static_cast<size_t>(piece) * frameBytes);
-        pa_stream_write(m_stream, data, static_cast<size_t>(piece) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
-        m_preroll += piece;
-        frames -= piece;
-    }
+    m_preroll = writeLocked(nullptr, frames, 0);
 }
 
 void PulseOutput::onStreamState(pa_stream* stream, void* self)

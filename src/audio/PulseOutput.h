@@ -147,13 +147,17 @@ private:
     static void onUnderflow(pa_stream* stream, void* self);
     EngineStatus connectLocked(const PulseSinkInfo& sink, bool pinned);
     void writeFromRing(size_t bytes); // mainloop lock held
-    // Writes frames to the stream at offsetFrames from its write position (negative: over what was written).
-    void writeLocked(const float* frames, std::int64_t count, std::int64_t offsetFrames);
+    // Writes frames to the stream at offsetFrames from its write position (negative: over what was written),
+    // or silence where frames is null (mainloop lock held). The frames written: fewer where the server took
+    // no more.
+    std::int64_t writeLocked(const float* frames, std::int64_t count, std::int64_t offsetFrames);
     // Writes the pre-roll's silence where a start is due (mainloop lock held).
     void writePrerollLocked();
     // Nothing written since (a new stream, a flush or a close): the next write starts with a pre-roll.
     void startAfreshLocked();
     void closeLocked();
+    // Takes the stream's callbacks off it: none of them calls into this output any more.
+    static void detachCallbacks(pa_stream* stream);
     static void closeStream(pa_stream* stream);
     bool isReadyLocked() const;
 
@@ -204,8 +208,8 @@ private:
     int m_underflowsLogged = 0; // mainloop lock
 
     OutputLead m_lead;
-    std::uint64_t m_timingAskedAt = 0; // a request of ours under way since then (usec; 0: none)
-    std::uint64_t m_timingLastAsked = 0;
+    std::uint64_t m_timingPendingSince = 0; // a request of ours under way since then (usec; 0: none)
+    std::uint64_t m_timingLastSentAt = 0; // when the last request went out (usec): it paces the requests
     pa_operation* m_timingRequest = nullptr; // held so that closing can cancel it
     // The listener's ring frame by the last timing report of our own, and when it was asked for.
     struct Report {

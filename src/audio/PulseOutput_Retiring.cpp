@@ -22,10 +22,7 @@ void PulseOutput::retireLocked()
     // and the silence after it.
     m_stream = nullptr;
     closeLocked();
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_set_suspended_callback(stream, nullptr, nullptr);
-    pa_stream_set_moved_callback(stream, nullptr, nullptr);
-    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+    detachCallbacks(stream);
     pa_stream_set_state_callback(stream, onRetiredState, this);
     pa_operation* drain = pa_stream_drain(stream, onRetiredDrained, this);
     if (!drain) {

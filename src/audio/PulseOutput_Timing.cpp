@@ -84,9 +84,9 @@ void PulseOutput::askTimingLocked(bool now)
     if (!isReadyLocked())
         return;
     const pa_usec_t time = pa_rtclock_now();
-    if (m_timingAskedAt != 0 && time - m_timingAskedAt < kTimingLostUsec)
+    if (m_timingPendingSince != 0 && time - m_timingPendingSince < kTimingLostUsec)
         return;
-    if (!now && time - m_timingLastAsked < static_cast<pa_usec_t>(kTimingIntervalMs) * PA_USEC_PER_MSEC)
+    if (!now && time - m_timingLastSentAt < static_cast<pa_usec_t>(kTimingIntervalMs) * PA_USEC_PER_MSEC)
         return;
     pa_operation* operation = pa_stream_update_timing_info(m_stream, onTimingInfo, this);
     if (!operation)
@@ -94,7 +94,7 @@ void PulseOutput::askTimingLocked(bool now)
     if (m_timingRequest)
         pa_operation_unref(m_timingRequest);
     m_timingRequest = operation;
-    m_timingAskedAt = m_timingLastAsked = time;
+    m_timingPendingSince = m_timingLastSentAt = time;
 }
 
 void PulseOutput::onTimingInfo(pa_stream* stream, int success, void* self)
@@ -102,9 +102,9 @@ void PulseOutput::onTimingInfo(pa_stream* stream, int success, void* self)
     auto* output = static_cast<PulseOutput*>(self);
     if (pa_operation* answered = std::exchange(output->m_timingRequest, nullptr))
         pa_operation_unref(answered);
-    if (stream != output->m_stream || output->m_timingAskedAt == 0)
+    if (stream != output->m_stream || output->m_timingPendingSince == 0)
         return;
-    const pa_usec_t askedAt = std::exchange(output->m_timingAskedAt, 0);
+    const pa_usec_t askedAt = std::exchange(output->m_timingPendingSince, 0);
     if (!success)
         return;
     output->m_lead.noteRoundTrip(static_cast<std::int64_t>(pa_rtclock_now() - askedAt));
