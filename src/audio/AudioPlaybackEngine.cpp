@@ -170,28 +170,29 @@ void AudioPlaybackEngine::loadInBackground(const QUrl& url, std::function<void(E
 void AudioPlaybackEngine::prescheduleNextInBackground(
     const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued)
 {
-    openNextInBackground(url, std::move(stillWanted), std::move(queued), false);
+    openNextInBackground(url, std::move(stillWanted), std::move(queued), NextFile::queue);
 }
 
 void AudioPlaybackEngine::replaceNextInBackground(
     const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued)
 {
-    openNextInBackground(url, std::move(stillWanted), std::move(queued), m_pendingNextFile != nullptr);
+    openNextInBackground(
+        url, std::move(stillWanted), std::move(queued), m_pendingNextFile ? NextFile::replace : NextFile::queue);
 }
 
 void AudioPlaybackEngine::openNextInBackground(
-    const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued, bool replacing)
+    const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued, NextFile next)
 {
     const std::uint64_t request = ++m_prescheduleRequest;
-    if (!m_file || !url.isLocalFile() || (m_pendingNextFile && !replacing)) {
-        if (replacing)
+    if (!m_file || !url.isLocalFile() || (m_pendingNextFile && next == NextFile::queue)) {
+        if (next == NextFile::replace)
             invalidatePreschedule();
         return;
     }
     const std::uint64_t generation = m_loadGeneration;
     auto* watcher = new QFutureWatcher<OpenedFile>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
-        [this, watcher, url, request, generation, replacing, stillWanted = std::move(stillWanted),
+        [this, watcher, url, request, generation, next, stillWanted = std::move(stillWanted),
             queued = std::move(queued)] {
             watcher->deleteLater();
             --m_nextFilesOpening;
@@ -201,7 +202,7 @@ void AudioPlaybackEngine::openNextInBackground(
             if (request != m_prescheduleRequest || generation != m_loadGeneration)
                 return;
             const bool wanted = opened.status && stillWanted();
-            if (replacing) {
+            if (next == NextFile::replace) {
                 // The file to replace is still pending, as nothing dropped this request.
                 if (wanted && replaceNextFile(opened.decoder, url)) {
                     queued();
@@ -424,12 +425,17 @@ void AudioPlaybackEngine::startOutput()
 void AudioPlaybackEngine::stopOutput()
 {
     finishWindDown();
+    stopEngine();
+    m_output->setRunning(false);
+}
+
+void AudioPlaybackEngine::stopEngine()
+{
     m_engineRunning = false;
     m_outputSuspended = false;
     m_idleTimer.stop();
     m_endMarkTimer.stop();
     m_render->setOutputRunning(false);
-    m_output->setRunning(false);
 }
 
 int AudioPlaybackEngine::fadeFrames() const

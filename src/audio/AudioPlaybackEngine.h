@@ -185,7 +185,11 @@ private:
     EngineStatus openOutput();
     void configureGraph();
     void startOutput();
+    // Ends the wind-down, then stops the engine and the output.
     void stopOutput();
+    // The engine counts as stopped and the render thread stops feeding the output; the output itself is left
+    // as it is (running, with what it queued).
+    void stopEngine();
     void suspendIdleOutput();
     void replaceQueuedSoon();
     // Output frames a fade takes.
@@ -230,11 +234,18 @@ private:
     void resumeRendering();
     // Queues the opened file behind the current one as prescheduleNextIfCompatible() does.
     bool queueNextFile(std::shared_ptr<AudioDecoder> next, const QUrl& url);
+    // What a next file opened in the background is for: to be queued behind the current one, or to take the
+    // pending one's place.
+    enum class NextFile { queue, replace };
     // prescheduleNextInBackground(), or replaceNextInBackground() with a file pending (AudioPlaybackEngine.cpp).
     void openNextInBackground(
-        const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued, bool replacing);
+        const QUrl& url, std::function<bool()> stillWanted, std::function<void()> queued, NextFile next);
     // Puts the opened file in the pending one's place, in one step; false (nothing changed) where it cannot.
     bool replaceNextFile(const std::shared_ptr<AudioDecoder>& next, const QUrl& url);
+    // Takes the pending file out of the player, with `next` (where given) in its place, leaving m_pending*
+    // as they are. The output frames the listener still hears between the current file's end and the start of
+    // `next` (0 where it follows at once); none (nothing changed) where it cannot be done.
+    std::optional<std::int64_t> swapPending(const std::shared_ptr<AudioDecoder>& next);
     // Drops the pending file and any preschedule still opening.
     void clearPending();
     void onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame); // render thread
@@ -243,6 +254,15 @@ private:
     void completeSegment(std::uint64_t generation, std::int64_t fileFrame);
 
     // Device switches and output faults (AudioPlaybackEngine_Recovery.cpp).
+    // Where a device switch leaves the old output: the current file's position to play on from, and the
+    // seconds until the listener has heard the old output's fade (0 without one).
+    struct HandOver {
+        double resumeAt;
+        double untilHeard;
+    };
+    // Ends a wind-down and lets go of the old output: where it can, it takes the sound out over a fade and is
+    // left to play that out by itself; otherwise it is stopped where it is.
+    HandOver letGoOfOutput();
     // Seconds until the listener has heard up to the ring frame (0 for an output without a clock).
     double secondsUntilHeard(std::int64_t ringFrame);
     // The server moved the output to another device by itself.

@@ -29,12 +29,51 @@ EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
         qCWarning(lcAudio, "switching to device %u failed: %s", deviceId, qUtf8Printable(usable.errorMessage()));
         return usable;
     }
+    const bool wasPlaying = m_isPlaying;
+    const HandOver handOver = letGoOfOutput();
+    haltPlayer(++m_scheduleGeneration);
+    stopEngine();
+    clearPending();
+    m_endedAtFrame.reset();
+    m_chainPriorSeconds = 0;
+    m_isPlaying = false;
+    m_recoveryTimer.stop();
+
+    const EngineStatus switched = m_output->selectDevice(deviceId);
+    m_probedOutputRate = 0; // a closed output may now open on a sink of another rate
+    // A new connection starts empty: what the ring holds is the old one's.
+    m_output->setRunning(false);
+    m_output->flush();
+    adoptOutputFormat();
+    resumeRendering();
+    if (!switched)
+        qCWarning(lcAudio, "switching to device %u failed: %s", deviceId, qUtf8Printable(switched.errorMessage()));
+    // The output that plays now (the new one, or the old device connected anew) sets in as the old
+    // connection's fade ends, not over it.
+    if (m_outputFormat.isValid())
+        m_output->delayNextStart(static_cast<int>(handOver.untilHeard * m_outputFormat.sampleRate));
+    if (m_file) {
+        const EngineStatus status = schedule(handOver.resumeAt, wasPlaying, true);
+        // Playing, the listener reaches that position only as the old output's fade ends.
+        if (wasPlaying)
+            m_lastValidElapsed = std::max(0.0, handOver.resumeAt - handOver.untilHeard);
+        if (!status)
+            return switched ? status : switched;
+    }
+    if (!switched)
+        return switched;
+    if (onGraphRebuilt)
+        onGraphRebuilt();
+    return EngineStatus::success();
+}
+
+AudioPlaybackEngine::HandOver AudioPlaybackEngine::letGoOfOutput()
+{
     // Where the listener is: the position to play on from. Playing, the old output takes the sound out where
     // the listener is and plays that fade out by itself, while the new one brings the sound in from the end
     // of the fade once the fade has been heard; paused, the old output plays out the pause's fade the same
     // way. Nothing waits for either. Otherwise the position is read once the output has been let go of, so
     // that nothing heard after the reading (however late this thread runs on a busy machine) is heard again.
-    const bool wasPlaying = m_isPlaying;
     std::optional<double> resumeAt;
     std::optional<std::int64_t> fadeEnd;
     if (canRewriteQueue()) {
@@ -59,43 +98,7 @@ EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
     }
     if (!resumeAt)
         resumeAt = m_pausedAt.value_or(elapsedSeconds());
-    haltPlayer(++m_scheduleGeneration);
-    m_render->setOutputRunning(false);
-    m_engineRunning = false;
-    m_outputSuspended = false;
-    m_idleTimer.stop();
-    clearPending();
-    m_endedAtFrame.reset();
-    m_chainPriorSeconds = 0;
-    m_isPlaying = false;
-    m_recoveryTimer.stop();
-
-    const EngineStatus switched = m_output->selectDevice(deviceId);
-    m_probedOutputRate = 0; // a closed output may now open on a sink of another rate
-    // A new connection starts empty: what the ring holds is the old one's.
-    m_output->setRunning(false);
-    m_output->flush();
-    adoptOutputFormat();
-    resumeRendering();
-    if (!switched)
-        qCWarning(lcAudio, "switching to device %u failed: %s", deviceId, qUtf8Printable(switched.errorMessage()));
-    // The output that plays now (the new one, or the old device connected anew) sets in as the old
-    // connection's fade ends, not over it.
-    if (m_outputFormat.isValid())
-        m_output->delayNextStart(static_cast<int>(untilHeard * m_outputFormat.sampleRate));
-    if (m_file) {
-        const EngineStatus status = schedule(*resumeAt, wasPlaying, true);
-        // Playing, the listener reaches that position only as the old output's fade ends.
-        if (wasPlaying)
-            m_lastValidElapsed = std::max(0.0, *resumeAt - untilHeard);
-        if (!status)
-            return switched ? status : switched;
-    }
-    if (!switched)
-        return switched;
-    if (onGraphRebuilt)
-        onGraphRebuilt();
-    return EngineStatus::success();
+    return { *resumeAt, untilHeard };
 }
 
 double AudioPlaybackEngine::secondsUntilHeard(std::int64_t ringFrame)

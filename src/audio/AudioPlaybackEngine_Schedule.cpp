@@ -319,22 +319,35 @@ bool AudioPlaybackEngine::replaceNextFile(const std::shared_ptr<AudioDecoder>& n
 {
     if (!m_file || !m_pendingNextFile || next->format() != m_file->format())
         return false;
-    // Still queued behind the current file's audio, the pending file is swapped for the new one. Where its
-    // audio already follows the current file's end, that is rendered anew with the new file from that end,
-    // or, where the output holds the start of the pending file already (the listener is about to hear the
-    // end, or heard it), that start is taken out over a fade from as early as the output can replace, and the
-    // new file rises from silence right after it.
+    const std::optional<std::int64_t> lead = swapPending(next);
+    if (!lead)
+        return false;
+    reportFoundEnd(*next);
+    clearPending();
+    m_pendingNextFile = next;
+    m_pendingNextUrl = url;
+    m_pendingLeadSeconds = *lead > 0 ? static_cast<double>(*lead) / m_outputFormat.sampleRate : 0.0;
+    return true;
+}
+
+std::optional<std::int64_t> AudioPlaybackEngine::swapPending(const std::shared_ptr<AudioDecoder>& next)
+{
+    // Still queued behind the current file's audio, the pending file leaves the player's queue, the new one
+    // (where given) taking its place. Where its audio already follows the current file's end, that is rendered
+    // anew from that end, with the new file or without any; or, where a new file is given and the output holds
+    // the start of the pending file already (the listener is about to hear the end, or heard it), that start
+    // is taken out over a fade from as early as the output can replace, and the new file rises from silence
+    // right after it.
     const AudioDecoder* pending = m_pendingNextFile.get();
     const bool canRewrite = canRewriteQueue();
     const std::uint64_t generation = m_scheduleGeneration;
-    ScheduledSegment segment { next, 0, generation };
-    bool replaced = false;
-    std::int64_t lead = 0;
+    std::optional<std::int64_t> lead;
     m_render->run([&] {
         SegmentPlayer& player = m_render->graph().player();
         if (player.dropLastQueued()) {
-            player.append(std::move(segment));
-            replaced = true;
+            if (next)
+                player.append({ next, 0, generation });
+            lead = 0;
             return;
         }
         const std::optional<RenderThread::SegmentEndPoint> end = m_render->lastSegmentEnd();
@@ -343,31 +356,27 @@ bool AudioPlaybackEngine::replaceNextFile(const std::shared_ptr<AudioDecoder>& n
             || player.frontDecoder() != pending)
             return;
         // Where the listener is about to hear the start of the pending file, that start goes out over a fade
-        // and the new file comes in after it, rising from silence.
+        // and the new file comes in after it, rising from silence. Without a new file, nothing is faded: the
+        // caller starts the current file again from where it is heard.
         std::int64_t from = std::max(end->ringPosition, *rewritable);
         int fadeInFrames = 0;
         if (from > end->ringPosition) {
+            if (!next)
+                return;
             const std::optional<std::int64_t> silenceFrom = m_render->fadeOutQueued(fadeFrames());
             if (!silenceFrom)
                 return;
             from = std::max(from, *silenceFrom);
             fadeInFrames = fadeFrames();
         }
-        lead = from - end->ringPosition;
         player.clear();
-        player.append(std::move(segment));
+        if (next)
+            player.append({ next, 0, generation });
         player.setPlaying(true);
         m_render->join(from, fadeInFrames);
-        replaced = true;
+        lead = from - end->ringPosition;
     });
-    if (!replaced)
-        return false;
-    reportFoundEnd(*next);
-    clearPending();
-    m_pendingNextFile = next;
-    m_pendingNextUrl = url;
-    m_pendingLeadSeconds = lead > 0 ? static_cast<double>(lead) / m_outputFormat.sampleRate : 0.0;
-    return true;
+    return lead;
 }
 
 std::optional<std::int64_t> AudioPlaybackEngine::currentEndInQueue(std::uint64_t generation)
@@ -409,24 +418,7 @@ void AudioPlaybackEngine::invalidatePreschedule()
     // audio already follows the current file's end in the output's queue, that is rendered anew from
     // there without it. Only once the listener has reached it does the current file start again from
     // where it is heard.
-    const AudioDecoder* pending = m_pendingNextFile.get();
-    const bool canRewrite = canRewriteQueue();
-    const std::uint64_t generation = m_scheduleGeneration;
-    bool dropped = false;
-    m_render->run([&] {
-        SegmentPlayer& player = m_render->graph().player();
-        if (player.dropLastQueued()) {
-            dropped = true;
-            return;
-        }
-        const std::optional<std::int64_t> seam = currentEndInQueue(generation);
-        if (!canRewrite || !seam || player.segmentCount() != 1 || player.frontDecoder() != pending)
-            return;
-        player.clear();
-        player.setPlaying(true);
-        m_render->join(*seam);
-        dropped = true;
-    });
+    const bool dropped = swapPending(nullptr).has_value();
     clearPending();
     if (!dropped)
         (void)scheduleSegment(elapsedSeconds(), m_isPlaying);
