@@ -71,6 +71,8 @@ HeroPlaybackView::HeroPlaybackView(LibraryViewModel& library, QWidget* parent)
     // A name the row cuts is read whole in its tool tip, whatever width the row has now.
     for (LinkText* link : { m_artistLink, m_albumLink })
         link->installEventFilter(this);
+    // The names share the row anew at each width it takes.
+    m_links->installEventFilter(this);
     titleBlock->addWidget(m_links);
     column->addLayout(titleBlock);
 
@@ -144,6 +146,7 @@ void HeroPlaybackView::refresh()
     m_dash->setVisible(m_track.has_value());
     m_albumLink->setVisible(m_track.has_value());
     m_albumLink->setText(m_track ? m_track->album : QString());
+    shareNameRow();
     updateLinkTips();
 
     m_figures->setVisible(m_album.has_value());
@@ -167,7 +170,36 @@ bool HeroPlaybackView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && (watched == m_artistLink || watched == m_albumLink))
         updateLinkTips();
+    else if (event->type() == QEvent::Resize && watched == m_links)
+        shareNameRow();
     return SubtlePanel::eventFilter(watched, event);
+}
+
+HeroPlaybackView::NameWidths HeroPlaybackView::shareNames(int room, int artistNeeds, int albumNeeds)
+{
+    if (artistNeeds + albumNeeds <= room)
+        return { artistNeeds, albumNeeds };
+    const int half = room / 2;
+    if (artistNeeds <= half)
+        return { artistNeeds, room - artistNeeds };
+    if (albumNeeds <= room - half)
+        return { room - albumNeeds, albumNeeds };
+    return { half, room - half };
+}
+
+// The row's layout alone would take as much from the shorter name as from the
+// longer one, and so cut a short album down to its ellipsis beside a long
+// artist: each name is held to its share instead.
+void HeroPlaybackView::shareNameRow()
+{
+    if (m_albumLink->isHidden()) {
+        m_artistLink->setMaximumWidth(QWIDGETSIZE_MAX);
+        return;
+    }
+    const int room = m_links->width() - m_dash->sizeHint().width() - 2 * kLinkSpacing;
+    const NameWidths widths = shareNames(room, m_artistLink->sizeHint().width(), m_albumLink->sizeHint().width());
+    m_artistLink->setMaximumWidth(std::max(widths.artist, m_artistLink->minimumSizeHint().width()));
+    m_albumLink->setMaximumWidth(std::max(widths.album, m_albumLink->minimumSizeHint().width()));
 }
 
 // What a click does, and below it the whole name where the link cuts it.

@@ -3,9 +3,9 @@
 // The now-playing card at the top of the library browser: what plays, or
 // what would play. The artwork of the current (else the selected) album, a
 // capsule saying whether it plays, the current entry's title with links to
-// its artist and album (a name the row cuts is read whole in the link's tool
-// tip), up to three figures of the album (year, tracks, total time) and one
-// play/pause button.
+// its artist and album (sharing their row fairly where both do not fit; a
+// name the row cuts is read whole in the link's tool tip), up to three
+// figures of the album (year, tracks, total time) and one play/pause button.
 //
 // The card and the entry are independent: the album is the view model's
 // current artwork album, the entry its current track; with no entry the
@@ -42,6 +42,16 @@ public:
 
     explicit HeroPlaybackView(LibraryViewModel& library, QWidget* parent = nullptr);
 
+    // The widths the artist's and the album's names get of `room` (logical
+    // px) between them, given the widths they need whole: what they need where
+    // both fit; else each at least half the room, or what it needs where that
+    // is less, and the other name the rest.
+    struct NameWidths {
+        int artist = 0;
+        int album = 0;
+    };
+    static NameWidths shareNames(int room, int artistNeeds, int albumNeeds);
+
     const std::optional<Album>& album() const { return m_album; }
     const std::optional<QueueItem>& track() const { return m_track; }
 
@@ -62,6 +72,7 @@ private:
     void scheduleRefresh();
     void refresh();
     void updateLinkTips();
+    void shareNameRow();
 
     LibraryViewModel& m_library;
     std::optional<Album> m_album;

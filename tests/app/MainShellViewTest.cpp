@@ -16,6 +16,7 @@
 #include "app/WindowChrome.h"
 #include "app/WindowOpacity.h"
 #include "browser/BrowseModeTabs.h"
+#include "browser/HeroPlaybackView.h"
 #include "browser/ImportStatusView.h"
 #include "browser/LibraryContentView.h"
 #include "browser/LibraryMaintenanceView.h"
@@ -35,6 +36,7 @@
 #include "theme/LinkText.h"
 #include "theme/Shapes.h"
 #include "theme/SymbolButton.h"
+#include "theme/TextFit.h"
 #include "theme/ThemeTestSupport.h"
 
 #include <QAction>
@@ -119,9 +121,9 @@ TEST_F(MainShellViewTest, TheSmallestWindowIs980WideAndItsTextsAreWholeOrInTheir
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     viewModel().setTracks({ test::libraryTrack(path, QStringLiteral("Alpha")) });
-    QueueItem entry = test::queueEntry(path,
-        QStringLiteral("The Longest Title Anyone Has Given A Song In This Library"), QStringLiteral("Album"),
-        QStringLiteral("An Artist With A Rather Long Name"));
+    QueueItem entry
+        = test::queueEntry(path, QStringLiteral("The Longest Title Anyone Has Given A Song In This Library"),
+            QStringLiteral("Album"), QStringLiteral("An Artist With A Rather Long Name"));
     entry.quality = QStringLiteral("FLAC 44.1 kHz / 16-bit");
     entry.bitDepth = QStringLiteral("16-bit");
     viewModel().setPlaylist({ entry });
@@ -138,8 +140,8 @@ TEST_F(MainShellViewTest, TheSmallestWindowIs980WideAndItsTextsAreWholeOrInTheir
         for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
             viewModel().setLanguageSetting(language);
             for (const bool panel : { true, false }) {
-                SCOPED_TRACE(testing::Message() << name.toStdString() << " zh " << (language != AppLanguage::english)
-                                                << " panel " << panel);
+                SCOPED_TRACE(testing::Message()
+                    << name.toStdString() << " zh " << (language != AppLanguage::english) << " panel " << panel);
                 viewModel().setShowNowPlayingPanel(panel);
                 shell()->finishTransitions();
                 QApplication::processEvents(); // the window takes its new smallest size
@@ -201,9 +203,9 @@ TEST_F(MainShellViewTest, TheSmallestWindowIs980WideAndItsTextsAreWholeOrInTheir
                     EXPECT_LT(places[i - 1].right(), places[i].left()) << i;
                 }
                 if (name == names[1]) {
-                    const QString suffix = QStringLiteral("%1-%2").arg(
-                        panel ? QStringLiteral("panel") : QStringLiteral("no-panel"),
-                        language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh"));
+                    const QString suffix
+                        = QStringLiteral("%1-%2").arg(panel ? QStringLiteral("panel") : QStringLiteral("no-panel"),
+                            language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh"));
                     keep(QStringLiteral("smallest-") + suffix);
                     // And scrolled down to the track table's narrowed columns.
                     QScrollBar* scroll = shell()->contentView()->scrollArea()->verticalScrollBar();
@@ -220,6 +222,65 @@ TEST_F(MainShellViewTest, TheSmallestWindowIs980WideAndItsTextsAreWholeOrInTheir
     QApplication::processEvents();
     EXPECT_EQ(main->size(), QSize(980, 600));
     EXPECT_EQ(main->size(), main->minimumSize());
+}
+
+// A long artist beside a long album in the hero at the narrow widths of the
+// window, in both languages: both give way, each keeps some of its name (the
+// share of the line it gets, or what it needs where that is less), the dash
+// stays midway between them, and each cut name reads whole in its tool tip.
+TEST_F(MainShellViewTest, TheHerosNamesShareTheirLineAtTheNarrowWidths)
+{
+    SceneWindow* main = showMain();
+    HeroPlaybackView* hero = shell()->contentView()->heroView();
+    LinkText* artistLink = hero->artistLink();
+    LinkText* albumLink = hero->albumLink();
+    const struct {
+        QString artist;
+        QString album;
+    } names[] = {
+        { QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble"),
+            QStringLiteral("Complete Recordings of the Late Symphonies, Volume Two") },
+        { QStringLiteral("维也纳爱乐乐团与合唱团及其特邀独唱家们的联合演出阵容"),
+            QStringLiteral("晚期交响曲与协奏曲全集（第二卷）") },
+    };
+    // The characters a link shows of its name at its width.
+    const auto shown = [](LinkText* link) {
+        const TextFit::Fitted fitted
+            = TextFit::fit(link->text(), link->linkFont(), link->width(), { .truncation = Qt::ElideMiddle });
+        return fitted.lines.value(0).remove(QChar(0x2026)).size();
+    };
+    viewModel().setTracks({ test::libraryTrack(QStringLiteral("/music/long.flac"), QStringLiteral("Adagio")) });
+    for (const auto& name : names) {
+        viewModel().setPlaylist({ test::queueEntry(
+            QStringLiteral("/music/long.flac"), QStringLiteral("Adagio"), name.album, name.artist, true) });
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+            viewModel().setLanguageSetting(language);
+            for (const int width : { 980, 1000, 1024 }) {
+                SCOPED_TRACE(testing::Message() << name.artist.toStdString() << ", " << width << " px, "
+                                                << (language == AppLanguage::english ? "en" : "zh"));
+                main->resize(width, 720);
+                for (int round = 0; round < 3; ++round)
+                    QApplication::processEvents();
+                ASSERT_EQ(main->width(), width);
+                const int room = artistLink->width() + albumLink->width();
+                ASSERT_LT(room, artistLink->sizeHint().width() + albumLink->sizeHint().width()) << "the names gave way";
+                for (LinkText* link : { artistLink, albumLink }) {
+                    const int fair = std::min(room / 2, link->sizeHint().width());
+                    EXPECT_GE(link->width(), fair - 1) << link->text().toStdString();
+                    EXPECT_GE(shown(link), 3) << link->text().toStdString() << " at " << link->width() << " px";
+                    ASSERT_TRUE(link->isTruncated());
+                    EXPECT_TRUE(link->toolTip().contains(link->text())) << link->toolTip().toStdString();
+                }
+                EXPECT_TRUE(test::labelShowsWhole(*hero, QStringLiteral("—")));
+                const auto [before, after] = test::gapsAroundLabel(*artistLink->parentWidget(), QStringLiteral("—"));
+                EXPECT_LE(std::abs(before - after), 2) << before << " px before the dash, " << after << " after";
+                keep(QStringLiteral("hero-long-names-%1-%2-%3")
+                         .arg(&name - names)
+                         .arg(width)
+                         .arg(language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
+            }
+        }
+    }
 }
 
 TEST_F(MainShellViewTest, NoControlLiesUnderTheWindowsOwnButtonsAtAnyWidth)

@@ -175,6 +175,33 @@ TEST_F(HeroPlaybackViewTest, LongNamesGiveWayAroundAnEvenlySpacedDashAndReadWhol
     QToolTip::hideText();
 }
 
+// Two names sharing a row: whole where both fit, else each keeps its half of
+// the room or what it needs where that is less, and the other takes the rest.
+TEST_F(HeroPlaybackViewTest, TheNamesShareTheirRowFairly)
+{
+    using Widths = HeroPlaybackView::NameWidths;
+    const struct {
+        const char* name;
+        int room, artist, album;
+        Widths expected;
+    } cases[] = {
+        { "both fit", 300, 120, 140, { 120, 140 } },
+        { "both fit exactly", 260, 120, 140, { 120, 140 } },
+        { "a short album beside a long artist", 200, 400, 60, { 140, 60 } },
+        { "a short artist beside a long album", 200, 60, 400, { 60, 140 } },
+        { "a long artist beside an album just over half", 200, 400, 110, { 100, 100 } },
+        { "both long", 200, 400, 300, { 100, 100 } },
+        { "both long, an odd room", 201, 400, 300, { 100, 101 } },
+        { "no room", 0, 400, 300, { 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Widths widths = HeroPlaybackView::shareNames(c.room, c.artist, c.album);
+        EXPECT_EQ(widths.artist, c.expected.artist);
+        EXPECT_EQ(widths.album, c.expected.album);
+    }
+}
+
 // The total time is written from the album's seconds in the language in force,
 // not taken from the album's duration text, which keeps the language of its making.
 TEST_F(HeroPlaybackViewTest, FiguresFollowTheAlbumsYearAndTotalSecondsNotItsDurationText)
