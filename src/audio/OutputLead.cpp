@@ -13,9 +13,14 @@ void OutputLead::Window::add(std::int64_t value)
 
 std::int64_t OutputLead::Window::max() const
 {
+    // From the newest to the oldest: each holds while the ones after it are too few to tell, or while one
+    // of them that holds bears it out.
     std::int64_t largest = 0;
-    for (int i = 0; i < count; ++i)
-        largest = std::max(largest, samples[static_cast<std::size_t>(i)]);
+    for (int later = 0; later < count; ++later) {
+        const std::int64_t value = samples[static_cast<std::size_t>((next - 1 - later + kWindow) % kWindow)];
+        if (later < kContradictingCount || 2 * largest >= value)
+            largest = std::max(largest, value);
+    }
     return largest;
 }
 

@@ -6,12 +6,19 @@
 // both goes in before the server reads there, on a sink that can take back what it read and on one that
 // cannot alike.
 //
-// The device latency is the larger of the sink's configured latency and what the server reported of late;
-// the transit is measured from the round trips of timing requests: three times the longest of the recent
+// The device latency is the larger of the sink's configured latency and what the server reported of late,
+// counting only reports of a sink that was reading the stream (a sink still playing out what it read before
+// the stream set in reports a latency that says nothing of how far it reads ahead of the stream's listener).
+// The transit is measured from the round trips of timing requests: three times the longest of the recent
 // ones, and a little more, within bounds. A busy machine holds back the client's threads and the server's
 // alike, and now and then much longer than usual: the longest of some seconds of round trips, with room to
 // spare, keeps ahead of that (on an idle machine a round trip takes well under a millisecond, and the transit
 // stays a few milliseconds).
+//
+// Both follow what the sink and the way to it are now: a measurement holds the lead up only while the ones
+// after it bear it out. One that a second's worth of later ones all stayed below half of (of those that
+// still count) was a one-off, a sink playing out the long buffer it idled with or a thread held up once, and
+// no longer counts; on a machine that stays busy the long round trips keep coming and hold each other up.
 //
 // Thread: none of its own; its owner guards it.
 
@@ -22,8 +29,10 @@ namespace quillmere {
 
 class OutputLead {
 public:
-    // Reports kept for each maximum: about five seconds of them at the output's rate of timing requests.
+    // Measurements kept for each maximum: about five seconds of them at the output's rate of timing requests.
     static constexpr int kWindow = 50;
+    // A measurement that this many later ones (a second's worth) all stayed below half of no longer counts.
+    static constexpr int kContradictingCount = 10;
     // Transit while fewer round trips than this were measured (a second's worth), what it adds to the round
     // trips, and its bounds. Even an idle machine now and then holds a thread back for longer than its round
     // trips show: the transit is never shorter than the least.
@@ -36,6 +45,7 @@ public:
     // A new stream or another sink: forgets the device's reports and takes its configured latency (0 when
     // unknown). The round trips stay: they are the machine's, not the sink's.
     void resetDevice(std::int64_t configuredUsec);
+    // A report of the sink's latency while it read the stream.
     void noteDeviceLatency(std::int64_t usec);
     void noteRoundTrip(std::int64_t usec);
 
@@ -49,6 +59,7 @@ private:
         int count = 0;
         int next = 0;
         void add(std::int64_t value);
+        // The largest of the samples that still count.
         std::int64_t max() const;
     };
     std::int64_t m_configuredUsec = 0;

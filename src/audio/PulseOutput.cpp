@@ -143,8 +143,8 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     attributes.prebuf = bytesFor(2 * kDeviceMs);
     attributes.minreq = bytesFor(kRequestMs);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
-        | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    // The timing is asked for by a timer of our own (PulseOutput_Timing.cpp), not interpolated by libpulse.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
     m_running = false;
     startAfreshLocked();
     m_followsDefault = !pinned;
@@ -175,7 +175,7 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
         return EngineStatus::failure(text);
     }
     m_reportFaults = true;
-    askTimingLocked(true);
+    askTimingLocked();
     if (!m_pulseThreadRaised) {
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_connection.mainloop());
         api->defer_new(api, raisePulseThread, nullptr);
@@ -205,6 +205,10 @@ void PulseOutput::closeStream(pa_stream* stream)
 
 void PulseOutput::closeLocked()
 {
+    if (m_timingTimer) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_connection.mainloop());
+        api->time_free(std::exchange(m_timingTimer, nullptr));
+    }
     m_reportFaults = false;
     m_timingPendingSince = 0;
     // A request under way would call back into this output: it never does once cancelled.
@@ -224,6 +228,8 @@ void PulseOutput::startAfreshLocked()
     m_preroll = 0;
     m_prerollDue = true;
     m_report.reset();
+    m_lastRead.reset();
+    ++m_start;
 }
 
 int PulseOutput::latencyFrames() const
@@ -241,11 +247,13 @@ void PulseOutput::attach(SpscRing* ring, std::function<void()> consumed)
 void PulseOutput::setRunning(bool running)
 {
     PulseConnection::Locker locker(m_connection);
+    noteRunningLocked(running);
     m_running = running;
-    // A corked stream's listener stands still: a report from before is no ground to carry on from.
-    m_report.reset();
     if (isReadyLocked())
         unrefOperation(pa_stream_cork(m_stream, running ? 0 : 1, nullptr, nullptr));
+    if (running)
+        askTimingLocked(true);
+    scheduleTimingLocked();
 }
 
 void PulseOutput::flush()
@@ -258,8 +266,9 @@ void PulseOutput::flush()
     m_starved.store(true);
     if (isReadyLocked()) {
         unrefOperation(pa_stream_flush(m_stream, nullptr, nullptr));
-        // The latency stays unknown until the server reports where the flush left its buffer.
-        unrefOperation(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
+        // Where the flush left the server's buffer (until it says, the underflow callback cannot tell a
+        // dropout from the flush).
+        askTimingLocked(true);
     }
 }
 
@@ -366,7 +375,6 @@ void PulseOutput::writeFromRing(size_t bytes)
     if (consumed && m_consumed)
         m_consumed();
     (void)playedFramesLocked();
-    askTimingLocked();
 }
 
 void PulseOutput::writePrerollLocked()
@@ -377,6 +385,7 @@ void PulseOutput::writePrerollLocked()
     const std::int64_t frames = std::max<std::int64_t>(deviceFrames, m_startDelayFrames);
     m_startDelayFrames = 0;
     m_preroll = writeLocked(nullptr, frames, 0);
+    noteStartLocked();
 }
 
 void PulseOutput::onStreamState(pa_stream* stream, void* self)

@@ -22,13 +22,14 @@
 // callbacks (PulseAudio thread). Locking recipe: every access to the stream
 // and to the members after m_stream holds the connection's mainloop lock;
 // the callbacks already run with it held. The write callback only copies from
-// the lock-free ring into memory PulseAudio hands out (pa_stream_begin_write),
-// notes the heard position from the timing PulseAudio already holds and, ten
-// times a second, asks the server for its timing anew: it decodes nothing,
-// takes no lock of ours and never waits. When the ring runs short it raises
-// an atomic flag; the render thread, having added frames, takes the lock and
-// writes what the server still asks for. The state, suspend and move
-// callbacks only call onFault or onMoved, which post.
+// the lock-free ring into memory PulseAudio hands out (pa_stream_begin_write):
+// it decodes nothing, takes no lock of ours and never waits. When the ring
+// runs short it raises an atomic flag; the render thread, having added frames,
+// takes the lock and writes what the server still asks for. While the stream
+// runs, a timer on the PulseAudio thread asks the server for its timing every
+// kTimingIntervalMs; the heard position is carried on from the last answer
+// (PulseOutput_Timing.cpp). The state, suspend and move callbacks only call
+// onFault or onMoved, which post.
 //
 // Buffering: the server keeps a deep queue for the stream (kQueueMs) in front
 // of a short device buffer (kDeviceMs), so that neither a late render thread
@@ -163,9 +164,20 @@ private:
 
     // Timing requests, the heard position and the lead (PulseOutput_Timing.cpp).
     static void onTimingInfo(pa_stream* stream, int success, void* self);
-    // Asks the server for the stream's timing, where no request is under way and the last is old enough.
-    void askTimingLocked(bool now = false);
+    static void onTimingTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* time, void* self);
+    // Asks the server for the stream's timing, unless a request is under way (one unanswered for long is
+    // taken for lost; afresh, after a change of the stream, one under way is not waited for either).
+    void askTimingLocked(bool afresh = false);
+    // Asks every kTimingIntervalMs while the stream runs, and not at all while it stands.
+    void scheduleTimingLocked();
+    // The listener's ring frame now: negative while the silence written ahead of the ring's first frame plays,
+    // never past what was written. None before the stream had anything to play.
+    std::optional<std::int64_t> listenerLocked() const;
     std::optional<std::int64_t> playedFramesLocked();
+    // The stream sets in from the first frame of the pre-roll it was just given.
+    void noteStartLocked();
+    // The clock carries the listener on while the stream runs: from now on, or no further.
+    void noteRunningLocked(bool running);
 
     // Retiring streams (PulseOutput_Retiring.cpp).
     // A stream of an earlier device playing out what it had queued, and the request to say when it has.
@@ -209,14 +221,21 @@ private:
 
     OutputLead m_lead;
     std::uint64_t m_timingPendingSince = 0; // a request of ours under way since then (usec; 0: none)
-    std::uint64_t m_timingLastSentAt = 0; // when the last request went out (usec): it paces the requests
     pa_operation* m_timingRequest = nullptr; // held so that closing can cancel it
-    // The listener's ring frame by the last timing report of our own, and when it was asked for.
+    pa_time_event* m_timingTimer = nullptr;
+    // Where the stream stood by the last report of the server's (or, until one came, by its start).
     struct Report {
-        std::int64_t played;
-        std::uint64_t askedAt;
+        std::int64_t read; // the ring frame the server reads next
+        std::int64_t played; // the listener's ring frame
+        std::uint64_t at; // from then on (usec) the listener goes on from there with the clock, while it runs
     };
     std::optional<Report> m_report;
+    // Grows at every fresh start: a report asked for before one says nothing of the stream since.
+    std::uint64_t m_start = 0;
+    std::uint64_t m_timingAskedInStart = 0;
+    // The ring frame the server read next by the report before, in this start while it runs: only a sink
+    // that read on since tells by its latency how far it reads ahead.
+    std::optional<std::int64_t> m_lastRead;
     // What had been heard at the last write: the heard position of a stream that died underneath.
     std::optional<std::int64_t> m_lastPlayed;
 

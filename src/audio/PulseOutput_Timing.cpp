@@ -1,11 +1,22 @@
 // Timing: the requests for the stream's timing and their answers, the
 // position the listener has heard, and from it and the lead (OutputLead) the
 // ring frame from which a replacement goes in.
+//
+// The position is our own: the last report of the server's (the ring frame it
+// reads next, less what its sink holds ahead of the listener), carried on by
+// the clock while the stream runs, and held while it is corked. Until the
+// first report after a start, the listener is taken to set in at the first
+// frame of the pre-roll as it was written. Either way it is never behind the
+// listener: the server answered after it was asked, and a stream cannot set in
+// before its audio arrives. (libpulse's smoothed clock is not used: a sink
+// that still plays out the long buffer it idled with, before it reads the
+// stream at all, sends it far ahead of the listener, and it never goes back.)
 
 #include "audio/PulseOutput.h"
 
 #include "platform/PulseConnection.h"
 
+#include <pulse/context.h>
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 
@@ -36,22 +47,53 @@ std::optional<std::int64_t> PulseOutput::confirmedPlayedFrames()
     if (!isReadyLocked())
         return m_stream ? m_lastPlayed : std::nullopt;
     // Between the server's reports the position is carried on by the clock, which runs ahead of a sink that
-    // a busy machine holds back: asked anew.
-    if (!m_connection.waitForOperation(pa_stream_update_timing_info(m_stream, nullptr, nullptr), kConfirmTimeoutMs))
+    // a busy machine holds back: asked anew (or the answer to the request under way waited for).
+    askTimingLocked();
+    pa_operation* request = m_timingRequest;
+    if (!request)
+        return std::nullopt;
+    pa_operation_ref(request);
+    if (!m_connection.waitForOperation(request, kConfirmTimeoutMs))
         return std::nullopt;
     return playedFramesLocked();
 }
 
+std::optional<std::int64_t> PulseOutput::listenerLocked() const
+{
+    if (!m_report)
+        return std::nullopt;
+    std::int64_t listener = m_report->played;
+    if (m_running) {
+        const auto since = static_cast<std::int64_t>(pa_rtclock_now()) - static_cast<std::int64_t>(m_report->at);
+        listener += std::max<std::int64_t>(0, since) * m_format.sampleRate / 1'000'000;
+    }
+    return std::min(listener, m_written);
+}
+
 std::optional<std::int64_t> PulseOutput::playedFramesLocked()
 {
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
+    const std::optional<std::int64_t> listener = listenerLocked();
+    if (!listener)
         return std::nullopt;
-    const auto latencyFrames = static_cast<std::int64_t>(latency * m_format.sampleRate / PA_USEC_PER_SEC);
-    const std::int64_t played = negative ? m_written : m_written - latencyFrames;
-    m_lastPlayed = std::clamp<std::int64_t>(played, 0, m_written);
+    m_lastPlayed = std::clamp<std::int64_t>(*listener, 0, m_written);
     return m_lastPlayed;
+}
+
+void PulseOutput::noteStartLocked()
+{
+    m_report = Report { -m_preroll, -m_preroll, pa_rtclock_now() };
+    m_lastRead.reset();
+}
+
+void PulseOutput::noteRunningLocked(bool running)
+{
+    if (m_report && running != m_running) {
+        if (const std::optional<std::int64_t> listener = listenerLocked())
+            m_report->played = *listener;
+        m_report->at = pa_rtclock_now();
+    }
+    // A corked sink reads nothing of the stream: its latency meanwhile says nothing of its reading.
+    m_lastRead.reset();
 }
 
 std::optional<std::int64_t> PulseOutput::replaceableFrom()
@@ -59,18 +101,12 @@ std::optional<std::int64_t> PulseOutput::replaceableFrom()
     PulseConnection::Locker locker(m_connection);
     if (!isReadyLocked() || !m_running)
         return std::nullopt;
-    const std::optional<std::int64_t> played = playedFramesLocked();
-    if (!played)
+    const std::optional<std::int64_t> listener = listenerLocked();
+    if (!listener)
         return std::nullopt;
-    // The interpolated position lags behind a stream that has just set in (until the server's reports show it
-    // playing); the last report of our own, carried on as if the listener had heard on all the while since it
-    // was asked for, never does.
-    std::int64_t listener = *played;
-    if (m_report) {
-        const auto since = static_cast<std::int64_t>(pa_rtclock_now() - m_report->askedAt);
-        listener = std::max(listener, m_report->played + since * m_format.sampleRate / 1'000'000);
-    }
-    return listener + m_lead.leadUsec() * m_format.sampleRate / 1'000'000;
+    // Never before what the server has read already, and beyond the listener by as much as the sink may have
+    // read ahead of them by the time a write arrives.
+    return std::max(m_report->read, *listener + m_lead.leadUsec() * m_format.sampleRate / 1'000'000);
 }
 
 std::int64_t PulseOutput::leadUsec() const
@@ -79,22 +115,46 @@ std::int64_t PulseOutput::leadUsec() const
     return m_lead.leadUsec();
 }
 
-void PulseOutput::askTimingLocked(bool now)
+void PulseOutput::askTimingLocked(bool afresh)
 {
     if (!isReadyLocked())
         return;
     const pa_usec_t time = pa_rtclock_now();
-    if (m_timingPendingSince != 0 && time - m_timingPendingSince < kTimingLostUsec)
-        return;
-    if (!now && time - m_timingLastSentAt < static_cast<pa_usec_t>(kTimingIntervalMs) * PA_USEC_PER_MSEC)
+    if (!afresh && m_timingPendingSince != 0 && time - m_timingPendingSince < kTimingLostUsec)
         return;
     pa_operation* operation = pa_stream_update_timing_info(m_stream, onTimingInfo, this);
     if (!operation)
         return;
-    if (m_timingRequest)
-        pa_operation_unref(m_timingRequest);
-    m_timingRequest = operation;
-    m_timingPendingSince = m_timingLastSentAt = time;
+    // A request taken for lost, or overtaken by a change of the stream, is cancelled: should its answer come
+    // after all, it calls nothing.
+    if (pa_operation* lost = std::exchange(m_timingRequest, operation)) {
+        pa_operation_cancel(lost);
+        pa_operation_unref(lost);
+    }
+    m_timingPendingSince = time;
+    m_timingAskedInStart = m_start;
+}
+
+void PulseOutput::scheduleTimingLocked()
+{
+    pa_context* context = m_connection.context();
+    if (!isReadyLocked() || !m_running || !context) {
+        if (m_timingTimer)
+            pa_context_rttime_restart(context, m_timingTimer, PA_USEC_INVALID);
+        return;
+    }
+    const pa_usec_t next = pa_rtclock_now() + static_cast<pa_usec_t>(kTimingIntervalMs) * PA_USEC_PER_MSEC;
+    if (m_timingTimer)
+        pa_context_rttime_restart(context, m_timingTimer, next);
+    else
+        m_timingTimer = pa_context_rttime_new(context, next, onTimingTimer, this);
+}
+
+void PulseOutput::onTimingTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    output->askTimingLocked();
+    output->scheduleTimingLocked();
 }
 
 void PulseOutput::onTimingInfo(pa_stream* stream, int success, void* self)
@@ -109,17 +169,20 @@ void PulseOutput::onTimingInfo(pa_stream* stream, int success, void* self)
         return;
     output->m_lead.noteRoundTrip(static_cast<std::int64_t>(pa_rtclock_now() - askedAt));
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-    if (!timing)
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt
+        || output->m_timingAskedInStart != output->m_start)
         return;
-    output->m_lead.noteDeviceLatency(static_cast<std::int64_t>(timing->sink_usec));
     // Where the listener was when the server answered (at the latest as asked): the ring frame the server
     // reads next, less what its sink holds ahead of the listener.
-    if (timing->write_index_corrupt || timing->read_index_corrupt)
-        return;
     const auto frameBytes = static_cast<std::int64_t>(sizeof(float)) * output->m_format.channelCount;
-    const std::int64_t queued = (timing->write_index - timing->read_index) / frameBytes;
+    const std::int64_t read = output->m_written - (timing->write_index - timing->read_index) / frameBytes;
     const auto device = static_cast<std::int64_t>(timing->sink_usec) * output->m_format.sampleRate / 1'000'000;
-    output->m_report = Report { output->m_written - queued - device, askedAt };
+    // How far the sink reads ahead: told only by a sink that read on since the report before.
+    if (output->m_running && output->m_lastRead && read > *output->m_lastRead)
+        output->m_lead.noteDeviceLatency(static_cast<std::int64_t>(timing->sink_usec));
+    output->m_lastRead = output->m_running ? std::optional<std::int64_t>(read) : std::nullopt;
+    // Answered while corked, the listener stands where the server has them until the stream runs.
+    output->m_report = Report { read, read - device, output->m_running ? askedAt : pa_rtclock_now() };
 }
 
 } // namespace quillmere

@@ -9,7 +9,9 @@
 #include "ProgramOnX.h"
 
 #include "audio/AudioPlaybackEngine.h"
+#include "support/PrivatePulse.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace quillmere {
 namespace {
@@ -34,6 +37,36 @@ float largestStepWithin(const std::vector<float>& stereo, std::size_t from, std:
     return test::largestStep({ stereo.begin() + static_cast<std::ptrdiff_t>(first * 2),
                                  stereo.begin() + static_cast<std::ptrdiff_t>(last * 2) })
         .size;
+}
+
+// The stretches of a stereo recording that sound, apart wherever 10 ms or more of exact silence lie between.
+std::vector<std::pair<std::size_t, std::size_t>> soundingStretches(const std::vector<float>& stereo)
+{
+    constexpr std::size_t kGapFrames = 480;
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
+        if (stereo[frame * 2] == 0.0f && stereo[frame * 2 + 1] == 0.0f)
+            continue;
+        if (stretches.empty() || frame > stretches.back().second + kGapFrames)
+            stretches.push_back({ frame, frame + 1 });
+        else
+            stretches.back().second = frame + 1;
+    }
+    return stretches;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+std::string describe(const std::vector<double>& values)
+{
+    std::string text;
+    for (const double value : values)
+        text += " " + std::to_string(static_cast<int>(std::lround(value)));
+    return text;
 }
 
 // Where the sound of a recording begins and ends, in frames.
@@ -169,6 +202,240 @@ TEST_F(ProgramSoundTest, PausesResumesAndSeeksFromTheMediaControlsNeitherClickNo
     ASSERT_FALSE(after.empty());
     EXPECT_NEAR(after.front().first, heard.back().last, 0.05 * 48000)
         << test::describe(heard) << " /" << test::describe(after);
+}
+
+// A new user's first seconds on a sound card: its sink idled with its longest buffer before the player's stream
+// set in, and a sink that rewinds reads the stream only once it has played that out. From the first sound on,
+// each pause and each resume from the media controls is heard at once (never where the output happened to have
+// queued its audio, half a second and more ahead), with nothing clicking and nothing skipped.
+TEST_F(ProgramSoundTest, ControlsAreHeardAtOnceFromTheFirstSecondsOnASinkThatIdledWithALongBuffer)
+{
+    if (qgetenv("QUILLMERE_TEST_SINKS") == "rewinding")
+        GTEST_SKIP() << "the test brings a server of its own, whose sinks rewind";
+    test::PrivatePulse server(false, test::PrivatePulse::Sinks::rewinding);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    const QString track = test::fixtureUrl(test::kToneRamp).toLocalFile();
+    const float ownStep = test::largestStep(test::decodeFile(test::kToneRamp)).size;
+    ASSERT_GT(ownStep, 0.0f);
+    storeDefaults({
+        { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { track } },
+        { QStringLiteral("Quillmere.Volume"), 1.0 },
+        { QStringLiteral("Quillmere.EQEnabled"), false },
+        { QStringLiteral("Quillmere.SoundCheckEnabled"), false },
+    });
+    QProcessEnvironment environment = m_x.programEnvironment(m_bus.address(), m_home.path());
+    environment.insert(QStringLiteral("PULSE_SERVER"), server.serverString());
+    launch(environment);
+    ASSERT_TRUE(m_x.waitForWindow(QStringLiteral("^Quillmere$"), 60000)) << output();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return !playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }).isEmpty();
+        },
+        30000))
+        << output();
+    // With nobody asking for less, a sink that resumes reads two seconds ahead at once; the monitor's reader,
+    // started after that, plays no part in it.
+    for (const char* state : { "1", "0" }) {
+        ASSERT_EQ(test::runProcess(QStringLiteral("pactl"),
+                      { QStringLiteral("--server=%1").arg(server.serverString()), QStringLiteral("suspend-sink"),
+                          QStringLiteral("speakers_a"), QString::fromLatin1(state) })
+                      .exitCode,
+            0);
+    }
+    test::MonitorRecorder speakers(QStringLiteral("speakers_a"), server.serverString());
+    ASSERT_TRUE(speakers.start(&error, false)) << error.toStdString();
+    playerctl({ QStringLiteral("play") });
+    const auto sounds = [&] {
+        const std::vector<float> heard = speakers.recordedSoFar();
+        return std::any_of(heard.begin(), heard.end(), [](float sample) { return sample != 0.0f; });
+    };
+    ASSERT_TRUE(test::waitUntil(sounds, 10000)) << output();
+
+    // Where the monitor was at each call.
+    constexpr int kPauses = 6;
+    std::vector<std::int64_t> pausedAt;
+    std::vector<std::int64_t> resumedAt;
+    for (int pause = 0; pause < kPauses; ++pause) {
+        QTest::qWait(300);
+        pausedAt.push_back(speakers.framesSoFar());
+        playerctl({ QStringLiteral("pause") });
+        QTest::qWait(250);
+        resumedAt.push_back(speakers.framesSoFar());
+        playerctl({ QStringLiteral("play") });
+    }
+    QTest::qWait(300);
+    playerctl({ QStringLiteral("pause") });
+    const std::vector<float> recording = speakers.stopOnceQuiet();
+
+    // Each pause ends the sound it finds playing, each resume starts the next: how long after the call.
+    const auto stretches = soundingStretches(recording);
+    ASSERT_EQ(stretches.size(), static_cast<std::size_t>(kPauses + 1));
+    std::vector<double> heardAfterMs;
+    for (std::size_t pause = 0; pause < kPauses; ++pause) {
+        heardAfterMs.push_back(
+            (static_cast<double>(stretches[pause].second) - static_cast<double>(pausedAt[pause])) / 48);
+        heardAfterMs.push_back(
+            (static_cast<double>(stretches[pause + 1].first) - static_cast<double>(resumedAt[pause])) / 48);
+    }
+    std::cout << "pauses and resumes heard after (ms):" << describe(heardAfterMs) << "\n";
+    EXPECT_LT(median(heardAfterMs), 60.0) << "heard after (ms):" << describe(heardAfterMs);
+    EXPECT_LT(*std::max_element(heardAfterMs.begin(), heardAfterMs.end()), 150.0)
+        << "heard after (ms):" << describe(heardAfterMs);
+    // No click, and between the frames heard before each pause and after its resume, exactly the two fades.
+    const test::Step step = test::largestStep(recording);
+    EXPECT_LE(step.size, 2.5f * ownStep) << "a click at " << step.frame / 48000.0 << " s";
+    const std::vector<test::RampRun> runs = test::rampRuns(recording);
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(kPauses + 1)) << test::describe(runs);
+    for (std::size_t run = 1; run < runs.size(); ++run)
+        EXPECT_NEAR(runs[run].first - runs[run - 1].last, 2 * kFadeFrames + 1, 1.5) << test::describe(runs);
+}
+
+// Where each sample of a recording of ends_a_48k.wav followed gaplessly by ends_b_48k.wav came from: its frame in
+// the two files played as one (the second file's frames after the first's 144000); none for silence and for
+// samples scaled by a fade.
+struct ChainRun {
+    double first = 0;
+    double last = 0;
+};
+constexpr double kChainSeam = 3 * 48000;
+
+std::vector<ChainRun> chainRuns(const std::vector<float>& stereo)
+{
+    std::vector<ChainRun> runs;
+    std::optional<double> previous;
+    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
+        const double right = stereo[frame * 2 + 1];
+        std::optional<double> chainFrame;
+        if (right >= 0.05 && right < 0.18)
+            chainFrame = (right - 0.05) / 0.04 * 48000;
+        else if (right >= 0.5 && right < 0.63)
+            chainFrame = kChainSeam + (right - 0.5) / 0.04 * 48000;
+        if (chainFrame && previous && std::fabs(*chainFrame - *previous - 1) < 0.5)
+            runs.back().last = *chainFrame;
+        else if (chainFrame)
+            runs.push_back({ *chainFrame, *chainFrame });
+        previous = chainFrame;
+    }
+    std::erase_if(runs, [](const ChainRun& run) { return run.last - run.first < 480; });
+    return runs;
+}
+
+std::string describe(const std::vector<ChainRun>& runs)
+{
+    std::string text;
+    for (const ChainRun& run : runs)
+        text += " [" + std::to_string(run.first / 48000) + " s, " + std::to_string(run.last / 48000) + " s]";
+    return text;
+}
+
+// A pause in a track's last moments, with the next track queued to follow it gaplessly, then Play from the media
+// controls, from the program's first seconds on: what is left of the track plays and then the next one, or,
+// where the pause's fade reached into the next one, the next one from its start. The paused track never starts
+// again and is never held at its end. On the shared server's sinks and on sinks that rewind, which idled with
+// their longest buffer before the program played.
+TEST_F(ProgramSoundTest, APauseInATracksLastMomentsThenPlayGoesOnWithTheNextTrack)
+{
+    if (qgetenv("QUILLMERE_TEST_SINKS") == "rewinding")
+        GTEST_SKIP() << "the test plays on a server of its own whose sinks rewind as well";
+    const double pausesAt[] = { 2.86, 2.92, 2.95, 2.98, 2.99 };
+    const QString first = test::fixtureUrl(QStringLiteral("engine/ends_a_48k.wav")).toLocalFile();
+    const QString second = test::fixtureUrl(QStringLiteral("engine/ends_b_48k.wav")).toLocalFile();
+    test::PrivatePulse rewinding(false, test::PrivatePulse::Sinks::rewinding);
+    QString error;
+    ASSERT_TRUE(rewinding.start(&error)) << error.toStdString();
+    for (const QString& server : { QString::fromLocal8Bit(qgetenv("PULSE_SERVER")), rewinding.serverString() }) {
+        SCOPED_TRACE(server == rewinding.serverString() ? "sinks that rewind" : "sinks that do not rewind");
+        storeDefaults({
+            { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { first, second } },
+            { QStringLiteral("Quillmere.Volume"), 1.0 },
+            { QStringLiteral("Quillmere.EQEnabled"), false },
+            { QStringLiteral("Quillmere.SoundCheckEnabled"), false },
+        });
+        QProcessEnvironment environment = m_x.programEnvironment(m_bus.address(), m_home.path());
+        environment.insert(QStringLiteral("PULSE_SERVER"), server);
+        launch(environment);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return playerctl({ QStringLiteral("metadata"), QStringLiteral("title") })
+                    == QStringLiteral("ends_a_48k");
+            },
+            60000))
+            << output();
+        // As a sound card idles: the sink that rewinds reads two seconds ahead once it resumes.
+        if (server == rewinding.serverString()) {
+            for (const char* state : { "1", "0" }) {
+                ASSERT_EQ(test::runProcess(QStringLiteral("pactl"),
+                              { QStringLiteral("--server=%1").arg(server), QStringLiteral("suspend-sink"),
+                                  QStringLiteral("speakers_a"), QString::fromLatin1(state) })
+                              .exitCode,
+                    0);
+            }
+        }
+        test::MonitorRecorder speakers(QStringLiteral("speakers_a"), server);
+        ASSERT_TRUE(speakers.start(&error, false)) << error.toStdString();
+        std::vector<std::int64_t> resumedAt;
+        playerctl({ QStringLiteral("play") });
+        for (const double pauseAt : pausesAt) {
+            SCOPED_TRACE(pauseAt);
+            // The position advances with the clock: the pause is timed from a reading half a second ahead.
+            ASSERT_TRUE(test::waitUntil([&] { return position() >= pauseAt - 0.5; }, 10000)) << output();
+            QElapsedTimer clock;
+            clock.start();
+            const double seen = position();
+            QTest::qWait(std::max(0, static_cast<int>((pauseAt - seen) * 1000) - static_cast<int>(clock.elapsed())));
+            playerctl({ QStringLiteral("pause") });
+            QTest::qWait(300);
+            resumedAt.push_back(speakers.framesSoFar());
+            playerctl({ QStringLiteral("play") });
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    return playerctl({ QStringLiteral("metadata"), QStringLiteral("title") })
+                        == QStringLiteral("ends_b_48k")
+                        && position() > 0.4;
+                },
+                5000))
+                << "the next track never played";
+            // The first track again, from its start.
+            playerctl({ QStringLiteral("previous") });
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    return playerctl({ QStringLiteral("metadata"), QStringLiteral("title") })
+                        == QStringLiteral("ends_a_48k");
+                },
+                5000));
+        }
+        playerctl({ QStringLiteral("pause") });
+        const std::vector<float> recording = speakers.stopOnceQuiet();
+        m_program.kill();
+        m_program.waitForFinished(5000);
+
+        // Each round: the first track from its start up to the pause's fade; after Play what is left of it and
+        // the next one on, gaplessly, or the next one from its start (rising from silence after its last frame)
+        // where the fade reached into it.
+        const std::vector<ChainRun> runs = chainRuns(recording);
+        ASSERT_EQ(runs.size(), 2 * std::size(pausesAt) + 1) << describe(runs);
+        const auto stretches = soundingStretches(recording);
+        for (std::size_t round = 0; round < std::size(pausesAt); ++round) {
+            SCOPED_TRACE(pausesAt[round]);
+            const ChainRun& paused = runs[2 * round];
+            const ChainRun& resumed = runs[2 * round + 1];
+            // (The monitor of a sink that idled long misses the first moments of the stream that wakes it.)
+            if (round > 0) {
+                EXPECT_LT(paused.first, 0.05 * 48000) << describe(runs);
+            }
+            EXPECT_NEAR(paused.last / 48000, pausesAt[round], 0.15) << describe(runs);
+            const bool intoNext = paused.last + 2 * kFadeFrames + 1 > kChainSeam;
+            const double goesOnAt = intoNext ? kChainSeam + kFadeFrames - 1 : paused.last + 2 * kFadeFrames + 1;
+            EXPECT_NEAR(resumed.first, goesOnAt, 1.5) << describe(runs);
+            EXPECT_GT(resumed.last, kChainSeam + 0.3 * 48000) << describe(runs);
+            // Never held: the sound comes back as soon as Play is pressed.
+            const auto comesBack = std::find_if(stretches.begin(), stretches.end(),
+                [&](const auto& stretch) { return static_cast<std::int64_t>(stretch.first) >= resumedAt[round]; });
+            ASSERT_NE(comesBack, stretches.end());
+            EXPECT_LT((static_cast<double>(comesBack->first) - static_cast<double>(resumedAt[round])) / 48, 150.0);
+        }
+    }
 }
 
 } // namespace

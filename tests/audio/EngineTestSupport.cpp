@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -125,8 +126,9 @@ std::string describe(const std::vector<RampRun>& runs)
     return text;
 }
 
-MonitorRecorder::MonitorRecorder(const QString& sinkName)
+MonitorRecorder::MonitorRecorder(const QString& sinkName, const QString& server)
     : m_sinkName(sinkName)
+    , m_server(server)
 {
 }
 
@@ -138,7 +140,7 @@ MonitorRecorder::~MonitorRecorder()
     }
 }
 
-bool MonitorRecorder::start(QString* error)
+bool MonitorRecorder::start(QString* error, bool waitForAudio)
 {
     if (!m_file.open()) {
         if (error)
@@ -146,15 +148,19 @@ bool MonitorRecorder::start(QString* error)
         return false;
     }
     m_process.setStandardOutputFile(m_file.fileName());
-    m_process.start(QStringLiteral("parec"),
-        { QStringLiteral("--raw"), QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
-            QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10"),
-            QStringLiteral("--device=%1.monitor").arg(m_sinkName) });
+    QStringList arguments { QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+        QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10"),
+        QStringLiteral("--device=%1.monitor").arg(m_sinkName) };
+    if (!m_server.isEmpty())
+        arguments << QStringLiteral("--server=%1").arg(m_server);
+    m_process.start(QStringLiteral("parec"), arguments);
     if (!m_process.waitForStarted(5000)) {
         if (error)
             *error = m_process.errorString();
         return false;
     }
+    if (!waitForAudio)
+        return true;
     // The monitor runs all the time (nothing suspends the test sinks): data means we are recording.
     const bool recording = waitUntil([this] { return m_file.size() >= 4096; }, 5000);
     if (!recording && error)
@@ -162,20 +168,34 @@ bool MonitorRecorder::start(QString* error)
     return recording;
 }
 
+std::int64_t MonitorRecorder::framesSoFar() const
+{
+    return QFileInfo(m_file.fileName()).size() / static_cast<qint64>(2 * sizeof(float));
+}
+
+std::vector<float> MonitorRecorder::recordedSoFar() const
+{
+    QFile file(m_file.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    std::vector<float> samples(static_cast<std::size_t>(data.size()) / sizeof(float) / 2 * 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), data.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
 std::vector<float> MonitorRecorder::stopOnceQuiet(int quietMs, int timeoutMs)
 {
-    const qint64 quietBytes = static_cast<qint64>(quietMs) * 48 * 2 * static_cast<qint64>(sizeof(float));
+    const auto quietSamples = static_cast<std::size_t>(quietMs) * 48 * 2;
     waitUntil(
         [&] {
-            QFile file(m_file.fileName());
-            if (!file.open(QIODevice::ReadOnly) || file.size() < quietBytes)
+            const std::vector<float> samples = recordedSoFar();
+            if (samples.size() < quietSamples)
                 return false;
-            const QByteArray data = file.readAll();
-            const auto* samples = reinterpret_cast<const float*>(data.constData());
-            const qint64 count = data.size() / static_cast<qint64>(sizeof(float));
-            const qint64 quietFrom = count - quietBytes / static_cast<qint64>(sizeof(float));
-            const bool sound = std::any_of(samples, samples + quietFrom, [](float s) { return s != 0.0f; });
-            return sound && std::all_of(samples + quietFrom, samples + count, [](float s) { return s == 0.0f; });
+            const auto quietFrom = samples.end() - static_cast<std::ptrdiff_t>(quietSamples);
+            const bool sound = std::any_of(samples.begin(), quietFrom, [](float s) { return s != 0.0f; });
+            return sound && std::all_of(quietFrom, samples.end(), [](float s) { return s == 0.0f; });
         },
         timeoutMs);
     return stop();
@@ -185,11 +205,7 @@ std::vector<float> MonitorRecorder::stop()
 {
     m_process.terminate();
     m_process.waitForFinished(3000);
-    m_file.seek(0);
-    const QByteArray data = m_file.readAll();
-    std::vector<float> samples(static_cast<std::size_t>(data.size()) / sizeof(float) / 2 * 2);
-    std::memcpy(samples.data(), data.constData(), samples.size() * sizeof(float));
-    return samples;
+    return recordedSoFar();
 }
 
 quint32 deviceId(const QString& description)

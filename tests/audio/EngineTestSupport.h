@@ -73,11 +73,16 @@ namespace quillmere::test {
 // lost while the test's thread is busy.
 class MonitorRecorder {
 public:
-    explicit MonitorRecorder(const QString& sinkName = QStringLiteral("speakers_a"));
+    // server: the address of the sound server (PULSE_SERVER's where empty).
+    explicit MonitorRecorder(const QString& sinkName = QStringLiteral("speakers_a"), const QString& server = {});
     ~MonitorRecorder();
 
-    // Starts parec and waits until the monitor delivers audio.
-    bool start(QString* error = nullptr);
+    // Starts parec and waits until the monitor delivers audio (or, not waiting, only until parec runs).
+    bool start(QString* error = nullptr, bool waitForAudio = true);
+    // Frames recorded so far: where in the recording the monitor is now, give or take its 10 ms.
+    std::int64_t framesSoFar() const;
+    // The interleaved samples recorded so far, recording on.
+    std::vector<float> recordedSoFar() const;
     // Stops recording; returns the interleaved samples.
     std::vector<float> stop();
     // Stops once the recording holds sound followed by quietMs of silence, so that what was played
@@ -86,6 +91,7 @@ public:
 
 private:
     QString m_sinkName;
+    QString m_server;
     QTemporaryFile m_file;
     QProcess m_process;
 };

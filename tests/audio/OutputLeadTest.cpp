@@ -8,7 +8,8 @@ namespace quillmere {
 namespace {
 
 // How far ahead of the listener a change goes in: the device's buffer, as the sink is configured or as it
-// reported of late, whichever is larger, plus the way to the server, from the round trips measured.
+// reported of late, whichever is larger, plus the way to the server, from the round trips measured. A
+// measurement counts while the ones after it bear it out.
 TEST(OutputLeadTest, TheLeadIsTheDeviceBufferAndThreeLongestRecentRoundTrips)
 {
     struct Case {
@@ -27,6 +28,23 @@ TEST(OutputLeadTest, TheLeadIsTheDeviceBufferAndThreeLongestRecentRoundTrips)
         trips.insert(trips.end(), OutputLead::kWindow, 2'000);
         return trips;
     }();
+    // Followed by so many later measurements, all below half of it.
+    const auto followedBy = [](std::vector<std::int64_t> values, int count, std::int64_t later) {
+        values.insert(values.end(), static_cast<std::size_t>(count), later);
+        return values;
+    };
+    const std::vector<std::int64_t> oneOffTrip = followedBy({ 300, 300, 80'000 }, OutputLead::kContradictingCount, 300);
+    const std::vector<std::int64_t> freshTrip
+        = followedBy({ 300, 300, 80'000 }, OutputLead::kContradictingCount - 1, 300);
+    // Long round trips within a second of each other, each more than half as long as the one before.
+    const std::vector<std::int64_t> recurring
+        = followedBy(followedBy(followedBy({ 1'000, 80'000 }, OutputLead::kContradictingCount - 1, 1'000), 1, 45'000),
+            OutputLead::kContradictingCount - 1, 1'000);
+    // The last of them long ago.
+    const std::vector<std::int64_t> recurredOnce = followedBy(recurring, 1, 1'000);
+    // A sink that idled with a long buffer and plays it out before it reads the stream at the latency asked for.
+    const std::vector<std::int64_t> idleBuffer
+        = followedBy({ 797'000, 445'000, 80'000 }, OutputLead::kContradictingCount, 8'000);
     const Case cases[] = {
         { "nothing measured yet", 25'000, {}, {}, 25'000, OutputLead::kDefaultTransitUsec },
         { "too few round trips to go by", 10'000, {}, { 300, 300 }, 10'000, OutputLead::kDefaultTransitUsec },
@@ -38,6 +56,16 @@ TEST(OutputLeadTest, TheLeadIsTheDeviceBufferAndThreeLongestRecentRoundTrips)
         { "a spike out of the window is forgotten", 10'000, {}, oldSpike, 10'000, OutputLead::kMinTransitUsec },
         { "a machine held up for seconds: the most", 10'000, {}, std::vector<std::int64_t>(20, 2'000'000), 10'000,
             OutputLead::kMaxTransitUsec },
+        { "a long round trip holds the transit up while the next ones have not borne it out", 10'000, {}, freshTrip,
+            10'000, 3 * 80'000 + OutputLead::kTransitSlackUsec },
+        { "a one-off long round trip the next second's all stayed far below no longer counts", 10'000, {}, oneOffTrip,
+            10'000, OutputLead::kMinTransitUsec },
+        { "on a machine that stays busy, long round trips hold each other up", 10'000, {}, recurring, 10'000,
+            3 * 80'000 + OutputLead::kTransitSlackUsec },
+        { "once they stop coming, a second later none counts", 10'000, {}, recurredOnce, 10'000,
+            OutputLead::kMinTransitUsec },
+        { "a buffer the sink played out once does not hold its buffer up", 10'000, idleBuffer, idle, 10'000,
+            OutputLead::kMinTransitUsec },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
