@@ -457,5 +457,49 @@ TEST(PulseOutputTest, CountsADropoutWhenTheAudioRunsOutButNotWhenItIsFlushed)
     output.attach(nullptr, {});
 }
 
+// The server goes quiet while the output plays (a busy machine holding it back): the timing request under way
+// is taken for lost and asked again, and the output closes with a request open. Once the server answers after
+// all, nothing reaches the output that is gone (the sanitizers of the test build would tell).
+TEST(PulseOutputTest, AnOutputClosedWithItsTimingRequestsUnansweredHearsNothingOfThemAfterwards)
+{
+    test::PrivatePulse server(true);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    PulseConnection connection(server.serverString());
+    {
+        PulseOutput output(connection);
+        ASSERT_TRUE(output.open().ok());
+        const int rate = output.format().sampleRate;
+        SpscRing ring(rate, 2);
+        output.attach(&ring, [] {});
+        output.flush();
+        const std::vector<float> silence(static_cast<std::size_t>(rate) / 10 * 2, 0.0f);
+        ring.write(silence.data(), rate / 10);
+        output.producerWrote();
+        output.setRunning(true);
+        ASSERT_TRUE(waitUntil([&] { return output.playedFrames().value_or(0) > 0; }, 5000));
+        // Run dry, the stream has been asked for more than it got.
+        QThread::msleep(500);
+        server.hold();
+        // Given a little twice, further apart than a request is waited for: the request under way is taken for
+        // lost and another asked for.
+        for (int more = 0; more < 2; ++more) {
+            ring.write(silence.data(), rate / 100);
+            output.producerWrote();
+            QThread::msleep(2100);
+        }
+        output.setRunning(false);
+        output.attach(nullptr, {});
+    }
+    server.release();
+    // The server answers what it was asked before the output went.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return pactl({ QStringLiteral("--server=%1").arg(server.serverString()), QStringLiteral("info") });
+        },
+        5000));
+    QThread::msleep(200);
+}
+
 } // namespace
 } // namespace quillmere

@@ -125,6 +125,18 @@ void PrivatePulse::kill()
         reap(SIGKILL);
 }
 
+void PrivatePulse::hold()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGSTOP);
+}
+
+void PrivatePulse::release()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGCONT);
+}
+
 bool PrivatePulse::arm(QString* error)
 {
     const QString sinks[] = { QStringLiteral("speakers_a"), QStringLiteral("headphones_b") };

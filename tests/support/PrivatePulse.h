@@ -40,6 +40,10 @@ public:
     // Kills the daemon outright, as a crash would.
     void kill();
 
+    // Stops the daemon where it is, answering nothing, as a machine that holds it back does; and lets it go on.
+    void hold();
+    void release();
+
     bool isRunning() const { return m_pid > 0; }
 
     // The server address for PULSE_SERVER or pa_context_connect, "unix:<folder>/native".
