@@ -112,9 +112,21 @@ double AudioPlaybackEngine::secondsUntilHeard(std::int64_t ringFrame)
 void AudioPlaybackEngine::adoptMovedOutput()
 {
     m_movePosted.store(false);
-    // The output plays on where the server moved it; the player keeps to that device if someone chose it.
-    if (const std::optional<quint32> device = m_output->adoptMove(); device && onOutputMoved)
-        onOutputMoved(*device);
+    // The output plays on where the server moved it: the player keeps to that device if someone chose it, and
+    // goes back at once to the device chosen for it when the server only took it along to a new default.
+    const std::optional<AudioSink::Move> move = m_output->adoptMove();
+    if (!move)
+        return;
+    switch (move->kind) {
+    case AudioSink::Move::Kind::chosen:
+        if (onOutputMoved)
+            onOutputMoved(move->device);
+        return;
+    case AudioSink::Move::Kind::awayFromChosen:
+        if (const EngineStatus status = setOutputDevice(move->device); !status)
+            qCWarning(lcAudio, "going back to the chosen device failed: %s", qUtf8Printable(status.errorMessage()));
+        return;
+    }
 }
 
 void AudioPlaybackEngine::followDefaultDevice()

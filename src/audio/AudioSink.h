@@ -94,14 +94,22 @@ public:
     // where it was before.
     virtual EngineStatus selectDevice(quint32 deviceId) = 0;
 
-    // Called when the sound server moved the output to another device by itself (someone chose that
-    // device for the player in the desktop's sound settings, or the device it was on went away). Any
-    // thread; it must only post.
+    // Called when the sound server moved the output to another device by itself: someone chose that device
+    // for the player in the desktop's sound settings, the system default changed and the server took the
+    // output along, or the device it was on went away. Any thread; it must only post.
     std::function<void()> onMoved;
-    // Main thread, after onMoved: the device someone chose for the output (the device it was on is still
-    // there), which the output now keeps to; none when the server only rescued it from a device that went
-    // away (it then follows the default).
-    virtual std::optional<quint32> adoptMove() { return std::nullopt; }
+    // What the engine makes of a move (adoptMove()): someone chose the device the output is on now, which it
+    // keeps to from now on; or the server took the output along to a new system default, away from the
+    // device chosen for it, to which the engine takes it back.
+    struct Move {
+        enum class Kind { chosen, awayFromChosen };
+        Kind kind;
+        quint32 device;
+    };
+    // Main thread, after onMoved: what the engine has to do about the move; none where the output follows
+    // the system default from now on (the server took it along to a new default while nothing was chosen,
+    // or rescued it from a device that went away).
+    virtual std::optional<Move> adoptMove() { return std::nullopt; }
 
     // Called when the output follows the system default and the default became another device: the engine
     // switches to it as to a device chosen (followDefault()). Any thread; it must only post.

@@ -17,7 +17,7 @@ public:
     virtual void process(const float* interleaved, int frameCount, int channelCount, int sampleRate) = 0;
 
     // The output was flushed (seek, unload, device change): what came before is gone.
-    virtual void reset() {}
+    virtual void reset() { }
 };
 
 } // namespace quillmere

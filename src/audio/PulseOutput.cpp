@@ -47,7 +47,7 @@ PulseOutput::PulseOutput(PulseConnection& connection)
     : m_connection(connection)
 {
     m_eventListener = m_connection.addEventListener(
-        [this](pa_subscription_event_type_t type, std::uint32_t) { onServerEvent(type); });
+        [this](pa_subscription_event_type_t type, std::uint32_t index) { onServerEvent(type, index); });
 }
 
 PulseOutput::~PulseOutput()
@@ -73,10 +73,7 @@ bool PulseOutput::isOpen() const
 QString PulseOutput::sinkName() const
 {
     PulseConnection::Locker locker(m_connection);
-    if (!isReadyLocked())
-        return {};
-    const char* name = pa_stream_get_device_name(m_stream);
-    return name ? QString::fromUtf8(name) : QString();
+    return isReadyLocked() ? m_sinkName : QString();
 }
 
 AudioFormat PulseOutput::format()
@@ -148,8 +145,9 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     m_running = false;
     startAfreshLocked();
     m_followsDefault = !pinned;
+    m_sinkIndex = sink.index;
     m_sinkName = sink.name;
-    m_movedFrom.reset();
+    m_moved.reset();
     // The sink reads as far ahead as the latency its clients ask for, this stream among them; one that keeps a
     // fixed latency, as far as that.
     std::int64_t deviceUsec = std::int64_t { kDeviceMs } * 1000;
@@ -176,6 +174,7 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     }
     m_reportFaults = true;
     askTimingLocked();
+    askDefaultLocked();
     if (!m_pulseThreadRaised) {
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_connection.mainloop());
         api->defer_new(api, raisePulseThread, nullptr);
@@ -211,6 +210,12 @@ void PulseOutput::closeLocked()
     }
     m_reportFaults = false;
     m_timingPendingSince = 0;
+    for (pa_operation** request : { &m_defaultRequest, &m_whereRequest }) {
+        if (pa_operation* operation = std::exchange(*request, nullptr)) {
+            pa_operation_cancel(operation);
+            pa_operation_unref(operation);
+        }
+    }
     // A request under way would call back into this output: it never does once cancelled.
     if (pa_operation* timing = std::exchange(m_timingRequest, nullptr)) {
         pa_operation_cancel(timing);

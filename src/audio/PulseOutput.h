@@ -64,6 +64,7 @@
 
 #include <QString>
 
+#include <pulse/introspect.h>
 #include <pulse/stream.h>
 
 #include <atomic>
@@ -118,7 +119,7 @@ public:
     EngineStatus checkDevice(quint32 deviceId) override;
     EngineStatus selectDevice(quint32 deviceId) override;
     bool isAwayFromDefault() override;
-    std::optional<quint32> adoptMove() override;
+    std::optional<Move> adoptMove() override;
 
     // How far ahead of the listener a replacement goes in now, in microseconds (for tests and measurements).
     std::int64_t leadUsec() const;
@@ -195,8 +196,16 @@ private:
 
     // The default followed, moves by the server and the sink chosen (PulseOutput_Routing.cpp).
     static void onStreamMoved(pa_stream* stream, void* self);
-    // PulseAudio thread: a server event (the default may have changed).
-    void onServerEvent(pa_subscription_event_type_t type);
+    // PulseAudio thread: a server event (the default may have changed, or the stream been moved).
+    void onServerEvent(pa_subscription_event_type_t type, std::uint32_t index);
+    static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
+    static void onInputInfo(pa_context* context, const pa_sink_input_info* info, int last, void* self);
+    static void onMovedToSinkInfo(pa_context* context, const pa_sink_info* info, int last, void* self);
+    // Asks the server for its default sink, and for the sink the stream is on.
+    void askDefaultLocked();
+    void askWhereLocked();
+    // The stream is on another sink now: noted, and told (onMoved).
+    void noteMoveLocked(std::uint32_t sinkIndex, const QString& sinkName);
     // The sink open() connects to: the pinned one while it exists, else the default.
     std::optional<PulseSinkInfo> targetSink();
 
@@ -241,8 +250,24 @@ private:
 
     std::vector<Retiring> m_retiring;
 
-    QString m_sinkName; // the sink the stream was connected or moved to
-    std::optional<QString> m_movedFrom; // the sink the server moved the stream off, until adoptMove()
+    // The sink the stream was connected or moved to.
+    std::uint32_t m_sinkIndex = PA_INVALID_INDEX;
+    QString m_sinkName;
+    // The server's default sink as last told, the one before it and when it changed (usec).
+    struct Defaults {
+        QString now;
+        QString before;
+        std::uint64_t changedAt = 0;
+    };
+    Defaults m_defaults;
+    // The sink the server moved the stream off, and the defaults as they stood then, until adoptMove().
+    struct Moved {
+        QString from;
+        Defaults defaults;
+    };
+    std::optional<Moved> m_moved;
+    pa_operation* m_defaultRequest = nullptr;
+    pa_operation* m_whereRequest = nullptr;
     std::optional<QString> m_pinnedSink; // main thread
     bool m_followsDefault = false; // mainloop lock: the open stream plays on the default, unpinned
     int m_eventListener = 0;

@@ -9,9 +9,18 @@
 #include "platform/PulseError.h"
 #include "platform/PulseSinks.h"
 
+#include <pulse/rtclock.h>
+
 #include <utility>
 
 namespace quillmere {
+namespace {
+
+// A move this soon after the default changed, from the old default to the new one, is the server taking the
+// stream along.
+constexpr std::uint64_t kMoveWithDefaultUsec = 2'000'000;
+
+} // namespace
 
 std::optional<PulseSinkInfo> PulseOutput::targetSink()
 {
@@ -80,14 +89,108 @@ EngineStatus PulseOutput::selectDevice(quint32 deviceId)
     return status;
 }
 
-void PulseOutput::onServerEvent(pa_subscription_event_type_t type)
+void PulseOutput::onServerEvent(pa_subscription_event_type_t type, std::uint32_t index)
 {
-    // The default sink is the server's: any change of the server may have moved it. Whether it really did is
-    // asked on the main thread.
-    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    // The default sink is the server's: any change of the server may have moved it.
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
+        askDefaultLocked();
+    // The stream itself changed: it may be on another sink (a server that says so only thus).
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT && isReadyLocked() && index == pa_stream_get_index(m_stream))
+        askWhereLocked();
+}
+
+void PulseOutput::askDefaultLocked()
+{
+    pa_context* context = m_connection.context();
+    if (!context || !m_connection.isReadyLocked())
         return;
-    if (m_followsDefault && isReadyLocked() && onDefaultChanged)
-        onDefaultChanged();
+    pa_operation* request = pa_context_get_server_info(context, onServerInfo, this);
+    if (pa_operation* earlier = std::exchange(m_defaultRequest, request)) {
+        pa_operation_cancel(earlier);
+        pa_operation_unref(earlier);
+    }
+}
+
+void PulseOutput::onServerInfo(pa_context*, const pa_server_info* info, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    if (pa_operation* answered = std::exchange(output->m_defaultRequest, nullptr))
+        pa_operation_unref(answered);
+    if (!info)
+        return;
+    const QString name = info->default_sink_name ? QString::fromUtf8(info->default_sink_name) : QString();
+    if (name == output->m_defaults.now)
+        return;
+    output->m_defaults = { name, output->m_defaults.now, pa_rtclock_now() };
+    if (!output->isReadyLocked())
+        return;
+    // Following the default, the engine looks whether the stream is still on it; otherwise the server may have
+    // taken the stream along to the new default all the same, and not every server says so by a move.
+    if (output->m_followsDefault && output->onDefaultChanged)
+        output->onDefaultChanged();
+    else
+        output->askWhereLocked();
+}
+
+void PulseOutput::askWhereLocked()
+{
+    pa_context* context = m_connection.context();
+    if (!context || !isReadyLocked())
+        return;
+    pa_operation* request = pa_context_get_sink_input_info(context, pa_stream_get_index(m_stream), onInputInfo, this);
+    if (pa_operation* earlier = std::exchange(m_whereRequest, request)) {
+        pa_operation_cancel(earlier);
+        pa_operation_unref(earlier);
+    }
+}
+
+void PulseOutput::onInputInfo(pa_context* context, const pa_sink_input_info* info, int last, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    if (last) {
+        if (pa_operation* answered = std::exchange(output->m_whereRequest, nullptr))
+            pa_operation_unref(answered);
+        return;
+    }
+    if (!info || !output->isReadyLocked() || info->index != pa_stream_get_index(output->m_stream)
+        || info->sink == output->m_sinkIndex)
+        return;
+    // Its name, to go by.
+    if (pa_operation* request = pa_context_get_sink_info_by_index(context, info->sink, onMovedToSinkInfo, self))
+        pa_operation_unref(request);
+}
+
+void PulseOutput::onMovedToSinkInfo(pa_context*, const pa_sink_info* info, int last, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    if (last || !info || !info->name || !output->isReadyLocked())
+        return;
+    output->noteMoveLocked(info->index, QString::fromUtf8(info->name));
+}
+
+void PulseOutput::onStreamMoved(pa_stream* stream, void* self)
+{
+    const char* name = pa_stream_get_device_name(stream);
+    static_cast<PulseOutput*>(self)->noteMoveLocked(
+        pa_stream_get_device_index(stream), name ? QString::fromUtf8(name) : QString());
+}
+
+void PulseOutput::noteMoveLocked(std::uint32_t sinkIndex, const QString& sinkName)
+{
+    if (sinkIndex == m_sinkIndex)
+        return;
+    qCInfo(lcAudio, "the sound server moved the playback stream to %s", qUtf8Printable(sinkName));
+    if (!m_moved)
+        m_moved = Moved { m_sinkName, m_defaults };
+    m_sinkIndex = sinkIndex;
+    m_sinkName = sinkName;
+    // Another sink reads ahead as far as its own latency: known again once it has told.
+    m_lead.resetDevice(std::int64_t { kDeviceMs } * 1000);
+    m_lastRead.reset();
+    askTimingLocked(true);
+    if (onMoved)
+        onMoved();
 }
 
 bool PulseOutput::isAwayFromDefault()
@@ -101,45 +204,38 @@ bool PulseOutput::isAwayFromDefault()
     return defaultSink && !defaultSink->isEmpty() && *defaultSink != sinkName();
 }
 
-void PulseOutput::onStreamMoved(pa_stream* stream, void* self)
+std::optional<AudioSink::Move> PulseOutput::adoptMove()
 {
-    auto* output = static_cast<PulseOutput*>(self);
-    const char* name = pa_stream_get_device_name(stream);
-    qCInfo(lcAudio, "the sound server moved the playback stream to %s", name ? name : "?");
-    // Another sink reads ahead as far as its own latency: known again once it has told.
-    output->m_lead.resetDevice(std::int64_t { kDeviceMs } * 1000);
-    if (!output->m_movedFrom)
-        output->m_movedFrom = output->m_sinkName;
-    output->m_sinkName = name ? QString::fromUtf8(name) : QString();
-    output->askTimingLocked(true);
-    if (output->onMoved)
-        output->onMoved();
-}
-
-std::optional<quint32> PulseOutput::adoptMove()
-{
-    QString from;
+    std::optional<Moved> moved;
     QString to;
-    bool followed = false;
     std::uint32_t index = PA_INVALID_INDEX;
     {
         PulseConnection::Locker locker(m_connection);
-        if (!m_movedFrom || !isReadyLocked())
+        if (!isReadyLocked())
             return std::nullopt;
-        from = *std::exchange(m_movedFrom, std::nullopt);
+        moved = std::exchange(m_moved, std::nullopt);
         to = m_sinkName;
-        followed = m_followsDefault;
-        index = pa_stream_get_device_index(m_stream);
+        index = m_sinkIndex;
     }
-    if (to.isEmpty() || to == from || index == PA_INVALID_INDEX)
+    if (!moved || to.isEmpty() || to == moved->from || index == PA_INVALID_INDEX)
         return std::nullopt;
-    // Off a sink that went away, the server rescued the stream onto its default; following the default, onto
-    // a new default, the server followed the default for the player (PulseAudio moves every stream nobody
-    // routed elsewhere when the default changes). Either way the output follows the default from now on.
-    // Otherwise someone chose the new sink for the player.
-    const bool gone = !queryPulseSink(m_connection, from).has_value();
-    const bool defaultFollowed = followed && queryDefaultSinkName(m_connection) == std::optional<QString>(to);
-    const bool chosen = !gone && !defaultFollowed;
+    // Off a sink that went away, the server rescued the stream onto its default. From the old default onto the
+    // new one as the default changed, the server took the stream along (as PulseAudio and PipeWire do with a
+    // stream on the default that nobody routed elsewhere): no choice of anybody's. Otherwise someone chose the
+    // new sink for the player, in the desktop's sound settings.
+    const bool gone = !queryPulseSink(m_connection, moved->from).has_value();
+    const Defaults& then = moved->defaults;
+    const bool defaultChanged = then.now == moved->from
+        || (then.now == to && then.before == moved->from && pa_rtclock_now() - then.changedAt < kMoveWithDefaultUsec);
+    const bool takenAlong = defaultChanged && queryDefaultSinkName(m_connection) == std::optional<QString>(to);
+    if (takenAlong && m_pinnedSink && !gone) {
+        if (const auto chosen = queryPulseSink(m_connection, *m_pinnedSink)) {
+            qCInfo(lcAudio, "the server took the playback stream along to the new default %s; back to %s",
+                qUtf8Printable(to), qUtf8Printable(*m_pinnedSink));
+            return Move { Move::Kind::awayFromChosen, chosen->index + 1 };
+        }
+    }
+    const bool chosen = !gone && !takenAlong;
     m_pinnedSink = chosen ? std::optional<QString>(to) : std::nullopt;
     {
         PulseConnection::Locker locker(m_connection);
@@ -149,7 +245,7 @@ std::optional<quint32> PulseOutput::adoptMove()
         qCInfo(lcAudio, "playing on %s, following the default", qUtf8Printable(to));
         return std::nullopt;
     }
-    return index + 1;
+    return Move { Move::Kind::chosen, index + 1 };
 }
 
 } // namespace quillmere

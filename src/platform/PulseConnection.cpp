@@ -151,7 +151,8 @@ bool PulseConnection::ensureReady(QString* error)
     }
 
     pa_context_set_subscribe_callback(m_context, onSubscriptionEvent, this);
-    const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+    const auto mask = static_cast<pa_subscription_mask_t>(
+        PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK_INPUT);
     if (!waitForOperation(pa_context_subscribe(m_context, mask, nullptr, nullptr)))
         qCWarning(lcPlatform, "PulseAudio did not confirm the device subscription");
     for (const auto& entry : m_connectedListeners)

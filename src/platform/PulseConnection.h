@@ -74,7 +74,7 @@ public:
     // PulseAudio thread: wakes the waiters.
     void signal();
 
-    // Server events (sinks and server changes), called on the PulseAudio thread
+    // Server events (sinks, streams and server changes), called on the PulseAudio thread
     // with the lock held. Listeners are kept across reconnections.
     using EventListener = std::function<void(pa_subscription_event_type_t type, std::uint32_t index)>;
     int addEventListener(EventListener listener);

@@ -303,15 +303,15 @@ TEST(PulseOutputTest, UnloadingThePlayingSinkPlaysOnOnTheDefaultPinnedOrNot)
 
         const double unloadedAt = engine.elapsedSeconds();
         ASSERT_TRUE(spare.unload());
-        // The server moves the stream off the sink that goes onto its default (a server that kills it instead
-        // has the output connected anew there), and the output follows the default from then on.
+        // The server moves the stream off the sink that goes onto its default, and the output plays on there,
+        // on the same connection (no switch of its own), following the default from then on.
         ASSERT_TRUE(waitUntil([&] { return p.pulse->sinkName() != QStringLiteral("spare_c"); }, 5000));
         ASSERT_TRUE(p.playFor(0.4));
         const QString now = p.pulse->sinkName();
         EXPECT_TRUE(now == QStringLiteral("speakers_a") || now == QStringLiteral("headphones_b")) << now.toStdString();
         EXPECT_FALSE(p.pulse->pinnedSink().has_value());
         EXPECT_TRUE(engine.isPlaying());
-        EXPECT_LE(p.rebuilds, 1);
+        EXPECT_EQ(p.rebuilds, 0);
         EXPECT_TRUE(p.interruptions.isEmpty());
 
         // Heard on the spare sink and then on the default, with nothing skipped in between (a recording

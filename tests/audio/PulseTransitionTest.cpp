@@ -270,13 +270,26 @@ TEST(PulseTransitionTest, ASeekWhilePlayingFadesTheOldPositionOutAndTheNewOneIn)
         EXPECT_NEAR(runs[seek + 1].first, std::floor(targets[seek] * 48000) + kFadeFrames, 1.5) << test::describe(runs);
 }
 
-// Following the system default, which the user changes elsewhere while music plays: the music goes on on the
-// new default, and the player keeps following the default. Where the server leaves the stream where it is
-// (PipeWire leaves a stream routed to a named device), the player switches as at a switch from the output
-// menu: the music goes out on the old default and comes in on the new one over a few milliseconds.
-// PulseAudio moves every stream no user routed elsewhere to the new default itself, at once, as it moves
-// every other program's: what is heard is its move.
-TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingTakesTheMusicToTheNewDefault)
+// The largest step from one sample to the next in the recording's frames [from, to).
+float largestStepWithin(const std::vector<float>& stereo, std::size_t from, std::size_t to)
+{
+    const std::size_t first = std::min(from, stereo.size() / 2);
+    const std::size_t last = std::min(to, stereo.size() / 2);
+    if (last <= first + 1)
+        return 0;
+    return largestStep({ stereo.begin() + static_cast<std::ptrdiff_t>(first * 2),
+                           stereo.begin() + static_cast<std::ptrdiff_t>(last * 2) })
+        .size;
+}
+
+// The user changes the system default elsewhere while music plays. With nothing chosen in the player, the music
+// goes on on the new default and the player keeps following the default. With the device that is the default
+// chosen, the music comes back to that device at once, which stays chosen: the server takes the stream along to
+// the new default (PulseAudio and PipeWire move a stream on the default that nobody routed elsewhere), and the
+// player, telling that from a choice of the user's, goes back over fades. Where the server leaves the stream
+// where it is, the player switches as at a switch from the output menu. Nothing clicks but for the server's
+// own cut, the last and first two milliseconds of a sink's sound where the server moved the stream.
+TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingKeepsToTheChoiceMadeInThePlayer)
 {
     // The default source of a server without a source of its own is the default sink's monitor, and the
     // server moves the recordings of that monitor along with it: a source of the test's own stays the default
@@ -297,42 +310,67 @@ TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingTakesTheMusicToTh
     const QString music = QStringLiteral("music/chord_48k.flac");
     const float ownStep = largestStep(decodeFile(music)).size;
     ASSERT_GT(ownStep, 0.0f);
-    test::BothSinks sinks;
-    QString error;
-    ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
+    constexpr std::size_t kCutFrames = 96;
 
-    PulseEngine p;
-    int rebuilds = 0;
-    p.engine.onGraphRebuilt = [&] { ++rebuilds; };
-    int chosen = 0;
-    p.engine.onOutputMoved = [&](quint32) { ++chosen; };
-    ASSERT_TRUE(p.play(music));
-    ASSERT_TRUE(p.playFor(0.6));
-    ASSERT_EQ(p.output->sinkName(), QStringLiteral("speakers_a"));
-    for (const QString& sink : { QStringLiteral("headphones_b"), QStringLiteral("speakers_a") }) {
-        ASSERT_TRUE(pactl({ QStringLiteral("set-default-sink"), sink }));
-        ASSERT_TRUE(waitUntil([&] { return p.output->sinkName() == sink; })) << sink.toStdString();
+    for (const bool chosen : { false, true }) {
+        SCOPED_TRACE(chosen ? "the default chosen in the player" : "nothing chosen");
+        ASSERT_TRUE(pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers_a") }));
+        test::BothSinks sinks;
+        QString error;
+        ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
+        PulseEngine p;
+        int movedTo = 0;
+        p.engine.onOutputMoved = [&](quint32) { ++movedTo; };
+        if (chosen) {
+            ASSERT_TRUE(p.engine.setOutputDevice(sinks.speakersId).ok());
+        }
+        int switches = 0;
+        p.engine.onGraphRebuilt = [&] { ++switches; };
+        ASSERT_TRUE(p.play(music));
+        ASSERT_TRUE(p.playFor(0.6));
+        ASSERT_EQ(p.output->sinkName(), QStringLiteral("speakers_a"));
+        ASSERT_TRUE(pactl({ QStringLiteral("set-default-sink"), QStringLiteral("headphones_b") }));
+        const QString goesTo = chosen ? QStringLiteral("speakers_a") : QStringLiteral("headphones_b");
+        // The chosen device's stream, taken along, is back on it once the player has heard of the move.
+        ASSERT_TRUE(waitUntil([&] { return p.output->sinkName() == goesTo && p.output->retiringStreamCount() == 0; }))
+            << p.output->sinkName().toStdString();
         EXPECT_TRUE(p.engine.isPlaying());
         ASSERT_TRUE(p.playFor(0.6));
-        EXPECT_FALSE(p.output->pinnedSink().has_value());
-    }
-    EXPECT_EQ(chosen, 0) << "the default followed counts as no device chosen";
-    p.engine.unload();
-    const std::vector<float> onSpeakers = sinks.speakers.stopOnceQuiet();
-    const std::vector<float> onHeadphones = sinks.headphones.stop();
+        EXPECT_EQ(p.output->sinkName(), goesTo);
+        EXPECT_EQ(p.output->pinnedSink(), chosen ? std::optional<QString>(goesTo) : std::nullopt);
+        EXPECT_EQ(movedTo, 0) << "a move by the server is no device chosen";
+        p.engine.unload();
+        const std::vector<float> onSpeakers = sinks.speakers.stopOnceQuiet();
+        const std::vector<float> onHeadphones = sinks.headphones.stop();
 
-    const auto speakerStretches = soundingStretches(onSpeakers);
-    const auto headphoneStretches = soundingStretches(onHeadphones);
-    EXPECT_EQ(speakerStretches.size(), 2u) << describe(speakerStretches) << " /" << describe(headphoneStretches);
-    EXPECT_EQ(headphoneStretches.size(), 1u) << describe(speakerStretches) << " /" << describe(headphoneStretches);
-    // Each change either moved by the server (no switch of the player's) or switched by the player.
-    EXPECT_TRUE(rebuilds == 0 || rebuilds == 2) << rebuilds;
-    if (rebuilds == 0)
-        return;
-    for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
-        const test::Step step = largestStep(*recording);
-        EXPECT_LE(step.size, kStepAllowance * ownStep)
-            << sink << ": a click at " << step.frame / 48000.0 << " s (the music's own steps reach " << ownStep << ")";
+        const auto speakers = soundingStretches(onSpeakers);
+        const auto headphones = soundingStretches(onHeadphones);
+        ASSERT_EQ(speakers.size(), chosen ? 2u : 1u) << describe(speakers) << " /" << describe(headphones);
+        ASSERT_EQ(headphones.size(), 1u) << describe(speakers) << " /" << describe(headphones);
+        if (chosen) {
+            EXPECT_LT(headphones[0].second - headphones[0].first, 14400u) << "back on the chosen device at once";
+        } else {
+            EXPECT_GT(headphones[0].second - headphones[0].first, 24000u) << "the music went on there";
+        }
+        // The server moved the stream off the speakers' first stretch into the headphones' (unless the player
+        // switched, over fades); the player brought it back to the chosen device, over fades.
+        EXPECT_EQ(switches, chosen ? 1 : 0) << "the server moved the stream, and the player went back if chosen";
+        const std::size_t cut = switches == (chosen ? 1 : 0) ? kCutFrames : 0;
+        struct Checked {
+            const char* sink;
+            const std::vector<float>* recording;
+            std::size_t from;
+            std::size_t to;
+        };
+        std::vector<Checked> checked { { "speakers", &onSpeakers, 0, speakers[0].second - cut },
+            { "headphones", &onHeadphones, headphones[0].first + cut, headphones[0].second + (chosen ? 1 : 0) } };
+        if (chosen)
+            checked.push_back({ "speakers", &onSpeakers, speakers[1].first - 1, onSpeakers.size() / 2 });
+        for (const Checked& c : checked) {
+            EXPECT_LE(largestStepWithin(*c.recording, c.from, c.to), kStepAllowance * ownStep)
+                << c.sink << ", frames " << c.from << "-" << c.to << ": a click (the music's own steps reach "
+                << ownStep << ")";
+        }
     }
 }
 

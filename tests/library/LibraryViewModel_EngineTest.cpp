@@ -215,6 +215,77 @@ TEST_F(LibraryViewModelSoundTest, AMoveByTheDesktopsSoundSettingsShowsTheDeviceA
     viewModel.selectOutputDevice(std::nullopt);
 }
 
+// The user changes the system default in the desktop's sound settings while music plays. A device chosen in the
+// output menu stays chosen, stored and shown, and the music stays on it (or comes back to it at once, where the
+// server took it along to the new default); with nothing chosen the music follows the default and nothing is
+// stored.
+TEST_F(LibraryViewModelSoundTest, AChangeOfTheSystemDefaultLeavesTheChosenDeviceChosen)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> chosen;
+        QStringList defaults; // the system default, in turn
+        QString playsOn;
+    };
+    const Case cases[] = {
+        { "the default chosen", QStringLiteral("Speakers A"), { QStringLiteral("headphones_b") },
+            QStringLiteral("speakers_a") },
+        { "another device chosen, which becomes the default and then not", QStringLiteral("Headphones B"),
+            { QStringLiteral("headphones_b"), QStringLiteral("speakers_a") }, QStringLiteral("headphones_b") },
+        { "nothing chosen", std::nullopt, { QStringLiteral("headphones_b") }, QStringLiteral("headphones_b") },
+    };
+    const auto pactl = [](const QStringList& arguments) {
+        return test::runProcess(QStringLiteral("pactl"), arguments).output.trimmed();
+    };
+    struct RestoreDefault {
+        std::function<QByteArray(const QStringList&)> pactl;
+        ~RestoreDefault() { pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers_a") }); }
+    } restore { pactl };
+    // The sink the player's stream is on (it is the only stream on the test server).
+    const auto playingOn = [&] {
+        const QList<QByteArray> input
+            = pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") }).split('\t');
+        for (const QByteArray& sink :
+            pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks") }).split('\n')) {
+            const QList<QByteArray> fields = sink.split('\t');
+            if (input.size() > 1 && fields.size() > 1 && fields[0] == input[1])
+                return QString::fromUtf8(fields[1]);
+        }
+        return QString();
+    };
+    LibraryViewModel& viewModel = *m_viewModel;
+    Defaults& defaults = Defaults::standard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers_a") });
+        std::optional<AudioOutput::OutputDevice> device;
+        for (const AudioOutput::OutputDevice& candidate : viewModel.availableOutputDevices()) {
+            if (c.chosen == candidate.name)
+                device = candidate;
+        }
+        ASSERT_EQ(device.has_value(), c.chosen.has_value());
+        viewModel.selectOutputDevice(device);
+        viewModel.setPlaylist({ entryOf(test::fixtureUrl(QStringLiteral("engine/tone440_long_48k.flac")), // 8 s
+            QStringLiteral("tone")) });
+        viewModel.togglePlayback();
+        ASSERT_TRUE(test::waitUntil([&] { return viewModel.audio().elapsedSeconds() > 0.3; }));
+        for (const QString& sink : c.defaults) {
+            pactl({ QStringLiteral("set-default-sink"), sink });
+            QTest::qWait(300);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return playingOn() == c.playsOn; }, 3000)) << playingOn().toStdString();
+        QTest::qWait(300);
+        EXPECT_EQ(playingOn(), c.playsOn);
+        EXPECT_TRUE(viewModel.isPlaying());
+        EXPECT_EQ(viewModel.selectedOutputDeviceName(), c.chosen);
+        EXPECT_EQ(defaults.value(DefaultsKeys::outputDeviceName).toText(), c.chosen);
+        EXPECT_EQ(viewModel.outputDeviceName(), c.chosen.value_or(QStringLiteral("Headphones B")));
+        viewModel.togglePlayback();
+    }
+    // The stored choice would send the next test's sound to the headphones.
+    viewModel.selectOutputDevice(std::nullopt);
+}
+
 // Play and Pause pressed before the file is open (it opens off the main thread, and its report needs the event
 // loop this test holds up between the two): the file opens paused at its start, the sound server hears nothing
 // of it until the next Play, and then the whole file from its beginning.
