@@ -95,8 +95,6 @@ public:
     static constexpr int kTimingIntervalMs = 100;
     // Silence beyond the sink's buffer in the pre-roll, for a sink that read a little more than it said.
     static constexpr int kPrerollSlackMs = 2;
-    // Streams of earlier devices still playing out their fades; a further one closes the oldest.
-    static constexpr int kMaxRetiring = 2;
 
     explicit PulseOutput(PulseConnection& connection);
     ~PulseOutput() override;

@@ -29,10 +29,8 @@ void PulseOutput::retireLocked()
         closeStream(stream);
         return;
     }
-    if (m_retiring.size() >= static_cast<std::size_t>(kMaxRetiring)) {
-        closeRetired(m_retiring.front(), true);
-        m_retiring.erase(m_retiring.begin());
-    }
+    // However many switches follow each other, each stream plays its fade out to its end: none is cut short to
+    // make room. Each goes once drained, within the queue's length of its last write.
     m_retiring.push_back({ stream, drain });
 }
 

@@ -173,6 +173,46 @@ TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOth
     }
 }
 
+// Switches of the output in quick succession, each within the fade of the one before: every sink's sound ends
+// with a fade however quickly they follow, and nothing is left playing on a sink the player left.
+TEST(PulseTransitionTest, SwitchesInQuickSuccessionEachEndTheirSinksSoundWithAFade)
+{
+    const QString music = QStringLiteral("music/chord_48k.flac");
+    const float ownStep = largestStep(decodeFile(music)).size;
+    ASSERT_GT(ownStep, 0.0f);
+    test::BothSinks sinks;
+    QString error;
+    ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
+
+    PulseEngine p;
+    ASSERT_TRUE(p.play(music));
+    ASSERT_TRUE(p.playFor(0.6));
+    for (const quint32 device : { sinks.headphonesId, sinks.speakersId, sinks.headphonesId }) {
+        const EngineStatus status = p.engine.setOutputDevice(device);
+        ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] { return p.output->retiringStreamCount() == 0; }, 5000));
+    // The player's stream is the only one on the server, on the headphones.
+    const QList<QByteArray> inputs = test::runProcess(
+        QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") })
+                                         .output.trimmed()
+                                         .split('\n');
+    EXPECT_EQ(inputs.size(), 1);
+    EXPECT_EQ(p.output->sinkName(), QStringLiteral("headphones_b"));
+    ASSERT_TRUE(p.playFor(0.5));
+    p.engine.unload();
+    const std::vector<float> onHeadphones = sinks.headphones.stopOnceQuiet();
+    const std::vector<float> onSpeakers = sinks.speakers.stop();
+
+    EXPECT_FALSE(soundingStretches(onSpeakers).empty());
+    EXPECT_FALSE(soundingStretches(onHeadphones).empty());
+    for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
+        const test::Step step = largestStep(*recording);
+        EXPECT_LE(step.size, kStepAllowance * ownStep)
+            << sink << ": a click at " << step.frame / 48000.0 << " s (the music's own steps reach " << ownStep << ")";
+    }
+}
+
 // Pausing and taking up again a steady tone, as every pause of the player does: the sound goes out over a few
 // milliseconds and comes back in over as many, whether it is taken up again while the output still plays the
 // fade out or once it stopped. The play state changes at once, and the position does not jump. Nothing of
