@@ -327,6 +327,11 @@ double AudioPlaybackEngine::renderThreadCpuSeconds() const
     return m_render->cpuSeconds();
 }
 
+std::int64_t AudioPlaybackEngine::replayedFrames() const
+{
+    return m_render->replayedFrames();
+}
+
 double AudioPlaybackEngine::duration() const
 {
     return m_file ? m_file->durationSeconds() : 0.0;

@@ -126,6 +126,8 @@ public:
     int graphRebuildCount() const { return m_graphRebuilds; }
     // Processor time the render thread has used, in seconds (for measurements).
     double renderThreadCpuSeconds() const;
+    // Frames of queued audio played again through changed controls or a fade so far (for tests and measurements).
+    std::int64_t replayedFrames() const;
 
     // The output keeps running this long after the audio ran out with nothing
     // else to play, so the spectrum can fall away; then it is paused until the

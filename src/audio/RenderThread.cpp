@@ -21,6 +21,8 @@ namespace {
 
 // The equalizer's memory is settled on this much of the history before the audio it replays.
 constexpr std::int64_t kReplayWarmUpMs = 100;
+// A fade is played again this much beyond its length, for the listener going on meanwhile.
+constexpr std::int64_t kFadeReplayMarginMs = 20;
 
 } // namespace
 
@@ -134,54 +136,69 @@ void RenderThread::replayThroughControls(std::int64_t from, std::int64_t to)
     m_graph.beginReplay();
     replayHistory(warmFrom, from, nullptr, true);
     replayHistory(from, to, m_replayed.data(), false);
+    m_replayedFrames.fetch_add(to - from, std::memory_order_relaxed);
 }
 
-std::optional<std::int64_t> RenderThread::replayReplaceable(std::int64_t frames)
+std::optional<RenderThread::Replayed> RenderThread::replayReplaceable(std::int64_t frames)
 {
-    // Should the listener (or the device) have come within reach of the start while it was replayed, it is
-    // played again from where they are then.
-    std::optional<std::int64_t> from;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        from = replaceableQueued();
-        if (!from)
-            return std::nullopt;
-        replayThroughControls(*from, *from + std::min(frames, m_historyEnd - *from));
-        const std::optional<std::int64_t> now = m_sink.replaceableFrom();
-        if (!now || *now <= *from)
-            break;
-    }
-    return from;
+    const std::optional<std::int64_t> from = replaceableQueued();
+    if (!from)
+        return std::nullopt;
+    const std::int64_t to = *from + std::min(frames, m_historyEnd - *from);
+    replayThroughControls(*from, to);
+    // The listener (and the device) went on while it was replayed: it goes in where it still can. The replay
+    // from earlier goes on into those frames as a replay from there would.
+    const std::optional<std::int64_t> now = m_sink.replaceableFrom();
+    if (!now)
+        return std::nullopt;
+    const std::int64_t start = std::max(*from, *now);
+    if (start >= to)
+        return std::nullopt;
+    return Replayed { *from, start, to };
 }
 
 void RenderThread::replaceQueued()
 {
-    // Replaying the whole queue takes a while.
-    if (const std::optional<std::int64_t> from = replayReplaceable(m_historyEnd))
-        m_sink.replace(*from, m_replayed.data(), static_cast<int>(m_historyEnd - *from));
+    // The whole queue, played again once.
+    if (const std::optional<Replayed> replayed = replayReplaceable(m_historyEnd)) {
+        const int channels = m_graph.outputFormat().channelCount;
+        m_sink.replace(replayed->start, m_replayed.data() + (replayed->start - replayed->from) * channels,
+            static_cast<int>(m_historyEnd - replayed->start));
+    }
 }
 
 std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
 {
     const int channels = m_graph.outputFormat().channelCount;
-    // Only the fade is played again (silence follows it): quick, so that the listener has not reached it by
-    // the time it is handed over.
-    const std::optional<std::int64_t> from = replayReplaceable(frames);
-    if (!from)
+    // Only the fade is played again (silence follows it), and a little beyond it, for the listener going on
+    // while it is: quick, so that the listener has not reached it by the time it is handed over. Should they
+    // have gone on further than that, it is played again from where they are.
+    const std::int64_t margin = m_graph.outputFormat().sampleRate * kFadeReplayMarginMs / 1000;
+    std::optional<Replayed> replayed;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        replayed = replayReplaceable(frames + margin);
+        if (!replayed || replayed->start + frames <= replayed->to || replayed->to == m_historyEnd)
+            break;
+    }
+    if (!replayed)
         return fadeOutAtWriteHead(frames);
-    const std::int64_t fadeEnd = std::min(*from + frames, m_historyEnd);
-    const auto fadeFrames = static_cast<int>(fadeEnd - *from);
-    GainStage::fade(m_replayed.data(), fadeFrames, channels, 0, frames, false);
-    std::fill(m_replayed.begin() + static_cast<std::ptrdiff_t>(fadeFrames) * channels,
-        m_replayed.begin() + static_cast<std::ptrdiff_t>(m_historyEnd - *from) * channels, 0.0f);
+    const std::int64_t start = replayed->start;
+    float* const fading = m_replayed.data() + static_cast<std::ptrdiff_t>(start - replayed->from) * channels;
+    // (Only what was replayed fades: on a machine that held this thread back again and again, a shorter fade.)
+    const std::int64_t fadeEnd = std::min(start + frames, replayed->to);
+    const auto fadeFrames = static_cast<int>(fadeEnd - start);
+    GainStage::fade(fading, fadeFrames, channels, 0, frames, false);
+    std::fill(fading + static_cast<std::ptrdiff_t>(fadeFrames) * channels,
+        fading + static_cast<std::ptrdiff_t>(m_historyEnd - start) * channels, 0.0f);
     // Into the history as well, so that a replay for a control change keeps the fade.
-    for (std::int64_t position = *from; position < m_historyEnd;) {
+    for (std::int64_t position = start; position < m_historyEnd;) {
         const auto index = static_cast<int>(position % m_historyCapacity);
         const auto count = static_cast<int>(std::min<std::int64_t>(m_historyEnd - position, m_historyCapacity - index));
         GainStage::fade(m_history.data() + static_cast<std::size_t>(index) * channels, count, channels,
-            static_cast<int>(position - *from), frames, false);
+            static_cast<int>(position - start), frames, false);
         position += count;
     }
-    m_sink.replace(*from, m_replayed.data(), static_cast<int>(m_historyEnd - *from));
+    m_sink.replace(start, fading, static_cast<int>(m_historyEnd - start));
     return fadeEnd;
 }
 

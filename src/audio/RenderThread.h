@@ -100,6 +100,8 @@ public:
 
     // Processor time the render thread has used so far, in seconds (for measurements).
     double cpuSeconds() const;
+    // Frames of the queued audio played again through the controls so far (for tests and measurements).
+    std::int64_t replayedFrames() const { return m_replayedFrames.load(std::memory_order_relaxed); }
 
     // Ring frame of the player's first frame in this generation, once it was rendered.
     std::optional<std::int64_t> playerStartFrame(std::uint64_t generation) const;
@@ -119,8 +121,14 @@ private:
     // Plays the history of ring frames [from, to) through the controls as they are now, into m_replayed.
     void replayThroughControls(std::int64_t from, std::int64_t to);
     // Plays up to the given number of frames of the queued audio, from the first that can be replaced, through
-    // the controls into m_replayed; that first frame, or none where nothing can be replaced.
-    std::optional<std::int64_t> replayReplaceable(std::int64_t frames);
+    // the controls into m_replayed, once: the frames [from, to) replayed, and the first of them that can still be
+    // replaced once that is done (start); none where nothing can be replaced.
+    struct Replayed {
+        std::int64_t from;
+        std::int64_t start;
+        std::int64_t to;
+    };
+    std::optional<Replayed> replayReplaceable(std::int64_t frames);
     // Renders the player from the ring frame on over what was queued (see jump() and join()), its first
     // fadeInFrames rising from silence.
     void renderOver(std::int64_t from, bool jump, int fadeInFrames = 0);
@@ -152,6 +160,7 @@ private:
     std::uint64_t m_generation = 0;
 
     std::atomic<bool> m_outputRunning { false };
+    std::atomic<std::int64_t> m_replayedFrames { 0 };
     // Read by the output's thread.
     std::atomic<int> m_wakeFill { 0 };
     std::atomic<int> m_fineStep { 0 };

@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "audio/AudioPlaybackEngine.h"
+#include "audio/PulseOutput.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -142,8 +143,8 @@ TEST(PulsePlaybackTest, PlaysEveryAcceptedFormat)
 }
 
 // A volume change does not wait for the audio the server has queued: that is replaced, from just
-// ahead of the listener, by the same audio at the new volume, without a gap or a jump. A change
-// while paused is heard as soon as playing goes on.
+// ahead of the listener, by the same audio at the new volume, without a gap or a jump, played again
+// through the controls once. A change while paused is heard as soon as playing goes on.
 TEST(PulsePlaybackTest, AVolumeChangeReplacesTheQueuedAudioWithoutABreak)
 {
     MonitorRecorder recorder;
@@ -160,7 +161,12 @@ TEST(PulsePlaybackTest, AVolumeChangeReplacesTheQueuedAudioWithoutABreak)
     };
     ASSERT_TRUE(playOn(0.8));
     const double changedPlaying = engine.elapsedSeconds();
+    const std::int64_t replayedBefore = engine.replayedFrames();
     engine.setVolume(0.5);
+    // At most the queue: the render thread's ring and the output's.
+    const std::int64_t replayed = engine.replayedFrames() - replayedBefore;
+    EXPECT_GT(replayed, 0);
+    EXPECT_LE(replayed, 48 * (AudioPlaybackEngine::kRingFillMs + PulseOutput::kQueueMs + PulseOutput::kDeviceMs));
     ASSERT_TRUE(playOn(0.6));
     engine.pause();
     QThread::msleep(200);
