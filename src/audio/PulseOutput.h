@@ -162,6 +162,13 @@ private:
     bool isReadyLocked() const;
 
     // Timing requests, the heard position and the lead (PulseOutput_Timing.cpp).
+    // Where the stream stood by the last report of the server's (or, until one came, by its start).
+    struct Report {
+        std::int64_t read; // the ring frame the server reads next
+        std::int64_t played; // the listener's ring frame
+        std::uint64_t at; // when (usec): from then on the listener goes on with the clock, while the stream runs
+        bool playing; // whether the sink was reading the stream
+    };
     static void onTimingInfo(pa_stream* stream, int success, void* self);
     static void onTimingTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* time, void* self);
     // Asks the server for the stream's timing, unless a request is under way (one unanswered for long is
@@ -169,10 +176,14 @@ private:
     void askTimingLocked(bool afresh = false);
     // Asks every kTimingIntervalMs while the stream runs, and not at all while it stands.
     void scheduleTimingLocked();
-    // The listener's ring frame now: negative while the silence written ahead of the ring's first frame plays,
-    // never past what was written. None before the stream had anything to play.
-    std::optional<std::int64_t> listenerLocked() const;
+    // The listener's ring frame now (negative while the silence written ahead of the ring's first frame plays;
+    // never past what was written; none before the stream had anything to play). As heard: carried on by the
+    // clock while the server said the stream played. Or at the most: carried on regardless, as a change of
+    // course must be placed, beyond a listener who may have set in meanwhile.
+    enum class Listener { heard, atTheMost };
+    std::optional<std::int64_t> listenerLocked(Listener estimate) const;
     std::optional<std::int64_t> playedFramesLocked();
+    void noteReportLocked(const Report& report);
     // The stream sets in from the first frame of the pre-roll it was just given.
     void noteStartLocked();
     // The clock carries the listener on while the stream runs: from now on, or no further.
@@ -230,13 +241,10 @@ private:
     std::uint64_t m_timingPendingSince = 0; // a request of ours under way since then (usec; 0: none)
     pa_operation* m_timingRequest = nullptr; // held so that closing can cancel it
     pa_time_event* m_timingTimer = nullptr;
-    // Where the stream stood by the last report of the server's (or, until one came, by its start).
-    struct Report {
-        std::int64_t read; // the ring frame the server reads next
-        std::int64_t played; // the listener's ring frame
-        std::uint64_t at; // from then on (usec) the listener goes on from there with the clock, while it runs
-    };
-    std::optional<Report> m_report;
+    std::optional<Report> m_report; // where the stream stood by the last report
+    // While the stream stood since the report: since when it is corked, and for how long it was before (usec).
+    std::uint64_t m_corkedAt = 0;
+    std::uint64_t m_corkedFor = 0;
     // Grows at every fresh start: a report asked for before one says nothing of the stream since.
     std::uint64_t m_start = 0;
     std::uint64_t m_timingAskedInStart = 0;

@@ -4,13 +4,17 @@
 //
 // The position is our own: the last report of the server's (the ring frame it
 // reads next, less what its sink holds ahead of the listener), carried on by
-// the clock while the stream runs, and held while it is corked. Until the
-// first report after a start, the listener is taken to set in at the first
-// frame of the pre-roll as it was written. Either way it is never behind the
-// listener: the server answered after it was asked, and a stream cannot set in
-// before its audio arrives. (libpulse's smoothed clock is not used: a sink
-// that still plays out the long buffer it idled with, before it reads the
-// stream at all, sends it far ahead of the listener, and it never goes back.)
+// the clock while the stream runs, and held while it is corked. As heard (the
+// position shown, the ends of tracks), only while the server said the sink
+// read the stream: a sink that does not (suspended, or still playing out what
+// it read before) holds it. Until the first report after a start, the
+// listener is taken to set in at the first frame of the pre-roll as it was
+// written. Where a change of course goes in, it is carried on regardless:
+// never behind the listener, since the server answered after it was asked and
+// a stream cannot set in before its audio arrives. (libpulse's smoothed clock
+// is not used: a sink that still plays out the long buffer it idled with,
+// before it reads the stream at all, sends it far ahead of the listener, and
+// it never goes back.)
 
 #include "audio/PulseOutput.h"
 
@@ -58,13 +62,15 @@ std::optional<std::int64_t> PulseOutput::confirmedPlayedFrames()
     return playedFramesLocked();
 }
 
-std::optional<std::int64_t> PulseOutput::listenerLocked() const
+std::optional<std::int64_t> PulseOutput::listenerLocked(Listener estimate) const
 {
     if (!m_report)
         return std::nullopt;
     std::int64_t listener = m_report->played;
-    if (m_running) {
-        const auto since = static_cast<std::int64_t>(pa_rtclock_now()) - static_cast<std::int64_t>(m_report->at);
+    if (m_report->playing || estimate == Listener::atTheMost) {
+        const std::uint64_t until = m_running ? pa_rtclock_now() : m_corkedAt;
+        const auto since = static_cast<std::int64_t>(until) - static_cast<std::int64_t>(m_report->at)
+            - static_cast<std::int64_t>(m_corkedFor);
         listener += std::max<std::int64_t>(0, since) * m_format.sampleRate / 1'000'000;
     }
     return std::min(listener, m_written);
@@ -72,26 +78,36 @@ std::optional<std::int64_t> PulseOutput::listenerLocked() const
 
 std::optional<std::int64_t> PulseOutput::playedFramesLocked()
 {
-    const std::optional<std::int64_t> listener = listenerLocked();
+    const std::optional<std::int64_t> listener = listenerLocked(Listener::heard);
     if (!listener)
         return std::nullopt;
     m_lastPlayed = std::clamp<std::int64_t>(*listener, 0, m_written);
     return m_lastPlayed;
 }
 
+void PulseOutput::noteReportLocked(const Report& report)
+{
+    m_report = report;
+    m_corkedFor = 0;
+    if (!m_running)
+        m_corkedAt = std::max(m_corkedAt, report.at);
+}
+
 void PulseOutput::noteStartLocked()
 {
-    m_report = Report { -m_preroll, -m_preroll, pa_rtclock_now() };
+    noteReportLocked({ -m_preroll, -m_preroll, pa_rtclock_now(), false });
     m_lastRead.reset();
 }
 
 void PulseOutput::noteRunningLocked(bool running)
 {
-    if (m_report && running != m_running) {
-        if (const std::optional<std::int64_t> listener = listenerLocked())
-            m_report->played = *listener;
-        m_report->at = pa_rtclock_now();
-    }
+    if (running == m_running)
+        return;
+    const std::uint64_t now = pa_rtclock_now();
+    if (!running)
+        m_corkedAt = now;
+    else if (m_report && now > m_corkedAt)
+        m_corkedFor += now - m_corkedAt;
     // A corked sink reads nothing of the stream: its latency meanwhile says nothing of its reading.
     m_lastRead.reset();
 }
@@ -101,7 +117,7 @@ std::optional<std::int64_t> PulseOutput::replaceableFrom()
     PulseConnection::Locker locker(m_connection);
     if (!isReadyLocked() || !m_running)
         return std::nullopt;
-    const std::optional<std::int64_t> listener = listenerLocked();
+    const std::optional<std::int64_t> listener = listenerLocked(Listener::atTheMost);
     if (!listener)
         return std::nullopt;
     // Never before what the server has read already, and beyond the listener by as much as the sink may have
@@ -181,8 +197,7 @@ void PulseOutput::onTimingInfo(pa_stream* stream, int success, void* self)
     if (output->m_running && output->m_lastRead && read > *output->m_lastRead)
         output->m_lead.noteDeviceLatency(static_cast<std::int64_t>(timing->sink_usec));
     output->m_lastRead = output->m_running ? std::optional<std::int64_t>(read) : std::nullopt;
-    // Answered while corked, the listener stands where the server has them until the stream runs.
-    output->m_report = Report { read, read - device, output->m_running ? askedAt : pa_rtclock_now() };
+    output->noteReportLocked({ read, read - device, askedAt, timing->playing != 0 });
 }
 
 } // namespace quillmere
