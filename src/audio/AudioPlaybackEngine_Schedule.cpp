@@ -142,13 +142,6 @@ bool AudioPlaybackEngine::jumpInQueue(
     m_render->run([&] {
         if (!m_render->rewritableFrom())
             return;
-        std::int64_t notBefore = afterFade.value_or(0);
-        if (!afterFade) {
-            const std::optional<std::int64_t> silenceFrom = m_render->fadeOutQueued(fadeFrames);
-            if (!silenceFrom)
-                return;
-            notBefore = *silenceFrom;
-        }
         SegmentPlayer& player = m_render->graph().player();
         player.clear();
         player.append(std::move(segment));
@@ -156,8 +149,11 @@ bool AudioPlaybackEngine::jumpInQueue(
             player.append({ next, 0, generation });
         player.setPlaying(true);
         m_render->beginGeneration(generation);
-        m_render->jump(notBefore, fadeIn || !afterFade ? fadeFrames : 0);
-        jumped = true;
+        if (afterFade)
+            m_render->jump(*afterFade, fadeIn ? fadeFrames : 0);
+        else
+            jumped = m_render->seek(fadeFrames, fadeFrames);
+        jumped = jumped || afterFade.has_value();
     });
     if (!jumped)
         return false;

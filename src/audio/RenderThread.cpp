@@ -115,6 +115,18 @@ void RenderThread::replayHistory(std::int64_t first, std::int64_t last, float* o
     }
 }
 
+void RenderThread::copyHistory(std::int64_t first, std::int64_t last, float* out) const
+{
+    const int channels = m_graph.outputFormat().channelCount;
+    for (std::int64_t position = first; position < last;) {
+        const auto index = static_cast<int>(position % m_historyCapacity);
+        const auto count = static_cast<int>(std::min<std::int64_t>(last - position, m_historyCapacity - index));
+        std::copy_n(m_history.data() + static_cast<std::size_t>(index) * channels,
+            static_cast<std::size_t>(count) * channels, out + static_cast<std::size_t>(position - first) * channels);
+        position += count;
+    }
+}
+
 std::optional<std::int64_t> RenderThread::replaceableQueued()
 {
     if (!m_ring || m_halted || m_historyCapacity == 0 || m_historyEnd != m_ring->writePosition())
@@ -241,7 +253,19 @@ void RenderThread::jump(std::int64_t notBefore, int fadeInFrames)
     m_graph.restart(RenderGraph::Restart::jump);
     if (fadeInFrames > 0)
         m_graph.fadeInNextStart(fadeInFrames);
-    renderOver(std::min(std::max(rewritableFrom().value_or(end), notBefore), end), true);
+    renderOver(std::min(std::max(rewritableFrom().value_or(end), notBefore), end), Over::asEarlyAsNow);
+}
+
+bool RenderThread::seek(int fadeOutFrames, int fadeInFrames)
+{
+    const std::optional<std::int64_t> from = replaceableQueued();
+    if (!from)
+        return false;
+    m_graph.restart(RenderGraph::Restart::jump);
+    if (fadeInFrames > 0)
+        m_graph.fadeInNextStart(fadeInFrames);
+    renderOver(*from, Over::afterAFadeOut, fadeInFrames, fadeOutFrames);
+    return true;
 }
 
 void RenderThread::join(std::int64_t seam, int fadeInFrames)
@@ -259,13 +283,15 @@ void RenderThread::join(std::int64_t seam, int fadeInFrames)
     // The equalizer goes on from the audio before the join.
     replayThroughControls(from, from);
     m_graph.restart(resume ? RenderGraph::Restart::resume : RenderGraph::Restart::join);
-    renderOver(from, false, fadeInFrames);
+    renderOver(from, Over::atFrom, fadeInFrames);
 }
 
-void RenderThread::renderOver(std::int64_t from, bool jump, int fadeInFrames)
+void RenderThread::renderOver(std::int64_t from, Over over, int fadeInFrames, int fadeOutFrames)
 {
     const std::int64_t end = m_ring->writePosition();
     const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
+    // Room ahead of the new audio for the fade of the old.
+    const std::int64_t lead = over == Over::afterAFadeOut ? fadeOutFrames : 0;
     // At least as far as the ring reaches, so that nothing of the old audio is left behind the new.
     struct End {
         std::uint64_t generation;
@@ -278,7 +304,7 @@ void RenderThread::renderOver(std::int64_t from, bool jump, int fadeInFrames)
     std::optional<std::int64_t> heldOffset;
     const auto capacity = static_cast<std::int64_t>(m_rewritten.size() / channels);
     std::int64_t count = 0;
-    while (count < end - from && count + m_graph.maxOutputFrames() <= capacity) {
+    while (count < end - from && lead + count + m_graph.maxOutputFrames() <= capacity) {
         const RenderGraph::Block block = m_graph.render();
         if (block.playerStarted)
             startOffset = count + block.playerStartOffset;
@@ -287,33 +313,51 @@ void RenderThread::renderOver(std::int64_t from, bool jump, int fadeInFrames)
         for (int i = 0; i < block.endCount && endCount < ends.size(); ++i)
             ends[endCount++] = { block.ends[i].generation, count + block.ends[i].offset, block.ends[i].fileFrame };
         const auto samples = static_cast<std::size_t>(block.frames) * channels;
-        std::copy_n(block.output, samples, m_rewritten.data() + static_cast<std::size_t>(count) * channels);
-        std::copy_n(block.mixed, samples, m_rewrittenMixed.data() + static_cast<std::size_t>(count) * channels);
+        const auto at = static_cast<std::size_t>(lead + count) * channels;
+        std::copy_n(block.output, samples, m_rewritten.data() + at);
+        std::copy_n(block.mixed, samples, m_rewrittenMixed.data() + at);
         count += block.frames;
     }
+    const int outputChannels = m_graph.outputFormat().channelCount;
     if (fadeInFrames > 0) {
         const auto fading = static_cast<int>(std::min<std::int64_t>(count, fadeInFrames));
-        const int outputChannels = m_graph.outputFormat().channelCount;
-        GainStage::fade(m_rewritten.data(), fading, outputChannels, 0, fadeInFrames, true);
-        GainStage::fade(m_rewrittenMixed.data(), fading, outputChannels, 0, fadeInFrames, true);
+        const auto at = static_cast<std::size_t>(lead) * channels;
+        GainStage::fade(m_rewritten.data() + at, fading, outputChannels, 0, fadeInFrames, true);
+        GainStage::fade(m_rewrittenMixed.data() + at, fading, outputChannels, 0, fadeInFrames, true);
     }
-    // A jump goes in where the sink can replace now, which has moved on while this was rendered.
-    if (jump) {
+    // A jump or a seek goes in where the sink can replace now, which has moved on while this was rendered.
+    if (over != Over::atFrom) {
         if (const std::optional<std::int64_t> now = m_sink.replaceableFrom())
             from = std::clamp(*now, from, end);
     }
+    std::int64_t fadeOut = 0;
+    if (over == Over::afterAFadeOut) {
+        // The queued audio taken out from there, as it is heard through the controls, and as the mixer gave it.
+        fadeOut = std::clamp<std::int64_t>(m_historyEnd - from, 0, lead);
+        replayThroughControls(from, from + fadeOut);
+        const auto fading = static_cast<int>(fadeOut);
+        std::copy_n(m_replayed.data(), static_cast<std::size_t>(fadeOut) * channels,
+            m_rewritten.data() + static_cast<std::size_t>(lead - fadeOut) * channels);
+        copyHistory(from, from + fadeOut, m_rewrittenMixed.data() + (lead - fadeOut) * channels);
+        GainStage::fade(m_rewritten.data() + (lead - fadeOut) * channels, fading, outputChannels, 0, fading, false);
+        GainStage::fade(
+            m_rewrittenMixed.data() + (lead - fadeOut) * channels, fading, outputChannels, 0, fading, false);
+    }
+    // Where the handover begins in the rendered audio, and where the new audio sets in.
+    const std::int64_t skipped = lead - fadeOut;
+    const std::int64_t newFrom = from + fadeOut;
 
     if (from < m_historyStart)
         m_historyStart = from;
     m_historyEnd = from;
-    remember(from, m_rewrittenMixed.data(), static_cast<int>(count));
-    m_sink.replace(from, m_rewritten.data(), static_cast<int>(count));
+    remember(from, m_rewrittenMixed.data() + skipped * channels, static_cast<int>(fadeOut + count));
+    m_sink.replace(from, m_rewritten.data() + skipped * channels, static_cast<int>(fadeOut + count));
     if (startOffset)
-        playerStartedAt(from + *startOffset);
+        playerStartedAt(newFrom + *startOffset);
     if (heldOffset)
-        m_heldAt = from + *heldOffset;
+        m_heldAt = newFrom + *heldOffset;
     for (std::size_t i = 0; i < endCount; ++i)
-        segmentEnded(ends[i].generation, from + ends[i].offset, ends[i].fileFrame);
+        segmentEnded(ends[i].generation, newFrom + ends[i].offset, ends[i].fileFrame);
     m_sink.producerWrote();
 }
 

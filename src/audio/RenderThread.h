@@ -68,6 +68,11 @@ public:
     // where rewritableFrom() gave a frame. A jump (a seek) goes in as early as the sink can replace, but
     // not before notBefore; with fadeInFrames, the player's start rises from silence over as many frames.
     void jump(std::int64_t notBefore = 0, int fadeInFrames = 0);
+    // A seek while playing: the player holds the new schedule. Renders it, then takes the queued audio out
+    // over fadeOutFrames from where the sink can replace it once that is done, and brings the new audio in
+    // right after the fade, rising from silence over fadeInFrames: however long the rendering took, no
+    // silence lies between the two. False (nothing changed) where nothing queued can be replaced.
+    bool seek(int fadeOutFrames, int fadeInFrames);
     // A next file joined where the last one ended, at the seam (at or after rewritableFrom()): it goes on
     // from the audio before, or, with fadeInFrames, rises from silence over as many frames.
     void join(std::int64_t seam, int fadeInFrames = 0);
@@ -129,9 +134,14 @@ private:
         std::int64_t to;
     };
     std::optional<Replayed> replayReplaceable(std::int64_t frames);
-    // Renders the player from the ring frame on over what was queued (see jump() and join()), its first
-    // fadeInFrames rising from silence.
-    void renderOver(std::int64_t from, bool jump, int fadeInFrames = 0);
+    // Renders the player from the ring frame on over what was queued (see jump(), seek() and join()), its
+    // first fadeInFrames rising from silence. How it goes in: where it was asked to; as early as the sink can
+    // replace once it is rendered (a jump); or there, after the queued audio taken out over fadeOutFrames (a
+    // seek).
+    enum class Over { atFrom, asEarlyAsNow, afterAFadeOut };
+    void renderOver(std::int64_t from, Over over, int fadeInFrames = 0, int fadeOutFrames = 0);
+    // The history of ring frames [first, last), as the mixer gave it, into out.
+    void copyHistory(std::int64_t first, std::int64_t last, float* out) const;
     // Runs the history of ring frames [first, last) through the controls into out (warmUp: only settles
     // the equalizer on it).
     void replayHistory(std::int64_t first, std::int64_t last, float* out, bool warmUp);

@@ -209,7 +209,7 @@ TEST(PulsePlaybackTest, AVolumeChangeReplacesTheQueuedAudioWithoutABreak)
 
 // A seek while playing goes on from the target frame as soon as the audio in the device's buffer has
 // played out: the audio queued after that is written over, the old position going out and the new one
-// coming in over a fade each, with hardly a silence in between.
+// coming in over a fade each, right after one another, however long the new position took to render.
 TEST(PulsePlaybackTest, ASeekWhilePlayingGoesOnFromTheTargetOverAFade)
 {
     struct Case {
@@ -247,7 +247,8 @@ TEST(PulsePlaybackTest, ASeekWhilePlayingGoesOnFromTheTargetOverAFade)
         const std::vector<float> left = channelOf(recorder.stopOnceQuiet(), 2, 0);
         const auto [first, last] = soundingRange(left);
         ASSERT_LT(first, last) << "nothing was heard";
-        EXPECT_LT(longestSilence(left, first, last), 480u) << "more than 10 ms of silence at a seek";
+        // No silence at all: the runs of exact zeros are the music's own crossings.
+        EXPECT_LT(longestSilence(left, first, last), 4u) << "silence at a seek";
         EXPECT_EQ(trackEnds, endsBefore + 1);
         if (file != ramp)
             continue;
