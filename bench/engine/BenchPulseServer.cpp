@@ -61,22 +61,22 @@ bool BenchPulseServer::pactl(const QStringList& arguments)
     return process.waitForFinished(3000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool BenchPulseServer::start(bool monitor)
+bool BenchPulseServer::start(bool monitor, Sinks sinks)
 {
     m_folder = scratchPath(QStringLiteral("pulse/config.pa")).section(QLatin1Char('/'), 0, -2);
     m_server = QStringLiteral("unix:") + m_folder + QStringLiteral("/native");
     QFile config(m_folder + QStringLiteral("/config.pa"));
     if (!config.open(QIODevice::WriteOnly))
         return false;
-    config.write(QStringLiteral(".fail\n"
-                                "load-module module-null-sink sink_name=%1 format=float32le rate=48000 channels=2 "
-                                "norewinds=1\n"
-                                "load-module module-null-sink sink_name=%1_b format=float32le rate=48000 channels=2 "
-                                "norewinds=1\n"
-                                "load-module module-native-protocol-unix socket=%2/native auth-anonymous=1\n"
-                                "set-default-sink %1\n")
-                     .arg(QLatin1String(kSink), m_folder)
-                     .toUtf8());
+    const QString rewinds = sinks == Sinks::rewinding ? QString() : QStringLiteral("norewinds=1");
+    config.write(
+        QStringLiteral(".fail\n"
+                       "load-module module-null-sink sink_name=%1 format=float32le rate=48000 channels=2 %3\n"
+                       "load-module module-null-sink sink_name=%1_b format=float32le rate=48000 channels=2 %3\n"
+                       "load-module module-native-protocol-unix socket=%2/native auth-anonymous=1\n"
+                       "set-default-sink %1\n")
+            .arg(QLatin1String(kSink), m_folder, rewinds)
+            .toUtf8());
     config.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -35,8 +35,10 @@ public:
     BenchPulseServer(const BenchPulseServer&) = delete;
     BenchPulseServer& operator=(const BenchPulseServer&) = delete;
 
+    // Whether the sinks take back what they read ahead (rewind), as those of sound cards do, or not.
+    enum class Sinks { noRewinds, rewinding };
     // Starts the server and (with monitor) its monitor reader; false (with a message on stderr) when it cannot.
-    bool start(bool monitor = true);
+    bool start(bool monitor = true, Sinks sinks = Sinks::noRewinds);
     // The address for PulseConnection: "unix:<folder>/native".
     QString serverString() const { return m_server; }
 

@@ -1,8 +1,10 @@
 // How soon a change of course is heard, on a server of the benchmark's own whose sink is armed as the test
-// server's are (its monitor adds its own 10 ms), at whatever load the machine has.
+// server's are (its monitor adds its own 10 ms), at whatever load the machine has; the heard_* figures on sinks
+// that do not rewind, and the heard_rewinding_* ones on sinks that rewind, as those of sound cards do.
 //
 // heard_pause_ms: from pause() on a playing 1 kHz tone to the last loud sample the monitor hears (the fade
 // falls through half the tone's level half-way).
+// heard_resume_ms: from resume() after that pause to the first loud sample heard.
 // heard_seek_ms: from a seek while playing, between a loud and a quiet stretch of one file, to the change heard
 // (the last loud sample of a seek into the quiet, the first of a seek back).
 // heard_next_ms: from the start of a change of track while playing, made as the player makes it (the next file
@@ -146,34 +148,38 @@ bool playerctl(const QProcessEnvironment& environment, const QString& command)
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-} // namespace
-
-QUILLMERE_FIGURE(heardChangesOfCourse, "heard_pause_ms", "heard_seek_ms", "heard_next_ms")
+// The heard_* figures on the kind of sink given, each named after the prefix.
+void reportChangesOfCourse(BenchPulseServer::Sinks sinks, const char* prefix)
 {
     const QString loud = loudThenQuietFile();
     const QString quiet = quietFile();
     require(!loud.isEmpty() && !quiet.isEmpty(), QStringLiteral("ffmpeg could not make the files"));
     BenchPulseServer server;
-    require(server.start(), QStringLiteral("the sound server did not start"));
+    require(server.start(true, sinks), QStringLiteral("the sound server did not start"));
     server.setLoudThreshold(0.25f);
     Player player(server);
 
     std::vector<double> pauses;
+    std::vector<double> resumes;
     std::vector<double> seeks;
     std::vector<double> nexts;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         player.playLoud(loud);
         spin(sized(1500ms, 600ms)); // past the first second: the stream's timing has settled
         pauses.push_back(untilLoudEnds(server, [&] { player.engine.pause(); }));
+        const auto resumed = Clock::now();
         require(player.engine.resume().ok(), QStringLiteral("playing could not be resumed"));
+        const std::optional<Clock::time_point> loudAgain = server.waitForLoudStart(resumed, 3s);
+        require(loudAgain.has_value(), QStringLiteral("the resume was not heard"));
+        resumes.push_back(std::max(0.0, milliseconds(*loudAgain - resumed)));
         spin(sized(600ms, 300ms));
         seeks.push_back(untilLoudEnds(server, [&] { require(player.engine.scheduleSegment(20, true).ok(), {}); }));
         spin(300ms);
         const auto back = Clock::now();
         require(player.engine.scheduleSegment(2, true).ok(), QStringLiteral("the seek failed"));
-        const std::optional<Clock::time_point> loudAgain = server.waitForLoudStart(back, 3s);
-        require(loudAgain.has_value(), QStringLiteral("the seek back was not heard"));
-        seeks.push_back(std::max(0.0, milliseconds(*loudAgain - back)));
+        const std::optional<Clock::time_point> seekHeard = server.waitForLoudStart(back, 3s);
+        require(seekHeard.has_value(), QStringLiteral("the seek back was not heard"));
+        seeks.push_back(std::max(0.0, milliseconds(*seekHeard - back)));
         spin(sized(600ms, 300ms));
         nexts.push_back(untilLoudEnds(server, [&] {
             player.engine.loadInBackground(QUrl::fromLocalFile(quiet), [&](const EngineStatus& loaded) {
@@ -184,9 +190,24 @@ QUILLMERE_FIGURE(heardChangesOfCourse, "heard_pause_ms", "heard_seek_ms", "heard
         player.engine.unload();
         spin(200ms);
     }
-    report("heard_pause_ms", median(pauses), "ms");
-    report("heard_seek_ms", median(seeks), "ms");
-    report("heard_next_ms", median(nexts), "ms");
+    const QString name = QStringLiteral("heard_%1%2_ms").arg(QLatin1String(prefix));
+    report(qUtf8Printable(name.arg(QStringLiteral("pause"))), median(pauses), "ms");
+    report(qUtf8Printable(name.arg(QStringLiteral("resume"))), median(resumes), "ms");
+    report(qUtf8Printable(name.arg(QStringLiteral("seek"))), median(seeks), "ms");
+    report(qUtf8Printable(name.arg(QStringLiteral("next"))), median(nexts), "ms");
+}
+
+} // namespace
+
+QUILLMERE_FIGURE(heardChangesOfCourse, "heard_pause_ms", "heard_resume_ms", "heard_seek_ms", "heard_next_ms")
+{
+    reportChangesOfCourse(BenchPulseServer::Sinks::noRewinds, "");
+}
+
+QUILLMERE_FIGURE(heardChangesOfCourseOnRewindingSinks, "heard_rewinding_pause_ms", "heard_rewinding_resume_ms",
+    "heard_rewinding_seek_ms", "heard_rewinding_next_ms")
+{
+    reportChangesOfCourse(BenchPulseServer::Sinks::rewinding, "rewinding_");
 }
 
 QUILLMERE_FIGURE(switchMainBlock, "switch_main_block_ms")

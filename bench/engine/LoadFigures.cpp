@@ -37,8 +37,8 @@
 
 #include "BenchFigures.h"
 #include "BenchPulseServer.h"
-#include "support/BusyLoad.h"
 #include "EngineBench.h"
+#include "support/BusyLoad.h"
 
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutput.h"
@@ -137,8 +137,9 @@ double mpvCpuPercent(const QString& path)
     player.setProcessEnvironment(environment);
     player.setStandardOutputFile(QProcess::nullDevice());
     player.setStandardErrorFile(QProcess::nullDevice());
-    player.start(mpv, { QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--no-terminal"),
-                          QStringLiteral("--ao=pulse"), QStringLiteral("--volume=80"), path });
+    player.start(mpv,
+        { QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--no-terminal"),
+            QStringLiteral("--ao=pulse"), QStringLiteral("--volume=80"), path });
     if (!player.waitForStarted(5000))
         return -1;
     spin(1s);
