@@ -39,22 +39,6 @@ float largestStepWithin(const std::vector<float>& stereo, std::size_t from, std:
         .size;
 }
 
-// The stretches of a stereo recording that sound, apart wherever 10 ms or more of exact silence lie between.
-std::vector<std::pair<std::size_t, std::size_t>> soundingStretches(const std::vector<float>& stereo)
-{
-    constexpr std::size_t kGapFrames = 480;
-    std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
-        if (stereo[frame * 2] == 0.0f && stereo[frame * 2 + 1] == 0.0f)
-            continue;
-        if (stretches.empty() || frame > stretches.back().second + kGapFrames)
-            stretches.push_back({ frame, frame + 1 });
-        else
-            stretches.back().second = frame + 1;
-    }
-    return stretches;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -112,6 +96,28 @@ protected:
 
     double position() { return playerctl({ QStringLiteral("position") }).toDouble(); }
 
+    // As an earlier run left the program: these files in its library, full volume, no equalizer, no Sound Check.
+    void storePlainLibrary(const QStringList& files) const
+    {
+        storeDefaults({
+            { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray::fromStringList(files) },
+            { QStringLiteral("Quillmere.Volume"), 1.0 },
+            { QStringLiteral("Quillmere.EQEnabled"), false },
+            { QStringLiteral("Quillmere.SoundCheckEnabled"), false },
+        });
+    }
+
+    // Waits until the media controls name the track shown as current (that titled so, where a title is given).
+    bool waitForCurrentTrack(const QString& title = {})
+    {
+        return test::waitUntil(
+            [&] {
+                const QString shown = playerctl({ QStringLiteral("metadata"), QStringLiteral("title") });
+                return title.isEmpty() ? !shown.isEmpty() : shown == title;
+            },
+            60000);
+    }
+
     // Waits until the program says it has played on for the seconds given.
     bool playFor(double seconds)
     {
@@ -133,21 +139,10 @@ TEST_F(ProgramSoundTest, PausesResumesAndSeeksFromTheMediaControlsNeitherClickNo
     const QString track = test::fixtureUrl(test::kToneRamp).toLocalFile();
     const float ownStep = test::largestStep(test::decodeFile(test::kToneRamp)).size;
     ASSERT_GT(ownStep, 0.0f);
-    // As an earlier run left them: the library, full volume, no equalizer, no Sound Check.
-    storeDefaults({
-        { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { track } },
-        { QStringLiteral("Quillmere.Volume"), 1.0 },
-        { QStringLiteral("Quillmere.EQEnabled"), false },
-        { QStringLiteral("Quillmere.SoundCheckEnabled"), false },
-    });
+    storePlainLibrary({ track });
     launch();
     ASSERT_TRUE(m_x.waitForWindow(QStringLiteral("^Quillmere$"), 60000)) << output();
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            return !playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }).isEmpty();
-        },
-        30000))
-        << output();
+    ASSERT_TRUE(waitForCurrentTrack()) << output();
     test::BothSinks sinks;
     QString error;
     ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
@@ -218,22 +213,12 @@ TEST_F(ProgramSoundTest, ControlsAreHeardAtOnceFromTheFirstSecondsOnASinkThatIdl
     const QString track = test::fixtureUrl(test::kToneRamp).toLocalFile();
     const float ownStep = test::largestStep(test::decodeFile(test::kToneRamp)).size;
     ASSERT_GT(ownStep, 0.0f);
-    storeDefaults({
-        { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { track } },
-        { QStringLiteral("Quillmere.Volume"), 1.0 },
-        { QStringLiteral("Quillmere.EQEnabled"), false },
-        { QStringLiteral("Quillmere.SoundCheckEnabled"), false },
-    });
+    storePlainLibrary({ track });
     QProcessEnvironment environment = m_x.programEnvironment(m_bus.address(), m_home.path());
     environment.insert(QStringLiteral("PULSE_SERVER"), server.serverString());
     launch(environment);
     ASSERT_TRUE(m_x.waitForWindow(QStringLiteral("^Quillmere$"), 60000)) << output();
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            return !playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }).isEmpty();
-        },
-        30000))
-        << output();
+    ASSERT_TRUE(waitForCurrentTrack()) << output();
     // With nobody asking for less, a sink that resumes reads two seconds ahead at once; the monitor's reader,
     // started after that, plays no part in it.
     for (const char* state : { "1", "0" }) {
@@ -269,7 +254,7 @@ TEST_F(ProgramSoundTest, ControlsAreHeardAtOnceFromTheFirstSecondsOnASinkThatIdl
     const std::vector<float> recording = speakers.stopOnceQuiet();
 
     // Each pause ends the sound it finds playing, each resume starts the next: how long after the call.
-    const auto stretches = soundingStretches(recording);
+    const auto stretches = test::soundingStretches(recording);
     ASSERT_EQ(stretches.size(), static_cast<std::size_t>(kPauses + 1));
     std::vector<double> heardAfterMs;
     for (std::size_t pause = 0; pause < kPauses; ++pause) {
@@ -346,22 +331,11 @@ TEST_F(ProgramSoundTest, APauseInATracksLastMomentsThenPlayGoesOnWithTheNextTrac
     ASSERT_TRUE(rewinding.start(&error)) << error.toStdString();
     for (const QString& server : { QString::fromLocal8Bit(qgetenv("PULSE_SERVER")), rewinding.serverString() }) {
         SCOPED_TRACE(server == rewinding.serverString() ? "sinks that rewind" : "sinks that do not rewind");
-        storeDefaults({
-            { QStringLiteral("Quillmere.ImportedAudioPaths"), QJsonArray { first, second } },
-            { QStringLiteral("Quillmere.Volume"), 1.0 },
-            { QStringLiteral("Quillmere.EQEnabled"), false },
-            { QStringLiteral("Quillmere.SoundCheckEnabled"), false },
-        });
+        storePlainLibrary({ first, second });
         QProcessEnvironment environment = m_x.programEnvironment(m_bus.address(), m_home.path());
         environment.insert(QStringLiteral("PULSE_SERVER"), server);
         launch(environment);
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                return playerctl({ QStringLiteral("metadata"), QStringLiteral("title") })
-                    == QStringLiteral("ends_a_48k");
-            },
-            60000))
-            << output();
+        ASSERT_TRUE(waitForCurrentTrack(QStringLiteral("ends_a_48k"))) << output();
         // As a sound card idles: the sink that rewinds reads two seconds ahead once it resumes.
         if (server == rewinding.serverString()) {
             for (const char* state : { "1", "0" }) {
@@ -415,7 +389,7 @@ TEST_F(ProgramSoundTest, APauseInATracksLastMomentsThenPlayGoesOnWithTheNextTrac
         // where the fade reached into it.
         const std::vector<ChainRun> runs = chainRuns(recording);
         ASSERT_EQ(runs.size(), 2 * std::size(pausesAt) + 1) << describe(runs);
-        const auto stretches = soundingStretches(recording);
+        const auto stretches = test::soundingStretches(recording);
         for (std::size_t round = 0; round < std::size(pausesAt); ++round) {
             SCOPED_TRACE(pausesAt[round]);
             const ChainRun& paused = runs[2 * round];

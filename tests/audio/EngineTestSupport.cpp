@@ -90,6 +90,29 @@ Step largestStep(const std::vector<float>& stereo)
     return largest;
 }
 
+Stretches soundingStretches(const std::vector<float>& stereo)
+{
+    constexpr std::size_t kGapFrames = 480;
+    Stretches stretches;
+    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
+        if (stereo[frame * 2] == 0.0f && stereo[frame * 2 + 1] == 0.0f)
+            continue;
+        if (stretches.empty() || frame > stretches.back().second + kGapFrames)
+            stretches.push_back({ frame, frame + 1 });
+        else
+            stretches.back().second = frame + 1;
+    }
+    return stretches;
+}
+
+std::string describe(const Stretches& stretches)
+{
+    std::string text;
+    for (const auto& [first, last] : stretches)
+        text += " [" + std::to_string(first / 48000.0) + " s, " + std::to_string(last / 48000.0) + " s]";
+    return text;
+}
+
 } // namespace quillmere::test
 
 namespace quillmere::test {

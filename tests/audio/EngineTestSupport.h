@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmere::test {
@@ -46,6 +47,12 @@ struct Step {
     std::size_t frame = 0;
 };
 Step largestStep(const std::vector<float>& stereo);
+
+// The stretches [first, last) of a stereo recording that sound, in frames, apart wherever 10 ms (at 48 kHz) or
+// more of exact silence lie between.
+using Stretches = std::vector<std::pair<std::size_t, std::size_t>>;
+Stretches soundingStretches(const std::vector<float>& stereo);
+std::string describe(const Stretches& stretches);
 
 // The tone and ramp file (engine/tone_ramp_48k.wav): a 440 Hz tone on the left; on the right a ramp that
 // tells, in every sample, which frame of the file it is.

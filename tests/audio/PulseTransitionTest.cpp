@@ -45,30 +45,6 @@ constexpr double kFadeFrames = 48000.0 * AudioPlaybackEngine::kFadeMs / 1000;
 // What passes for a click: steps up to this much beyond the music's own are the music's, under a fade.
 constexpr float kStepAllowance = 1.5f;
 
-// The stretches of a stereo recording that sound, apart wherever 10 ms or more of silence lie between.
-std::vector<std::pair<std::size_t, std::size_t>> soundingStretches(const std::vector<float>& stereo)
-{
-    constexpr std::size_t kGapFrames = 480;
-    std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame) {
-        if (stereo[frame * 2] == 0.0f && stereo[frame * 2 + 1] == 0.0f)
-            continue;
-        if (stretches.empty() || frame > stretches.back().second + kGapFrames)
-            stretches.push_back({ frame, frame + 1 });
-        else
-            stretches.back().second = frame + 1;
-    }
-    return stretches;
-}
-
-std::string describe(const std::vector<std::pair<std::size_t, std::size_t>>& stretches)
-{
-    std::string text;
-    for (const auto& [first, last] : stretches)
-        text += " [" + std::to_string(first / 48000.0) + " s, " + std::to_string(last / 48000.0) + " s]";
-    return text;
-}
-
 // Where the piece (interleaved stereo) lies in the recording, sample for sample, matched on its frames from
 // `from` on; none when it is not there.
 std::optional<std::size_t> findExact(
@@ -160,12 +136,12 @@ TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOth
     const std::vector<float> onHeadphones = sinks.headphones.stop();
 
     // The speakers played before and after the headphones, each sink without a break.
-    const auto speakerStretches = soundingStretches(onSpeakers);
-    const auto headphoneStretches = soundingStretches(onHeadphones);
-    ASSERT_EQ(speakerStretches.size(), 2u) << describe(speakerStretches);
-    ASSERT_EQ(headphoneStretches.size(), 1u) << describe(headphoneStretches);
+    const auto speakerStretches = test::soundingStretches(onSpeakers);
+    const auto headphoneStretches = test::soundingStretches(onHeadphones);
+    ASSERT_EQ(speakerStretches.size(), 2u) << test::describe(speakerStretches);
+    ASSERT_EQ(headphoneStretches.size(), 1u) << test::describe(headphoneStretches);
     for (const auto& [first, last] : { speakerStretches[0], speakerStretches[1], headphoneStretches[0] })
-        EXPECT_GT(last - first, 24000u) << describe(speakerStretches) << describe(headphoneStretches);
+        EXPECT_GT(last - first, 24000u) << test::describe(speakerStretches) << test::describe(headphoneStretches);
     for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
         const test::Step step = largestStep(*recording);
         EXPECT_LE(step.size, kStepAllowance * ownStep)
@@ -204,8 +180,8 @@ TEST(PulseTransitionTest, SwitchesInQuickSuccessionEachEndTheirSinksSoundWithAFa
     const std::vector<float> onHeadphones = sinks.headphones.stopOnceQuiet();
     const std::vector<float> onSpeakers = sinks.speakers.stop();
 
-    EXPECT_FALSE(soundingStretches(onSpeakers).empty());
-    EXPECT_FALSE(soundingStretches(onHeadphones).empty());
+    EXPECT_FALSE(test::soundingStretches(onSpeakers).empty());
+    EXPECT_FALSE(test::soundingStretches(onHeadphones).empty());
     for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
         const test::Step step = largestStep(*recording);
         EXPECT_LE(step.size, kStepAllowance * ownStep)
@@ -254,7 +230,7 @@ TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
     const std::vector<float> recording = speakers.stopOnceQuiet();
 
     // The tone was heard for about as long as it played.
-    EXPECT_GT(soundingStretches(recording).size(), 0u);
+    EXPECT_GT(test::soundingStretches(recording).size(), 0u);
     const test::Step step = largestStep(recording);
     EXPECT_LE(step.size, 2.5f * ownStep) << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach "
                                          << ownStep << ")";
@@ -383,10 +359,10 @@ TEST(PulseTransitionTest, AChangeOfTheSystemDefaultWhilePlayingKeepsToTheChoiceM
         const std::vector<float> onSpeakers = sinks.speakers.stopOnceQuiet();
         const std::vector<float> onHeadphones = sinks.headphones.stop();
 
-        const auto speakers = soundingStretches(onSpeakers);
-        const auto headphones = soundingStretches(onHeadphones);
-        ASSERT_EQ(speakers.size(), chosen ? 2u : 1u) << describe(speakers) << " /" << describe(headphones);
-        ASSERT_EQ(headphones.size(), 1u) << describe(speakers) << " /" << describe(headphones);
+        const auto speakers = test::soundingStretches(onSpeakers);
+        const auto headphones = test::soundingStretches(onHeadphones);
+        ASSERT_EQ(speakers.size(), chosen ? 2u : 1u) << test::describe(speakers) << " /" << test::describe(headphones);
+        ASSERT_EQ(headphones.size(), 1u) << test::describe(speakers) << " /" << test::describe(headphones);
         if (chosen) {
             EXPECT_LT(headphones[0].second - headphones[0].first, 14400u) << "back on the chosen device at once";
         } else {
@@ -577,7 +553,7 @@ TEST(PulseTransitionTest, ANextFileSwappedAsItSetsInGoesOutAndTheOtherComesInOve
         p.engine.unload();
         const std::vector<float> recording = speakers.stopOnceQuiet();
 
-        ASSERT_GT(soundingStretches(recording).size(), 0u);
+        ASSERT_GT(test::soundingStretches(recording).size(), 0u);
         const test::Step step = largestStep(recording);
         EXPECT_LE(step.size, kStepAllowance * ownStep)
             << "a click at " << step.frame / 48000.0 << " s (the tone's own steps reach " << ownStep << ")";
