@@ -13,6 +13,14 @@ void OutputLead::Window::add(std::int64_t value)
 
 std::int64_t OutputLead::Window::max() const
 {
+    std::int64_t largest = 0;
+    for (int at = 0; at < count; ++at)
+        largest = std::max(largest, samples[static_cast<std::size_t>(at)]);
+    return largest;
+}
+
+std::int64_t OutputLead::Window::borneOutMax() const
+{
     // From the newest to the oldest: each holds while the ones after it are too few to tell, or while one
     // of them that holds bears it out.
     std::int64_t largest = 0;
@@ -42,7 +50,7 @@ void OutputLead::noteRoundTrip(std::int64_t usec)
 
 std::int64_t OutputLead::deviceUsec() const
 {
-    return std::max(m_configuredUsec, m_device.max());
+    return std::max(m_configuredUsec, m_device.borneOutMax());
 }
 
 std::int64_t OutputLead::transitUsec() const

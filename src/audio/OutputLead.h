@@ -9,16 +9,17 @@
 // The device latency is the larger of the sink's configured latency and what the server reported of late,
 // counting only reports of a sink that was reading the stream (a sink still playing out what it read before
 // the stream set in reports a latency that says nothing of how far it reads ahead of the stream's listener).
-// The transit is measured from the round trips of timing requests: three times the longest of the recent
-// ones, and a little more, within bounds. A busy machine holds back the client's threads and the server's
-// alike, and now and then much longer than usual: the longest of some seconds of round trips, with room to
-// spare, keeps ahead of that (on an idle machine a round trip takes well under a millisecond, and the transit
-// stays a few milliseconds).
+// The transit is measured from the round trips of timing requests: three times the longest of the last five
+// seconds' of them, and a little more, within bounds. A busy machine holds back the client's threads and the
+// server's alike, and now and then much longer than usual: the longest of some seconds of round trips, with
+// room to spare, keeps ahead of that (on an idle machine a round trip takes well under a millisecond, and the
+// transit stays a few milliseconds). A long round trip holds it up for those seconds however short the ones
+// after it are: on a busy machine the next long one is never far off, and a fade that goes in late clicks.
 //
-// Both follow what the sink and the way to it are now: a measurement holds the lead up only while the ones
-// after it bear it out. One that a second's worth of later ones all stayed below half of (of those that
-// still count) was a one-off, a sink playing out the long buffer it idled with or a thread held up once, and
-// no longer counts; on a machine that stays busy the long round trips keep coming and hold each other up.
+// The device latency follows what the sink does now: a report holds it up only while the ones after it bear
+// it out. One that a second's worth of later ones all stayed below half of (of those that still count) was a
+// sink playing out the long buffer it idled with, and no longer counts; a sink that keeps reading far ahead
+// keeps reporting so, and its reports hold each other up.
 //
 // Thread: none of its own; its owner guards it.
 
@@ -31,7 +32,7 @@ class OutputLead {
 public:
     // Measurements kept for each maximum: about five seconds of them at the output's rate of timing requests.
     static constexpr int kWindow = 50;
-    // A measurement that this many later ones (a second's worth) all stayed below half of no longer counts.
+    // A device report that this many later ones (a second's worth) all stayed below half of no longer counts.
     static constexpr int kContradictingCount = 10;
     // Transit while fewer round trips than this were measured (a second's worth), what it adds to the round
     // trips, and its bounds. Even an idle machine now and then holds a thread back for longer than its round
@@ -59,8 +60,9 @@ private:
         int count = 0;
         int next = 0;
         void add(std::int64_t value);
-        // The largest of the samples that still count.
         std::int64_t max() const;
+        // The largest of the samples that still count: those the later ones bear out.
+        std::int64_t borneOutMax() const;
     };
     std::int64_t m_configuredUsec = 0;
     Window m_device;

@@ -8,8 +8,8 @@ namespace quillmere {
 namespace {
 
 // How far ahead of the listener a change goes in: the device's buffer, as the sink is configured or as it
-// reported of late, whichever is larger, plus the way to the server, from the round trips measured. A
-// measurement counts while the ones after it bear it out.
+// reported of late, whichever is larger, plus the way to the server, from the round trips measured. A device
+// report counts while the ones after it bear it out; a round trip for the window's seconds.
 TEST(OutputLeadTest, TheLeadIsTheDeviceBufferAndThreeLongestRecentRoundTrips)
 {
     struct Case {
@@ -33,10 +33,12 @@ TEST(OutputLeadTest, TheLeadIsTheDeviceBufferAndThreeLongestRecentRoundTrips)
         values.insert(values.end(), static_cast<std::size_t>(count), later);
         return values;
     };
-    const std::vector<std::int64_t> oneOffTrip = followedBy({ 300, 300, 80'000 }, OutputLead::kContradictingCount, 300);
-    const std::vector<std::int64_t> freshTrip
+    const std::vector<std::int64_t> longAgo = followedBy({ 300, 300, 80'000 }, OutputLead::kWindow - 1, 300);
+    const std::vector<std::int64_t> oneOffReport
+        = followedBy({ 300, 300, 80'000 }, OutputLead::kContradictingCount, 300);
+    const std::vector<std::int64_t> freshReport
         = followedBy({ 300, 300, 80'000 }, OutputLead::kContradictingCount - 1, 300);
-    // Long round trips within a second of each other, each more than half as long as the one before.
+    // Long reports within a second of each other, each more than half as long as the one before.
     const std::vector<std::int64_t> recurring
         = followedBy(followedBy(followedBy({ 1'000, 80'000 }, OutputLead::kContradictingCount - 1, 1'000), 1, 45'000),
             OutputLead::kContradictingCount - 1, 1'000);
@@ -56,13 +58,15 @@ TEST(OutputLeadTest, TheLeadIsTheDeviceBufferAndThreeLongestRecentRoundTrips)
         { "a spike out of the window is forgotten", 10'000, {}, oldSpike, 10'000, OutputLead::kMinTransitUsec },
         { "a machine held up for seconds: the most", 10'000, {}, std::vector<std::int64_t>(20, 2'000'000), 10'000,
             OutputLead::kMaxTransitUsec },
-        { "a long round trip holds the transit up while the next ones have not borne it out", 10'000, {}, freshTrip,
-            10'000, 3 * 80'000 + OutputLead::kTransitSlackUsec },
-        { "a one-off long round trip the next second's all stayed far below no longer counts", 10'000, {}, oneOffTrip,
-            10'000, OutputLead::kMinTransitUsec },
-        { "on a machine that stays busy, long round trips hold each other up", 10'000, {}, recurring, 10'000,
-            3 * 80'000 + OutputLead::kTransitSlackUsec },
-        { "once they stop coming, a second later none counts", 10'000, {}, recurredOnce, 10'000,
+        { "a long round trip holds the transit up for the window's seconds, however short the next ones", 10'000, {},
+            longAgo, 10'000, 3 * 80'000 + OutputLead::kTransitSlackUsec },
+        { "a long device report holds the lead up while the next ones have not borne it out", 10'000, freshReport, idle,
+            80'000, OutputLead::kMinTransitUsec },
+        { "a one-off long device report the next second's all stayed far below no longer counts", 10'000, oneOffReport,
+            idle, 10'000, OutputLead::kMinTransitUsec },
+        { "a sink that keeps reading far ahead: its long reports hold each other up", 10'000, recurring, idle, 80'000,
+            OutputLead::kMinTransitUsec },
+        { "once they stop coming, a second later none counts", 10'000, recurredOnce, idle, 10'000,
             OutputLead::kMinTransitUsec },
         { "a buffer the sink played out once does not hold its buffer up", 10'000, idleBuffer, idle, 10'000,
             OutputLead::kMinTransitUsec },
