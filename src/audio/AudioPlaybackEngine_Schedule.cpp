@@ -149,11 +149,12 @@ bool AudioPlaybackEngine::jumpInQueue(
             player.append({ next, 0, generation });
         player.setPlaying(true);
         m_render->beginGeneration(generation);
-        if (afterFade)
+        if (afterFade) {
             m_render->jump(*afterFade, fadeIn ? fadeFrames : 0);
-        else
+            jumped = true;
+        } else {
             jumped = m_render->seek(fadeFrames, fadeFrames);
-        jumped = jumped || afterFade.has_value();
+        }
     });
     if (!jumped)
         return false;

@@ -102,29 +102,33 @@ void RenderThread::remember(std::int64_t position, const float* mixed, int frame
     m_historyStart = std::max(m_historyStart, m_historyEnd - m_historyCapacity);
 }
 
-void RenderThread::replayHistory(std::int64_t first, std::int64_t last, float* out, bool warmUp)
+template <typename Piece>
+void RenderThread::forEachHistoryPiece(std::int64_t first, std::int64_t last, Piece piece) const
 {
     const int channels = m_graph.outputFormat().channelCount;
     // The history is a circle: a stretch of it may lie in two pieces.
     for (std::int64_t position = first; position < last;) {
         const auto index = static_cast<int>(position % m_historyCapacity);
         const auto count = static_cast<int>(std::min<std::int64_t>(last - position, m_historyCapacity - index));
-        m_graph.replay(m_history.data() + static_cast<std::size_t>(index) * channels, count,
-            warmUp ? m_replayed.data() : out + static_cast<std::size_t>(position - first) * channels, warmUp);
+        piece(m_history.data() + static_cast<std::size_t>(index) * channels, count,
+            static_cast<std::size_t>(position - first) * channels);
         position += count;
     }
 }
 
+void RenderThread::replayHistory(std::int64_t first, std::int64_t last, float* out, bool warmUp)
+{
+    forEachHistoryPiece(first, last, [&](const float* history, int count, std::size_t offset) {
+        m_graph.replay(history, count, warmUp ? m_replayed.data() : out + offset, warmUp);
+    });
+}
+
 void RenderThread::copyHistory(std::int64_t first, std::int64_t last, float* out) const
 {
-    const int channels = m_graph.outputFormat().channelCount;
-    for (std::int64_t position = first; position < last;) {
-        const auto index = static_cast<int>(position % m_historyCapacity);
-        const auto count = static_cast<int>(std::min<std::int64_t>(last - position, m_historyCapacity - index));
-        std::copy_n(m_history.data() + static_cast<std::size_t>(index) * channels,
-            static_cast<std::size_t>(count) * channels, out + static_cast<std::size_t>(position - first) * channels);
-        position += count;
-    }
+    const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
+    forEachHistoryPiece(first, last, [&](const float* history, int count, std::size_t offset) {
+        std::copy_n(history, static_cast<std::size_t>(count) * channels, out + offset);
+    });
 }
 
 std::optional<std::int64_t> RenderThread::replaceableQueued()

@@ -142,6 +142,9 @@ private:
     void renderOver(std::int64_t from, Over over, int fadeInFrames = 0, int fadeOutFrames = 0);
     // The history of ring frames [first, last), as the mixer gave it, into out.
     void copyHistory(std::int64_t first, std::int64_t last, float* out) const;
+    // Calls piece(history, frames, offset in out's samples) for each of the one or two pieces of the circle
+    // that hold ring frames [first, last).
+    template <typename Piece> void forEachHistoryPiece(std::int64_t first, std::int64_t last, Piece piece) const;
     // Runs the history of ring frames [first, last) through the controls into out (warmUp: only settles
     // the equalizer on it).
     void replayHistory(std::int64_t first, std::int64_t last, float* out, bool warmUp);
