@@ -6,6 +6,7 @@
 #include "player/PlayerText.h"
 #include "player/SpectrumStrip.h"
 #include "player/TimeButton.h"
+#include "theme/AppTheme.h"
 #include "theme/FittedLabel.h"
 #include "theme/Motion.h"
 #include "theme/SymbolButton.h"
@@ -302,8 +303,9 @@ void MiniPlayerView::updateTint()
 {
     const QColor ambient = m_library.ambientColor();
     m_ambient->setTarget(ambient);
+    // A dark cover gives a colour near black: the played part is shown as the accent is.
     QPalette palette = m_progress->palette();
-    palette.setColor(QPalette::Highlight, ambient);
+    palette.setColor(QPalette::Highlight, AppTheme::shownOnDark(ambient));
     m_progress->setPalette(palette);
 }
 

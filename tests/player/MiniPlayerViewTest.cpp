@@ -17,6 +17,7 @@
 #include "theme/FittedLabel.h"
 #include "theme/Motion.h"
 #include "theme/SymbolButton.h"
+#include "theme/ThemeTestSupport.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -174,6 +175,33 @@ TEST_F(MiniPlayerViewTest, DraggingThePositionMovesTheTimeAndSeeksOnceOnRelease)
     EXPECT_NEAR(slider.fraction(), 0.8, 0.03);
     EXPECT_NEAR(seek.value(1).toDouble(), slider.fraction() * FakePlaybackEngine::kDefaultDuration, 1);
     EXPECT_NEAR(viewModel().progress(), slider.fraction(), 0.001);
+}
+
+// The played part of the position is drawn in the artwork's colour, which a dark cover makes near black: it is
+// shown as the accent is, standing out by 3 : 1 from the window around it, and a colour that already does so
+// is drawn as it is.
+TEST_F(MiniPlayerViewTest, ThePlayedPartOfThePositionShowsWhateverTheArtworksColour)
+{
+    fillQueue();
+    viewModel().playItem(viewModel().playlist().at(0).id(), true);
+    viewModel().seek(0.6);
+    PlayerSlider& slider = *view().progressSlider();
+    for (const QColor& ambient : { QColor(0x0F, 0x0F, 0x14), QColor(0x1A, 0x1A, 0x1A), QColor(0x2B, 0x3A, 0x5A),
+             QColor(0x3D, 0xDC, 0x97) }) {
+        SCOPED_TRACE(ambient.name().toStdString());
+        viewModel().setAmbientColor(ambient);
+        settle();
+        const QImage image = renderView(view());
+        const QPoint origin = slider.mapTo(&view(), QPoint());
+        const QPoint start = pointOnGroove(slider, 0.05) + origin;
+        const QPoint end = pointOnGroove(slider, 0.4) + origin;
+        const QColor around = logicalPixel(image, QPoint(start.x(), origin.y() + 1));
+        EXPECT_GE(strongestContrast(image, QRect(start - QPoint(0, 1), end + QPoint(0, 1)), around), 3.0)
+            << "beside " << around.name().toStdString();
+        if (contrastRatio(ambient, AppTheme::windowBackground()) >= 3.0) {
+            EXPECT_EQ(slider.palette().color(QPalette::Highlight), ambient);
+        }
+    }
 }
 
 TEST_F(MiniPlayerViewTest, TheTimeButtonSwitchesToTheRemainingTimeAndStoresTheChoice)
