@@ -111,29 +111,51 @@ struct PulseEngine {
     AudioPlaybackEngine engine;
 };
 
+// The start of each switching test: both sinks recorded, then the chord playing on the default for 0.6 s.
+struct ChordOnBothSinks {
+    float ownStep = 0;
+    test::BothSinks sinks;
+    std::optional<PulseEngine> p;
+
+    void start()
+    {
+        const QString music = QStringLiteral("music/chord_48k.flac");
+        ownStep = largestStep(decodeFile(music)).size;
+        ASSERT_GT(ownStep, 0.0f);
+        QString error;
+        ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
+        p.emplace();
+        ASSERT_TRUE(p->play(music));
+        ASSERT_TRUE(p->playFor(0.6));
+    }
+    // Neither sink clicked: no step beyond what the music's own steps allow.
+    void expectNoClick(const std::vector<float>& onSpeakers, const std::vector<float>& onHeadphones) const
+    {
+        for (const auto& [sink, recording] :
+            { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
+            const test::Step step = largestStep(*recording);
+            EXPECT_LE(step.size, kStepAllowance * ownStep) << sink << ": a click at " << step.frame / 48000.0
+                                                           << " s (the music's own steps reach " << ownStep << ")";
+        }
+    }
+};
+
 // Switching the output while playing takes the sound out on the old sink and brings it in on the new one
 // over a few milliseconds: neither sink is cut off or started at full level, and each plays without a gap.
 TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOtherIn)
 {
-    const QString music = QStringLiteral("music/chord_48k.flac");
-    const float ownStep = largestStep(decodeFile(music)).size;
-    ASSERT_GT(ownStep, 0.0f);
-    test::BothSinks sinks;
-    QString error;
-    ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
-
-    PulseEngine p;
-    ASSERT_TRUE(p.play(music));
-    ASSERT_TRUE(p.playFor(0.6));
-    for (const quint32 device : { sinks.headphonesId, sinks.speakersId }) {
+    ChordOnBothSinks chord;
+    ASSERT_NO_FATAL_FAILURE(chord.start());
+    PulseEngine& p = *chord.p;
+    for (const quint32 device : { chord.sinks.headphonesId, chord.sinks.speakersId }) {
         const EngineStatus status = p.engine.setOutputDevice(device);
         ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
         EXPECT_TRUE(p.engine.isPlaying());
         ASSERT_TRUE(p.playFor(0.6));
     }
     p.engine.unload();
-    const std::vector<float> onSpeakers = sinks.speakers.stopOnceQuiet();
-    const std::vector<float> onHeadphones = sinks.headphones.stop();
+    const std::vector<float> onSpeakers = chord.sinks.speakers.stopOnceQuiet();
+    const std::vector<float> onHeadphones = chord.sinks.headphones.stop();
 
     // The speakers played before and after the headphones, each sink without a break.
     const auto speakerStretches = test::soundingStretches(onSpeakers);
@@ -142,27 +164,17 @@ TEST(PulseTransitionTest, SwitchingTheOutputWhilePlayingFadesOneSinkOutAndTheOth
     ASSERT_EQ(headphoneStretches.size(), 1u) << test::describe(headphoneStretches);
     for (const auto& [first, last] : { speakerStretches[0], speakerStretches[1], headphoneStretches[0] })
         EXPECT_GT(last - first, 24000u) << test::describe(speakerStretches) << test::describe(headphoneStretches);
-    for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
-        const test::Step step = largestStep(*recording);
-        EXPECT_LE(step.size, kStepAllowance * ownStep)
-            << sink << ": a click at " << step.frame / 48000.0 << " s (the music's own steps reach " << ownStep << ")";
-    }
+    chord.expectNoClick(onSpeakers, onHeadphones);
 }
 
 // Switches of the output in quick succession, each within the fade of the one before: every sink's sound ends
 // with a fade however quickly they follow, and nothing is left playing on a sink the player left.
 TEST(PulseTransitionTest, SwitchesInQuickSuccessionEachEndTheirSinksSoundWithAFade)
 {
-    const QString music = QStringLiteral("music/chord_48k.flac");
-    const float ownStep = largestStep(decodeFile(music)).size;
-    ASSERT_GT(ownStep, 0.0f);
-    test::BothSinks sinks;
-    QString error;
-    ASSERT_TRUE(sinks.start(&error)) << error.toStdString();
-
-    PulseEngine p;
-    ASSERT_TRUE(p.play(music));
-    ASSERT_TRUE(p.playFor(0.6));
+    ChordOnBothSinks chord;
+    ASSERT_NO_FATAL_FAILURE(chord.start());
+    PulseEngine& p = *chord.p;
+    const test::BothSinks& sinks = chord.sinks;
     for (const quint32 device : { sinks.headphonesId, sinks.speakersId, sinks.headphonesId }) {
         const EngineStatus status = p.engine.setOutputDevice(device);
         ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
@@ -177,16 +189,12 @@ TEST(PulseTransitionTest, SwitchesInQuickSuccessionEachEndTheirSinksSoundWithAFa
     EXPECT_EQ(p.output->sinkName(), QStringLiteral("headphones_b"));
     ASSERT_TRUE(p.playFor(0.5));
     p.engine.unload();
-    const std::vector<float> onHeadphones = sinks.headphones.stopOnceQuiet();
-    const std::vector<float> onSpeakers = sinks.speakers.stop();
+    const std::vector<float> onHeadphones = chord.sinks.headphones.stopOnceQuiet();
+    const std::vector<float> onSpeakers = chord.sinks.speakers.stop();
 
     EXPECT_FALSE(test::soundingStretches(onSpeakers).empty());
     EXPECT_FALSE(test::soundingStretches(onHeadphones).empty());
-    for (const auto& [sink, recording] : { std::pair { "speakers", &onSpeakers }, { "headphones", &onHeadphones } }) {
-        const test::Step step = largestStep(*recording);
-        EXPECT_LE(step.size, kStepAllowance * ownStep)
-            << sink << ": a click at " << step.frame / 48000.0 << " s (the music's own steps reach " << ownStep << ")";
-    }
+    chord.expectNoClick(onSpeakers, onHeadphones);
 }
 
 // Pausing and taking up again a steady tone, as every pause of the player does: the sound goes out over a few

@@ -186,8 +186,8 @@ TEST_F(MiniPlayerViewTest, ThePlayedPartOfThePositionShowsWhateverTheArtworksCol
     viewModel().playItem(viewModel().playlist().at(0).id(), true);
     viewModel().seek(0.6);
     PlayerSlider& slider = *view().progressSlider();
-    for (const QColor& ambient : { QColor(0x0F, 0x0F, 0x14), QColor(0x1A, 0x1A, 0x1A), QColor(0x2B, 0x3A, 0x5A),
-             QColor(0x3D, 0xDC, 0x97) }) {
+    for (const QColor& ambient :
+        { QColor(0x0F, 0x0F, 0x14), QColor(0x1A, 0x1A, 0x1A), QColor(0x2B, 0x3A, 0x5A), QColor(0x3D, 0xDC, 0x97) }) {
         SCOPED_TRACE(ambient.name().toStdString());
         viewModel().setAmbientColor(ambient);
         settle();
