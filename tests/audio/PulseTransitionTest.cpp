@@ -174,8 +174,7 @@ TEST(PulseTransitionTest, SwitchesInQuickSuccessionEachEndTheirSinksSoundWithAFa
     ChordOnBothSinks chord;
     ASSERT_NO_FATAL_FAILURE(chord.start());
     PulseEngine& p = *chord.p;
-    const test::BothSinks& sinks = chord.sinks;
-    for (const quint32 device : { sinks.headphonesId, sinks.speakersId, sinks.headphonesId }) {
+    for (const quint32 device : { chord.sinks.headphonesId, chord.sinks.speakersId, chord.sinks.headphonesId }) {
         const EngineStatus status = p.engine.setOutputDevice(device);
         ASSERT_TRUE(status.ok()) << status.errorMessage().toStdString();
     }
