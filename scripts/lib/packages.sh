@@ -25,6 +25,7 @@ QUILLMERE_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libtag1-dev # the reading benchmark's yardstick only
     ffmpeg pulseaudio pulseaudio-utils dbus xvfb
+    pipewire pipewire-pulse wireplumber # the tests that play on PipeWire, through its pulse server
     playerctl # drives the player through its media-player interface, as desktop panels do
     systemd # busctl, which reads the media-player object's introspection as desktop tools do
     openbox xdotool imagemagick trayer # the real program's run under Xvfb: window manager, clicks, screenshots, tray host
