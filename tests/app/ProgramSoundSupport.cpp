@@ -1,0 +1,204 @@
+#include "ProgramSoundSupport.h"
+
+#include "../audio/EngineTestSupport.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace quillmere::test {
+
+namespace {
+
+QString defaultsPathIn(const QTemporaryDir& home)
+{
+    return home.filePath(QStringLiteral("config/Quillmere/defaults.json"));
+}
+
+} // namespace
+
+bool PlayingProgram::prepare(QString* error)
+{
+    if (!m_home.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    return m_bus.start(error);
+}
+
+QJsonObject PlayingProgram::storedDefaults() const
+{
+    QFile file(defaultsPathIn(m_home));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool PlayingProgram::storeDefaults(const QJsonObject& values) const
+{
+    const QString path = defaultsPathIn(m_home);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(QJsonDocument(values).toJson(QJsonDocument::Compact)) > 0;
+}
+
+bool PlayingProgram::launch(const QString& server, std::string* why)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+    environment.insert(QStringLiteral("PULSE_SERVER"), server);
+    for (const char* folder : { "config", "data", "cache" }) {
+        environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(folder).toUpper()),
+            m_home.filePath(QString::fromLatin1(folder)));
+    }
+    m_program.setProcessEnvironment(environment);
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    // Into a file: a pipe nobody reads could fill and hold the program up.
+    m_program.setStandardOutputFile(m_home.filePath(QStringLiteral("output.txt")), QIODevice::Append);
+    m_program.start(QStringLiteral(QUILLMERE_APP_PATH), {});
+    if (!m_program.waitForStarted(10000)) {
+        *why = m_program.errorString().toStdString();
+        return false;
+    }
+    if (!waitUntil([&] { return !isRunning() || !title().isEmpty(); }, 60000) || !isRunning()) {
+        *why = "the program never named a current track over MPRIS:\n" + output();
+        return false;
+    }
+    return true;
+}
+
+bool PlayingProgram::quit(std::string* why)
+{
+    m_program.terminate();
+    if (!m_program.waitForFinished(30000)) {
+        *why = "the program did not end within 30 s of SIGTERM:\n" + output();
+        kill();
+        return false;
+    }
+    if (m_program.exitStatus() != QProcess::NormalExit || m_program.exitCode() != 0) {
+        *why = "the program ended with " + std::to_string(m_program.exitCode()) + ":\n" + output();
+        return false;
+    }
+    return true;
+}
+
+void PlayingProgram::kill()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.kill();
+        m_program.waitForFinished(5000);
+    }
+}
+
+std::string PlayingProgram::output() const
+{
+    QFile log(m_home.filePath(QStringLiteral("output.txt")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    // The last lines tell what went wrong.
+    const QByteArray text = log.readAll();
+    return text.right(6000).toStdString();
+}
+
+QString PlayingProgram::playerctl(const QStringList& arguments, int* exitCode) const
+{
+    return m_bus.playerctl(arguments, exitCode);
+}
+
+double PlayingProgram::length() const
+{
+    const QString microseconds = playerctl({ QStringLiteral("metadata"), QStringLiteral("mpris:length") });
+    return microseconds.toDouble() / 1e6;
+}
+
+bool PlayingProgram::playFor(double seconds) const
+{
+    const double from = position();
+    const QString track = title();
+    return waitUntil([&] { return title() != track || position() >= from + seconds; }, 10000);
+}
+
+ToneStep largestToneStep(const std::vector<float>& stereo, std::size_t from, std::size_t to)
+{
+    // The largest magnitude in each block of one period, and over the blocks on either side.
+    constexpr std::size_t kBlock = 480;
+    const std::size_t frames = stereo.size() / 2;
+    to = std::min(to, frames);
+    const std::size_t blocks = (frames + kBlock - 1) / kBlock;
+    std::vector<float> blockPeak(blocks, 0.0f);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        float& peak = blockPeak[frame / kBlock];
+        peak = std::max({ peak, std::fabs(stereo[frame * 2]), std::fabs(stereo[frame * 2 + 1]) });
+    }
+    const double sineStep = 2 * std::sin(std::numbers::pi * 100 / 48000);
+    ToneStep largest;
+    for (std::size_t frame = std::max<std::size_t>(from, 1); frame < to; ++frame) {
+        const float step = std::max(std::fabs(stereo[frame * 2] - stereo[frame * 2 - 2]),
+            std::fabs(stereo[frame * 2 + 1] - stereo[frame * 2 - 1]));
+        if (step == 0.0f)
+            continue;
+        const std::size_t block = frame / kBlock;
+        float level = 0;
+        for (std::size_t near = block >= 2 ? block - 2 : 0; near <= std::min(block + 2, blocks - 1); ++near)
+            level = std::max(level, blockPeak[near]);
+        const double ratio = step / (sineStep * level);
+        if (ratio > largest.ratio)
+            largest = { ratio, frame };
+    }
+    return largest;
+}
+
+bool soundsWithin(const std::vector<float>& stereo, std::size_t from, std::size_t to)
+{
+    to = std::min(to, stereo.size() / 2);
+    for (std::size_t frame = from; frame < to; ++frame) {
+        if (stereo[frame * 2] != 0.0f || stereo[frame * 2 + 1] != 0.0f)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> insideStretches(
+    const std::vector<float>& stereo, std::size_t edgeFrames)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> inside;
+    for (const auto& [first, last] : soundingStretches(stereo)) {
+        if (last > first + 2 * edgeFrames)
+            inside.emplace_back(first + edgeFrames, last - edgeFrames);
+    }
+    return inside;
+}
+
+bool keepRecordingsOnTheirSinks(const QString& server, QString* error)
+{
+    const QString address = QStringLiteral("--server=%1").arg(server);
+    const ProcessResult loaded = runProcess(QStringLiteral("pactl"),
+        { address, QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+            QStringLiteral("source_name=still") });
+    const ProcessResult chosen = runProcess(
+        QStringLiteral("pactl"), { address, QStringLiteral("set-default-source"), QStringLiteral("still") });
+    if (loaded.exitCode != 0 || chosen.exitCode != 0) {
+        *error = QString::fromUtf8(loaded.output + chosen.output);
+        return false;
+    }
+    return true;
+}
+
+QJsonArray sineLoudness(double amplitude)
+{
+    return { 20 * std::log10(amplitude / std::numbers::sqrt2), 20 * std::log10(amplitude) };
+}
+
+} // namespace quillmere::test
