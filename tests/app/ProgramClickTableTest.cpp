@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <string_view>
 
 namespace quillmere {
 namespace {
@@ -101,10 +104,15 @@ TEST_P(ProgramClickTableTest, DISABLED_NoStepAboveTheTonesOwnWhateverTheActions)
     ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
     ASSERT_TRUE(headphones.start(&error)) << error.toStdString();
 
-    // Where on the speakers' recording each action was taken, to tell which one a click follows.
-    std::string actions;
+    // Where on each recording each action was taken, to tell which one a click follows.
+    struct Mark {
+        const char* action;
+        std::int64_t onSpeakers;
+        std::int64_t onHeadphones;
+    };
+    std::vector<Mark> marks;
     const auto mark = [&](const char* action) {
-        actions += std::string(" ") + action + " " + std::to_string(speakers.framesSoFar() / 48000.0) + " s,";
+        marks.push_back({ action, speakers.framesSoFar(), headphones.framesSoFar() });
     };
     const auto onTrack = [&](const char* title) {
         return test::waitUntil([&] { return m_program.title() == QLatin1String(title); }, 10000);
@@ -162,20 +170,69 @@ TEST_P(ProgramClickTableTest, DISABLED_NoStepAboveTheTonesOwnWhateverTheActions)
     const std::vector<float> onHeadphones = headphones.stopOnceQuiet();
 
     // Everything on each sink, but the very end of the speakers' sound and the very start of the headphones',
-    // where the server moved the stream.
+    // where the server moved the stream: the largest step after each action, up to the next one.
     const auto speakersSound = test::soundingStretches(onSpeakers);
     const auto headphonesSound = test::soundingStretches(onHeadphones);
     ASSERT_FALSE(speakersSound.empty()) << "nothing was heard";
     ASSERT_FALSE(headphonesSound.empty()) << "nothing was heard after the default changed";
-    const test::ToneStep onA = test::largestToneStep(onSpeakers, 0, speakersSound.back().second - 48);
-    const test::ToneStep onB = test::largestToneStep(onHeadphones, headphonesSound.front().first + 48);
-    std::cout << setting.name << ": largest steps " << onA.ratio << " (speakers), " << onB.ratio
-              << " (headphones) times the tone's own\n";
-    EXPECT_LE(onA.ratio, kLargestStep) << "on the speakers at " << onA.frame / 48000.0 << " s of"
-                                       << test::describe(speakersSound) << "; actions at" << actions;
-    EXPECT_LE(onB.ratio, kLargestStep) << "on the headphones at " << onB.frame / 48000.0 << " s of"
-                                       << test::describe(headphonesSound) << "; actions (on the speakers' clock) at"
-                                       << actions;
+    const std::size_t speakersEnd = speakersSound.back().second - 48;
+    const std::size_t headphonesBegin = headphonesSound.front().first + 48;
+    std::string heard;
+    std::string clicks;
+    for (std::size_t action = 0; action < marks.size(); ++action) {
+        const auto from = [](std::int64_t frame) { return static_cast<std::size_t>(std::max<std::int64_t>(0, frame)); };
+        const std::size_t speakersTo = action + 1 < marks.size() ? from(marks[action + 1].onSpeakers) : SIZE_MAX;
+        const std::size_t headphonesTo = action + 1 < marks.size() ? from(marks[action + 1].onHeadphones) : SIZE_MAX;
+        const test::ToneStep onA
+            = test::largestToneStep(onSpeakers, from(marks[action].onSpeakers), std::min(speakersTo, speakersEnd));
+        const test::ToneStep onB = test::largestToneStep(
+            onHeadphones, std::max(from(marks[action].onHeadphones), headphonesBegin), headphonesTo);
+        const test::ToneStep& largest = onA.ratio >= onB.ratio ? onA : onB;
+        const std::string what = std::string(marks[action].action) + " " + std::to_string(largest.ratio);
+        heard += " " + what + ",";
+        if (largest.ratio > kLargestStep) {
+            clicks += " " + what + " on the " + (&largest == &onA ? "speakers" : "headphones") + " at "
+                + std::to_string(largest.frame / 48000.0) + " s,";
+        }
+    }
+    std::cout << setting.name << ": largest steps, times the tone's own, after each action:" << heard << "\n";
+
+    // Sound Check brings both tracks to one level: from a fifth of a second after the seek into the first
+    // track's last moments until the default changes, across the join into the quieter next track, every
+    // period of the tone peaks at the same level.
+    if (setting.soundCheck) {
+        const auto at = [&](const char* action) {
+            return std::find_if(marks.begin(), marks.end(), [&](const Mark& mark) {
+                return std::string_view(mark.action) == action;
+            })->onSpeakers;
+        };
+        const auto from = static_cast<std::size_t>(at("seek to the end") + 9600);
+        const auto to = std::min(static_cast<std::size_t>(at("new default")), speakersEnd);
+        float lowest = 1;
+        float highest = 0;
+        std::size_t lowestAt = 0;
+        for (std::size_t block = from; block + 480 <= to; block += 480) {
+            float peak = 0;
+            for (std::size_t frame = block; frame < block + 480; ++frame)
+                peak = std::max(peak, std::fabs(onSpeakers[frame * 2]));
+            if (peak < lowest)
+                lowestAt = block;
+            lowest = std::min(lowest, peak);
+            highest = std::max(highest, peak);
+        }
+        ASSERT_GT(to, from + 4800) << "too little of the join was heard";
+        EXPECT_LT(20 * std::log10(highest / lowest), 0.2)
+            << "the level moved across the join, between " << from / 48000.0 << " s and " << to / 48000.0
+            << " s: peaks from " << lowest << " (at " << lowestAt / 48000.0 << " s) to " << highest;
+    }
+    EXPECT_TRUE(clicks.empty()) << "clicks after:" << clicks << " sound on the speakers"
+                                << test::describe(speakersSound) << ", on the headphones"
+                                << test::describe(headphonesSound);
+}
+
+void PrintTo(const Setting& setting, std::ostream* stream)
+{
+    *stream << setting.name;
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info)

@@ -12,7 +12,8 @@
 //   QUILLMERE_SOAK_SEED     the run to replay (printed at the start; a new one each run otherwise)
 //   QUILLMERE_SOAK_STEPS    how many steps (25 by default), or
 //   QUILLMERE_SOAK_SECONDS  for how long, in seconds
-//   QUILLMERE_SOAK_OFF      step kinds to leave out, by name, comma-separated (to look past a known fault)
+//   QUILLMERE_SOAK_OFF      step kinds to leave out, by name, comma-separated (to look past a known fault), and
+//                           "equalizer" or "soundCheck" to keep those off
 
 #include "ProgramSoundSupport.h"
 
@@ -240,6 +241,14 @@ private:
     std::vector<Heard> m_heard;
 };
 
+// The entry of the list a draw in [0, 1) picks; none where the list is empty.
+QString pickFrom(const QStringList& from, double draw)
+{
+    if (from.isEmpty())
+        return {};
+    return from[std::min(from.size() - 1, static_cast<qsizetype>(draw * static_cast<double>(from.size())))];
+}
+
 std::optional<long long> environmentNumber(const char* name)
 {
     bool ok = false;
@@ -257,6 +266,8 @@ protected:
         const std::map<QString, std::int64_t>& windowFrom, const std::map<QString, std::int64_t>& windowTo,
         const QString& statusBefore, const QString& statusAfter);
 
+    std::string chooseSettings(QJsonObject& stored, double first, double second, double third);
+
     std::string where(int number, const KindInfo& info) const
     {
         return "seed " + std::to_string(m_seed) + ", step " + std::to_string(number) + " (" + info.name + ")";
@@ -269,7 +280,45 @@ protected:
     QStringList m_tracks;
     QString m_storedDevice; // as the last choice left it; empty for System Default
     QStringList m_movedTo; // devices a mixer's move may have stored since
+    QStringList m_off; // step kinds and settings left out
 };
+
+// The equalizer on with a built-in preset or off, Sound Check on or off, and a device chosen or System Default,
+// as the draws given pick them; what was picked.
+std::string ProgramSoakTest::chooseSettings(QJsonObject& stored, double first, double second, double third)
+{
+    const int preset = m_off.contains(QStringLiteral("equalizer")) ? 10 : static_cast<int>(second * 11);
+    if (preset == 10) {
+        stored.insert(QStringLiteral("Quillmere.EQEnabled"), false);
+    } else {
+        const char* ids[] = { "flat", "bassBoost", "trebleBoost", "vocal", "loudness", "rock", "jazz", "classical",
+            "electronic", "acoustic" };
+        const double gains[][10] = { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 6, 5, 4, 2, 0, 0, 0, 0, 0, 0 },
+            { 0, 0, 0, 0, 0, 0, 1, 3, 5, 6 }, { -2, -1, 0, 2, 4, 4, 3, 1, 0, -1 }, { 5, 4, 2, 0, -1, -1, 0, 2, 4, 5 },
+            { 4, 3, 1, 0, -1, 0, 1, 3, 4, 4 }, { 3, 2, 1, 2, -1, -1, 0, 1, 2, 3 }, { 3, 2, 1, 0, 0, 0, -1, 1, 2, 3 },
+            { 5, 4, 1, 0, -2, 1, 1, 3, 4, 5 }, { 3, 3, 2, 1, 1, 1, 2, 2, 3, 2 } };
+        QJsonArray bands;
+        for (const double gain : gains[preset])
+            bands.append(gain);
+        stored.insert(QStringLiteral("Quillmere.EQEnabled"), true);
+        stored.insert(QStringLiteral("Quillmere.EQGains10"), bands);
+        stored.insert(QStringLiteral("Quillmere.EQPreamp"), 0.0);
+        stored.insert(QStringLiteral("Quillmere.EQPresetID"), QString::fromLatin1(ids[preset]));
+    }
+    const bool soundCheck = third < 0.5 && !m_off.contains(QStringLiteral("soundCheck"));
+    stored.insert(QStringLiteral("Quillmere.SoundCheckEnabled"), soundCheck);
+    const QStringList devices { QString(), QStringLiteral("Speakers A"), QStringLiteral("Headphones B"),
+        QStringLiteral("Spare") };
+    m_storedDevice = pickFrom(devices, first);
+    m_movedTo.clear();
+    if (m_storedDevice.isEmpty())
+        stored.remove(QStringLiteral("Quillmere.OutputDeviceName"));
+    else
+        stored.insert(QStringLiteral("Quillmere.OutputDeviceName"), m_storedDevice);
+    return "equalizer " + (preset == 10 ? std::string("off") : std::to_string(preset)) + ", Sound Check "
+        + (soundCheck ? "on" : "off") + ", device "
+        + (m_storedDevice.isEmpty() ? std::string("System Default") : m_storedDevice.toStdString());
+}
 
 bool ProgramSoakTest::step(int number, const KindInfo& info, std::mt19937_64& random)
 {
@@ -283,11 +332,6 @@ bool ProgramSoakTest::step(int number, const KindInfo& info, std::mt19937_64& ra
 
     m_ears->listenToAll();
     const QStringList sinks = m_server->sinks();
-    const auto pick = [&](const QStringList& from, double draw) {
-        return from.isEmpty()
-            ? QString()
-            : from[std::min(from.size() - 1, static_cast<qsizetype>(draw * static_cast<double>(from.size())))];
-    };
     switch (info.kind) {
     case Kind::play:
         m_program.playerctl({ QStringLiteral("play") });
@@ -324,14 +368,14 @@ bool ProgramSoakTest::step(int number, const KindInfo& info, std::mt19937_64& ra
         break;
     }
     case Kind::defaultChange: {
-        const QString sink = pick(sinks, first);
+        const QString sink = pickFrom(sinks, first);
         said = sink.toStdString();
         m_server->pactl({ QStringLiteral("set-default-sink"), sink });
         break;
     }
     case Kind::mixerMove: {
         const QStringList streams = m_server->sinkInputs();
-        const QString sink = pick(sinks, first);
+        const QString sink = pickFrom(sinks, first);
         said = sink.toStdString();
         if (!streams.isEmpty()) {
             m_server->pactl({ QStringLiteral("move-sink-input"), streams.first(), sink });
@@ -389,37 +433,7 @@ bool ProgramSoakTest::step(int number, const KindInfo& info, std::mt19937_64& ra
         }
         // Meanwhile, the settings as the user changes them in the program's windows.
         QJsonObject stored = m_program.storedDefaults();
-        const int preset = static_cast<int>(second * 11);
-        if (preset == 10) {
-            stored.insert(QStringLiteral("Quillmere.EQEnabled"), false);
-        } else {
-            const char* ids[] = { "flat", "bassBoost", "trebleBoost", "vocal", "loudness", "rock", "jazz", "classical",
-                "electronic", "acoustic" };
-            const double gains[][10] = { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 6, 5, 4, 2, 0, 0, 0, 0, 0, 0 },
-                { 0, 0, 0, 0, 0, 0, 1, 3, 5, 6 }, { -2, -1, 0, 2, 4, 4, 3, 1, 0, -1 },
-                { 5, 4, 2, 0, -1, -1, 0, 2, 4, 5 }, { 4, 3, 1, 0, -1, 0, 1, 3, 4, 4 },
-                { 3, 2, 1, 2, -1, -1, 0, 1, 2, 3 }, { 3, 2, 1, 0, 0, 0, -1, 1, 2, 3 },
-                { 5, 4, 1, 0, -2, 1, 1, 3, 4, 5 }, { 3, 3, 2, 1, 1, 1, 2, 2, 3, 2 } };
-            QJsonArray bands;
-            for (const double gain : gains[preset])
-                bands.append(gain);
-            stored.insert(QStringLiteral("Quillmere.EQEnabled"), true);
-            stored.insert(QStringLiteral("Quillmere.EQGains10"), bands);
-            stored.insert(QStringLiteral("Quillmere.EQPreamp"), 0.0);
-            stored.insert(QStringLiteral("Quillmere.EQPresetID"), QString::fromLatin1(ids[preset]));
-        }
-        stored.insert(QStringLiteral("Quillmere.SoundCheckEnabled"), third < 0.5);
-        const QStringList devices { QString(), QStringLiteral("Speakers A"), QStringLiteral("Headphones B"),
-            QStringLiteral("Spare") };
-        m_storedDevice = pick(devices, first);
-        m_movedTo.clear();
-        if (m_storedDevice.isEmpty())
-            stored.remove(QStringLiteral("Quillmere.OutputDeviceName"));
-        else
-            stored.insert(QStringLiteral("Quillmere.OutputDeviceName"), m_storedDevice);
-        said = "equalizer " + (preset == 10 ? std::string("off") : std::to_string(preset)) + ", Sound Check "
-            + (third < 0.5 ? "on" : "off") + ", device "
-            + (m_storedDevice.isEmpty() ? std::string("System Default") : m_storedDevice.toStdString());
+        said = chooseSettings(stored, first, second, third);
         if (!m_program.storeDefaults(stored)) {
             ADD_FAILURE() << where(number, info) << ": the settings could not be stored";
             return false;
@@ -518,7 +532,7 @@ TEST_P(ProgramSoakTest, WhatUsersDoInAnyOrderNeitherClicksNorLosesTheSoundOrTheC
     m_seed = seed ? static_cast<std::uint64_t>(*seed) : std::random_device {}();
     const long long steps = environmentNumber("QUILLMERE_SOAK_STEPS").value_or(25);
     const std::optional<long long> seconds = environmentNumber("QUILLMERE_SOAK_SECONDS");
-    const QStringList off = qEnvironmentVariable("QUILLMERE_SOAK_OFF").split(u',', Qt::SkipEmptyParts);
+    m_off = qEnvironmentVariable("QUILLMERE_SOAK_OFF").split(u',', Qt::SkipEmptyParts);
     std::cout << "soak seed " << m_seed << " (QUILLMERE_SOAK_SEED=" << m_seed << " replays it)" << std::endl;
 
     m_server = std::make_unique<SoakServer>(GetParam());
@@ -540,18 +554,28 @@ TEST_P(ProgramSoakTest, WhatUsersDoInAnyOrderNeitherClicksNorLosesTheSoundOrTheC
         { QStringLiteral("Quillmere.SoundCheckEnabled"), false },
         { QStringLiteral("Quillmere.TrackLoudnessV2"), loudness },
     }));
+    std::mt19937_64 random(m_seed);
+    {
+        // The settings of the first start are drawn as well.
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        QJsonObject stored = m_program.storedDefaults();
+        const double first = unit(random);
+        const double second = unit(random);
+        const std::string settings = chooseSettings(stored, first, second, unit(random));
+        std::cout << "first start: " << settings << std::endl;
+        ASSERT_TRUE(m_program.storeDefaults(stored));
+    }
     std::string why;
     ASSERT_TRUE(m_program.launch(m_server->serverString(), &why)) << why;
 
     std::vector<const KindInfo*> drawn;
     for (const KindInfo& info : kKinds) {
-        if (!off.contains(QString::fromLatin1(info.name))) {
+        if (!m_off.contains(QString::fromLatin1(info.name))) {
             for (int weight = 0; weight < info.weight; ++weight)
                 drawn.push_back(&info);
         }
     }
     ASSERT_FALSE(drawn.empty()) << "every step kind is off";
-    std::mt19937_64 random(m_seed);
     QElapsedTimer clock;
     clock.start();
     int failures = 0;
