@@ -149,9 +149,10 @@ std::string describe(const std::vector<RampRun>& runs)
     return text;
 }
 
-MonitorRecorder::MonitorRecorder(const QString& sinkName, const QString& server)
+MonitorRecorder::MonitorRecorder(const QString& sinkName, const QString& server, int latencyMs)
     : m_sinkName(sinkName)
     , m_server(server)
+    , m_latencyMs(latencyMs)
 {
 }
 
@@ -172,8 +173,8 @@ bool MonitorRecorder::start(QString* error, bool waitForAudio)
     }
     m_process.setStandardOutputFile(m_file.fileName());
     QStringList arguments { QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
-        QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10"),
-        QStringLiteral("--device=%1.monitor").arg(m_sinkName) };
+        QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
+        QStringLiteral("--latency-msec=%1").arg(m_latencyMs), QStringLiteral("--device=%1.monitor").arg(m_sinkName) };
     if (!m_server.isEmpty())
         arguments << QStringLiteral("--server=%1").arg(m_server);
     m_process.start(QStringLiteral("parec"), arguments);

@@ -80,8 +80,11 @@ namespace quillmere::test {
 // lost while the test's thread is busy.
 class MonitorRecorder {
 public:
-    // server: the address of the sound server (PULSE_SERVER's where empty).
-    explicit MonitorRecorder(const QString& sinkName = QStringLiteral("speakers_a"), const QString& server = {});
+    // server: the address of the sound server (PULSE_SERVER's where empty). latencyMs: how long a piece the
+    // recording takes at a time (PipeWire runs its whole graph, the player's stream too, in pieces no longer
+    // than the shortest any of its clients asks for).
+    explicit MonitorRecorder(
+        const QString& sinkName = QStringLiteral("speakers_a"), const QString& server = {}, int latencyMs = 10);
     ~MonitorRecorder();
 
     // Starts parec and waits until the monitor delivers audio (or, not waiting, only until parec runs).
@@ -99,6 +102,7 @@ public:
 private:
     QString m_sinkName;
     QString m_server;
+    int m_latencyMs;
     QTemporaryFile m_file;
     QProcess m_process;
 };

@@ -2,6 +2,7 @@
 
 #include "audio/AudioPlaybackEngine.h"
 #include "audio/PulseOutput.h"
+#include "support/PrivatePipeWire.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -342,6 +343,60 @@ TEST(PulsePlaybackTest, ANextFileQueuedLateFollowsSampleExact)
         EXPECT_EQ(mismatches, 0u) << "from frame " << firstMismatch << " of the chain";
         EXPECT_EQ(last, first + chainFrames);
     }
+}
+
+// PipeWire's pulse server passes the stream on to PipeWire a quantum at a time, on PipeWire's clock: plain
+// playback of a steady file goes on without a quantum of silence anywhere. The graph runs in quanta as short
+// as the shortest latency any of its clients asks for; a quantum a busy machine makes late is lost, whoever
+// played it (PipeWire's own pw-play too). So the recording asks for longer pieces than the output does and
+// leaves the quantum to the output's device buffer, whose length this tells.
+TEST(PulsePlaybackTest, PlaysOnPipeWireThroughItsPulseServer)
+{
+    QString missing;
+    if (!test::PrivatePipeWire::available(&missing))
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
+    test::PrivatePipeWire session;
+    QString error;
+    ASSERT_TRUE(session.start(&error)) << error.toStdString();
+    // The engine and the recorder talk to PipeWire (each test runs in a process of its own).
+    const QByteArray previousServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", session.serverString().toUtf8());
+    struct RestoreServer {
+        QByteArray value;
+        ~RestoreServer() { qputenv("PULSE_SERVER", value); }
+    } restore { previousServer };
+
+    MonitorRecorder recorder(QStringLiteral("speakers_a"), session.serverString(), 4 * PulseOutput::kDeviceMs);
+    ASSERT_TRUE(recorder.start(&error)) << error.toStdString();
+    AudioPlaybackEngine engine;
+    engine.setVolume(1.0);
+    int trackEnds = 0;
+    engine.onTrackEnd = [&] { ++trackEnds; };
+    // 20 s; on the right a ramp that is nowhere silent.
+    ASSERT_TRUE(engine.load(fixtureUrl(QStringLiteral("engine/tone_ramp_48k.wav"))).ok());
+    ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+    ASSERT_TRUE(waitUntil([&] { return trackEnds > 0; }, 30000)) << "no end of track";
+    const std::vector<float> right = channelOf(recorder.stopOnceQuiet(), 2, 1);
+
+    const auto [first, last] = soundingRange(right);
+    ASSERT_GT(last, first + 18 * 48000) << "not heard through";
+    // Every gap: where it began (in the recording, seconds from the first sound) and how many frames it lasted.
+    std::string gaps;
+    int gapCount = 0;
+    for (std::size_t i = first; i < last;) {
+        std::size_t end = i;
+        while (end < last && right[end] == 0.0f)
+            ++end;
+        if (end > i) {
+            ++gapCount;
+            gaps += " " + std::to_string(static_cast<double>(i - first) / 48000) + " s (" + std::to_string(end - i)
+                + " frames)";
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    EXPECT_EQ(gapCount, 0) << "gaps at" << gaps;
 }
 
 } // namespace
