@@ -492,7 +492,7 @@ bool AudioPlaybackEngine::windDown(std::uint64_t generation, std::optional<doubl
     const std::optional<std::int64_t> silenceFrom = fadeOutQueued([&](std::int64_t end) {
         // Read while the player's start is still that of the schedule playing (this thread waits meanwhile).
         if (fadedAt)
-            *fadedAt = secondsAt(end);
+            *fadedAt = chainSecondsAt(end);
         // Only silence follows: nothing of the resampler's held audio either.
         m_render->graph().player().clear();
         m_render->graph().reset();
@@ -555,15 +555,32 @@ void AudioPlaybackEngine::pause()
 {
     // What shows the play state changes at once; the sound goes out over a fade from where the output can
     // still replace it, and the output stops once that was heard (windDown()). The player is emptied: resume()
-    // schedules the file again from the end of the fade, with the file queued behind it.
+    // schedules the file again from the end of the fade, with the file queued behind it. Where the fade ran
+    // on past the file's end into the file queued behind it, the pause is in that one: the end of this one
+    // is reported as any end, and once the next file is adopted, resume() goes on in it from the end of the
+    // fade, as after any pause.
     if (m_isPlaying && m_file && !m_windDownEnd) {
         std::optional<double> fadedAt;
         const std::uint64_t generation = m_scheduleGeneration + 1;
         if (windDown(generation, &fadedAt)) {
             m_scheduleGeneration = generation;
-            const double at = fadedAt.value_or(m_lastValidElapsed);
+            const double fileEnd = static_cast<double>(m_file->frameLength()) / m_file->format().sampleRate;
+            if (fadedAt && m_pendingNextFile && *fadedAt >= fileEnd) {
+                m_pausedInNextAt = std::max(0.0, *fadedAt - fileEnd - m_pendingLeadSeconds);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation, frames = m_file->frameLength()] {
+                        if (generation != m_scheduleGeneration || !m_pausedInNextAt || !m_pendingNextFile)
+                            return;
+                        m_endedAtFrame = frames;
+                        if (onTrackEnd)
+                            onTrackEnd();
+                    },
+                    Qt::QueuedConnection);
+            }
+            const double at = std::min(fadedAt.value_or(m_lastValidElapsed), duration());
             m_pausedAt = at;
-            m_segmentStartFrame = static_cast<std::int64_t>(at * m_file->format().sampleRate);
+            m_segmentStartFrame = frameAt(at, m_file->format().sampleRate);
             m_chainPriorSeconds = 0;
             m_lastValidElapsed = at;
             m_isPlaying = false;

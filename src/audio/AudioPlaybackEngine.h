@@ -206,7 +206,7 @@ private:
     // While playing on an output that replaces what it queued: takes the audio out to silence from where
     // it can still be replaced, stops the player and keeps the output running under the generation
     // (windDown()); false where it cannot. Already winding down, only the generation moves on. fadedAt, where
-    // given, gets the current file's position at the end of the fade (none where it is not known).
+    // given, gets the position at the end of the fade (chainSecondsAt(); none where it is not known).
     bool windDown(std::uint64_t generation, std::optional<double>* fadedAt = nullptr);
     // The system default became another device while the output follows it: switched to as from the menu.
     void followDefaultDevice();
@@ -219,6 +219,12 @@ private:
     EngineStatus schedule(double fromSeconds, bool andPlay, bool fadeIn, bool keepPending = false);
     // The current file's position heard at the ring frame; none while the player's start is not known.
     std::optional<double> secondsAt(std::int64_t ringFrame) const;
+    // The same, not held within the current file: past its end where the chain runs on into the file queued
+    // behind it.
+    std::optional<double> chainSecondsAt(std::int64_t ringFrame) const;
+    // The file frame at the position in seconds: a position worked out from whole frames in floating point lands
+    // on its frame, not on the one before.
+    static std::int64_t frameAt(double seconds, double sampleRate);
     // Ends the old schedule (the wind-down's fade heard first) and empties the output.
     void stopPlayer(std::uint64_t generation);
     // Ends the old schedule and halts rendering until resumeRendering(), leaving what the output queued.
@@ -305,6 +311,9 @@ private:
     bool m_scheduled = false; // the player holds audio of the current schedule still to come
     // Paused over a fade: the player was emptied; resume() schedules the file again from here.
     std::optional<double> m_pausedAt;
+    // Paused where the fade ran on into the file queued behind the current one: the position there, taken
+    // up once that file is adopted as the current one (the end of the current file is reported meanwhile).
+    std::optional<double> m_pausedInNextAt;
     double m_volume = 0.72;
     double m_trackGainDb = 0;
     EqualizerSettings m_equalizer;

@@ -6,6 +6,7 @@
 #include "audio/RenderThread.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmere {
 namespace {
@@ -59,7 +60,7 @@ EngineStatus AudioPlaybackEngine::schedule(double fromSeconds, bool andPlay, boo
     const double rate = m_file->format().sampleRate;
     const double seconds = fromSeconds > 0 ? fromSeconds : 0.0;
     const std::int64_t length = m_file->frameLength();
-    const auto startFrame = static_cast<std::int64_t>(std::min(seconds * rate, static_cast<double>(length)));
+    const std::int64_t startFrame = std::min(frameAt(seconds, rate), length);
     const std::int64_t remaining = length - startFrame;
 
     // The file queued behind, kept: it follows the segment again. Its decoder is the render thread's.
@@ -174,6 +175,7 @@ void AudioPlaybackEngine::clearPending()
     m_pendingNextFile.reset();
     m_pendingNextUrl.clear();
     m_pendingLeadSeconds = 0;
+    m_pausedInNextAt.reset();
 }
 
 std::optional<QUrl> AudioPlaybackEngine::pendingNextUrl() const
@@ -256,13 +258,29 @@ double AudioPlaybackEngine::elapsedSeconds()
 
 std::optional<double> AudioPlaybackEngine::secondsAt(std::int64_t ringFrame) const
 {
+    const std::optional<double> seconds = chainSecondsAt(ringFrame);
+    if (!seconds)
+        return std::nullopt;
+    return std::clamp(*seconds, 0.0, duration());
+}
+
+std::int64_t AudioPlaybackEngine::frameAt(double seconds, double sampleRate)
+{
+    // Far below a frame, far above the error of the seconds' arithmetic; and never past what a frame count holds.
+    constexpr double kSlack = 1e-6;
+    constexpr double kLimit = 1e15;
+    return static_cast<std::int64_t>(std::clamp(std::floor(seconds * sampleRate + kSlack), 0.0, kLimit));
+}
+
+std::optional<double> AudioPlaybackEngine::chainSecondsAt(std::int64_t ringFrame) const
+{
     const std::optional<std::int64_t> start = m_render->playerStartFrame(m_scheduleGeneration);
     if (!m_file || !start || m_outputFormat.sampleRate <= 0)
         return std::nullopt;
     const double base = static_cast<double>(m_segmentStartFrame) / m_file->format().sampleRate;
     const double playerSeconds
         = static_cast<double>(std::max<std::int64_t>(0, ringFrame - *start)) / m_outputFormat.sampleRate;
-    return std::clamp(base + playerSeconds - m_chainPriorSeconds, 0.0, duration());
+    return std::max(0.0, base + playerSeconds - m_chainPriorSeconds);
 }
 
 bool AudioPlaybackEngine::prescheduleNextIfCompatible(const QUrl& url)
@@ -389,6 +407,7 @@ std::optional<QUrl> AudioPlaybackEngine::adoptPrescheduledTrack()
 {
     if (!m_pendingNextFile)
         return std::nullopt;
+    const std::optional<double> pausedInNextAt = m_pausedInNextAt;
     if (m_file) {
         // What the finished file really played: its decoded end where known, since an estimated length may be off.
         const std::int64_t end = m_endedAtFrame.value_or(m_file->frameLength());
@@ -402,6 +421,13 @@ std::optional<QUrl> AudioPlaybackEngine::adoptPrescheduledTrack()
     m_endedAtFrame.reset();
     m_segmentStartFrame = 0;
     m_lastValidElapsed = 0;
+    // Paused where the fade had run on into this file: the pause is in this file, from where the fade ended.
+    if (pausedInNextAt && m_pausedAt) {
+        m_chainPriorSeconds = 0;
+        m_pausedAt = std::min(*pausedInNextAt, duration());
+        m_segmentStartFrame = frameAt(*m_pausedAt, m_file->format().sampleRate);
+        m_lastValidElapsed = *m_pausedAt;
+    }
     return url;
 }
 

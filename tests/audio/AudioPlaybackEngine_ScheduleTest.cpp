@@ -456,6 +456,78 @@ TEST(AudioPlaybackEngineTest, ANextFileJoinedLateSoundsExactlyAsOneQueuedInTime)
     }
 }
 
+// A pause lands wherever the listener happens to be when it is asked for, also where its fade runs on from a
+// track's end into the next one queued behind it, or just after that join. Play goes on from where the fade
+// ended, as after any pause: in the file the fade ended in, which is the current one meanwhile. Nothing of
+// either file plays twice and nothing is skipped.
+TEST(AudioPlaybackEngineTest, PlayAfterAPauseAroundAJoinGoesOnWhereThePausesFadeEnded)
+{
+    const QList<QUrl> urls
+        = { fixtureUrl(QStringLiteral("engine/ends_a_48k.wav")), fixtureUrl(QStringLiteral("engine/ends_b_48k.wav")) };
+    std::vector<float> chained = decodeFile(QStringLiteral("engine/ends_a_48k.wav"));
+    const auto seam = static_cast<std::ptrdiff_t>(framesOf(chained));
+    const std::vector<float> secondAudio = decodeFile(QStringLiteral("engine/ends_b_48k.wav"));
+    chained.insert(chained.end(), secondAudio.begin(), secondAudio.end());
+    constexpr std::ptrdiff_t kFade = 48 * AudioPlaybackEngine::kFadeMs;
+    struct Case {
+        const char* where;
+        std::ptrdiff_t pausedAt; // frames from the join
+    };
+    const Case cases[] = {
+        { "its fade ends before the join", -kFade - 2400 },
+        { "its fade ends right on the join", -kFade },
+        { "its fade straddles the join", -kFade / 2 },
+        { "right on the join", 0 },
+        { "after the join", 2400 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        OfflineEngine offline({ 48000, 2 }, true);
+        AudioPlaybackEngine& engine = *offline.engine;
+        Chain chain(offline, urls);
+        ASSERT_TRUE(engine.load(urls[0]).ok());
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(engine.prescheduleNextIfCompatible(urls[1]));
+        std::vector<float> heard;
+        while (static_cast<std::ptrdiff_t>(framesOf(heard)) < seam + c.pausedAt) {
+            const std::vector<float> got = offline.sink->render(static_cast<int>(
+                std::min<std::ptrdiff_t>(2400, seam + c.pausedAt - static_cast<std::ptrdiff_t>(framesOf(heard)))));
+            ASSERT_FALSE(got.empty());
+            heard.insert(heard.end(), got.begin(), got.end());
+        }
+        // The render thread has worked on ahead, and the end of the first file, where heard, was reported.
+        const int fill = 48 * AudioPlaybackEngine::kRingFillMs;
+        ASSERT_TRUE(waitUntil([&] { return offline.sink->queuedFrames() >= fill; }));
+        ASSERT_TRUE(waitUntil([&] { return chain.ends == (c.pausedAt >= 0 ? 1 : 0); }, 2000));
+
+        engine.pause();
+        const std::vector<float> fade = offline.sink->render(static_cast<int>(kFade + 2400));
+        settle();
+        // Paused in the file the fade ended in, at the frame it ended on.
+        const std::ptrdiff_t fadeEnd = seam + c.pausedAt + kFade;
+        const bool inSecond = fadeEnd >= seam;
+        EXPECT_EQ(chain.adopted, inSecond ? QList<QUrl> { urls[1] } : QList<QUrl> {});
+        EXPECT_NEAR(engine.elapsedSeconds(), static_cast<double>(inSecond ? fadeEnd - seam : fadeEnd) / 48000, 1e-6);
+        EXPECT_FALSE(engine.isPlaying());
+        EXPECT_TRUE(std::all_of(fade.begin() + kFade * 2, fade.end(), [](float s) { return s == 0.0f; }));
+
+        ASSERT_TRUE(engine.resume().ok());
+        const std::vector<float> resumed = offline.sink->render(4800);
+        ASSERT_EQ(resumed.size(), 4800u * 2);
+        // After the resume's fade in, the chain exactly as it goes on from there.
+        const auto expected = chained.begin() + (fadeEnd + kFade) * 2;
+        const auto mismatch = std::mismatch(resumed.begin() + kFade * 2, resumed.end(), expected);
+        EXPECT_TRUE(mismatch.first == resumed.end())
+            << "from the chain's frame " << (expected - chained.begin()) / 2 << " on, the first difference "
+            << (mismatch.first - resumed.begin() - kFade * 2) / 2 << " frames in; the right channel there "
+            << *(mismatch.first + 1) << ", expected " << *(mismatch.second + 1);
+        // The first file ended once, and the second became the current one once.
+        settle();
+        EXPECT_EQ(chain.ends, 1);
+        EXPECT_EQ(chain.adopted, QList<QUrl> { urls[1] });
+    }
+}
+
 // A change of track while playing takes the old one out over a few milliseconds from where the output can
 // still replace it, and the new one follows right after, from its first frame: neither a hard cut nor a
 // silence in between, of the same format or not. A stop takes it out the same way, into silence.
