@@ -90,6 +90,17 @@ Step largestStep(const std::vector<float>& stereo)
     return largest;
 }
 
+float largestStepWithin(const std::vector<float>& stereo, std::size_t from, std::size_t to)
+{
+    const std::size_t first = std::min(from, stereo.size() / 2);
+    const std::size_t last = std::min(to, stereo.size() / 2);
+    if (last <= first + 1)
+        return 0;
+    return largestStep({ stereo.begin() + static_cast<std::ptrdiff_t>(first * 2),
+                           stereo.begin() + static_cast<std::ptrdiff_t>(last * 2) })
+        .size;
+}
+
 Stretches soundingStretches(const std::vector<float>& stereo)
 {
     constexpr std::size_t kGapFrames = 480;

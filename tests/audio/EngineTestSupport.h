@@ -47,6 +47,8 @@ struct Step {
     std::size_t frame = 0;
 };
 Step largestStep(const std::vector<float>& stereo);
+// The size of the largest such step within the recording's frames [from, to) (0 where fewer than two lie there).
+float largestStepWithin(const std::vector<float>& stereo, std::size_t from, std::size_t to);
 
 // The stretches [first, last) of a stereo recording that sound, in frames, apart wherever 10 ms (at 48 kHz) or
 // more of exact silence lie between.

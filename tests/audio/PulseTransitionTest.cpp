@@ -34,6 +34,7 @@ using test::deviceId;
 using test::fixtureUrl;
 using test::kToneRamp;
 using test::largestStep;
+using test::largestStepWithin;
 using test::MonitorRecorder;
 using test::RampRun;
 using test::rampRuns;
@@ -291,18 +292,6 @@ TEST(PulseTransitionTest, ASeekWhilePlayingFadesTheOldPositionOutAndTheNewOneIn)
     ASSERT_EQ(runs.size(), std::size(targets) + 1) << test::describe(runs);
     for (std::size_t seek = 0; seek < std::size(targets); ++seek)
         EXPECT_NEAR(runs[seek + 1].first, std::floor(targets[seek] * 48000) + kFadeFrames, 1.5) << test::describe(runs);
-}
-
-// The largest step from one sample to the next in the recording's frames [from, to).
-float largestStepWithin(const std::vector<float>& stereo, std::size_t from, std::size_t to)
-{
-    const std::size_t first = std::min(from, stereo.size() / 2);
-    const std::size_t last = std::min(to, stereo.size() / 2);
-    if (last <= first + 1)
-        return 0;
-    return largestStep({ stereo.begin() + static_cast<std::ptrdiff_t>(first * 2),
-                           stereo.begin() + static_cast<std::ptrdiff_t>(last * 2) })
-        .size;
 }
 
 // The user changes the system default elsewhere while music plays. With nothing chosen in the player, the music
