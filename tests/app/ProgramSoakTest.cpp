@@ -455,6 +455,8 @@ bool ProgramSoakTest::step(int number, const KindInfo& info, std::mt19937_64& ra
     QTest::qWait(400);
     const auto windowTo = m_ears->marks();
     const QString statusAfter = m_program.status();
+    std::cout << "  then " << statusAfter.toStdString() << ", " << m_program.title().toStdString() << " at "
+              << m_program.position() << " s" << std::endl;
     return checkAfter(number, info, m_ears->takeAll(windowFrom), windowFrom, windowTo, statusBefore, statusAfter);
 }
 
@@ -520,6 +522,8 @@ bool ProgramSoakTest::checkAfter(int number, const KindInfo& info, const std::ve
                       << "\", chosen was \"" << m_storedDevice.toStdString() << "\"";
         good = false;
     }
+    if (!good)
+        std::cout << "what the program printed last:\n" << m_program.output() << std::endl;
     return good;
 }
 
