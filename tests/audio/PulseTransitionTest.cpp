@@ -201,8 +201,9 @@ TEST(PulseTransitionTest, SwitchesInQuickSuccessionEachEndTheirSinksSoundWithAFa
 // milliseconds and comes back in over as many, whether it is taken up again while the output still plays the
 // fade out or once it stopped. The play state changes at once, and the position does not jump. Nothing of
 // the music is skipped: each resume goes on from the frame where the pause's fade ended. The fade goes in
-// just beyond what the sink has read ahead of the listener, not a fixed margin beyond that: on a machine
-// running this test alone, well within a tenth of a second of what had been heard when pause was called.
+// just beyond what the sink has read ahead of the listener, not a fixed margin beyond that: a fade put where
+// the output's queue ends goes in 400 to 700 ms ahead of what had been heard when pause was called, while a
+// busy machine delays the right one by a tenth or two (how far ahead exactly: the benchmarks' heard_pause).
 TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
 {
     const float ownStep = largestStep(decodeFile(kToneRamp)).size;
@@ -254,7 +255,7 @@ TEST(PulseTransitionTest, PausingAndResumingASteadyToneFadesItOutAndIn)
         leadsMs.push_back((runs[static_cast<std::size_t>(pause)].last + 1 - heardAtPause[pause] * 48000) / 48);
     std::vector<double> sorted = leadsMs;
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_LT(sorted[sorted.size() / 2], 100.0) << "the fades went in this far ahead (ms):" << [&] {
+    EXPECT_LT(sorted[sorted.size() / 2], 300.0) << "the fades went in this far ahead (ms):" << [&] {
         std::string text;
         for (const double lead : leadsMs)
             text += " " + std::to_string(lead);
