@@ -1,6 +1,6 @@
 // A soak of the real program: on a sound server of the test's own (PulseAudio with sinks that do not rewind,
 // with sinks that rewind as sound cards' do, and PipeWire's pulse server where PipeWire is installed), with 100 Hz
-// tones in six files of several formats, rates and lengths, a seeded random run of what users and their desktops
+// tones in six files of five formats, two rates and several lengths, a seeded random run of what users and their desktops
 // do: play, pause, seek, Next, Previous, volume, a track left to run into the next, the default device changed,
 // the mixer moving the stream, a sink unloaded and loaded again, the server killed and started again, and quit
 // and start again (with the equalizer on or off, a preset, Sound Check, a device chosen or System Default set
@@ -19,6 +19,7 @@
 
 #include "../audio/EngineTestSupport.h"
 
+#include "audio/PulseOutput.h"
 #include "support/PrivatePipeWire.h"
 #include "support/PrivatePulse.h"
 #include "support/TestSupport.h"
@@ -174,17 +175,22 @@ QString descriptionOf(const QString& sink)
 // starts where it came back.
 class Ears {
 public:
-    explicit Ears(const SoakServer& server)
+    // latencyMs: how long a piece each recording takes at a time.
+    Ears(const SoakServer& server, int latencyMs)
         : m_server(server)
+        , m_latencyMs(latencyMs)
     {
     }
+
+    // How far a recording's place may lie from what it heard, in frames.
+    std::int64_t uncertainty() const { return m_latencyMs * 48 + 480; }
 
     void listen(const QStringList& sinks)
     {
         for (const QString& sink : sinks) {
             if (m_recorders.contains(sink))
                 continue;
-            auto recorder = std::make_unique<test::MonitorRecorder>(sink, m_server.serverString());
+            auto recorder = std::make_unique<test::MonitorRecorder>(sink, m_server.serverString(), m_latencyMs);
             if (recorder->start(nullptr, false))
                 m_recorders[sink] = std::move(recorder);
         }
@@ -236,6 +242,7 @@ public:
 
 private:
     const SoakServer& m_server;
+    int m_latencyMs;
     std::map<QString, std::unique_ptr<test::MonitorRecorder>> m_recorders;
     std::map<QString, std::int64_t> m_open;
     std::vector<Heard> m_heard;
@@ -452,7 +459,7 @@ bool ProgramSoakTest::step(int number, const KindInfo& info, std::mt19937_64& ra
     // The status window: what the program says before and after, and what the sinks play meanwhile.
     const QString statusBefore = m_program.status();
     const auto windowFrom = m_ears->marks();
-    QTest::qWait(400);
+    QTest::qWait(static_cast<int>(400 + 2 * m_ears->uncertainty() / 48));
     const auto windowTo = m_ears->marks();
     const QString statusAfter = m_program.status();
     std::cout << "  then " << statusAfter.toStdString() << ", " << m_program.title().toStdString() << " at "
@@ -472,15 +479,17 @@ bool ProgramSoakTest::checkAfter(int number, const KindInfo& info, const std::ve
 
     // No click on any sink.
     for (const Ears::Heard& recording : heard) {
+        // (A recording's first piece may start with silence the monitor fills in before the sound it joins.)
+        const auto begin = static_cast<std::size_t>(m_ears->uncertainty());
         test::ToneStep largest;
         if (info.serverCuts) {
             for (const auto& [from, to] : test::insideStretches(recording.samples, kServerEdgeFrames)) {
-                const test::ToneStep within = test::largestToneStep(recording.samples, from, to);
+                const test::ToneStep within = test::largestToneStep(recording.samples, std::max(from, begin), to);
                 if (within.ratio > largest.ratio)
                     largest = within;
             }
         } else {
-            largest = test::largestToneStep(recording.samples);
+            largest = test::largestToneStep(recording.samples, begin);
         }
         if (largest.ratio > kLargestStep) {
             ADD_FAILURE() << where(number, info) << ": a step of " << largest.ratio << " times the tone's own on "
@@ -497,9 +506,10 @@ bool ProgramSoakTest::checkAfter(int number, const KindInfo& info, const std::ve
         for (const Ears::Heard& recording : heard) {
             if (!recording.current || !windowFrom.contains(recording.sink) || !windowTo.contains(recording.sink))
                 continue;
-            // A recorder's place is known to within its 10 ms.
-            const auto from = static_cast<std::size_t>(windowFrom.at(recording.sink)) + 960;
-            const auto to = static_cast<std::size_t>(std::max<std::int64_t>(0, windowTo.at(recording.sink) - 960));
+            // A recorder's place is known to within the piece it takes at a time.
+            const auto from = static_cast<std::size_t>(windowFrom.at(recording.sink) + m_ears->uncertainty());
+            const auto to = static_cast<std::size_t>(
+                std::max<std::int64_t>(0, windowTo.at(recording.sink) - m_ears->uncertainty()));
             if (from < to && test::soundsWithin(recording.samples, from, to)) {
                 sounds = true;
                 sounding.append(recording.sink);
@@ -541,10 +551,12 @@ TEST_P(ProgramSoakTest, WhatUsersDoInAnyOrderNeitherClicksNorLosesTheSoundOrTheC
 
     m_server = std::make_unique<SoakServer>(GetParam());
     ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
-    m_ears = std::make_unique<Ears>(*m_server);
+    // PipeWire runs its whole graph, the program's stream too, in pieces no longer than the shortest any client
+    // asks for: its recordings take pieces of a few of the output's device buffers, so as not to shorten them.
+    m_ears = std::make_unique<Ears>(*m_server, GetParam() == ServerKind::pipewire ? 4 * PulseOutput::kDeviceMs : 10);
     ASSERT_TRUE(m_program.prepare(&error)) << error.toStdString();
     const std::pair<const char*, double> files[] = { { "clicks/a.flac", 0.25 }, { "clicks/b.wav", 0.2 },
-        { "clicks/c.flac", 0.25 }, { "clicks/d.mp3", 0.22 }, { "clicks/e.m4a", 0.18 }, { "clicks/f.ogg", 0.25 } };
+        { "clicks/c.flac", 0.25 }, { "clicks/d.mp3", 0.22 }, { "clicks/e.m4a", 0.18 }, { "clicks/f.aif", 0.25 } };
     QJsonObject loudness;
     for (const auto& [file, amplitude] : files) {
         m_tracks.append(test::fixtureUrl(QString::fromLatin1(file)).toLocalFile());
