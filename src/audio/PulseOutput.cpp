@@ -204,10 +204,7 @@ void PulseOutput::closeStream(pa_stream* stream)
 
 void PulseOutput::closeLocked()
 {
-    if (m_timingTimer) {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_connection.mainloop());
-        api->time_free(std::exchange(m_timingTimer, nullptr));
-    }
+    dropTimingTimerLocked();
     m_reportFaults = false;
     m_timingPendingSince = 0;
     for (pa_operation** request : { &m_defaultRequest, &m_whereRequest }) {

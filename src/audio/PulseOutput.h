@@ -176,6 +176,8 @@ private:
     void askTimingLocked(bool afresh = false);
     // Asks every kTimingIntervalMs while the stream runs, and not at all while it stands.
     void scheduleTimingLocked();
+    // Frees the timer that asks (mainloop lock held).
+    void dropTimingTimerLocked();
     // The listener's ring frame now (negative while the silence written ahead of the ring's first frame plays;
     // never past what was written; none before the stream had anything to play). As heard: carried on by the
     // clock while the server said the stream played. Or at the most: carried on regardless, as a change of

@@ -22,6 +22,7 @@
 
 #include <pulse/context.h>
 #include <pulse/rtclock.h>
+#include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
 #include <algorithm>
@@ -153,17 +154,27 @@ void PulseOutput::askTimingLocked(bool afresh)
 
 void PulseOutput::scheduleTimingLocked()
 {
-    pa_context* context = m_connection.context();
-    if (!isReadyLocked() || !m_running || !context) {
-        if (m_timingTimer)
-            pa_context_rttime_restart(context, m_timingTimer, PA_USEC_INVALID);
+    // The timer lives with the stream's connection: a stream that stands, failed or was closed takes it along,
+    // since the connection it was made on may be gone (the server went away) or replaced by the next one.
+    if (!isReadyLocked() || !m_running) {
+        dropTimingTimerLocked();
         return;
     }
+    pa_context* context = pa_stream_get_context(m_stream);
     const pa_usec_t next = pa_rtclock_now() + static_cast<pa_usec_t>(kTimingIntervalMs) * PA_USEC_PER_MSEC;
     if (m_timingTimer)
         pa_context_rttime_restart(context, m_timingTimer, next);
     else
         m_timingTimer = pa_context_rttime_new(context, next, onTimingTimer, this);
+}
+
+void PulseOutput::dropTimingTimerLocked()
+{
+    // Freed on the mainloop, which outlives every connection made on it (also from the timer's own callback).
+    if (pa_time_event* timer = std::exchange(m_timingTimer, nullptr)) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_connection.mainloop());
+        api->time_free(timer);
+    }
 }
 
 void PulseOutput::onTimingTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
