@@ -109,7 +109,11 @@ protected:
             playerctl({ QStringLiteral("pause") });
             const std::vector<test::RampRun> heard = test::rampRuns(speakers.stopOnceQuiet());
             ASSERT_FALSE(heard.empty()) << "Play was not heard after the server came back";
-            EXPECT_GT(heard.back().last - heard.back().first, 0.3 * 48000) << test::describe(heard);
+            // (That it plays, not how smoothly: a lost quantum of PipeWire's splits the runs.)
+            double heardFrames = 0;
+            for (const test::RampRun& run : heard)
+                heardFrames += run.last - run.first;
+            EXPECT_GT(heardFrames, 0.3 * 48000) << test::describe(heard);
             playerctl({ QStringLiteral("stop") });
         }
     }

@@ -164,7 +164,11 @@ void loseTheServerAndPlayAgain(const Server& server, State state, bool killed)
     const std::vector<test::RampRun> heard = test::rampRuns(speakers.stopOnceQuiet());
     ASSERT_FALSE(heard.empty()) << "nothing was heard after the server came back";
     EXPECT_NEAR(heard.front().first, 2 * 48000.0, 0.1 * 48000) << test::describe(heard);
-    EXPECT_GT(heard.front().last - heard.front().first, 0.5 * 48000) << test::describe(heard);
+    // (What this looks at is that it plays, not how smoothly: a lost quantum of PipeWire's splits the runs.)
+    double heardFrames = 0;
+    for (const test::RampRun& run : heard)
+        heardFrames += run.last - run.first;
+    EXPECT_GT(heardFrames, 0.5 * 48000) << test::describe(heard);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Loss>& info)
