@@ -174,26 +174,35 @@ bool PrivatePipeWire::waitForSinks(QString* error)
     const QStringList server { QStringLiteral("-s"), serverString() };
     QDeadlineTimer deadline(15000);
     QByteArray sinks;
+    QByteArray told; // what the server answered when told its default
     while (!deadline.hasExpired()) {
         const ProcessResult listed = runProcess(QStringLiteral("pactl"),
             server + QStringList { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks") }, 2000);
         sinks = listed.output;
         if (listed.exitCode == 0 && sinks.contains("speakers_a") && sinks.contains("headphones_b")) {
-            // The session manager keeps the default it was told; told once, it holds across restarts.
+            // Ready once the server names its default: speakers_a at the first start, and whichever it was told
+            // since after a restart of the pulse server (the session manager keeps it). The session manager takes
+            // a while after the sinks appear before it keeps a default: until then the server has none, and
+            // refuses to be told one.
+            const QByteArray named
+                = runProcess(QStringLiteral("pactl"), server + QStringList { QStringLiteral("get-default-sink") })
+                      .output.trimmed();
+            if (named == "speakers_a" || (m_defaultSet && named == "headphones_b")) {
+                m_defaultSet = true;
+                return true;
+            }
             if (!m_defaultSet)
-                m_defaultSet
-                    = runProcess(QStringLiteral("pactl"),
-                          server + QStringList { QStringLiteral("set-default-sink"), QStringLiteral("speakers_a") })
-                          .exitCode
-                    == 0;
-            return m_defaultSet;
+                told = runProcess(QStringLiteral("pactl"),
+                    server + QStringList { QStringLiteral("set-default-sink"), QStringLiteral("speakers_a") })
+                           .output;
         }
         QThread::msleep(20);
     }
     if (error) {
         QFile log(m_folder.filePath(QStringLiteral("pipewire-pulse.log")));
-        *error = QStringLiteral("the private PipeWire session did not offer its sinks (") + QString::fromUtf8(sinks)
-            + QStringLiteral("): ") + QString::fromUtf8(log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray());
+        *error = QStringLiteral("the private PipeWire session did not offer its sinks with speakers_a the default (")
+            + QString::fromUtf8(sinks) + QStringLiteral("; ") + QString::fromUtf8(told) + QStringLiteral("): ")
+            + QString::fromUtf8(log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray());
     }
     return false;
 }

@@ -26,8 +26,8 @@ public:
     static bool available(QString* missing = nullptr);
 
     // Starts whatever of the session is not running and waits until the pulse server answers with both
-    // sinks; false with a reason otherwise. After kill() it brings the pulse server back at the same address,
-    // as a desktop's session does.
+    // sinks and names its default (speakers_a at first; after kill(), the one it had); false with a reason
+    // otherwise. After kill() it brings the pulse server back at the same address, as a desktop's session does.
     bool start(QString* error = nullptr);
 
     // Ends the whole session.
