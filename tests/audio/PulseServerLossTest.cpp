@@ -49,7 +49,7 @@ struct Server {
     std::function<bool(QString*)> bringBack;
 };
 
-enum class State { playing, paused, stopped, switching };
+enum class State { playing, playingOnAChosenDevice, paused, stopped, switching };
 
 struct Loss {
     const char* name;
@@ -62,10 +62,12 @@ const Loss kPipeWireLosses[] = {
     { "killed while paused", State::paused, true },
     { "killed while stopped", State::stopped, true },
     { "killed in the middle of a switch", State::switching, true },
+    { "killed while playing on a chosen device", State::playingOnAChosenDevice, true },
 };
 
 const Loss kLosses[] = {
     { "killed while playing", State::playing, true },
+    { "killed while playing on a chosen device", State::playingOnAChosenDevice, true },
     { "quit while playing", State::playing, false },
     { "killed while paused", State::paused, true },
     { "quit while paused", State::paused, false },
@@ -106,6 +108,13 @@ void loseTheServerAndPlayAgain(const Server& server, State state, bool killed)
     case State::playing:
         takeAway();
         break;
+    case State::playingOnAChosenDevice: {
+        const EngineStatus chosen = engine.setOutputDevice(headphones);
+        ASSERT_TRUE(chosen.ok()) << chosen.errorMessage().toStdString();
+        QTest::qWait(300);
+        takeAway();
+        break;
+    }
     case State::paused:
         engine.pause();
         takeAway();
@@ -153,8 +162,11 @@ void loseTheServerAndPlayAgain(const Server& server, State state, bool killed)
 
     QString error;
     ASSERT_TRUE(server.bringBack(&error)) << error.toStdString();
-    // Played where nobody chose anything else: the server's default.
-    MonitorRecorder speakers(QStringLiteral("speakers_a"), server.address());
+    // Played on the device chosen before the server went (a choice made while it was away was refused), else
+    // on the server's default.
+    MonitorRecorder speakers(
+        state == State::playingOnAChosenDevice ? QStringLiteral("headphones_b") : QStringLiteral("speakers_a"),
+        server.address());
     ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
     engine.setVolume(1.0);
     const EngineStatus played = engine.scheduleSegment(2, true);
