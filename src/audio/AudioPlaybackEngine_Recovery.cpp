@@ -29,6 +29,9 @@ EngineStatus AudioPlaybackEngine::setOutputDevice(quint32 deviceId)
         qCWarning(lcAudio, "switching to device %u failed: %s", deviceId, qUtf8Printable(usable.errorMessage()));
         return usable;
     }
+    // Already there (following the default, on the default): nothing to switch, nothing to rebuild.
+    if (m_output->selectInPlace(deviceId))
+        return EngineStatus::success();
     const bool wasPlaying = m_isPlaying;
     const HandOver handOver = letGoOfOutput();
     haltPlayer(++m_scheduleGeneration);

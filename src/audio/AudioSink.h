@@ -93,6 +93,14 @@ public:
     // by itself. Fails when the device cannot be used; an open output then plays
     // where it was before.
     virtual EngineStatus selectDevice(quint32 deviceId) = 0;
+    // Routes an open output to the device without a new connection, where it plays there already: with 0,
+    // where it plays on the system default (it follows the default from then on). True where it did so; the
+    // sound goes on without a break. Otherwise nothing changed, and selectDevice() is the way there.
+    virtual bool selectInPlace(quint32 deviceId)
+    {
+        (void)deviceId;
+        return false;
+    }
 
     // Called when the sound server moved the output to another device by itself: someone chose that device
     // for the player in the desktop's sound settings, the system default changed and the server took the

@@ -85,7 +85,9 @@ public:
     // Drops a pending file and re-schedules the current one from where it is, keeping the play state.
     virtual void invalidatePreschedule() = 0;
     // Routes the output to a device and resumes where playback was heard, with
-    // the play state it had; onGraphRebuilt follows on success. deviceId is an
+    // the play state it had; onGraphRebuilt follows on success (where the output
+    // plays on that device already, nothing is switched and nothing rebuilt,
+    // and the sound goes on without a break). deviceId is an
     // AudioOutput::OutputDevice id: that device is pinned (playback stays on
     // it, whatever the system default does, until it disappears; then it moves
     // to the system default). 0 pins nothing: playback follows the system

@@ -147,7 +147,8 @@ EngineStatus PulseOutput::connectLocked(const PulseSinkInfo& sink, bool pinned)
     m_followsDefault = !pinned;
     m_sinkIndex = sink.index;
     m_sinkName = sink.name;
-    m_moved.reset();
+    m_moves.clear();
+    m_moveUntold = false;
     // The sink reads as far ahead as the latency its clients ask for, this stream among them; one that keeps a
     // fixed latency, as far as that.
     std::int64_t deviceUsec = std::int64_t { kDeviceMs } * 1000;
@@ -207,7 +208,7 @@ void PulseOutput::closeLocked()
     dropTimingTimerLocked();
     m_reportFaults = false;
     m_timingPendingSince = 0;
-    for (pa_operation** request : { &m_defaultRequest, &m_whereRequest }) {
+    for (pa_operation** request : { &m_defaultRequest, &m_whereRequest, &m_movedToRequest }) {
         if (pa_operation* operation = std::exchange(*request, nullptr)) {
             pa_operation_cancel(operation);
             pa_operation_unref(operation);

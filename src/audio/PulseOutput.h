@@ -4,19 +4,26 @@
 // at its sink's own rate, fed from the output ring. It stays connected while
 // the engine lives; pausing corks it, a stop flushes it.
 //
-// Routing: the stream is connected to a named sink: the chosen device, or the
-// server's default. Without a chosen device it follows the default: when the
+// Routing: the stream is connected to a named sink: the chosen device (the
+// pin), or else the server's default of the moment; selectDevice(0) and a pin
+// that is gone leave it unpinned. Unpinned, it follows the default: when the
 // default becomes another sink while the stream is still on the old one, it
-// says so (onDefaultChanged), and the engine switches as to a chosen device,
-// fading out on the old sink and in on the new one. The server itself may move
-// the stream too, and the stream lets it (the desktop's sound settings move
-// streams so): someone chose another device for the player there (the output
-// then keeps to that device, as if chosen here); PulseAudio moves every stream
-// that nobody routed elsewhere to a new default itself, at once (the output
-// goes on following the default); or the sink went away and the server
-// rescued the stream onto the default (likewise). Either way it plays on there
-// (onMoved). Where the server kills the stream instead, that is a fault, and
-// the next open() follows the default again.
+// says so (onDefaultChanged), and the engine switches there, fading out on the
+// old sink and in on the new one. The server itself may move the stream too,
+// and the stream lets it (the desktop's sound settings move streams so); it
+// says so (onMoved) once the server has told where its default is since, and
+// adoptMove() tells three kinds of move apart: someone chose another device
+// for the player there (the output then keeps to that device, as if chosen
+// here); the server took the stream along from the old default to the new one
+// as the default changed, as PulseAudio and PipeWire do at once with every
+// stream on the default, pinned or not (unpinned, the output plays on there,
+// following the default, with the server's cut the only one; pinned, it goes
+// back to its chosen device); or the sink went away and the server rescued the
+// stream onto the default (the output follows the default from then on). The
+// news of each move and of each change of the default is timed as it arrives
+// on the PulseAudio thread, so that a main thread that takes it up late judges
+// it the same (StreamMoves.h). Where the server kills the stream instead, that
+// is a fault, and the next open() follows the default again.
 //
 // Thread: main thread, except producerWrote() (render thread) and the stream
 // callbacks (PulseAudio thread). Locking recipe: every access to the stream
@@ -61,6 +68,7 @@
 
 #include "audio/AudioSink.h"
 #include "audio/OutputLead.h"
+#include "audio/StreamMoves.h"
 
 #include <QString>
 
@@ -116,6 +124,7 @@ public:
     void delayNextStart(int frames) override;
     EngineStatus checkDevice(quint32 deviceId) override;
     EngineStatus selectDevice(quint32 deviceId) override;
+    bool selectInPlace(quint32 deviceId) override;
     bool isAwayFromDefault() override;
     std::optional<Move> adoptMove() override;
 
@@ -215,8 +224,10 @@ private:
     // Asks the server for its default sink, and for the sink the stream is on.
     void askDefaultLocked();
     void askWhereLocked();
-    // The stream is on another sink now: noted, and told (onMoved).
+    // The stream is on another sink now: noted, and told (onMoved) once the server has said where its
+    // default is since.
     void noteMoveLocked(std::uint32_t sinkIndex, const QString& sinkName);
+    void tellMoveLocked();
     // The sink open() connects to: the pinned one while it exists, else the default.
     std::optional<PulseSinkInfo> targetSink();
 
@@ -261,21 +272,16 @@ private:
     // The sink the stream was connected or moved to.
     std::uint32_t m_sinkIndex = PA_INVALID_INDEX;
     QString m_sinkName;
-    // The server's default sink as last told, the one before it and when it changed (usec).
-    struct Defaults {
-        QString now;
-        QString before;
-        std::uint64_t changedAt = 0;
-    };
-    Defaults m_defaults;
-    // The sink the server moved the stream off, and the defaults as they stood then, until adoptMove().
-    struct Moved {
-        QString from;
-        Defaults defaults;
-    };
-    std::optional<Moved> m_moved;
+    // The server's default sink as last told, and its latest changes (the oldest first).
+    QString m_defaultSink;
+    std::vector<DefaultChange> m_defaultChanges;
+    // The moves of the stream by the server since adoptMove() took the last ones up; and whether the server
+    // has yet to say where its default is since the last of them (onMoved waits for that).
+    std::vector<StreamMove> m_moves;
+    bool m_moveUntold = false;
     pa_operation* m_defaultRequest = nullptr;
     pa_operation* m_whereRequest = nullptr;
+    pa_operation* m_movedToRequest = nullptr; // the name of the sink the stream was found on
     std::optional<QString> m_pinnedSink; // main thread
     bool m_followsDefault = false; // mainloop lock: the open stream plays on the default, unpinned
     int m_eventListener = 0;

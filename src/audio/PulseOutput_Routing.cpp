@@ -16,9 +16,8 @@
 namespace quillmere {
 namespace {
 
-// A move this soon after the default changed, from the old default to the new one, is the server taking the
-// stream along.
-constexpr std::uint64_t kMoveWithDefaultUsec = 2'000'000;
+// The changes of the default kept to judge moves by: more than come within a move's time.
+constexpr std::size_t kDefaultChangesKept = 8;
 
 } // namespace
 
@@ -117,13 +116,20 @@ void PulseOutput::onServerInfo(pa_context*, const pa_server_info* info, void* se
     auto* output = static_cast<PulseOutput*>(self);
     if (pa_operation* answered = std::exchange(output->m_defaultRequest, nullptr))
         pa_operation_unref(answered);
-    if (!info)
-        return;
-    const QString name = info->default_sink_name ? QString::fromUtf8(info->default_sink_name) : QString();
-    if (name == output->m_defaults.now)
-        return;
-    output->m_defaults = { name, output->m_defaults.now, pa_rtclock_now() };
-    if (!output->isReadyLocked())
+    bool changed = false;
+    if (info) {
+        const QString name = info->default_sink_name ? QString::fromUtf8(info->default_sink_name) : QString();
+        if (name != output->m_defaultSink) {
+            std::vector<DefaultChange>& changes = output->m_defaultChanges;
+            changes.push_back({ std::exchange(output->m_defaultSink, name), name, pa_rtclock_now() });
+            if (changes.size() > kDefaultChangesKept)
+                changes.erase(changes.begin());
+            changed = true;
+        }
+    }
+    // A move waiting for the default as the server has it since: this is it.
+    output->tellMoveLocked();
+    if (!changed || !output->isReadyLocked())
         return;
     // Following the default, the engine looks whether the stream is still on it; otherwise the server may have
     // taken the stream along to the new default all the same, and not every server says so by a move.
@@ -156,15 +162,23 @@ void PulseOutput::onInputInfo(pa_context* context, const pa_sink_input_info* inf
     if (!info || !output->isReadyLocked() || info->index != pa_stream_get_index(output->m_stream)
         || info->sink == output->m_sinkIndex)
         return;
-    // Its name, to go by.
-    if (pa_operation* request = pa_context_get_sink_info_by_index(context, info->sink, onMovedToSinkInfo, self))
-        pa_operation_unref(request);
+    // Its name, to go by. An earlier request is of no more use; closing cancels this one.
+    pa_operation* request = pa_context_get_sink_info_by_index(context, info->sink, onMovedToSinkInfo, self);
+    if (pa_operation* earlier = std::exchange(output->m_movedToRequest, request)) {
+        pa_operation_cancel(earlier);
+        pa_operation_unref(earlier);
+    }
 }
 
 void PulseOutput::onMovedToSinkInfo(pa_context*, const pa_sink_info* info, int last, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
-    if (last || !info || !info->name || !output->isReadyLocked())
+    if (last) {
+        if (pa_operation* answered = std::exchange(output->m_movedToRequest, nullptr))
+            pa_operation_unref(answered);
+        return;
+    }
+    if (!info || !info->name || !output->isReadyLocked())
         return;
     output->noteMoveLocked(info->index, QString::fromUtf8(info->name));
 }
@@ -181,15 +195,25 @@ void PulseOutput::noteMoveLocked(std::uint32_t sinkIndex, const QString& sinkNam
     if (sinkIndex == m_sinkIndex)
         return;
     qCInfo(lcAudio, "the sound server moved the playback stream to %s", qUtf8Printable(sinkName));
-    if (!m_moved)
-        m_moved = Moved { m_sinkName, m_defaults };
+    // Timed here, as the news arrives: whenever the main thread takes it up, the move is judged the same.
+    m_moves.push_back({ m_sinkName, sinkName, pa_rtclock_now() });
     m_sinkIndex = sinkIndex;
     m_sinkName = sinkName;
     // Another sink reads ahead as far as its own latency: known again once it has told.
     m_lead.resetDevice(std::int64_t { kDeviceMs } * 1000);
     m_lastRead.reset();
     askTimingLocked(true);
-    if (onMoved)
+    // Whether the server took the stream along to a new default shows by where its default is now: the
+    // answer to a question asked after the move tells, and the move is told with it.
+    m_moveUntold = true;
+    askDefaultLocked();
+    if (!m_defaultRequest)
+        tellMoveLocked();
+}
+
+void PulseOutput::tellMoveLocked()
+{
+    if (std::exchange(m_moveUntold, false) && onMoved)
         onMoved();
 }
 
@@ -204,30 +228,48 @@ bool PulseOutput::isAwayFromDefault()
     return defaultSink && !defaultSink->isEmpty() && *defaultSink != sinkName();
 }
 
+bool PulseOutput::selectInPlace(quint32 deviceId)
+{
+    if (deviceId != 0)
+        return false;
+    const std::optional<QString> defaultSink = queryDefaultSinkName(m_connection);
+    {
+        PulseConnection::Locker locker(m_connection);
+        if (!isReadyLocked() || !defaultSink || defaultSink->isEmpty() || *defaultSink != m_sinkName)
+            return false;
+        m_followsDefault = true;
+    }
+    m_pinnedSink.reset();
+    qCInfo(lcAudio, "playing on %s, following the default", qUtf8Printable(*defaultSink));
+    return true;
+}
+
 std::optional<AudioSink::Move> PulseOutput::adoptMove()
 {
-    std::optional<Moved> moved;
+    std::vector<StreamMove> moves;
+    std::vector<DefaultChange> changes;
     QString to;
     std::uint32_t index = PA_INVALID_INDEX;
     {
         PulseConnection::Locker locker(m_connection);
-        if (!isReadyLocked())
+        // A move not told yet is judged once it is (onMoved follows).
+        if (!isReadyLocked() || m_moveUntold)
             return std::nullopt;
-        moved = std::exchange(m_moved, std::nullopt);
+        moves = std::exchange(m_moves, {});
+        changes = m_defaultChanges;
         to = m_sinkName;
         index = m_sinkIndex;
     }
-    if (!moved || to.isEmpty() || to == moved->from || index == PA_INVALID_INDEX)
+    if (moves.empty() || to.isEmpty() || to == moves.front().from || index == PA_INVALID_INDEX)
         return std::nullopt;
     // Off a sink that went away, the server rescued the stream onto its default. From the old default onto the
     // new one as the default changed, the server took the stream along (as PulseAudio and PipeWire do with a
     // stream on the default that nobody routed elsewhere): no choice of anybody's. Otherwise someone chose the
     // new sink for the player, in the desktop's sound settings.
-    const bool gone = !queryPulseSink(m_connection, moved->from).has_value();
-    const Defaults& then = moved->defaults;
-    const bool defaultChanged = then.now == moved->from
-        || (then.now == to && then.before == moved->from && pa_rtclock_now() - then.changedAt < kMoveWithDefaultUsec);
-    const bool takenAlong = defaultChanged && queryDefaultSinkName(m_connection) == std::optional<QString>(to);
+    const QString& from = moves.front().from;
+    const bool gone = !queryPulseSink(m_connection, from).has_value();
+    const bool takenAlong
+        = movedWithTheDefault(moves, changes) && queryDefaultSinkName(m_connection) == std::optional<QString>(to);
     if (takenAlong && m_pinnedSink && !gone) {
         if (const auto chosen = queryPulseSink(m_connection, *m_pinnedSink)) {
             qCInfo(lcAudio, "the server took the playback stream along to the new default %s; back to %s",

@@ -71,9 +71,10 @@ void LibraryViewModel::refreshOutputDevice()
 
 void LibraryViewModel::followDefaultOutputDevice()
 {
-    if (m_selectedOutputDeviceName)
+    if (m_selectedOutputDeviceName && m_outputFollower->isPinActive())
         return; // the chosen device stays, whatever the default does
-    m_outputFollower->moveToSystemDefault();
+    // Nothing chosen, or the chosen device gone: the engine follows the default by itself (the sound server
+    // takes its output along, or the engine switches), so that the music moves once; only the label is ours.
     refreshOutputDevice();
 }
 

@@ -33,8 +33,10 @@ void OutputDeviceFollower::moveToSystemDefault()
 {
     if (!m_engineSwitched)
         return;
-    if (const quint32 id = m_devices.defaultDeviceId(); id != 0)
-        (void)m_engine.setOutputDevice(id);
+    // Not the default device's id, which would tie the engine to that device: 0 follows the default as it
+    // changes, and leaves the engine where it is if it plays on the default already.
+    if (m_devices.defaultDeviceId() != 0)
+        (void)m_engine.setOutputDevice(0);
 }
 
 std::optional<AudioOutput::OutputDevice> OutputDeviceFollower::find(

@@ -4,7 +4,8 @@
 // the chosen device is applied now (the pin), and whether the engine has been
 // switched to a chosen device at all in this run. Until it has, the engine is
 // left on whatever output the sound server gives it; from then on, leaving a
-// chosen device puts it on the system default device explicitly.
+// chosen device sets the engine to follow the system default explicitly. An
+// engine that follows the default goes along with each new default by itself.
 //
 // Thread: main thread.
 
@@ -40,8 +41,8 @@ public:
     void notePinned(const OutputDevice& device);
     // The chosen device went away or is no longer chosen.
     void unpin() { m_pinActive = false; }
-    // Once the engine has been switched in this run, moves it to the system default device (when there is
-    // one); a failure is dropped, as playback goes on where it was.
+    // Once the engine has been switched in this run, sets it to follow the system default device (when there
+    // is one); a failure is dropped, as playback goes on where it was.
     void moveToSystemDefault();
 
     // The first device in the list with exactly this name.

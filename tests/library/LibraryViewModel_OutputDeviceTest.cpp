@@ -61,16 +61,23 @@ TEST_F(LibraryViewModelOutputDeviceTest, AStoredDeviceThatIsAbsentKeepsTheDefaul
 // list is reported.
 TEST_F(LibraryViewModelOutputDeviceTest, TheChosenDeviceIsLeftWhileGoneAndFoundAgainByName)
 {
-    const auto speakers = devices().addDevice(QStringLiteral("Speakers"));
+    devices().addDevice(QStringLiteral("Speakers"));
     const auto usb = devices().addDevice(QStringLiteral("USB DAC"));
     LibraryViewModel& vm = launchPlaying({ QStringLiteral("a.flac") });
     vm.selectOutputDevice(usb);
 
     devices().removeDevice(usb.id);
     devices().announceListChange();
-    EXPECT_EQ(deviceCalls(), (QStringList { to(usb.id), to(speakers.id) }));
+    EXPECT_EQ(deviceCalls(), (QStringList { to(usb.id), to(0) })) << "the default followed, not tied to";
     EXPECT_EQ(vm.outputDeviceName(), QStringLiteral("Speakers"));
     EXPECT_EQ(vm.selectedOutputDeviceName(), QStringLiteral("USB DAC"));
+    // While it is gone, the engine follows each new default by itself, and the label with it.
+    const auto hdmi = devices().addDevice(QStringLiteral("HDMI"));
+    devices().announceListChange();
+    devices().setDefaultDevice(hdmi.id);
+    devices().announceDefaultChange();
+    EXPECT_EQ(deviceCalls(), (QStringList { to(usb.id), to(0) }));
+    EXPECT_EQ(vm.outputDeviceName(), QStringLiteral("HDMI"));
 
     const auto back = devices().addDevice(QStringLiteral("USB DAC"));
     devices().announceListChange();
@@ -105,11 +112,12 @@ TEST_F(LibraryViewModelOutputDeviceTest, TheDefaultIsFollowedOnlyWithoutAChoiceA
 
     vm.selectOutputDevice(std::nullopt);
     EXPECT_FALSE(defaults().contains(DefaultsKeys::outputDeviceName));
-    EXPECT_EQ(deviceCalls().last(), to(speakers.id));
+    EXPECT_EQ(deviceCalls(), (QStringList { to(usb.id), to(0) }))
+        << "once switched, the engine is set to follow the default, not tied to the one of the moment";
     EXPECT_EQ(vm.outputDeviceName(), QStringLiteral("Speakers"));
     devices().setDefaultDevice(hdmi.id);
     devices().announceDefaultChange();
-    EXPECT_EQ(deviceCalls().last(), to(hdmi.id)) << "once switched, the engine follows each new default";
+    EXPECT_EQ(deviceCalls(), (QStringList { to(usb.id), to(0) })) << "the engine follows by itself";
     EXPECT_EQ(vm.outputDeviceName(), QStringLiteral("HDMI"));
 }
 
