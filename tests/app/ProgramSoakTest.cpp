@@ -1,8 +1,8 @@
 // A soak of the real program: on a sound server of the test's own (PulseAudio with sinks that do not rewind,
 // with sinks that rewind as sound cards' do, and PipeWire's pulse server where PipeWire is installed), with 100 Hz
-// tones in six files of five formats, two rates and several lengths, a seeded random run of what users and their desktops
-// do: play, pause, seek, Next, Previous, volume, a track left to run into the next, the default device changed,
-// the mixer moving the stream, a sink unloaded and loaded again, the server killed and started again, and quit
+// tones in six files of five formats, two rates and several lengths, a seeded random run of what users and their
+// desktops do: play, pause, seek, Next, Previous, volume, a track left to run into the next, the default device
+// changed, the mixer moving the stream, a sink unloaded and loaded again, the server killed and started again, and quit
 // and start again (with the equalizer on or off, a preset, Sound Check, a device chosen or System Default set
 // meanwhile). After every step: the program runs and answers over MPRIS; no step above the tone's own anywhere
 // on any sink, but at the edges of the sound where the server itself cut or moved the stream; sound somewhere
@@ -98,7 +98,7 @@ public:
     {
         if (!(m_pulse ? m_pulse->start(error) : m_pipewire->start(error)))
             return false;
-        // (PipeWire keeps a recording on the monitor it named.)
+        // (PipeWire's pulse server keeps a recording on its monitor where the recording asks it to.)
         if (m_pulse && !test::keepRecordingsOnTheirSinks(serverString(), error))
             return false;
         return loadSpare(error);
@@ -617,7 +617,8 @@ std::string serverName(const ::testing::TestParamInfo<ServerKind>& info)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryServer, ProgramSoakTest, ::testing::Values(ServerKind::pulse, ServerKind::pulseRewinding), serverName);
-// Off until PipeWire no longer loses a quantum of the program's stream now and then.
+// Off under ctest until PipeWire no longer loses a quantum of the program's stream now and then on a busy machine
+// (scripts/soak runs it).
 INSTANTIATE_TEST_SUITE_P(DISABLED_OnPipeWire, ProgramSoakTest, ::testing::Values(ServerKind::pipewire), serverName);
 
 } // namespace

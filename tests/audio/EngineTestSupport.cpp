@@ -185,7 +185,9 @@ bool MonitorRecorder::start(QString* error, bool waitForAudio)
     m_process.setStandardOutputFile(m_file.fileName());
     QStringList arguments { QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
         QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
-        QStringLiteral("--latency-msec=%1").arg(m_latencyMs), QStringLiteral("--device=%1.monitor").arg(m_sinkName) };
+        QStringLiteral("--latency-msec=%1").arg(m_latencyMs), QStringLiteral("--device=%1.monitor").arg(m_sinkName),
+        // PipeWire's pulse server otherwise moves a recording of the default sink's monitor along with the default.
+        QStringLiteral("--property=node.dont-reconnect=true"), QStringLiteral("--property=node.dont-move=true") };
     if (!m_server.isEmpty())
         arguments << QStringLiteral("--server=%1").arg(m_server);
     m_process.start(QStringLiteral("parec"), arguments);
