@@ -24,8 +24,6 @@ namespace quillmere {
 namespace {
 
 constexpr double kBandLimitDb = 12.0;
-constexpr double kTrackGainMinDb = -18.0;
-constexpr double kTrackGainMaxDb = 12.0;
 
 // Clamps, treating a value that is not a number as the lower bound.
 double clampFinite(double value, double low, double high)
@@ -52,6 +50,7 @@ AudioPlaybackEngine::AudioPlaybackEngine(std::unique_ptr<AudioSink> output, QObj
 {
     m_controls.setVolume(static_cast<float>(clampFinite(m_volume, 0.0, 1.0)));
     m_controls.setTrackGain(1.0f);
+    m_trackGainCell = std::make_shared<std::atomic<float>>(1.0f);
     m_controls.setEqualizer(m_equalizer);
     m_render = std::make_unique<RenderThread>(
         m_controls,
@@ -222,6 +221,8 @@ EngineStatus AudioPlaybackEngine::adoptOpenedFile(std::shared_ptr<AudioDecoder> 
     if (!opened)
         return opened;
     m_file = std::move(decoder);
+    // A file of its own gain: the audio of the file before keeps the gain it had.
+    m_trackGainCell = std::make_shared<std::atomic<float>>(m_trackGainCell->load(std::memory_order_relaxed));
     reportFoundEnd(*m_file);
     m_segmentStartFrame = 0;
     m_lastValidElapsed = 0;
@@ -292,8 +293,18 @@ void AudioPlaybackEngine::setVolume(double volume)
 void AudioPlaybackEngine::setTrackGain(double decibels)
 {
     m_trackGainDb = clampDecibels(decibels, kTrackGainMinDb, kTrackGainMaxDb);
-    m_controls.setTrackGain(static_cast<float>(std::pow(10.0, m_trackGainDb / 20.0)));
+    m_trackGainCell->store(static_cast<float>(std::pow(10.0, m_trackGainDb / 20.0)), std::memory_order_relaxed);
     replaceQueuedSoon();
+}
+
+void AudioPlaybackEngine::setNextTrackGain(double decibels)
+{
+    m_nextTrackGainDb = clampDecibels(decibels, kTrackGainMinDb, kTrackGainMaxDb);
+}
+
+std::shared_ptr<std::atomic<float>> AudioPlaybackEngine::makeNextTrackGainCell() const
+{
+    return std::make_shared<std::atomic<float>>(static_cast<float>(std::pow(10.0, m_nextTrackGainDb / 20.0)));
 }
 
 void AudioPlaybackEngine::replaceQueuedSoon()

@@ -84,6 +84,7 @@ public:
     double volume() const override { return m_volume; }
     void setVolume(double volume) override;
     void setTrackGain(double decibels) override;
+    void setNextTrackGain(double decibels) override;
 
     EngineStatus startEngineIfNeeded() override;
     void pause() override;
@@ -118,6 +119,7 @@ public:
     std::optional<AudioFormat> graphFormat() const { return m_graphFormat; }
     const EqualizerSettings& equalizerSettings() const { return m_equalizer; }
     double trackGainDecibels() const { return m_trackGainDb; }
+    double nextTrackGainDecibels() const { return m_nextTrackGainDb; }
     // Files loadInBackground() is still opening, dropped ones included (for tests).
     int filesOpening() const { return m_filesOpening; }
     // Files prescheduleNextInBackground() is still opening, dropped ones included (for tests).
@@ -242,6 +244,8 @@ private:
     void resumeRendering();
     // Queues the opened file behind the current one as prescheduleNextIfCompatible() does.
     bool queueNextFile(std::shared_ptr<AudioDecoder> next, const QUrl& url);
+    // A track gain cell for a file queued next, at the gain setNextTrackGain() gave.
+    std::shared_ptr<std::atomic<float>> makeNextTrackGainCell() const;
     // What a next file opened in the background is for: to be queued behind the current one, or to take the
     // pending one's place.
     enum class NextFile { queue, replace };
@@ -253,7 +257,8 @@ private:
     // Takes the pending file out of the player, with `next` (where given) in its place, leaving m_pending*
     // as they are. The output frames the listener still hears between the current file's end and the start of
     // `next` (0 where it follows at once); none (nothing changed) where it cannot be done.
-    std::optional<std::int64_t> swapPending(const std::shared_ptr<AudioDecoder>& next);
+    std::optional<std::int64_t> swapPending(
+        const std::shared_ptr<AudioDecoder>& next, const std::shared_ptr<std::atomic<float>>& nextTrackGain = nullptr);
     // Drops the pending file and any preschedule still opening.
     void clearPending();
     void onSegmentEnded(std::uint64_t generation, std::int64_t ringPosition, std::int64_t fileFrame); // render thread
@@ -316,6 +321,10 @@ private:
     std::optional<double> m_pausedInNextAt;
     double m_volume = 0.72;
     double m_trackGainDb = 0;
+    double m_nextTrackGainDb = 0;
+    // The track gain of the current file and of the pending one, each heard with its file's audio.
+    std::shared_ptr<std::atomic<float>> m_trackGainCell;
+    std::shared_ptr<std::atomic<float>> m_pendingTrackGainCell;
     EqualizerSettings m_equalizer;
 
     AudioFormat m_outputFormat; // of the open output; invalid before it was opened

@@ -102,12 +102,12 @@ EngineStatus AudioPlaybackEngine::schedule(double fromSeconds, bool andPlay, boo
     if (andPlay)
         status = openOutput();
     const bool play = andPlay && status.ok();
-    ScheduledSegment segment { m_file, startFrame, generation };
+    ScheduledSegment segment { m_file, startFrame, generation, m_trackGainCell };
     m_render->run([&] {
         RenderGraph& graph = m_render->graph();
         graph.player().append(std::move(segment));
         if (next)
-            graph.player().append({ next, 0, generation });
+            graph.player().append({ next, 0, generation, m_pendingTrackGainCell });
         graph.player().setPlaying(play);
         // Played later from the middle of the file (a seek while paused), it rises from silence too.
         if (fadeIn || (!play && startFrame > 0))
@@ -139,7 +139,7 @@ bool AudioPlaybackEngine::jumpInQueue(
     // after a stop's fade, the new segment follows that fade.
     bool jumped = false;
     const int fadeFrames = this->fadeFrames();
-    ScheduledSegment segment { m_file, startFrame, generation };
+    ScheduledSegment segment { m_file, startFrame, generation, m_trackGainCell };
     m_render->run([&] {
         if (!m_render->rewritableFrom())
             return;
@@ -147,7 +147,7 @@ bool AudioPlaybackEngine::jumpInQueue(
         player.clear();
         player.append(std::move(segment));
         if (next)
-            player.append({ next, 0, generation });
+            player.append({ next, 0, generation, m_pendingTrackGainCell });
         player.setPlaying(true);
         m_render->beginGeneration(generation);
         if (afterFade) {
@@ -173,6 +173,7 @@ void AudioPlaybackEngine::clearPending()
 {
     ++m_prescheduleRequest;
     m_pendingNextFile.reset();
+    m_pendingTrackGainCell.reset();
     m_pendingNextUrl.clear();
     m_pendingLeadSeconds = 0;
     m_pausedInNextAt.reset();
@@ -307,7 +308,8 @@ bool AudioPlaybackEngine::queueNextFile(std::shared_ptr<AudioDecoder> next, cons
     bool queued = false;
     const bool canJoinLate = canRewriteQueue();
     const std::uint64_t generation = m_scheduleGeneration;
-    ScheduledSegment segment { next, 0, generation };
+    std::shared_ptr<std::atomic<float>> cell = makeNextTrackGainCell();
+    ScheduledSegment segment { next, 0, generation, cell };
     m_render->run([&] {
         SegmentPlayer& player = m_render->graph().player();
         if (player.hasSegment() || player.endedJustNow()) {
@@ -327,6 +329,7 @@ bool AudioPlaybackEngine::queueNextFile(std::shared_ptr<AudioDecoder> next, cons
         return false;
     m_pendingNextFile = std::move(next);
     m_pendingNextUrl = url;
+    m_pendingTrackGainCell = std::move(cell);
     return true;
 }
 
@@ -334,18 +337,21 @@ bool AudioPlaybackEngine::replaceNextFile(const std::shared_ptr<AudioDecoder>& n
 {
     if (!m_file || !m_pendingNextFile || next->format() != m_file->format())
         return false;
-    const std::optional<std::int64_t> lead = swapPending(next);
+    std::shared_ptr<std::atomic<float>> cell = makeNextTrackGainCell();
+    const std::optional<std::int64_t> lead = swapPending(next, cell);
     if (!lead)
         return false;
     reportFoundEnd(*next);
     clearPending();
     m_pendingNextFile = next;
     m_pendingNextUrl = url;
+    m_pendingTrackGainCell = std::move(cell);
     m_pendingLeadSeconds = *lead > 0 ? static_cast<double>(*lead) / m_outputFormat.sampleRate : 0.0;
     return true;
 }
 
-std::optional<std::int64_t> AudioPlaybackEngine::swapPending(const std::shared_ptr<AudioDecoder>& next)
+std::optional<std::int64_t> AudioPlaybackEngine::swapPending(
+    const std::shared_ptr<AudioDecoder>& next, const std::shared_ptr<std::atomic<float>>& nextTrackGain)
 {
     // Still queued behind the current file's audio, the pending file leaves the player's queue, the new one
     // (where given) taking its place. Where its audio already follows the current file's end, that is rendered
@@ -361,7 +367,7 @@ std::optional<std::int64_t> AudioPlaybackEngine::swapPending(const std::shared_p
         SegmentPlayer& player = m_render->graph().player();
         if (player.dropLastQueued()) {
             if (next)
-                player.append({ next, 0, generation });
+                player.append({ next, 0, generation, nextTrackGain });
             lead = 0;
             return;
         }
@@ -386,7 +392,7 @@ std::optional<std::int64_t> AudioPlaybackEngine::swapPending(const std::shared_p
         }
         player.clear();
         if (next)
-            player.append({ next, 0, generation });
+            player.append({ next, 0, generation, nextTrackGain });
         player.setPlaying(true);
         m_render->join(from, fadeInFrames);
         lead = from - end->ringPosition;
@@ -416,6 +422,9 @@ std::optional<QUrl> AudioPlaybackEngine::adoptPrescheduledTrack()
     }
     m_chainPriorSeconds += m_pendingLeadSeconds;
     m_file = std::move(m_pendingNextFile);
+    // Its gain was heard from its first frame; Sound Check changes for it from now on go to that.
+    m_trackGainCell = std::move(m_pendingTrackGainCell);
+    m_trackGainDb = 20.0 * std::log10(std::max(1e-9f, m_trackGainCell->load(std::memory_order_relaxed)));
     const QUrl url = m_pendingNextUrl;
     clearPending();
     m_endedAtFrame.reset();

@@ -1,5 +1,6 @@
 #include "audio/Equalizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -47,43 +48,96 @@ BiquadCoefficients BiquadCoefficients::peaking(
     return c;
 }
 
+namespace {
+
+// Frames of a change filtered at a time (the old filters' output waits in a scratch buffer of this size).
+constexpr int kChangePieceFrames = 256;
+
+} // namespace
+
 void Equalizer::prepare(const AudioFormat& format)
 {
     m_format = format;
-    m_state.assign(static_cast<std::size_t>(kEqualizerBandCount) * std::max(1, format.channelCount), State {});
-    updateCoefficients();
+    const std::size_t memory = static_cast<std::size_t>(kEqualizerBandCount) * std::max(1, format.channelCount);
+    const EqualizerSettings settings = this->settings();
+    m_state = State {};
+    m_state.current.settings = settings;
+    m_state.current.memory.assign(memory, Memory {});
+    m_state.previous.memory.assign(memory, Memory {});
+    m_settleFrames = std::max(0, format.sampleRate) * kSettleMs / 1000;
+    m_crossfadeFrames = std::max(1, std::max(0, format.sampleRate) * kCrossfadeMs / 1000);
+    m_scratch.assign(static_cast<std::size_t>(kChangePieceFrames) * std::max(1, format.channelCount), 0.0f);
+    updateCoefficients(m_state.current);
 }
 
 void Equalizer::setSettings(const EqualizerSettings& settings)
 {
-    m_settings = settings;
-    updateCoefficients();
+    if (settings == this->settings())
+        return;
+    if (isChanging()) {
+        m_state.pending = settings;
+        m_state.hasPending = true;
+        return;
+    }
+    Filters& current = m_state.current;
+    EqualizerSettings next = settings;
+    const bool bothPassThrough = current.passesThrough() && [&] {
+        Filters probe;
+        probe.settings = next;
+        updateCoefficients(probe);
+        return probe.passesThrough();
+    }();
+    if (m_state.fresh || bothPassThrough || m_state.current.memory.empty()) {
+        current.settings = next;
+        updateCoefficients(current);
+        return;
+    }
+    startChange(next);
+}
+
+void Equalizer::startChange(const EqualizerSettings& settings)
+{
+    // The new filters start from the memory of the old ones (bands that filtered before are near their new
+    // state); disabled ones from rest.
+    m_state.previous = m_state.current;
+    m_state.current.settings = settings;
+    updateCoefficients(m_state.current);
+    m_state.changePosition = 0;
 }
 
 void Equalizer::reset()
 {
-    for (State& state : m_state)
-        state = State {};
+    const EqualizerSettings settings = this->settings();
+    m_state.changePosition = -1;
+    m_state.hasPending = false;
+    m_state.fresh = true;
+    m_state.current.settings = settings;
+    for (Memory& memory : m_state.current.memory)
+        memory = Memory {};
+    for (Memory& memory : m_state.previous.memory)
+        memory = Memory {};
+    updateCoefficients(m_state.current);
 }
 
-void Equalizer::updateCoefficients()
+void Equalizer::updateCoefficients(Filters& filters) const
 {
-    m_preampGain = static_cast<float>(std::pow(10.0, m_settings.preampDb / 20.0));
-    m_activeCount = 0;
+    const EqualizerSettings& settings = filters.settings;
+    filters.preampGain = settings.enabled ? static_cast<float>(std::pow(10.0, settings.preampDb / 20.0)) : 1.0f;
+    filters.activeCount = 0;
+    const int channels = m_format.channelCount;
     for (int band = 0; band < kEqualizerBandCount; ++band) {
         const double centre = kEqualizerCentreFrequencies[band];
-        const double gain = m_settings.gainsDb[band];
+        const double gain = settings.gainsDb[band];
         const bool usable = m_format.sampleRate > 0 && centre < kHighestCentreFraction * m_format.sampleRate;
-        const bool wasActive = m_active[band];
-        m_active[band] = usable && gain != 0.0;
-        if (m_active[band]) {
-            m_activeBands[m_activeCount++] = band;
-            m_coefficients[band]
+        filters.active[band] = settings.enabled && usable && gain != 0.0;
+        if (filters.active[band]) {
+            filters.activeBands[filters.activeCount++] = band;
+            filters.coefficients[band]
                 = BiquadCoefficients::peaking(centre, m_format.sampleRate, gain, kEqualizerBandwidthOctaves);
-        } else if (wasActive && !m_state.empty()) {
-            // A band that stops filtering starts from rest when it comes back.
-            for (int channel = 0; channel < m_format.channelCount; ++channel)
-                m_state[static_cast<std::size_t>(band) * m_format.channelCount + channel] = State {};
+        } else if (!filters.memory.empty()) {
+            // A band that does not filter starts from rest when it comes back.
+            for (int channel = 0; channel < channels; ++channel)
+                filters.memory[static_cast<std::size_t>(band) * channels + channel] = Memory {};
         }
     }
 }
@@ -91,19 +145,19 @@ void Equalizer::updateCoefficients()
 // Each sample runs through all bands before the next one: the bands' recursions
 // are independent of each other, so the processor overlaps them. Transposed
 // direct form II in double precision stays stable at 31.5 Hz and 96 kHz alike.
-// Both loops stand before process(), their caller: clang accepts several builds
+// Both loops stand before run(), their caller: clang accepts several builds
 // of a function only where it has not been used yet.
-QUILLMERE_FMA_CLONES void Equalizer::processStereo(float* interleaved, int frames)
+QUILLMERE_FMA_CLONES void Equalizer::runStereo(Filters& filters, float* interleaved, int frames)
 {
-    const int count = m_activeCount;
+    const int count = filters.activeCount;
     std::array<BiquadCoefficients, kEqualizerBandCount> c;
     std::array<SamplePair, kEqualizerBandCount> z1;
     std::array<SamplePair, kEqualizerBandCount> z2;
     for (int k = 0; k < count; ++k) {
-        const int band = m_activeBands[k];
-        c[k] = m_coefficients[band];
-        const State& left = m_state[static_cast<std::size_t>(band) * 2];
-        const State& right = m_state[static_cast<std::size_t>(band) * 2 + 1];
+        const int band = filters.activeBands[k];
+        c[k] = filters.coefficients[band];
+        const Memory& left = filters.memory[static_cast<std::size_t>(band) * 2];
+        const Memory& right = filters.memory[static_cast<std::size_t>(band) * 2 + 1];
         z1[k] = SamplePair { left.z1, right.z1 };
         z2[k] = SamplePair { left.z2, right.z2 };
     }
@@ -119,21 +173,21 @@ QUILLMERE_FMA_CLONES void Equalizer::processStereo(float* interleaved, int frame
         interleaved[2 * i + 1] = static_cast<float>(x[1]);
     }
     for (int k = 0; k < count; ++k) {
-        const int band = m_activeBands[k];
-        m_state[static_cast<std::size_t>(band) * 2] = { z1[k][0], z2[k][0] };
-        m_state[static_cast<std::size_t>(band) * 2 + 1] = { z1[k][1], z2[k][1] };
+        const int band = filters.activeBands[k];
+        filters.memory[static_cast<std::size_t>(band) * 2] = { z1[k][0], z2[k][0] };
+        filters.memory[static_cast<std::size_t>(band) * 2 + 1] = { z1[k][1], z2[k][1] };
     }
 }
 
-QUILLMERE_FMA_CLONES void Equalizer::processChannel(float* interleaved, int frames, int channel)
+QUILLMERE_FMA_CLONES void Equalizer::runChannel(
+    Filters& filters, float* interleaved, int frames, int channels, int channel)
 {
-    const int channels = m_format.channelCount;
-    const int count = m_activeCount;
+    const int count = filters.activeCount;
     std::array<BiquadCoefficients, kEqualizerBandCount> c;
-    std::array<State, kEqualizerBandCount> state;
+    std::array<Memory, kEqualizerBandCount> state;
     for (int k = 0; k < count; ++k) {
-        c[k] = m_coefficients[m_activeBands[k]];
-        state[k] = m_state[static_cast<std::size_t>(m_activeBands[k]) * channels + channel];
+        c[k] = filters.coefficients[filters.activeBands[k]];
+        state[k] = filters.memory[static_cast<std::size_t>(filters.activeBands[k]) * channels + channel];
     }
     float* sample = interleaved + channel;
     for (int i = 0; i < frames; ++i, sample += channels) {
@@ -147,26 +201,64 @@ QUILLMERE_FMA_CLONES void Equalizer::processChannel(float* interleaved, int fram
         *sample = static_cast<float>(x);
     }
     for (int k = 0; k < count; ++k)
-        m_state[static_cast<std::size_t>(m_activeBands[k]) * channels + channel] = state[k];
+        filters.memory[static_cast<std::size_t>(filters.activeBands[k]) * channels + channel] = state[k];
+}
+
+void Equalizer::run(Filters& filters, float* interleaved, int frames)
+{
+    if (!filters.settings.enabled)
+        return;
+    if (filters.activeCount > 0) {
+        if (m_format.channelCount == 2) {
+            runStereo(filters, interleaved, frames);
+        } else {
+            for (int channel = 0; channel < m_format.channelCount; ++channel)
+                runChannel(filters, interleaved, frames, m_format.channelCount, channel);
+        }
+    }
+    if (filters.preampGain != 1.0f) {
+        const int count = frames * m_format.channelCount;
+        for (int i = 0; i < count; ++i)
+            interleaved[i] *= filters.preampGain;
+    }
 }
 
 void Equalizer::process(float* interleaved, int frames)
 {
-    if (!m_settings.enabled || frames <= 0 || m_state.empty())
+    if (frames <= 0 || m_state.current.memory.empty())
         return;
-    if (m_activeCount > 0) {
-        if (m_format.channelCount == 2) {
-            processStereo(interleaved, frames);
-        } else {
-            for (int channel = 0; channel < m_format.channelCount; ++channel)
-                processChannel(interleaved, frames, channel);
+    m_state.fresh = false;
+    const int channels = m_format.channelCount;
+    int done = 0;
+    while (isChanging() && done < frames) {
+        const int length = m_settleFrames + m_crossfadeFrames;
+        const int count = std::min({ frames - done, kChangePieceFrames, length - m_state.changePosition });
+        float* piece = interleaved + static_cast<std::size_t>(done) * channels;
+        std::copy_n(piece, static_cast<std::size_t>(count) * channels, m_scratch.data());
+        run(m_state.previous, m_scratch.data(), count);
+        run(m_state.current, piece, count);
+        for (int frame = 0; frame < count; ++frame) {
+            const int into = m_state.changePosition + frame - m_settleFrames;
+            // Unheard while settling; then a straight line from the old output to the new.
+            const float weight = into < 0 ? 0.0f : static_cast<float>(into + 1) / static_cast<float>(m_crossfadeFrames);
+            for (int channel = 0; channel < channels; ++channel) {
+                const std::size_t at = static_cast<std::size_t>(frame) * channels + channel;
+                piece[at] = m_scratch[at] + weight * (piece[at] - m_scratch[at]);
+            }
+        }
+        m_state.changePosition += count;
+        done += count;
+        if (m_state.changePosition >= length) {
+            m_state.changePosition = -1;
+            if (m_state.hasPending) {
+                m_state.hasPending = false;
+                if (!(m_state.pending == m_state.current.settings))
+                    startChange(m_state.pending);
+            }
         }
     }
-    if (m_preampGain != 1.0f) {
-        const int count = frames * m_format.channelCount;
-        for (int i = 0; i < count; ++i)
-            interleaved[i] *= m_preampGain;
-    }
+    if (done < frames)
+        run(m_state.current, interleaved + static_cast<std::size_t>(done) * channels, frames - done);
 }
 
 } // namespace quillmere

@@ -26,30 +26,44 @@ void GainStage::fade(float* interleaved, int frames, int channels, int position,
 
 void GainStage::reset(float gain)
 {
-    m_current = gain;
-    m_target = gain;
+    m_state = State { gain, gain, gain, m_rampFrames };
+}
+
+void GainStage::setRampFrames(int frames)
+{
+    m_rampFrames = std::max(1, frames);
+}
+
+void GainStage::setTarget(float gain)
+{
+    if (gain == m_state.target)
+        return;
+    m_state.from = m_state.current;
+    m_state.target = gain;
+    m_state.position = 0;
 }
 
 void GainStage::process(float* interleaved, int frames, int channels)
 {
     if (frames <= 0)
         return;
-    if (m_current == m_target) {
-        if (m_current == 1.0f)
-            return;
-        const int count = frames * channels;
-        for (int i = 0; i < count; ++i)
-            interleaved[i] *= m_current;
-        return;
-    }
-    const float step = (m_target - m_current) / static_cast<float>(frames);
-    float gain = m_current;
-    for (int frame = 0; frame < frames; ++frame) {
-        gain += step;
+    int frame = 0;
+    for (; frame < frames && m_state.position < m_rampFrames; ++frame) {
+        ++m_state.position;
+        const float gain = m_state.from
+            + (m_state.target - m_state.from) * static_cast<float>(m_state.position) / static_cast<float>(m_rampFrames);
         for (int channel = 0; channel < channels; ++channel)
             interleaved[frame * channels + channel] *= gain;
+        m_state.current = gain;
     }
-    m_current = m_target;
+    if (m_state.position >= m_rampFrames)
+        m_state.current = m_state.target;
+    if (frame == frames || m_state.current == 1.0f)
+        return;
+    const float gain = m_state.current;
+    const int end = frames * channels;
+    for (int i = frame * channels; i < end; ++i)
+        interleaved[i] *= gain;
 }
 
 } // namespace quillmere

@@ -1,8 +1,9 @@
 #pragma once
 
-// A plain gain on interleaved frames. A new gain is reached over one block
-// with a linear ramp, so that moving the volume never clicks; at unity the
-// samples are left exactly as they are. fade() brings audio in from silence or
+// A plain gain on interleaved frames. A new gain is reached with a linear ramp
+// of a fixed number of frames, however the audio comes in pieces, so that
+// moving the volume never clicks; at unity the samples are left exactly as
+// they are. fade() brings audio in from silence or
 // takes it out to silence over a few milliseconds, for the same reason.
 //
 // Thread: the render thread only (the target arrives through RenderControls).
@@ -18,14 +19,27 @@ public:
 
     // Jumps to the gain without a ramp (a fresh start).
     void reset(float gain);
-    void setTarget(float gain) { m_target = gain; }
-    float gain() const { return m_current; }
+    // The length of the ramps that start from now on (at least 1).
+    void setRampFrames(int frames);
+    // Starts a ramp from the gain reached so far to this one, unless it is the target already.
+    void setTarget(float gain);
+    float gain() const { return m_state.current; }
+    float target() const { return m_state.target; }
 
     void process(float* interleaved, int frames, int channels);
 
+    struct State {
+        float current = 1.0f; // the gain of the last frame processed
+        float from = 1.0f; // where the ramp started
+        float target = 1.0f;
+        int position = 0; // frames of the ramp done
+    };
+    const State& state() const { return m_state; }
+    void restore(const State& state) { m_state = state; }
+
 private:
-    float m_current = 1.0f;
-    float m_target = 1.0f;
+    State m_state;
+    int m_rampFrames = 512;
 };
 
 } // namespace quillmere

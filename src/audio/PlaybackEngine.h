@@ -50,8 +50,13 @@ public:
     // The stored volume is what was assigned; the output uses it clamped to 0...1. Initially 0.72.
     virtual double volume() const = 0;
     virtual void setVolume(double volume) = 0;
-    // The Sound Check gain in dB, clamped to -18...+12.
+    // The Sound Check gain in dB, clamped to kTrackGainMinDb...kTrackGainMaxDb.
     virtual void setTrackGain(double decibels) = 0;
+    static constexpr double kTrackGainMinDb = -18.0;
+    static constexpr double kTrackGainMaxDb = 12.0;
+    // The Sound Check gain in dB, clamped the same way, of the next file queued behind the current one
+    // (prescheduleNextIfCompatible() and the like): that file is heard at it from its first frame.
+    virtual void setNextTrackGain(double decibels) = 0;
 
     // Fail only on errors of the sound output.
     virtual EngineStatus startEngineIfNeeded() = 0;

@@ -18,14 +18,16 @@ void RenderGraph::configure(const AudioFormat& graphFormat, const AudioFormat& o
     m_outputFormat = outputFormat;
     m_player.setFormat(graphFormat);
     m_mixer.prepare(graphFormat, outputFormat, kBlockFrames);
-    m_equalizer.prepare(outputFormat);
+    m_chain.prepare(outputFormat);
     m_input.assign(static_cast<std::size_t>(kBlockFrames) * graphFormat.channelCount, 0.0f);
     m_mixed.assign(static_cast<std::size_t>(m_mixer.maxOutputFrames()) * outputFormat.channelCount, 0.0f);
     m_output.assign(m_mixed.size(), 0.0f);
     m_tapOutput.assign(m_output.size(), 0.0f);
     setTapDelay(m_tapDelayFrames);
-    m_trackGain.reset(m_controls.trackGain());
-    m_volume.reset(m_controls.volume());
+    m_controls.takeEqualizer(&m_equalizerSettings);
+    m_chain.equalizer().setSettings(m_equalizerSettings);
+    const TrackGainCell& cell = m_chain.trackGainCell();
+    m_chain.resetGains(cell ? cell->load(std::memory_order_relaxed) : m_controls.trackGain(), m_controls.volume());
     m_playerStarted = false;
     m_segmentInMixer = false;
 }
@@ -39,7 +41,7 @@ void RenderGraph::setTapDelay(int frames)
 
 void RenderGraph::reset()
 {
-    m_equalizer.reset();
+    m_chain.equalizer().reset();
     m_mixer.reset();
     m_playerStarted = false;
     m_segmentInMixer = false;
@@ -59,7 +61,7 @@ void RenderGraph::restart(Restart how)
         m_segmentInMixer = false;
     }
     if (how == Restart::jump) {
-        m_equalizer.reset();
+        m_chain.equalizer().reset();
         m_playerStarted = false;
         m_fadeInFrames = 0;
     }
@@ -71,7 +73,7 @@ void RenderGraph::fadeInNextStart(int frames)
     m_fadeInPosition = -1;
 }
 
-RenderGraph::Block RenderGraph::render()
+RenderGraph::Block RenderGraph::render(bool withControls)
 {
     Block block;
     block.output = m_output.data();
@@ -85,11 +87,15 @@ RenderGraph::Block RenderGraph::render()
         // A segment with nothing left ends where the output stands now.
         if (block.endCount < kMaxEndsPerBlock)
             block.ends[block.endCount++] = { played.endedGeneration, m_mixer.delayFrames(), played.endedAtFrame };
+        if (played.nextTrackGain && block.gainSwitchCount < static_cast<int>(block.gainSwitches.size()))
+            block.gainSwitches[block.gainSwitchCount++] = { m_mixer.delayFrames(), played.nextTrackGain };
     }
     if (played.fromSegment && !m_playerStarted) {
         m_playerStarted = true;
         block.playerStarted = true;
         block.playerStartOffset = m_mixer.delayFrames();
+        if (played.trackGain && block.gainSwitchCount < static_cast<int>(block.gainSwitches.size()))
+            block.gainSwitches[block.gainSwitchCount++] = { block.playerStartOffset, played.trackGain };
     }
     // Silence after a segment: the resampler is kept as the segment left it, for a file joined there later.
     if (played.fromSegment)
@@ -102,13 +108,23 @@ RenderGraph::Block RenderGraph::render()
     if (m_fadeInFrames > 0 && played.fromSegment)
         fadeIn(block);
     std::copy_n(m_mixed.data(), static_cast<std::size_t>(block.frames) * m_outputFormat.channelCount, m_output.data());
-    applyControls(m_output.data(), block.frames);
+    if (withControls) {
+        // Here the files' gains take over at once (the render thread places them frame for frame).
+        for (int i = 0; i < block.gainSwitchCount; ++i)
+            m_chain.setTrackGainCell(block.gainSwitches[i].cell);
+        takeControls();
+        applyControls(m_output.data(), block.frames);
+    }
 
     if (played.segmentEnded && block.endCount < kMaxEndsPerBlock)
         block.ends[block.endCount++]
             = { played.endedGeneration, block.frames + m_mixer.delayFrames(), played.endedAtFrame };
+    if (played.segmentEnded && played.nextTrackGain
+        && block.gainSwitchCount < static_cast<int>(block.gainSwitches.size()))
+        block.gainSwitches[block.gainSwitchCount++] = { block.frames + m_mixer.delayFrames(), played.nextTrackGain };
 
-    feedTap(block.frames);
+    if (withControls)
+        feedTapPiece(m_output.data(), block.frames);
     return block;
 }
 
@@ -129,24 +145,33 @@ void RenderGraph::fadeIn(const Block& block)
         m_fadeInFrames = 0;
 }
 
+void RenderGraph::takeControls()
+{
+    // The settings taken last stay wanted: a chain restored to an earlier state takes them up again.
+    m_controls.takeEqualizer(&m_equalizerSettings);
+    m_chain.equalizer().setSettings(m_equalizerSettings);
+    const TrackGainCell& cell = m_chain.trackGainCell();
+    m_chain.trackGain().setTarget(cell ? cell->load(std::memory_order_relaxed) : m_controls.trackGain());
+    m_chain.volume().setTarget(m_controls.volume());
+}
+
+void RenderGraph::switchTrackGain(TrackGainCell cell)
+{
+    m_chain.setTrackGainCell(std::move(cell));
+    const TrackGainCell& now = m_chain.trackGainCell();
+    m_chain.trackGain().setTarget(now ? now->load(std::memory_order_relaxed) : m_controls.trackGain());
+}
+
 void RenderGraph::applyControls(float* frames, int count)
 {
-    EqualizerSettings settings;
-    if (m_controls.takeEqualizer(&settings))
-        m_equalizer.setSettings(settings);
-    m_equalizer.process(frames, count);
-    m_trackGain.setTarget(m_controls.trackGain());
-    m_trackGain.process(frames, count, m_outputFormat.channelCount);
-    m_volume.setTarget(m_controls.volume());
-    m_volume.process(frames, count, m_outputFormat.channelCount);
+    m_chain.process(frames, count);
 }
 
 void RenderGraph::beginReplay()
 {
-    EqualizerSettings settings;
-    if (m_controls.takeEqualizer(&settings))
-        m_equalizer.setSettings(settings);
-    m_equalizer.reset();
+    m_controls.takeEqualizer(&m_equalizerSettings);
+    m_chain.equalizer().setSettings(m_equalizerSettings);
+    m_chain.equalizer().reset();
 }
 
 void RenderGraph::replay(const float* mixed, int frames, float* out, bool warmUp)
@@ -157,19 +182,30 @@ void RenderGraph::replay(const float* mixed, int frames, float* out, bool warmUp
         float* piece = out + static_cast<std::size_t>(warmUp ? 0 : done) * channels;
         std::copy_n(
             mixed + static_cast<std::size_t>(done) * channels, static_cast<std::size_t>(count) * channels, piece);
-        if (warmUp)
-            m_equalizer.process(piece, count);
-        else
+        if (warmUp) {
+            m_chain.equalizer().process(piece, count);
+        } else {
+            takeControls();
             applyControls(piece, count);
+        }
         done += count;
     }
 }
 
-void RenderGraph::feedTap(int frames)
+void RenderGraph::feedTap(const float* output, int frames)
+{
+    for (int done = 0; done < frames;) {
+        const int count = std::min(frames - done, m_mixer.maxOutputFrames());
+        feedTapPiece(output + static_cast<std::size_t>(done) * m_outputFormat.channelCount, count);
+        done += count;
+    }
+}
+
+void RenderGraph::feedTapPiece(const float* output, int frames)
 {
     if (frames <= 0)
         return;
-    const float* heard = m_output.data();
+    const float* heard = output;
     if (m_tapDelayFrames > 0) {
         // The oldest frames of the delay line go out; the new ones take their place, a stretch at a time.
         const auto channels = static_cast<std::size_t>(m_outputFormat.channelCount);
@@ -179,7 +215,7 @@ void RenderGraph::feedTap(int frames)
             const std::size_t offset = static_cast<std::size_t>(done) * channels;
             const std::size_t samples = static_cast<std::size_t>(count) * channels;
             std::copy_n(slot, samples, m_tapOutput.data() + offset);
-            std::copy_n(m_output.data() + offset, samples, slot);
+            std::copy_n(output + offset, samples, slot);
             done += count;
             m_tapDelayPosition += count;
             if (m_tapDelayPosition == m_tapDelayFrames)

@@ -15,8 +15,7 @@
 // Thread: the render thread only; the settings come through RenderControls.
 
 #include "audio/AudioFormat.h"
-#include "audio/Equalizer.h"
-#include "audio/GainStage.h"
+#include "audio/ControlChain.h"
 #include "audio/OutputMixer.h"
 #include "audio/SegmentPlayer.h"
 
@@ -75,8 +74,14 @@ public:
         std::int64_t offset = 0; // output frames after the block's first frame
         std::int64_t fileFrame = 0; // where the segment stopped, in its file's frames
     };
+    // From offset output frames after the block's first frame on, the audio is that of the file with the cell's
+    // track gain.
+    struct GainSwitch {
+        std::int64_t offset = 0;
+        TrackGainCell cell;
+    };
     struct Block {
-        const float* output = nullptr; // interleaved output frames
+        float* output = nullptr; // interleaved output frames (without controls: the mixed ones, to run through them)
         const float* mixed = nullptr; // the same frames as the mixer gave them, before the controls
         int frames = 0;
         std::array<SegmentEnd, kMaxEndsPerBlock> ends {};
@@ -84,9 +89,27 @@ public:
         bool playerStarted = false; // the player's first frame since reset() lies in this block
         std::int64_t playerStartOffset = 0;
         bool mixerHeld = false; // the mixer set its resampler aside at this block's first frame
+        std::array<GainSwitch, kMaxEndsPerBlock + 1> gainSwitches {};
+        int gainSwitchCount = 0;
     };
 
-    Block render();
+    // Renders a block. Without controls the output is what the mixer gave, for the caller to run through
+    // applyControls() and hand to feedTap() itself.
+    Block render(bool withControls = true);
+
+    // Takes the controls as they are now into the chain (they reach the audio smoothly from its next frame).
+    void takeControls();
+    // Equalizer, track gain and volume, in place on output frames, with the controls as the chain holds them.
+    void applyControls(float* frames, int count);
+    // The chain's state, to play on from later exactly as from here.
+    void saveControls(ControlChain::State& into) const { m_chain.save(into); }
+    void restoreControls(const ControlChain::State& state) { m_chain.restore(state); }
+    // From now on the chain gives the audio the track gain of the cell.
+    void switchTrackGain(TrackGainCell cell);
+    // Forgets the equalizer's memory (the next audio starts from silence).
+    void forgetControlsMemory() { m_chain.equalizer().reset(); }
+    // Hands output frames to the tap, any number of them.
+    void feedTap(const float* output, int frames);
 
     // Takes the controls as they are now and forgets the equalizer's memory, for a replay().
     void beginReplay();
@@ -95,20 +118,17 @@ public:
     void replay(const float* mixed, int frames, float* out, bool warmUp);
 
 private:
-    // Equalizer, track gain and volume, in place on output frames.
-    void applyControls(float* frames, int count);
     // Brings the player's start in from silence, within the block's mixed frames.
     void fadeIn(const Block& block);
-    void feedTap(int frames);
+    void feedTapPiece(const float* output, int frames);
 
     RenderControls& m_controls;
     AudioFormat m_graphFormat;
     AudioFormat m_outputFormat;
     SegmentPlayer m_player;
-    Equalizer m_equalizer;
-    GainStage m_trackGain;
+    ControlChain m_chain;
+    EqualizerSettings m_equalizerSettings; // the latest the controls gave
     OutputMixer m_mixer;
-    GainStage m_volume;
     std::vector<float> m_input;
     std::vector<float> m_mixed;
     std::vector<float> m_output;

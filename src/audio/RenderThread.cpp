@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 
 namespace quillmere {
 namespace {
@@ -77,6 +78,14 @@ void RenderThread::setRing(SpscRing* ring, int fillFrames, int historyFrames)
         + static_cast<std::size_t>(m_graph.maxOutputFrames()) * std::max(1, m_graph.outputFormat().channelCount);
     m_rewritten.assign(historyFrames > 0 ? rewriteSamples : 0, 0.0f);
     m_rewrittenMixed.assign(m_rewritten.size(), 0.0f);
+    // Each kept state is sized here, so that keeping one later copies without allocating.
+    const std::size_t kept = historyFrames > 0 ? static_cast<std::size_t>(historyFrames / kKeptControlsFrames + 2) : 0;
+    m_keptControls.resize(kept);
+    for (ControlChain::State& state : m_keptControls)
+        m_graph.saveControls(state);
+    m_keptAt.assign(kept, -1);
+    m_settling.assign(
+        static_cast<std::size_t>(kKeptControlsFrames) * std::max(1, m_graph.outputFormat().channelCount), 0.0f);
     m_lastEnd.reset();
     m_heldAt.reset();
     m_historyCapacity = std::max(0, historyFrames);
@@ -87,9 +96,14 @@ void RenderThread::remember(std::int64_t position, const float* mixed, int frame
 {
     if (m_historyCapacity == 0)
         return;
-    // The ring was emptied (a stop, a new output): the history starts again with it.
-    if (position != m_historyEnd)
+    // The ring was emptied (a stop, a new output): the history starts again with it, and so do the states kept.
+    if (position != m_historyEnd) {
         m_historyStart = m_historyEnd = position;
+        for (std::int64_t& at : m_keptAt) {
+            if (at < position || at >= position + frames)
+                at = -1;
+        }
+    }
     const int channels = m_graph.outputFormat().channelCount;
     for (int done = 0; done < frames;) {
         const auto index = static_cast<int>(m_historyEnd % m_historyCapacity);
@@ -146,13 +160,114 @@ std::optional<std::int64_t> RenderThread::replaceableQueued()
 
 void RenderThread::replayThroughControls(std::int64_t from, std::int64_t to)
 {
-    // The equalizer settles on the history before the first frame.
-    const std::int64_t warmFrom
-        = std::max(m_historyStart, from - m_graph.outputFormat().sampleRate * kReplayWarmUpMs / 1000);
-    m_graph.beginReplay();
-    replayHistory(warmFrom, from, nullptr, true);
-    replayHistory(from, to, m_replayed.data(), false);
+    continueControlsAt(from);
+    const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
+    forEachHistoryPiece(from, to, [&](const float* history, int count, std::size_t offset) {
+        controlsOver(from + static_cast<std::int64_t>(offset / channels), history, m_replayed.data() + offset, count);
+    });
     m_replayedFrames.fetch_add(to - from, std::memory_order_relaxed);
+}
+
+void RenderThread::controlsOver(std::int64_t position, const float* mixed, float* out, int frames)
+{
+    const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
+    for (int done = 0; done < frames;) {
+        const std::int64_t at = position + done;
+        const auto intoPiece = static_cast<int>(at % kKeptControlsFrames);
+        const std::int64_t nextSwitch = takeGainSwitchAt(at);
+        const auto count = static_cast<int>(
+            std::min<std::int64_t>({ frames - done, kKeptControlsFrames - intoPiece, nextSwitch - at }));
+        m_graph.takeControls();
+        if (intoPiece == 0 && !m_keptControls.empty()) {
+            const auto slot = static_cast<std::size_t>(at / kKeptControlsFrames) % m_keptControls.size();
+            m_graph.saveControls(m_keptControls[slot]);
+            m_keptAt[slot] = at;
+        }
+        const std::size_t offset = static_cast<std::size_t>(done) * channels;
+        if (out != mixed)
+            std::copy_n(mixed + offset, static_cast<std::size_t>(count) * channels, out + offset);
+        m_graph.applyControls(out + offset, count);
+        done += count;
+    }
+}
+
+bool RenderThread::continueControlsAt(std::int64_t position)
+{
+    const std::int64_t kept = position - position % kKeptControlsFrames;
+    if (m_keptControls.empty() || kept < m_historyStart || position > m_historyEnd) {
+        settleControlsBefore(position);
+        return false;
+    }
+    const auto slot = static_cast<std::size_t>(kept / kKeptControlsFrames) % m_keptControls.size();
+    if (m_keptAt[slot] != kept) {
+        settleControlsBefore(position);
+        return false;
+    }
+    // The frames between the kept state and the position go through the controls as they went then.
+    m_graph.restoreControls(m_keptControls[slot]);
+    copyHistory(kept, position, m_settling.data());
+    const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
+    for (std::int64_t at = kept; at < position;) {
+        const std::int64_t next = std::min(position, takeGainSwitchAt(at));
+        m_graph.applyControls(
+            m_settling.data() + static_cast<std::size_t>(at - kept) * channels, static_cast<int>(next - at));
+        at = next;
+    }
+    return true;
+}
+
+void RenderThread::settleControlsBefore(std::int64_t position)
+{
+    const std::int64_t warmFrom
+        = std::max(m_historyStart, position - m_graph.outputFormat().sampleRate * kReplayWarmUpMs / 1000);
+    m_graph.beginReplay();
+    if (warmFrom < position)
+        replayHistory(warmFrom, position, nullptr, true);
+}
+
+void RenderThread::addGainSwitch(std::int64_t position, TrackGainCell cell)
+{
+    // Those before what the history holds are no longer needed; should the list be full, the oldest goes.
+    int first = 0;
+    while (first < m_gainSwitchCount
+        && (m_gainSwitches[first].position < m_historyStart - kKeptControlsFrames
+            || m_gainSwitchCount - first >= static_cast<int>(m_gainSwitches.size())))
+        ++first;
+    std::move(m_gainSwitches.begin() + first, m_gainSwitches.begin() + m_gainSwitchCount, m_gainSwitches.begin());
+    m_gainSwitchCount -= first;
+    dropGainSwitchesFrom(position);
+    m_gainSwitches[m_gainSwitchCount++] = { position, std::move(cell) };
+}
+
+void RenderThread::addGainSwitches(std::int64_t blockStart, const RenderGraph::Block& block)
+{
+    for (int i = 0; i < block.gainSwitchCount; ++i)
+        addGainSwitch(blockStart + block.gainSwitches[i].offset, block.gainSwitches[i].cell);
+}
+
+void RenderThread::dropGainSwitchesFrom(std::int64_t position)
+{
+    while (m_gainSwitchCount > 0 && m_gainSwitches[m_gainSwitchCount - 1].position >= position)
+        m_gainSwitches[--m_gainSwitchCount].cell.reset();
+}
+
+std::int64_t RenderThread::takeGainSwitchAt(std::int64_t position)
+{
+    for (int i = 0; i < m_gainSwitchCount; ++i) {
+        if (m_gainSwitches[i].position == position)
+            m_graph.switchTrackGain(m_gainSwitches[i].cell);
+        else if (m_gainSwitches[i].position > position)
+            return m_gainSwitches[i].position;
+    }
+    return std::numeric_limits<std::int64_t>::max();
+}
+
+void RenderThread::forgetKeptControlsAfter(std::int64_t position)
+{
+    for (std::int64_t& at : m_keptAt) {
+        if (at > position)
+            at = -1;
+    }
 }
 
 std::optional<RenderThread::Replayed> RenderThread::replayReplaceable(std::int64_t frames)
@@ -214,6 +329,8 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
             static_cast<int>(position - start), frames, false);
         position += count;
     }
+    // What the controls kept from here on was for the audio before it faded.
+    forgetKeptControlsAfter(start);
     m_sink.replace(start, fading, static_cast<int>(m_historyEnd - start));
     return fadeEnd;
 }
@@ -226,12 +343,16 @@ std::optional<std::int64_t> RenderThread::fadeOutAtWriteHead(int frames)
         || !m_sink.replaceableFrom() || m_ring->writableFrames() < m_graph.maxOutputFrames())
         return std::nullopt;
     const std::int64_t at = m_ring->writePosition();
-    const RenderGraph::Block block = m_graph.render();
+    const RenderGraph::Block block = m_graph.render(false);
     if (block.playerStarted)
         playerStartedAt(at + block.playerStartOffset);
     const int channels = m_graph.outputFormat().channelCount;
+    addGainSwitches(at, block);
+    controlsOver(at, block.mixed, block.output, block.frames);
+    m_graph.feedTap(block.output, block.frames);
+    forgetKeptControlsAfter(at);
     // The output as rendered, and what the mixer gave (the history), both taken out to silence over the fade.
-    auto* output = const_cast<float*>(block.output);
+    float* output = block.output;
     auto* mixed = const_cast<float*>(block.mixed);
     GainStage::fade(output, block.frames, channels, 0, frames, false);
     GainStage::fade(mixed, block.frames, channels, 0, frames, false);
@@ -284,19 +405,20 @@ void RenderThread::join(std::int64_t seam, int fadeInFrames)
         && *m_heldAt >= m_historyStart && replaceable && *m_heldAt >= *replaceable;
     if (resume)
         from = *m_heldAt;
-    // The equalizer goes on from the audio before the join.
-    replayThroughControls(from, from);
     m_graph.restart(resume ? RenderGraph::Restart::resume : RenderGraph::Restart::join);
-    renderOver(from, Over::atFrom, fadeInFrames);
+    // The file joined is heard at its own gain from its first frame.
+    renderOver(from, Over::atFrom, fadeInFrames, 0, m_graph.player().frontTrackGain());
 }
 
-void RenderThread::renderOver(std::int64_t from, Over over, int fadeInFrames, int fadeOutFrames)
+void RenderThread::renderOver(
+    std::int64_t from, Over over, int fadeInFrames, int fadeOutFrames, const TrackGainCell& cellAtFrom)
 {
     const std::int64_t end = m_ring->writePosition();
     const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
     // Room ahead of the new audio for the fade of the old.
-    const std::int64_t lead = over == Over::afterAFadeOut ? fadeOutFrames : 0;
-    // At least as far as the ring reaches, so that nothing of the old audio is left behind the new.
+    const std::int64_t headroom = over == Over::afterAFadeOut ? fadeOutFrames : 0;
+    // At least as far as the ring reaches, so that nothing of the old audio is left behind the new. Only the
+    // mixer's output first: the controls go over it once it is known where it goes in.
     struct End {
         std::uint64_t generation;
         std::int64_t offset;
@@ -306,28 +428,30 @@ void RenderThread::renderOver(std::int64_t from, Over over, int fadeInFrames, in
     std::size_t endCount = 0;
     std::optional<std::int64_t> startOffset;
     std::optional<std::int64_t> heldOffset;
+    std::array<RenderGraph::GainSwitch, 2 * RenderGraph::kMaxEndsPerBlock> switches {};
+    std::size_t switchCount = 0;
     const auto capacity = static_cast<std::int64_t>(m_rewritten.size() / channels);
     std::int64_t count = 0;
-    while (count < end - from && lead + count + m_graph.maxOutputFrames() <= capacity) {
-        const RenderGraph::Block block = m_graph.render();
+    while (count < end - from && headroom + count + m_graph.maxOutputFrames() <= capacity) {
+        const RenderGraph::Block block = m_graph.render(false);
         if (block.playerStarted)
             startOffset = count + block.playerStartOffset;
         if (block.mixerHeld)
             heldOffset = count;
         for (int i = 0; i < block.endCount && endCount < ends.size(); ++i)
             ends[endCount++] = { block.ends[i].generation, count + block.ends[i].offset, block.ends[i].fileFrame };
+        for (int i = 0; i < block.gainSwitchCount && switchCount < switches.size(); ++i)
+            switches[switchCount++] = { count + block.gainSwitches[i].offset, block.gainSwitches[i].cell };
         const auto samples = static_cast<std::size_t>(block.frames) * channels;
-        const auto at = static_cast<std::size_t>(lead + count) * channels;
-        std::copy_n(block.output, samples, m_rewritten.data() + at);
-        std::copy_n(block.mixed, samples, m_rewrittenMixed.data() + at);
+        std::copy_n(
+            block.mixed, samples, m_rewrittenMixed.data() + static_cast<std::size_t>(headroom + count) * channels);
         count += block.frames;
     }
     const int outputChannels = m_graph.outputFormat().channelCount;
     if (fadeInFrames > 0) {
         const auto fading = static_cast<int>(std::min<std::int64_t>(count, fadeInFrames));
-        const auto at = static_cast<std::size_t>(lead) * channels;
-        GainStage::fade(m_rewritten.data() + at, fading, outputChannels, 0, fadeInFrames, true);
-        GainStage::fade(m_rewrittenMixed.data() + at, fading, outputChannels, 0, fadeInFrames, true);
+        GainStage::fade(m_rewrittenMixed.data() + static_cast<std::size_t>(headroom) * channels, fading, outputChannels,
+            0, fadeInFrames, true);
     }
     // A jump or a seek goes in where the sink can replace now, which has moved on while this was rendered.
     if (over != Over::atFrom) {
@@ -336,26 +460,52 @@ void RenderThread::renderOver(std::int64_t from, Over over, int fadeInFrames, in
     }
     std::int64_t fadeOut = 0;
     if (over == Over::afterAFadeOut) {
-        // The queued audio taken out from there, as it is heard through the controls, and as the mixer gave it.
-        fadeOut = std::clamp<std::int64_t>(m_historyEnd - from, 0, lead);
-        replayThroughControls(from, from + fadeOut);
-        const auto fading = static_cast<int>(fadeOut);
-        std::copy_n(m_replayed.data(), static_cast<std::size_t>(fadeOut) * channels,
-            m_rewritten.data() + static_cast<std::size_t>(lead - fadeOut) * channels);
-        copyHistory(from, from + fadeOut, m_rewrittenMixed.data() + (lead - fadeOut) * channels);
-        GainStage::fade(m_rewritten.data() + (lead - fadeOut) * channels, fading, outputChannels, 0, fading, false);
-        GainStage::fade(
-            m_rewrittenMixed.data() + (lead - fadeOut) * channels, fading, outputChannels, 0, fading, false);
+        fadeOut = std::clamp<std::int64_t>(m_historyEnd - from, 0, headroom);
+        copyHistory(
+            from, from + fadeOut, m_rewrittenMixed.data() + static_cast<std::size_t>(headroom - fadeOut) * channels);
     }
     // Where the handover begins in the rendered audio, and where the new audio sets in.
-    const std::int64_t skipped = lead - fadeOut;
+    const std::int64_t skipped = headroom - fadeOut;
     const std::int64_t newFrom = from + fadeOut;
+    const auto handed = static_cast<int>(fadeOut + count);
+    // The files' places in the new audio (the old audio's, in its fade, stay).
+    dropGainSwitchesFrom(newFrom);
+    if (cellAtFrom)
+        addGainSwitch(newFrom, cellAtFrom);
+    for (std::size_t i = 0; i < switchCount; ++i)
+        addGainSwitch(newFrom + switches[i].offset, std::move(switches[i].cell));
+    // A jump starts the controls' memory afresh (the graph's restart); otherwise they go on from where they
+    // stood for the audio before.
+    if (over != Over::asEarlyAsNow)
+        continueControlsAt(from);
+    const std::size_t at = static_cast<std::size_t>(skipped) * channels;
+    if (fadeOut > 0) {
+        // The queued audio taken out from there as it is heard through the controls (the history keeps the fade,
+        // for a replay). It ends in silence, from which the new audio rises with the filters at rest: nothing the
+        // controls remember of the old audio reaches the new.
+        const auto fading = static_cast<int>(fadeOut);
+        controlsOver(from, m_rewrittenMixed.data() + at, m_rewritten.data() + at, fading);
+        GainStage::fade(m_rewritten.data() + at, fading, outputChannels, 0, fading, false);
+        GainStage::fade(m_rewrittenMixed.data() + at, fading, outputChannels, 0, fading, false);
+    }
+    if (over == Over::afterAFadeOut) {
+        forgetKeptControlsAfter(from);
+        m_graph.forgetControlsMemory();
+    }
+    const std::size_t newAt = static_cast<std::size_t>(skipped + fadeOut) * channels;
+    controlsOver(newFrom, m_rewrittenMixed.data() + newAt, m_rewritten.data() + newAt, static_cast<int>(count));
+    if (fadeInFrames > 0) {
+        // And as heard: what the controls make of the rise (the filters' answer to it) rises from silence too.
+        GainStage::fade(m_rewritten.data() + newAt, static_cast<int>(std::min<std::int64_t>(count, fadeInFrames)),
+            outputChannels, 0, fadeInFrames, true);
+    }
+    m_graph.feedTap(m_rewritten.data() + at, handed);
 
     if (from < m_historyStart)
         m_historyStart = from;
     m_historyEnd = from;
-    remember(from, m_rewrittenMixed.data() + skipped * channels, static_cast<int>(fadeOut + count));
-    m_sink.replace(from, m_rewritten.data() + skipped * channels, static_cast<int>(fadeOut + count));
+    remember(from, m_rewrittenMixed.data() + at, handed);
+    m_sink.replace(from, m_rewritten.data() + at, handed);
     if (startOffset)
         playerStartedAt(newFrom + *startOffset);
     if (heldOffset)
@@ -443,7 +593,10 @@ void RenderThread::loop()
 void RenderThread::renderBlock()
 {
     const std::int64_t before = m_ring->writePosition();
-    const RenderGraph::Block block = m_graph.render();
+    const RenderGraph::Block block = m_graph.render(false);
+    addGainSwitches(before, block);
+    controlsOver(before, block.mixed, block.output, block.frames);
+    m_graph.feedTap(block.output, block.frames);
     if (block.playerStarted)
         playerStartedAt(before + block.playerStartOffset);
     if (block.mixerHeld)

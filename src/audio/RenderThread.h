@@ -8,6 +8,11 @@
 // the listener can be played again through changed controls
 // (replaceQueued()).
 //
+// The controls' state is kept at every kKeptControlsFrames-th ring frame of
+// the history, so that audio played again goes on from exactly where the
+// controls stood for the audio before it: a replay joins what was queued, and
+// the audio after a seek's fade continues what the controls made of that fade.
+//
 // Thread: the public functions on the main thread (wake() from any thread,
 // including the PulseAudio callback: it only posts a semaphore). The
 // segment-end listener runs on the render thread. Main thread to render
@@ -19,6 +24,7 @@
 
 #include <semaphore.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -111,6 +117,9 @@ public:
     // Ring frame of the player's first frame in this generation, once it was rendered.
     std::optional<std::int64_t> playerStartFrame(std::uint64_t generation) const;
 
+    // The controls' state is kept at each ring frame that is a multiple of this.
+    static constexpr int kKeptControlsFrames = 256;
+
 private:
     void loop();
     void renderBlock();
@@ -125,6 +134,25 @@ private:
     std::optional<std::int64_t> fadeOutAtWriteHead(int frames);
     // Plays the history of ring frames [from, to) through the controls as they are now, into m_replayed.
     void replayThroughControls(std::int64_t from, std::int64_t to);
+    // Runs mixed frames for the ring frames from position on through the controls into out (which may be
+    // mixed), taking the controls as they are now and keeping the chain's state at each frame that is a
+    // multiple of kKeptControlsFrames.
+    void controlsOver(std::int64_t position, const float* mixed, float* out, int frames);
+    // Sets the controls to where they stood at the ring frame when the audio queued was rendered (from the
+    // state kept before it, on through the history): false where that is not known. Otherwise the
+    // equalizer settles on the history before the frame, roughly.
+    bool continueControlsAt(std::int64_t position);
+    void settleControlsBefore(std::int64_t position);
+    // The states kept for ring frames after position no longer describe the audio queued there.
+    void forgetKeptControlsAfter(std::int64_t position);
+    // From the ring frame on, the audio is that of the file with the cell's track gain.
+    void addGainSwitch(std::int64_t position, TrackGainCell cell);
+    void addGainSwitches(std::int64_t blockStart, const RenderGraph::Block& block);
+    // The audio from the ring frame on is rendered anew: the files' places found before no longer hold there.
+    void dropGainSwitchesFrom(std::int64_t position);
+    // Switches the chain to the file whose audio starts at the ring frame, if one does; the first ring frame
+    // after it where another does (or max).
+    std::int64_t takeGainSwitchAt(std::int64_t position);
     // Plays up to the given number of frames of the queued audio, from the first that can be replaced, through
     // the controls into m_replayed, once: the frames [from, to) replayed, and the first of them that can still be
     // replaced once that is done (start); none where nothing can be replaced.
@@ -139,7 +167,9 @@ private:
     // replace once it is rendered (a jump); or there, after the queued audio taken out over fadeOutFrames (a
     // seek).
     enum class Over { atFrom, asEarlyAsNow, afterAFadeOut };
-    void renderOver(std::int64_t from, Over over, int fadeInFrames = 0, int fadeOutFrames = 0);
+    // cellAtFrom: the track gain of the file whose audio goes in at from (a join), if any.
+    void renderOver(std::int64_t from, Over over, int fadeInFrames = 0, int fadeOutFrames = 0,
+        const TrackGainCell& cellAtFrom = nullptr);
     // The history of ring frames [first, last), as the mixer gave it, into out.
     void copyHistory(std::int64_t first, std::int64_t last, float* out) const;
     // Calls piece(history, frames, offset in out's samples) for each of the one or two pieces of the circle
@@ -164,6 +194,18 @@ private:
     // Audio rendered anew by rewrite(), as output and as the mixer gave it: room for the history and a block.
     std::vector<float> m_rewritten;
     std::vector<float> m_rewrittenMixed;
+    // The chain's state at ring frame m_keptAt[i], for the frames that are multiples of kKeptControlsFrames,
+    // in a circle as long as the history (-1: none kept in that place).
+    std::vector<ControlChain::State> m_keptControls;
+    std::vector<std::int64_t> m_keptAt;
+    std::vector<float> m_settling; // history between a kept state and a frame, run through the controls
+    // Where each file's audio starts in the ring, oldest first: as far back as the history reaches.
+    struct GainSwitch {
+        std::int64_t position = 0;
+        TrackGainCell cell;
+    };
+    std::array<GainSwitch, 16> m_gainSwitches {};
+    int m_gainSwitchCount = 0;
     std::optional<SegmentEndPoint> m_lastEnd;
     std::optional<std::int64_t> m_heldAt; // the ring frame where the mixer last set its resampler aside
     int m_historyCapacity = 0;

@@ -51,12 +51,15 @@ SegmentPlayer::Block SegmentPlayer::render(float* out, int frames)
         const int got = segment.decoder->read(out, frames);
         block.frames = got;
         block.fromSegment = true;
+        block.trackGain = segment.trackGain;
         if (got < frames) {
             block.segmentEnded = true;
             block.endedGeneration = segment.generation;
             block.endedAtFrame = segment.decoder->position();
             m_segments.erase(m_segments.begin());
             m_started = false;
+            if (!m_segments.empty())
+                block.nextTrackGain = m_segments.front().trackGain;
         }
         m_endedJustNow = block.segmentEnded;
         // A segment that had nothing more ends with an empty block, so that the next one follows without a gap.

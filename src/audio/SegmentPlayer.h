@@ -9,6 +9,7 @@
 
 #include "audio/AudioFormat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,10 +18,14 @@ namespace quillmere {
 
 class AudioDecoder;
 
+// A file's track gain (linear), shared by the main thread, which sets it, and each segment of the file.
+using TrackGainCell = std::shared_ptr<const std::atomic<float>>;
+
 struct ScheduledSegment {
     std::shared_ptr<AudioDecoder> decoder;
     std::int64_t startFrame = 0; // in the file's frames
     std::uint64_t generation = 0; // of the schedule that queued it
+    TrackGainCell trackGain; // heard from the segment's first frame on; none keeps the gain that stands
 };
 
 class SegmentPlayer {
@@ -40,6 +45,7 @@ public:
     std::size_t segmentCount() const { return m_segments.size(); }
     // The decoder of the segment that plays (or plays next); null without one.
     const AudioDecoder* frontDecoder() const { return m_segments.empty() ? nullptr : m_segments.front().decoder.get(); }
+    TrackGainCell frontTrackGain() const { return m_segments.empty() ? nullptr : m_segments.front().trackGain; }
     // A segment ended with the last block and nothing was rendered since: one appended now follows it
     // without a gap.
     bool endedJustNow() const { return m_endedJustNow; }
@@ -52,6 +58,8 @@ public:
         // File frame the ended segment stopped at: what was really decoded, which for a file
         // whose length was only estimated may differ from that estimate.
         std::int64_t endedAtFrame = 0;
+        TrackGainCell trackGain; // of the segment the frames came from
+        TrackGainCell nextTrackGain; // when one ended: of the segment that follows it, if any
     };
 
     // Writes up to frames frames into out. While playing a segment, a block

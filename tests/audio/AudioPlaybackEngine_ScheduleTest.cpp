@@ -592,5 +592,44 @@ TEST(AudioPlaybackEngineTest, AChangeOfTrackWhilePlayingFadesTheOldOneOutAndTheN
     }
 }
 
+// With Sound Check, a file that follows gaplessly is heard at its own track gain from its first frame, however
+// late the change of track reaches the view model (which then sets the same gain again), on outputs that
+// replace what they queued and on those that do not.
+TEST(AudioPlaybackEngineTest, AFileThatFollowsGaplesslyIsHeardAtItsOwnTrackGainFromItsFirstFrame)
+{
+    for (const bool replacing : { true, false }) {
+        SCOPED_TRACE(replacing ? "replacing" : "not replacing");
+        OfflineEngine offline({ 48000, 2 }, replacing);
+        AudioPlaybackEngine& engine = *offline.engine;
+        const QUrl tone = fixtureUrl(QStringLiteral("engine/tone480_48k.flac")); // whole periods: no seam of its own
+        engine.onTrackEnd = [&] {
+            if (engine.adoptPrescheduledTrack())
+                engine.setTrackGain(0);
+        };
+        engine.setTrackGain(-6);
+        ASSERT_TRUE(engine.load(tone).ok());
+        engine.setNextTrackGain(0);
+        ASSERT_TRUE(engine.scheduleSegment(0, true).ok());
+        ASSERT_TRUE(engine.prescheduleNextIfCompatible(tone));
+        std::vector<float> heard;
+        while (heard.size() < 2 * 72000) {
+            const std::vector<float> got = offline.sink->render(480);
+            ASSERT_FALSE(got.empty());
+            heard.insert(heard.end(), got.begin(), got.end());
+            QCoreApplication::processEvents();
+        }
+        // The tone starts with a zero sample; the second file's first frame lies a second later.
+        const auto first = static_cast<std::size_t>(
+            std::find_if(heard.begin(), heard.end(), [](float sample) { return sample != 0.0f; }) - heard.begin());
+        const std::size_t seam = first / 2 - 1 + 48000;
+        const auto levelDb = [&](std::size_t from, std::size_t to) {
+            return test::sineLevelDb(test::channelOf(heard, 2, 0, from, to));
+        };
+        // Past the gain's few milliseconds of ramp, at its own level at once.
+        EXPECT_NEAR(levelDb(seam + 480, seam + 2400) - levelDb(seam - 2400, seam), 6.0, 0.1);
+        EXPECT_NEAR(levelDb(seam + 480, seam + 2400), levelDb(seam + 9600, seam + 19200), 0.1);
+    }
+}
+
 } // namespace
 } // namespace quillmere

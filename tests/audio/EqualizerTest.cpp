@@ -134,5 +134,133 @@ TEST(EqualizerTest, ChangingSettingsKeepsTheFilterRunning)
     EXPECT_LT(largestStep, 0.09f);
 }
 
+// The largest change between neighbouring samples of either channel.
+float largestStep(const std::vector<float>& samples, std::size_t fromFrame = 1)
+{
+    float largest = 0;
+    for (std::size_t i = std::max<std::size_t>(fromFrame, 1); i < samples.size() / 2; ++i) {
+        for (int channel = 0; channel < 2; ++channel)
+            largest = std::max(largest, std::fabs(samples[2 * i + channel] - samples[2 * (i - 1) + channel]));
+    }
+    return largest;
+}
+
+EqualizerSettings lowBoost()
+{
+    // The lowest three bands at their top and the preamp at its bottom: a 100 Hz tone's level moves most.
+    EqualizerSettings settings;
+    settings.enabled = true;
+    settings.gainsDb[0] = settings.gainsDb[1] = settings.gainsDb[2] = 12;
+    settings.preampDb = -12;
+    return settings;
+}
+
+EqualizerSettings lowCut()
+{
+    EqualizerSettings settings;
+    settings.enabled = true;
+    settings.gainsDb.fill(-12);
+    settings.preampDb = 12;
+    return settings;
+}
+
+EqualizerSettings bassBoost()
+{
+    EqualizerSettings settings;
+    settings.enabled = true;
+    settings.gainsDb = { 6, 5, 4, 2, 0, 0, 0, 0, 0, 0 };
+    return settings;
+}
+
+// Settings changed while a tone plays take over without a step: the new filters settle unheard and fade in
+// over the old ones, and a change that arrives during another waits for it.
+TEST(EqualizerTest, NewSettingsTakeOverWithoutAStep)
+{
+    const int rate = 48000;
+    const EqualizerSettings off;
+    struct Case {
+        const char* name;
+        std::vector<EqualizerSettings> settings; // the first from the start, the others one after the other
+        int framesBetween;
+    };
+    const Case cases[] = {
+        { "off to the low boost", { off, lowBoost() }, 4800 },
+        { "the low boost to off", { lowBoost(), off }, 4800 },
+        { "the low boost to the low cut", { lowBoost(), lowCut() }, 4800 },
+        { "bass boost to the low boost", { bassBoost(), lowBoost() }, 4800 },
+        { "changes during a change", { off, lowBoost(), lowCut(), bassBoost(), off }, 300 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 100 Hz: the boosted bands ring longest there.
+        const int frames = rate;
+        const std::vector<float> input = stereoSine(100, rate, frames);
+        // The tone's own largest step through each of the settings, settled.
+        float ownStep = 0;
+        for (const EqualizerSettings& settings : c.settings) {
+            Equalizer reference;
+            reference.prepare({ rate, 2 });
+            reference.setSettings(settings);
+            std::vector<float> output = input;
+            reference.process(output.data(), frames);
+            ownStep = std::max(ownStep, largestStep(output, frames / 2));
+        }
+        Equalizer equalizer;
+        equalizer.prepare({ rate, 2 });
+        equalizer.setSettings(c.settings.front());
+        std::vector<float> output = input;
+        // In uneven pieces, the settings changing between two of them.
+        int done = 0;
+        std::size_t next = 1;
+        int changeAt = rate / 4;
+        while (done < frames) {
+            if (next < c.settings.size() && done >= changeAt) {
+                equalizer.setSettings(c.settings[next++]);
+                changeAt = done + c.framesBetween;
+            }
+            const int count = std::min(frames - done, 97 + done % 211);
+            equalizer.process(output.data() + static_cast<std::size_t>(done) * 2, count);
+            done += count;
+        }
+        EXPECT_EQ(equalizer.settings(), c.settings.back());
+        EXPECT_FALSE(equalizer.isChanging());
+        // Past the first filters' settling, at the start.
+        EXPECT_LT(largestStep(output, rate / 8), 1.25f * ownStep);
+    }
+}
+
+// A saved state, restored into another equalizer, filters on to the same samples, also in the middle of a
+// change with another one waiting.
+TEST(EqualizerTest, ARestoredStateFiltersOnToTheSameSamples)
+{
+    const int rate = 44100;
+    std::vector<float> noise(static_cast<std::size_t>(rate) * 2);
+    unsigned seed = 7;
+    for (float& sample : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = static_cast<float>(seed >> 8) / static_cast<float>(1 << 24) - 0.5f;
+    }
+    Equalizer equalizer;
+    equalizer.prepare({ rate, 2 });
+    equalizer.setSettings(bassBoost());
+    std::vector<float> output = noise;
+    equalizer.process(output.data(), 10000);
+    equalizer.setSettings(lowBoost());
+    equalizer.process(output.data() + 20000, 700);
+    equalizer.setSettings(lowCut());
+    ASSERT_TRUE(equalizer.isChanging());
+    const Equalizer::State saved = equalizer.state();
+    std::vector<float> expected(noise.begin() + 21400, noise.end());
+    equalizer.process(expected.data(), static_cast<int>(expected.size() / 2));
+
+    Equalizer restored;
+    restored.prepare({ rate, 2 });
+    restored.restore(saved);
+    EXPECT_EQ(restored.settings(), lowCut());
+    std::vector<float> again(noise.begin() + 21400, noise.end());
+    restored.process(again.data(), static_cast<int>(again.size() / 2));
+    EXPECT_EQ(again, expected);
+}
+
 } // namespace
 } // namespace quillmere

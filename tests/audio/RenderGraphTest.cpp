@@ -33,8 +33,8 @@ TEST(RenderGraphTest, ReportsWhereSegmentsEndAndWhereThePlayerStarted)
     RenderGraph graph(controls);
     graph.configure({ 48000, 2 }, { 48000, 2 });
     // 0.05 s = 2400 frames from frame 100, then the same file again from its start.
-    graph.player().append({ openFixture("engine/short.wav"), 100, 7 });
-    graph.player().append({ openFixture("engine/short.wav"), 0, 7 });
+    graph.player().append({ openFixture("engine/short.wav"), 100, 7, nullptr });
+    graph.player().append({ openFixture("engine/short.wav"), 0, 7, nullptr });
 
     std::vector<float> out;
     std::vector<std::int64_t> ends;
@@ -77,7 +77,7 @@ TEST(RenderGraphTest, TheTapHearsTheOutputLateByTheDelay)
     RenderGraph graph(controls);
     graph.configure({ 48000, 2 }, { 48000, 2 });
     graph.setTapDelay(700);
-    graph.player().append({ openFixture("engine/tone440_48k.wav"), 0, 1 });
+    graph.player().append({ openFixture("engine/tone440_48k.wav"), 0, 1, nullptr });
     graph.player().setPlaying(true);
     std::vector<float> out;
     for (int i = 0; i < 6; ++i) {
@@ -109,7 +109,7 @@ TEST(RenderGraphTest, AReplayThroughNewControlsMatchesRenderingWithThem)
     RenderControls before;
     RenderGraph graph(before);
     graph.configure({ 48000, 2 }, { 48000, 2 });
-    graph.player().append({ openFixture("engine/tone440_48k.wav"), 0, 1 });
+    graph.player().append({ openFixture("engine/tone440_48k.wav"), 0, 1, nullptr });
     graph.player().setPlaying(true);
     std::vector<float> mixed;
     while (mixed.size() < 6000 * 2) {
@@ -123,7 +123,7 @@ TEST(RenderGraphTest, AReplayThroughNewControlsMatchesRenderingWithThem)
     after.setEqualizer(boost);
     RenderGraph reference(after);
     reference.configure({ 48000, 2 }, { 48000, 2 });
-    reference.player().append({ openFixture("engine/tone440_48k.wav"), 0, 1 });
+    reference.player().append({ openFixture("engine/tone440_48k.wav"), 0, 1, nullptr });
     reference.player().setPlaying(true);
     std::vector<float> expected;
     while (expected.size() < mixed.size()) {

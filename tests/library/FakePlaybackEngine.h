@@ -63,6 +63,7 @@ public:
     QList<EQCall> eqCalls;
     QList<double> volumes;
     QList<double> trackGains;
+    QList<double> nextTrackGains; // setNextTrackGain()
 
     // --- Scripting -----------------------------------------------------------
     void setDuration(const QUrl& url, double seconds) { m_durations.insert(url, seconds); }
@@ -185,6 +186,7 @@ public:
         volumes.append(volume);
     }
     void setTrackGain(double decibels) override { trackGains.append(decibels); }
+    void setNextTrackGain(double decibels) override { nextTrackGains.append(decibels); }
     EngineStatus startEngineIfNeeded() override
     {
         calls.append(QStringLiteral("start"));

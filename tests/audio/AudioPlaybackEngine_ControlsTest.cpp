@@ -1,0 +1,157 @@
+// The controls while a low tone plays on an output that replaces what it queued: whatever the equalizer,
+// with Sound Check and a volume below full, no action steps, and audio played again through the controls
+// joins what was queued before it.
+
+#include "EngineTestSupport.h"
+
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QList>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillmere {
+namespace {
+
+using test::fixtureUrl;
+using test::OfflineEngine;
+
+constexpr int kRate = 48000;
+const QString kTone = QStringLiteral("engine/tone100_48k.wav");
+
+struct Setting {
+    std::string name;
+    bool enabled = true;
+    QList<double> gains;
+    double preamp = 0;
+};
+
+// Equalizer off; the built-in presets; the bands and the preamp at opposite limits.
+std::vector<Setting> settings()
+{
+    std::vector<Setting> all {
+        { "off", false, { 12, 12, 12, 0, 0, 0, 0, 0, 0, 0 }, -12 },
+        { "bass boost", true, { 6, 5, 4, 2, 0, 0, 0, 0, 0, 0 }, 0 },
+        { "treble boost", true, { 0, 0, 0, 0, 0, 0, 1, 3, 5, 6 }, 0 },
+        { "vocal", true, { -2, -1, 0, 2, 4, 4, 3, 1, 0, -1 }, 0 },
+        { "loudness", true, { 5, 4, 2, 0, -1, -1, 0, 2, 4, 5 }, 0 },
+        { "rock", true, { 4, 3, 1, 0, -1, 0, 1, 3, 4, 4 }, 0 },
+        { "jazz", true, { 3, 2, 1, 2, -1, -1, 0, 1, 2, 3 }, 0 },
+        { "classical", true, { 3, 2, 1, 0, 0, 0, -1, 1, 2, 3 }, 0 },
+        { "electronic", true, { 5, 4, 1, 0, -2, 1, 1, 3, 4, 5 }, 0 },
+        { "acoustic", true, { 3, 3, 2, 1, 1, 1, 2, 2, 3, 2 }, 0 },
+        { "+12 on the lowest three, preamp -12", true, { 12, 12, 12, 0, 0, 0, 0, 0, 0, 0 }, -12 },
+        { "every band -12, preamp +12", true, { -12, -12, -12, -12, -12, -12, -12, -12, -12, -12 }, 12 },
+    };
+    return all;
+}
+
+void apply(AudioPlaybackEngine& engine, const Setting& setting)
+{
+    engine.setEQ(setting.enabled, setting.gains, setting.preamp);
+}
+
+// Pulls the output in pieces of 10 ms, letting the engine's timers run between them.
+void pull(OfflineEngine& offline, std::vector<float>& heard, int frames)
+{
+    for (int done = 0; done < frames;) {
+        const std::vector<float> got = offline.sink->render(std::min(480, frames - done));
+        ASSERT_FALSE(got.empty());
+        heard.insert(heard.end(), got.begin(), got.end());
+        done += static_cast<int>(got.size() / 2);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The largest step between neighbouring samples of either channel within frames [from, to).
+float largestStepWithin(const std::vector<float>& heard, std::size_t from, std::size_t to)
+{
+    const std::vector<float> part(heard.begin() + static_cast<std::ptrdiff_t>(from * 2),
+        heard.begin() + static_cast<std::ptrdiff_t>(std::min(to, heard.size() / 2) * 2));
+    return test::largestStep(part).size;
+}
+
+enum class Action { seek, volume, equalizer, replay };
+
+// Plays the tone with the setting, acts after half a second, and returns what was heard in the 1.5 s after
+// the start.
+std::vector<float> play(const Setting& setting, std::optional<Action> action)
+{
+    OfflineEngine offline({ kRate, 2 }, true);
+    AudioPlaybackEngine& engine = *offline.engine;
+    engine.setVolume(0.6);
+    engine.setTrackGain(-4);
+    apply(engine, setting);
+    EXPECT_TRUE(engine.load(fixtureUrl(kTone)).ok());
+    EXPECT_TRUE(engine.scheduleSegment(0, true).ok());
+    std::vector<float> heard;
+    pull(offline, heard, kRate / 2);
+    if (action) {
+        switch (*action) {
+        case Action::seek:
+            EXPECT_TRUE(engine.scheduleSegment(2.0, true).ok());
+            break;
+        case Action::volume:
+            engine.setVolume(0.35);
+            break;
+        case Action::equalizer: {
+            Setting other = setting;
+            other.enabled = !setting.enabled;
+            apply(engine, other);
+            break;
+        }
+        case Action::replay:
+            engine.setTrackGain(-4); // the same gain: what was queued is played again through the same controls
+            break;
+        }
+    }
+    pull(offline, heard, kRate);
+    return heard;
+}
+
+TEST(AudioPlaybackEngineControlsTest, NoActionStepsWhateverTheEqualizer)
+{
+    const std::pair<Action, const char*> actions[] = {
+        { Action::seek, "a seek" },
+        { Action::volume, "a volume change" },
+        { Action::equalizer, "the equalizer turned on or off" },
+        { Action::replay, "the queue played again" },
+    };
+    for (const Setting& setting : settings()) {
+        for (const auto& [action, what] : actions) {
+            SCOPED_TRACE(setting.name + ", " + what);
+            const std::vector<float> heard = play(setting, action);
+            ASSERT_EQ(heard.size(), std::size_t { 3 * kRate });
+            // The tone's own steps, settled, before the action and well after it.
+            const float own = std::max(
+                largestStepWithin(heard, kRate / 4, kRate / 2), largestStepWithin(heard, kRate * 5 / 4, kRate * 3 / 2));
+            const std::vector<float> part(heard.begin() + kRate / 4 * 2, heard.end());
+            const test::Step step = test::largestStep(part);
+            EXPECT_LE(step.size, 1.25f * own) << "at frame " << step.frame + kRate / 4;
+        }
+    }
+}
+
+// Audio played again from what the controls kept comes out as it was queued: the output is the same, sample
+// for sample, as where nothing was played again.
+TEST(AudioPlaybackEngineControlsTest, AudioPlayedAgainJoinsWhatWasQueuedExactly)
+{
+    for (const Setting& setting : { settings()[1], settings()[10] }) {
+        SCOPED_TRACE(setting.name);
+        const std::vector<float> plain = play(setting, std::nullopt);
+        const std::vector<float> replayed = play(setting, Action::replay);
+        ASSERT_EQ(plain.size(), replayed.size());
+        std::size_t first = plain.size();
+        for (std::size_t i = 0; i < plain.size() && first == plain.size(); ++i) {
+            if (plain[i] != replayed[i])
+                first = i;
+        }
+        EXPECT_EQ(first, plain.size()) << "the first difference at frame " << first / 2;
+    }
+}
+
+} // namespace
+} // namespace quillmere
