@@ -457,6 +457,9 @@ public:
     void selectOutputDevice(const std::optional<AudioOutput::OutputDevice>& device);
     // The Sound Check gain of a track in dB; none while Sound Check is off or the track is not measured.
     std::optional<double> soundCheckGain(const QString& path) const;
+    // The gain in dB the engine gives the queue entry's file, as it is heard: the Sound Check gain clamped to the
+    // engine's range; 0 for an entry without a file, an unmeasured track, or with Sound Check off.
+    double trackGainAt(qsizetype index) const;
 
 Q_SIGNALS:
     void selectedSidebarChanged();

@@ -49,10 +49,9 @@ std::optional<qsizetype> LibraryViewModel::gaplessTarget() const
     if (!next)
         return std::nullopt;
     if (m_soundCheckEnabled) {
-        const auto gainAt = [this](qsizetype index) {
-            return m_queue.at(index).sourceURL() ? soundCheckGain(m_queue.pathAt(index)).value_or(0.0) : 0.0;
-        };
-        if (std::abs(gainAt(*m_queue.currentIndex()) - gainAt(*next)) > kMaxGaplessGainStepDb)
+        // Compared as heard: two tracks the engine lifts to its ceiling join without a step, however far apart
+        // their measured gains are.
+        if (std::abs(trackGainAt(*m_queue.currentIndex()) - trackGainAt(*next)) > kMaxGaplessGainStepDb)
             return std::nullopt;
     }
     return next;
@@ -73,6 +72,8 @@ void LibraryViewModel::attemptGaplessPreschedule(bool replacing)
     const QUrl url = *entry.sourceURL();
     const QUuid entryID = entry.id();
     const QUuid currentID = m_queue.current()->id();
+    // Heard from the file's first frame, however late the track change reaches this side.
+    m_audio->setNextTrackGain(trackGainAt(*next));
     auto stillWanted = [this, url, entryID, currentID] {
         const QueueItem* current = m_queue.current();
         const std::optional<qsizetype> target = gaplessTarget();

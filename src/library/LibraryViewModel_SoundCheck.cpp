@@ -34,6 +34,14 @@ std::optional<double> LibraryViewModel::soundCheckGain(const QString& path) cons
     return std::min(kTargetRmsDb - rms, std::max(0.0, kPeakCeilingDb - peak));
 }
 
+double LibraryViewModel::trackGainAt(qsizetype index) const
+{
+    if (!m_queue.at(index).sourceURL())
+        return 0.0;
+    const double gain = soundCheckGain(m_queue.pathAt(index)).value_or(0.0);
+    return std::clamp(gain, PlaybackEngine::kTrackGainMinDb, PlaybackEngine::kTrackGainMaxDb);
+}
+
 void LibraryViewModel::applySoundCheck(const QString& path)
 {
     m_audio->setTrackGain(path.isEmpty() ? 0.0 : soundCheckGain(path).value_or(0.0));
@@ -86,7 +94,8 @@ void LibraryViewModel::startLoudnessScan(quint64 request, quint64 tracksRevision
     }
     // Files a removal being made lets go are not measured.
     if (!m_pendingRemoval.isEmpty())
-        files.removeIf([&](const LoudnessScanner::File& file) { return m_pendingRemoval.contains(pathKey(file.path)); });
+        files.removeIf(
+            [&](const LoudnessScanner::File& file) { return m_pendingRemoval.contains(pathKey(file.path)); });
     if (files.isEmpty())
         return; // a scan that runs is left alone
     m_loudnessScanner->scan(std::move(files));

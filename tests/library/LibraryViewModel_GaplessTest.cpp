@@ -1,5 +1,6 @@
 #include "PlaybackFixture.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace quillmere::test {
@@ -68,9 +69,15 @@ TEST_F(LibraryViewModelGaplessTest, SoundCheckQueuesOnlyNeighboursWithinTwoDecib
         double currentRms;
         bool queued;
     };
-    // Peaks low enough that the gain is -16 - rms.
-    const Case cases[]
-        = { { -9.5, -12, false }, { -10.1, -12, true }, { std::nullopt, -13, false }, { std::nullopt, -15, true } };
+    // Peaks low enough that the gain is -16 - rms. The gains compared are the ones heard, clamped to -18...+12:
+    // two quiet tracks both lifted to the ceiling join however far apart their measured gains are.
+    const Case cases[] = {
+        { -9.5, -12, false }, { -10.1, -12, true }, { std::nullopt, -13, false }, { std::nullopt, -15, true },
+        { -37, -33.5, true }, // +21 and +17.5: both +12
+        { -40, -26, true }, // +24 (+12) and +10
+        { -40, -25, false }, // +24 (+12) and +9
+        { 3, 5, true }, // -19 and -21: both -18
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.currentRms);
         LibraryViewModel& vm = launch();
@@ -84,6 +91,12 @@ TEST_F(LibraryViewModelGaplessTest, SoundCheckQueuesOnlyNeighboursWithinTwoDecib
         vm.setSoundCheckEnabled(true);
         vm.playItem(vm.playlist()[0].id(), true);
         EXPECT_EQ(pending(), c.queued ? QStringLiteral("b") : QString());
+        // The file queued is heard at its own gain from its first frame: the engine has it before it plays.
+        if (c.queued) {
+            ASSERT_FALSE(engine().nextTrackGains.isEmpty());
+            EXPECT_DOUBLE_EQ(
+                engine().nextTrackGains.last(), c.nextRms ? std::clamp(-16 - *c.nextRms, -18.0, 12.0) : 0.0);
+        }
     }
 }
 
