@@ -448,11 +448,6 @@ void RenderThread::renderOver(
         count += block.frames;
     }
     const int outputChannels = m_graph.outputFormat().channelCount;
-    if (fadeInFrames > 0) {
-        const auto fading = static_cast<int>(std::min<std::int64_t>(count, fadeInFrames));
-        GainStage::fade(m_rewrittenMixed.data() + static_cast<std::size_t>(headroom) * channels, fading, outputChannels,
-            0, fadeInFrames, true);
-    }
     // A jump or a seek goes in where the sink can replace now, which has moved on while this was rendered.
     if (over != Over::atFrom) {
         if (const std::optional<std::int64_t> now = m_sink.replaceableFrom())
@@ -495,9 +490,10 @@ void RenderThread::renderOver(
     const std::size_t newAt = static_cast<std::size_t>(skipped + fadeOut) * channels;
     controlsOver(newFrom, m_rewrittenMixed.data() + newAt, m_rewritten.data() + newAt, static_cast<int>(count));
     if (fadeInFrames > 0) {
-        // And as heard: what the controls make of the rise (the filters' answer to it) rises from silence too.
-        GainStage::fade(m_rewritten.data() + newAt, static_cast<int>(std::min<std::int64_t>(count, fadeInFrames)),
-            outputChannels, 0, fadeInFrames, true);
+        // The new audio rises from silence as heard; the history keeps the rise as well, for a replay.
+        const auto fading = static_cast<int>(std::min<std::int64_t>(count, fadeInFrames));
+        GainStage::fade(m_rewritten.data() + newAt, fading, outputChannels, 0, fadeInFrames, true);
+        GainStage::fade(m_rewrittenMixed.data() + newAt, fading, outputChannels, 0, fadeInFrames, true);
     }
     m_graph.feedTap(m_rewritten.data() + at, handed);
 
