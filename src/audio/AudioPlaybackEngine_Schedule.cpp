@@ -66,6 +66,7 @@ EngineStatus AudioPlaybackEngine::schedule(double fromSeconds, bool andPlay, boo
     // The file queued behind, kept: it follows the segment again. Its decoder is the render thread's.
     const std::shared_ptr<AudioDecoder> next = keepPending && remaining >= 1 ? m_pendingNextFile : nullptr;
     const QUrl nextUrl = m_pendingNextUrl;
+    const std::shared_ptr<std::atomic<float>> nextTrackGain = m_pendingTrackGainCell;
     // While playing, the new segment goes in over the audio already queued towards the listener.
     const bool jumped = andPlay && remaining >= 1 && jumpInQueue(generation, startFrame, fadeIn, next);
     if (!jumped)
@@ -74,6 +75,7 @@ EngineStatus AudioPlaybackEngine::schedule(double fromSeconds, bool andPlay, boo
     if (next) {
         m_pendingNextFile = next;
         m_pendingNextUrl = nextUrl;
+        m_pendingTrackGainCell = nextTrackGain;
     }
     m_endedAtFrame.reset();
     m_chainPriorSeconds = 0;
@@ -423,7 +425,7 @@ std::optional<QUrl> AudioPlaybackEngine::adoptPrescheduledTrack()
     m_chainPriorSeconds += m_pendingLeadSeconds;
     m_file = std::move(m_pendingNextFile);
     // Its gain was heard from its first frame; Sound Check changes for it from now on go to that.
-    m_trackGainCell = std::move(m_pendingTrackGainCell);
+    m_trackGainCell = m_pendingTrackGainCell ? std::move(m_pendingTrackGainCell) : makeNextTrackGainCell();
     m_trackGainDb = 20.0 * std::log10(std::max(1e-9f, m_trackGainCell->load(std::memory_order_relaxed)));
     const QUrl url = m_pendingNextUrl;
     clearPending();
