@@ -334,12 +334,12 @@ void FullScreenPlayerView::followModes()
 {
     const ResolvedLanguage language = m_library.resolvedLanguage();
     const bool shuffle = m_library.isShuffleEnabled();
-    m_shuffle->setColor(shuffle ? ThemeColor::accent() : ThemeColor(AppTheme::secondaryText()));
+    const QColor unlit = AppTheme::secondaryText();
+    m_shuffle->setColor(shuffle ? ThemeColor::litAccent(unlit) : ThemeColor(unlit));
     m_shuffle->setToolTip(L10n::text(shuffle ? L10nKey::shuffleOn : L10nKey::shuffleOff, language));
     const PlaybackRepeatMode repeat = m_library.repeatMode();
     m_repeat->setSymbol(repeat == PlaybackRepeatMode::one ? QStringLiteral("repeat.1") : QStringLiteral("repeat"));
-    m_repeat->setColor(
-        repeat == PlaybackRepeatMode::off ? ThemeColor(AppTheme::secondaryText()) : ThemeColor::accent());
+    m_repeat->setColor(repeat == PlaybackRepeatMode::off ? ThemeColor(unlit) : ThemeColor::litAccent(unlit));
     const L10nKey repeatKey = repeat == PlaybackRepeatMode::one ? L10nKey::repeatOne
         : repeat == PlaybackRepeatMode::all                     ? L10nKey::repeatAll
                                                                 : L10nKey::repeatOff;

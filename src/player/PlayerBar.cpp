@@ -456,7 +456,8 @@ void PlayerBar::updateVolume()
 
 void PlayerBar::updateEqualizerButton()
 {
-    m_equalizer->setColor(m_library.eqEnabled() ? ThemeColor::accent() : ThemeColor(AppTheme::secondaryText()));
+    const QColor unlit = AppTheme::secondaryText();
+    m_equalizer->setColor(m_library.eqEnabled() ? ThemeColor::litAccent(unlit) : ThemeColor(unlit));
 }
 
 void PlayerBar::updateTint()

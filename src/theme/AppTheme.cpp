@@ -190,6 +190,38 @@ QColor shownOnDark(const QColor& color)
     return shown;
 }
 
+QColor litBeside(const QColor& color, const QColor& unlit)
+{
+    const QColor rgb = color.toRgb();
+    const qreal chroma
+        = std::max({ rgb.redF(), rgb.greenF(), rgb.blueF() }) - std::min({ rgb.redF(), rgb.greenF(), rgb.blueF() });
+    const auto lit = [&unlit](const QColor& shade) {
+        return luminance(shade) > luminance(unlit) && contrastRatio(shade, unlit) >= kLitContrast;
+    };
+    if (chroma >= kLitChroma || lit(color))
+        return color;
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    float alpha = 1;
+    color.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
+    const auto shade = [&](float value) { return QColor(QColor::fromHslF(hue, saturation, value).rgb()); };
+    // Lighter shades at the same hue and saturation only grow lighter: the least one that is lit is found by
+    // halving the interval, each taken as the 8-bit colour it is drawn with.
+    float from = lightness; // not lit
+    float to = 1.0f; // white: lit beside any unlit colour the dark surfaces take
+    for (int step = 0; step < 24; ++step) {
+        const float middle = (from + to) / 2;
+        if (lit(shade(middle)))
+            to = middle;
+        else
+            from = middle;
+    }
+    QColor shown = shade(to);
+    shown.setAlphaF(color.alphaF());
+    return shown;
+}
+
 QColor contentOn(const QColor& fill)
 {
     return contrastRatio(Qt::black, fill) >= kBlackContentContrast ? QColor(Qt::black) : QColor(Qt::white);

@@ -52,6 +52,16 @@ QColor shownOn(const QColor& color, const QColor& surface);
 // badge or the playing row, at most 0.14 opaque, under its text or symbol).
 // It stands out by 3 : 1 from every darker surface as well.
 QColor shownOnDark(const QColor& color);
+// A control that is on drawn in `color` (a shown accent) beside the same kind
+// of control off, drawn in the opaque `unlit`, on the dark surfaces: `color`
+// itself where it tells on from off by a colour of its own (its channels
+// spread by kLitChroma or more) or by being lighter than `unlit` by
+// kLitContrast : 1; else, a grey or a dark shade that would read as off, the
+// least lighter shade of its hue and saturation that is (white at the end).
+// The opacity is kept.
+QColor litBeside(const QColor& color, const QColor& unlit);
+inline constexpr qreal kLitChroma = 0.3;
+inline constexpr qreal kLitContrast = 1.25;
 // The colour of a glyph or a label drawn on the opaque `fill`: black, unless
 // black stands out from it by less than 2 : 1 (a fill that stays dark), then
 // white.

@@ -27,7 +27,7 @@ inline QColor withOpacity(QColor color, qreal opacity)
 
 class ThemeColor {
 public:
-    enum class Role { fixed, accent, onAccentFill, windowBackground };
+    enum class Role { fixed, accent, litAccent, onAccentFill, windowBackground };
 
     ThemeColor(const QColor& fixed = QColor()) // NOLINT(google-explicit-constructor): any colour will do
         : m_fixed(fixed)
@@ -40,6 +40,14 @@ public:
 
     static ThemeColor accent(qreal opacity = 1.0) { return ThemeColor(Role::accent, opacity); }
     static ThemeColor onAccentFill(qreal opacity = 1.0) { return ThemeColor(Role::onAccentFill, opacity); }
+    // The accent of a control that is on, beside the colour the control has while off
+    // (AppTheme::litBeside(AppTheme::shownAccent(), unlit)).
+    static ThemeColor litAccent(const QColor& unlit)
+    {
+        ThemeColor color(Role::litAccent, 1.0);
+        color.m_fixed = unlit;
+        return color;
+    }
     static ThemeColor windowBackground(qreal opacity = 1.0) { return ThemeColor(Role::windowBackground, opacity); }
 
     Role role() const { return m_role; }
@@ -53,6 +61,9 @@ public:
             return color;
         case Role::accent:
             color = AppTheme::shownAccent();
+            break;
+        case Role::litAccent:
+            color = AppTheme::litBeside(AppTheme::shownAccent(), m_fixed);
             break;
         case Role::onAccentFill:
             color = AppTheme::contentOn(AppTheme::shownAccent());

@@ -251,7 +251,7 @@ TEST_F(FullScreenPlayerViewTest, ControlsCallTheViewModelAndShowItsModes)
     for (const RepeatCase& c : repeats) {
         ASSERT_EQ(viewModel().repeatMode(), c.mode);
         EXPECT_EQ(view().repeatButton()->symbol(), QLatin1String(c.symbol));
-        EXPECT_EQ(view().repeatButton()->color().role() == ThemeColor::Role::accent, c.accent);
+        EXPECT_EQ(view().repeatButton()->color().role() == ThemeColor::Role::litAccent, c.accent);
         EXPECT_EQ(view().repeatButton()->toolTip(), L10n::text(c.help, ResolvedLanguage::english));
         QTest::mouseClick(view().repeatButton(), Qt::LeftButton);
     }
@@ -259,7 +259,7 @@ TEST_F(FullScreenPlayerViewTest, ControlsCallTheViewModelAndShowItsModes)
 
     QTest::mouseClick(view().shuffleButton(), Qt::LeftButton);
     EXPECT_TRUE(viewModel().isShuffleEnabled());
-    EXPECT_EQ(view().shuffleButton()->color().role(), ThemeColor::Role::accent);
+    EXPECT_EQ(view().shuffleButton()->color().role(), ThemeColor::Role::litAccent);
     EXPECT_EQ(view().shuffleButton()->toolTip(), QStringLiteral("Shuffle on"));
 
     viewModel().setPlaying(true);

@@ -25,6 +25,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace quillmere::test {
 namespace {
 
@@ -410,7 +412,7 @@ TEST_F(PlayerBarTest, EqualizerButtonShowsTheSwitchAndOpensThePopover)
 {
     EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::fixed);
     viewModel().setEqEnabled(true);
-    EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::accent);
+    EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::litAccent);
     EXPECT_EQ(bar().equalizerButton()->toolTip(), QStringLiteral("Equalizer"));
 
     QTest::mouseClick(bar().equalizerButton(), Qt::LeftButton);
@@ -419,7 +421,7 @@ TEST_F(PlayerBarTest, EqualizerButtonShowsTheSwitchAndOpensThePopover)
     EXPECT_TRUE(popover->isVisible());
     EXPECT_TRUE(popover->windowFlags().testFlag(Qt::Popup));
     EXPECT_EQ(popover->width(), EQPopover::kWidth);
-    EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::accent) << "shown or not";
+    EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::litAccent) << "shown or not";
 
     // Watched, not compared by address: a new popover may take the place of a deleted one.
     const QPointer<EQPopover> first(popover);
@@ -437,6 +439,68 @@ TEST_F(PlayerBarTest, EqualizerButtonShowsTheSwitchAndOpensThePopover)
     EXPECT_FALSE(bar().isEqualizerShown());
     viewModel().setEqEnabled(false);
     EXPECT_EQ(bar().equalizerButton()->color().role(), ThemeColor::Role::fixed);
+}
+
+// The colour the equalizer button's glyph is drawn in, as painted: of the pixels inside the button, the one
+// standing out most from the bar beneath it.
+QColor drawnGlyphColor(const QImage& picture, const QRect& button)
+{
+    const QColor beneath = picture.pixelColor(button.topLeft());
+    QColor drawn = beneath;
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        for (int x = button.left(); x <= button.right(); ++x)
+            if (const QColor pixel = picture.pixelColor(x, y);
+                AppTheme::contrastRatio(pixel, beneath) > AppTheme::contrastRatio(drawn, beneath))
+                drawn = pixel;
+    return drawn;
+}
+
+qreal chroma(const QColor& color)
+{
+    return std::max({ color.redF(), color.greenF(), color.blueF() })
+        - std::min({ color.redF(), color.greenF(), color.blueF() });
+}
+
+// However dark or grey the accent, the button lit (the equalizer on) never reads as off: it is lighter than
+// the button unlit by a clear margin, or clearly coloured beside it. A grey accent has only its lightness to
+// tell on from off; it keeps its hue.
+TEST_F(PlayerBarTest, TheEqualizerButtonLitReadsAsOnWhateverTheAccent)
+{
+    const struct {
+        const char* name;
+        SpectrumTintMode mode;
+        QColor accent;
+    } cases[] = {
+        { "black", SpectrumTintMode::custom, QColor(0x00, 0x00, 0x00) },
+        { "dark grey", SpectrumTintMode::custom, QColor(0x38, 0x38, 0x38) },
+        { "the unlit grey itself", SpectrumTintMode::custom, QColor(0xC0, 0xCC, 0xC8) },
+        { "mint", SpectrumTintMode::mint, {} },
+        { "sunset", SpectrumTintMode::sunset, {} },
+        { "bright yellow", SpectrumTintMode::custom, QColor(0xFF, 0xE6, 0x40) },
+    };
+    SymbolButton* button = bar().equalizerButton();
+    const QRect area(button->mapTo(&bar(), QPoint(0, 0)), button->size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.accent.isValid())
+            viewModel().setCustomThemeAccent(c.accent);
+        viewModel().setThemeAccentMode(c.mode);
+        viewModel().setEqEnabled(false);
+        const QColor unlit = drawnGlyphColor(picture(QStringLiteral("eq-off-%1").arg(c.name)), area);
+        viewModel().setEqEnabled(true);
+        const QColor lit = drawnGlyphColor(picture(QStringLiteral("eq-on-%1").arg(c.name)), area);
+        const qreal lighter = AppTheme::contrastRatio(lit, unlit) * (lit.lightnessF() >= unlit.lightnessF() ? 1 : -1);
+        const qreal moreColour = chroma(lit) - chroma(unlit);
+        EXPECT_TRUE(lighter >= 1.2 || moreColour >= 0.25)
+            << "lit " << lit.name().toStdString() << " beside unlit " << unlit.name().toStdString();
+        if (c.mode == SpectrumTintMode::custom && chroma(c.accent) < 0.1) {
+            EXPECT_GE(lighter, 1.2) << "lit " << lit.name().toStdString() << " beside unlit "
+                                    << unlit.name().toStdString();
+            if (chroma(lit) > 0.02 && chroma(AppTheme::shownOnDark(c.accent)) > 0.02) {
+                EXPECT_NEAR(lit.hslHueF(), AppTheme::shownOnDark(c.accent).hslHueF(), 0.05) << "its hue kept";
+            }
+        }
+    }
 }
 
 TEST_F(PlayerBarTest, PositionTickRepaintsOnlyThePosition)
