@@ -71,12 +71,50 @@ QStringList wrappedLines(const QString& text, const QFont& font, qreal width)
     return lines;
 }
 
+QString withoutTrailingSpace(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+QString withoutLeadingSpace(const QString& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return text.mid(start);
+}
+
+// The kept ends of a cut text around the ellipsis. A space kept against it
+// ("A Very …oing On") reads as if the cut fell between words: it is left out.
+QString joinedAtEllipsis(const QString& head, const QString& tail)
+{
+    return withoutTrailingSpace(head) + kEllipsis + withoutLeadingSpace(tail);
+}
+
+// A text as the font metrics elided it, with the spaces beside its ellipsis left out.
+QString tidiedElision(const QString& elided, const QString& whole)
+{
+    if (elided == whole)
+        return elided;
+    // The ellipsis stands where the elided text first leaves the whole one.
+    qsizetype at = 0;
+    while (at < elided.size() && at < whole.size() && elided.at(at) == whole.at(at))
+        ++at;
+    if (!elided.mid(at).startsWith(kEllipsis))
+        return elided;
+    return joinedAtEllipsis(elided.left(at), elided.mid(at + kEllipsis.size()));
+}
+
 QString middleCut(const QString& text, const QList<int>& boundaries, int kept)
 {
     const int clusters = int(boundaries.size()) - 1;
     const int head = (kept + 1) / 2;
     const int tail = kept / 2;
-    return text.left(boundaries[head]) + kEllipsis + text.mid(boundaries[clusters - tail]);
+    return joinedAtEllipsis(text.left(boundaries[head]), text.mid(boundaries[clusters - tail]));
 }
 
 // The places where a line may break (between words; between any two Chinese
@@ -154,7 +192,7 @@ Fitted fitOneLine(const QString& text, const QFont& font, qreal width, const Rul
         fitted.scale = std::max(minimumScale, width / natural);
         if (natural * fitted.scale > width + kSlack) {
             fitted.scale = minimumScale;
-            line = metrics.elidedText(text, rules.truncation, std::max(0.0, width / minimumScale));
+            line = tidiedElision(metrics.elidedText(text, rules.truncation, std::max(0.0, width / minimumScale)), text);
             fitted.truncated = true;
         }
     }
@@ -199,7 +237,8 @@ Fitted fitLines(const QString& text, const QFont& font, qreal width, const Rules
             const int lastStart = spans[maxLines - 1].first;
             lines = lines.mid(0, maxLines - 1);
             const Qt::TextElideMode mode = rules.truncation == Qt::ElideLeft ? Qt::ElideLeft : Qt::ElideRight;
-            lines << metrics.elidedText(text.mid(lastStart).simplified(), mode, width);
+            const QString last = text.mid(lastStart).simplified();
+            lines << tidiedElision(metrics.elidedText(last, mode, width), last);
         }
     }
     qreal widest = 0;

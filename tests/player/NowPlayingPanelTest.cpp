@@ -15,6 +15,7 @@
 #include "theme/FittedLabel.h"
 #include "theme/LinkText.h"
 #include "theme/Motion.h"
+#include "theme/TextFit.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -94,6 +95,43 @@ TEST_F(NowPlayingPanelTest, CardShowsTheFirstEntryBeforeAnythingPlaysThenTheCurr
         viewModel().setLanguageSetting(language);
         picture(QStringLiteral("playing-") + languageName(language));
     }
+}
+
+// Names too long for the card lose their middle, and the ellipsis never keeps a space on one side only
+// ("A Very …oing On"): it stands against the kept letters, at every width the panel takes, in both languages.
+TEST_F(NowPlayingPanelTest, CutNamesKeepNoSpaceAgainstTheirEllipsis)
+{
+    QList<QueueItem> queue = fixtureQueue(5);
+    const QString name = QStringLiteral("A Very Long Story That Keeps Going On");
+    queue[0].isPlaying = true;
+    queue[0].title = name;
+    queue[0].artist = name;
+    queue[0].album = name;
+    viewModel().setPlaylist(queue);
+    viewModel().setPlaying(true);
+    int cuts = 0;
+    for (AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+        viewModel().setLanguageSetting(language);
+        for (int width = 260; width <= 330; width += 5) {
+            panel().resize(width, 720);
+            settle();
+            for (LinkText* link : { card().artistLink(), card().albumLink() }) {
+                const TextFit::Fitted shown
+                    = TextFit::fit(link->text(), link->linkFont(), link->width(), { .truncation = Qt::ElideMiddle });
+                ASSERT_EQ(shown.lines.size(), 1);
+                const QString line = shown.lines.first();
+                const qsizetype at = line.indexOf(QChar(0x2026));
+                if (at < 0)
+                    continue;
+                ++cuts;
+                EXPECT_FALSE(
+                    (at > 0 && line.at(at - 1).isSpace()) || (at + 1 < line.size() && line.at(at + 1).isSpace()))
+                    << width << " px: \"" << line.toStdString() << "\"";
+            }
+        }
+        picture(QStringLiteral("cut-names-") + languageName(language));
+    }
+    EXPECT_GT(cuts, 0);
 }
 
 TEST_F(NowPlayingPanelTest, LongQueueShowsTheScrollBarAndMovesWithTheKeysOfAList)

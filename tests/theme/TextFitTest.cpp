@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace quillmere {
 namespace {
 
@@ -134,6 +136,52 @@ TEST(TextFitTest, TwoLinesTruncatedInTheMiddleBreakBetweenWordsAroundTheEllipsis
                     << "cut inside a word: " << token.toStdString();
         }
     }
+}
+
+// Wherever a cut falls, the ellipsis never keeps a space on one side only ("A Very …oing On", "A Very …"): it
+// stands against the kept letters, or, cut between words, as a word of its own.
+TEST(TextFitTest, ACutKeepsNoSpaceAgainstItsEllipsis)
+{
+    const QString text = QStringLiteral("A Very Long Story That Keeps Going On");
+    const struct {
+        const char* name;
+        TextFit::Rules rules;
+    } cases[] = {
+        { "one line, at the end", {} },
+        { "one line, in the middle", { .truncation = Qt::ElideMiddle } },
+        { "one line, at the start", { .truncation = Qt::ElideLeft } },
+        { "one line, shrunk first", { .truncation = Qt::ElideMiddle, .minimumScale = 0.8 } },
+        { "two lines, at the end", { .maxLines = 2 } },
+        { "two lines, in the middle", { .maxLines = 2, .truncation = Qt::ElideMiddle } },
+    };
+    const QString wordy = QStringLiteral("A Very Loooooooooooooooooooooong Story That Keeps Gooooooooooooooooing On");
+    int cuts = 0;
+    for (const auto& c : cases) {
+        for (const QString& whole : { text, wordy }) {
+            for (qreal width = 20; width < widthOf(whole); width += 1) {
+                const TextFit::Fitted fitted = TextFit::fit(whole, bodyFont(), width, c.rules);
+                for (qsizetype index = 0; index < fitted.lines.size(); ++index) {
+                    const QString& line = fitted.lines[index];
+                    const qsizetype at = line.indexOf(kEllipsis);
+                    if (at < 0)
+                        continue;
+                    ++cuts;
+                    // A line's edge inside the block says nothing: the text wraps there.
+                    std::optional<bool> spaceBefore;
+                    if (at > 0 || index == 0)
+                        spaceBefore = at > 0 && line.at(at - 1).isSpace();
+                    std::optional<bool> spaceAfter;
+                    if (at + 1 < line.size() || index == fitted.lines.size() - 1)
+                        spaceAfter = at + 1 < line.size() && line.at(at + 1).isSpace();
+                    if (spaceBefore && spaceAfter) {
+                        ASSERT_EQ(*spaceBefore, *spaceAfter)
+                            << c.name << ", " << width << " px: \"" << fitted.lines.join(u'|').toStdString() << "\"";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(cuts, 0);
 }
 
 TEST(TextFitTest, TabularDigitsShareOneWidth)
