@@ -9,12 +9,15 @@
 #include "theme/CapsuleLabel.h"
 #include "theme/FittedLabel.h"
 #include "theme/LinkText.h"
+#include "theme/TextFit.h"
 #include "theme/ThemeFonts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quillmere {
 namespace {
@@ -198,7 +201,12 @@ void HeroPlaybackView::shareNameRow()
     }
     const int room = m_links->width() - m_dash->sizeHint().width() - 2 * kLinkSpacing;
     const NameWidths widths = shareNames(room, m_artistLink->sizeHint().width(), m_albumLink->sizeHint().width());
-    m_artistLink->setMaximumWidth(std::max(widths.artist, m_artistLink->minimumSizeHint().width()));
+    // The artist keeps to the right of its share, against the dash; held to the width its cut name takes, it
+    // also starts where the title does.
+    const int artistShare = std::max(widths.artist, m_artistLink->minimumSizeHint().width());
+    const TextFit::Fitted artist
+        = TextFit::fit(m_artistLink->text(), m_artistLink->linkFont(), artistShare, { .truncation = Qt::ElideMiddle });
+    m_artistLink->setMaximumWidth(std::min(artistShare, std::max(1, int(std::ceil(artist.size.width())))));
     m_albumLink->setMaximumWidth(std::max(widths.album, m_albumLink->minimumSizeHint().width()));
 }
 

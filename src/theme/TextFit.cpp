@@ -117,6 +117,28 @@ QString middleCut(const QString& text, const QList<int>& boundaries, int kept)
     return joinedAtEllipsis(text.left(boundaries[head]), text.mid(boundaries[clusters - tail]));
 }
 
+// The most of both ends of the text that fits the width on one line around the ellipsis, character by
+// character: the widest such cut, so that a text cut for a width fills it (a width made to the cut's own
+// gives the same cut); only the ellipsis where no character fits, nothing where not even that does.
+QString middleCutWithin(const QString& text, const QFont& font, qreal width, bool tabularDigits)
+{
+    const QList<int> boundaries = graphemeBoundaries(text);
+    const auto fits
+        = [&](const QString& candidate) { return naturalWidth(candidate, font, tabularDigits) <= width + kSlack; };
+    if (!fits(kEllipsis))
+        return {};
+    int low = 0;
+    int high = int(boundaries.size()) - 2;
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (fits(middleCut(text, boundaries, mid)))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return middleCut(text, boundaries, low);
+}
+
 // The places where a line may break (between words; between any two Chinese
 // characters), the text's ends included.
 QList<int> breakOpportunities(const QString& text)
@@ -192,7 +214,10 @@ Fitted fitOneLine(const QString& text, const QFont& font, qreal width, const Rul
         fitted.scale = std::max(minimumScale, width / natural);
         if (natural * fitted.scale > width + kSlack) {
             fitted.scale = minimumScale;
-            line = tidiedElision(metrics.elidedText(text, rules.truncation, std::max(0.0, width / minimumScale)), text);
+            const qreal room = std::max(0.0, width / minimumScale);
+            line = rules.truncation == Qt::ElideMiddle
+                ? middleCutWithin(text, font, room, rules.tabularDigits)
+                : tidiedElision(metrics.elidedText(text, rules.truncation, room), text);
             fitted.truncated = true;
         }
     }

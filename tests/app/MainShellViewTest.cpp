@@ -711,5 +711,69 @@ TEST_F(MainShellViewTest, RendersEmptyAndFullInBothLanguages)
     }
 }
 
+// The hero's title and the artist and album line under it start at one left edge at every width of the window,
+// the smallest ones among them, whether the names fit or the line cuts them, in both languages.
+TEST_F(MainShellViewTest, TheHerosTitleAndItsNamesLineStartAtOneLeftEdgeAtEveryWidth)
+{
+    SceneWindow* main = showMain();
+    viewModel().setShowNowPlayingPanel(true);
+    HeroPlaybackView* hero = shell()->contentView()->heroView();
+    // The leftmost column of the area (or a little left of it) where something is drawn on the card.
+    const auto firstInkColumn = [](const QImage& picture, const QRect& area) {
+        const QColor card = picture.pixelColor(area.topLeft() - QPoint(10, 0));
+        for (int x = std::max(0, area.left() - 8); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if (AppTheme::contrastRatio(picture.pixelColor(x, y), card) > 1.5)
+                    return x;
+        return -1;
+    };
+    const struct {
+        const char* name;
+        QString title, artist, album;
+    } tracks[] = {
+        { "short-names", QStringLiteral("So What"), QStringLiteral("Miles Davis"), QStringLiteral("Kind of Blue") },
+        { "long-names", QStringLiteral("Adagio"),
+            QStringLiteral("The Orchestra and Chorus of a Very Long Named Festival Ensemble"),
+            QStringLiteral("Complete Recordings of the Late Symphonies and Concertos, Volume Two") },
+        { "a-long-artist", QStringLiteral("Naima"), QStringLiteral("Wolfgang Amadeus Mozart and Friends Quartet"),
+            QStringLiteral("Giant Steps") },
+    };
+    for (const auto& track : tracks) {
+        viewModel().setPlaylist(
+            { test::queueEntry(QStringLiteral("/music/hero.flac"), track.title, track.album, track.artist) });
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::simplifiedChinese }) {
+            viewModel().setLanguageSetting(language);
+            const QString tag = language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh");
+            for (const int width : { 980, 990, 1000, 1012, 1024, 1200, 1600 }) {
+                SCOPED_TRACE(testing::Message() << track.name << ", " << width << " px, " << tag.toStdString());
+                main->resize(width, 760);
+                QApplication::processEvents();
+                QApplication::processEvents();
+                FittedLabel* title = nullptr;
+                for (FittedLabel* label : hero->findChildren<FittedLabel*>())
+                    if (label->text() == track.title)
+                        title = label;
+                ASSERT_NE(title, nullptr);
+                const QImage picture = hero->grab().toImage();
+                const QRect titleArea(title->mapTo(hero, QPoint()), title->size());
+                QWidget* names = hero->artistLink()->parentWidget();
+                const QRect namesArea(names->mapTo(hero, QPoint()), names->size());
+                const int titleLeft = firstInkColumn(picture, titleArea);
+                const int namesLeft = firstInkColumn(picture, namesArea);
+                ASSERT_GE(titleLeft, 0);
+                ASSERT_GE(namesLeft, 0);
+                EXPECT_LE(std::abs(namesLeft - titleLeft), 2)
+                    << "the title starts at " << titleLeft << ", the names at " << namesLeft;
+                if (width == 1000 || width == 1600) {
+                    picture.save(test::artifactPath(QStringLiteral("main/hero-edge-%1-%2-%3.png")
+                                                        .arg(QLatin1String(track.name))
+                                                        .arg(width)
+                                                        .arg(tag)));
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace quillmere
