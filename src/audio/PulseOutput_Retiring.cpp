@@ -4,6 +4,7 @@
 
 #include "audio/PulseOutput.h"
 
+#include "audio/SpscRing.h"
 #include "platform/PulseConnection.h"
 
 #include <algorithm>
@@ -17,6 +18,13 @@ void PulseOutput::retireLocked()
     if (!playing) {
         closeLocked();
         return;
+    }
+    // What the ring still holds goes to the stream first: where the server's queue did not reach as far as the
+    // engine's fade (a busy machine let it run low), the fade is there and not yet sent, and without it the
+    // stream would end at full level wherever its queue ran out. The server takes it beyond what it asked for.
+    if (m_ring && m_ring->readableFrames() > 0) {
+        const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(m_format.channelCount);
+        writeFromRing(static_cast<std::size_t>(m_ring->readableFrames()) * frameBytes);
     }
     // Detached from the ring and from this output's state: only the server's queue is left to it, the fade
     // and the silence after it.

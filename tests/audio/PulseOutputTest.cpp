@@ -228,6 +228,57 @@ TEST(PulseOutputTest, ASwitchLeavesTheOldDeviceToPlayOutItsFadeWithoutWaitingFor
     EXPECT_NEAR(onHeadphones[0].first, onSpeakers[0].second, 0.05 * kRateHz);
 }
 
+// A switch on a busy machine where the server's queue ran low: the engine's fade is still in the ring, not yet
+// sent, when the old stream is let go of. The old device plays it all the same, up to the fade: it does not
+// stop at full level where its queue ran out.
+TEST(PulseOutputTest, ASwitchPlaysTheFadeStillInTheRingOnTheOldDevice)
+{
+    MonitorRecorder speakers;
+    QString error;
+    ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+    const quint32 headphones = deviceId(QStringLiteral("Headphones B"));
+    ASSERT_NE(headphones, 0u);
+
+    PulseOutput output(PulseConnection::shared());
+    ASSERT_TRUE(output.open().ok());
+    ASSERT_EQ(output.format().sampleRate, 48000);
+    // More of a tone than the server asks for at first (its queue), taken out over 5 ms, then silence.
+    constexpr int kToneFrames = 48000 * 6 / 10;
+    constexpr int kFadeFrames = 240;
+    std::vector<float> audio(static_cast<std::size_t>(kToneFrames + 24000) * 2, 0.0f);
+    for (int frame = 0; frame < kToneFrames; ++frame) {
+        const float gain = frame < kToneFrames - kFadeFrames
+            ? 1.0f
+            : static_cast<float>(kToneFrames - frame) / static_cast<float>(kFadeFrames);
+        const auto sample = static_cast<float>(0.25 * gain * std::sin(2 * M_PI * 437.0 * frame / kRateHz));
+        audio[static_cast<std::size_t>(frame) * 2] = audio[static_cast<std::size_t>(frame) * 2 + 1] = sample;
+    }
+    const int total = static_cast<int>(audio.size() / 2);
+    SpscRing ring(total, 2);
+    output.attach(&ring, [] {});
+    output.flush();
+    ring.write(audio.data(), total);
+    output.producerWrote();
+    output.setRunning(true);
+    // The server took what it asked for; the rest, the fade among it, waits in the ring.
+    ASSERT_TRUE(waitUntil([&] { return ring.readableFrames() < total; }, 5000));
+    ASSERT_GT(ring.readableFrames(), total - kToneFrames + kFadeFrames);
+    ASSERT_TRUE(output.selectDevice(headphones).ok());
+    output.setRunning(false);
+    output.flush();
+    ASSERT_TRUE(waitUntil([&] { return output.retiringStreamCount() == 0; }, 5000));
+    const std::vector<float> recording = speakers.stopOnceQuiet();
+    output.attach(nullptr, {});
+
+    // The whole tone, then its fade: no step larger than the tone's own.
+    const test::Stretches heard = test::soundingStretches(recording);
+    ASSERT_EQ(heard.size(), 1u) << test::describe(heard);
+    EXPECT_GT(heard[0].second - heard[0].first, static_cast<std::size_t>(kToneFrames - 2400)) << test::describe(heard);
+    const float ownStep = static_cast<float>(0.25 * 2 * M_PI * 437.0 / kRateHz);
+    const test::Step step = test::largestStep(recording);
+    EXPECT_LE(step.size, 1.5f * ownStep) << "a click at " << step.frame / kRateHz << " s";
+}
+
 // The desktop's sound settings move the player's stream to another device, with the system default followed
 // and with a device chosen: the move succeeds, the music goes on there, and that device counts as chosen.
 TEST(PulseOutputTest, AMoveByTheDesktopsSoundSettingsPlaysOnThereAsTheChosenDevice)
