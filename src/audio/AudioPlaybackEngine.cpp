@@ -577,7 +577,7 @@ void AudioPlaybackEngine::pause()
             m_scheduleGeneration = generation;
             const double fileEnd = static_cast<double>(m_file->frameLength()) / m_file->format().sampleRate;
             if (fadedAt && m_pendingNextFile && *fadedAt >= fileEnd) {
-                m_pausedInNextAt = std::max(0.0, *fadedAt - fileEnd - m_pendingLeadSeconds);
+                m_pausedInNextAt = std::max(0.0, *fadedAt - fileEnd - m_pendingOffsetSeconds);
                 QMetaObject::invokeMethod(
                     this,
                     [this, generation, frames = m_file->frameLength()] {

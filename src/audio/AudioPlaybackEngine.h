@@ -300,7 +300,7 @@ private:
     QUrl m_pendingNextUrl;
     // Output seconds the output still played of a pending file that another replaced after the current file's
     // end (replaceNextFile()): they lie between the two files, so the chain's clock leaves them out.
-    double m_pendingLeadSeconds = 0;
+    double m_pendingOffsetSeconds = 0;
     // Grows with every preschedule asked for and every drop of the pending file; a file opened
     // for an older request is let go of.
     std::uint64_t m_prescheduleRequest = 0;

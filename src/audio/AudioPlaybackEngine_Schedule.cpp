@@ -177,7 +177,7 @@ void AudioPlaybackEngine::clearPending()
     m_pendingNextFile.reset();
     m_pendingTrackGainCell.reset();
     m_pendingNextUrl.clear();
-    m_pendingLeadSeconds = 0;
+    m_pendingOffsetSeconds = 0;
     m_pausedInNextAt.reset();
 }
 
@@ -340,15 +340,15 @@ bool AudioPlaybackEngine::replaceNextFile(const std::shared_ptr<AudioDecoder>& n
     if (!m_file || !m_pendingNextFile || next->format() != m_file->format())
         return false;
     std::shared_ptr<std::atomic<float>> cell = makeNextTrackGainCell();
-    const std::optional<std::int64_t> lead = swapPending(next, cell);
-    if (!lead)
+    const std::optional<std::int64_t> offset = swapPending(next, cell);
+    if (!offset)
         return false;
     reportFoundEnd(*next);
     clearPending();
     m_pendingNextFile = next;
     m_pendingNextUrl = url;
     m_pendingTrackGainCell = std::move(cell);
-    m_pendingLeadSeconds = *lead > 0 ? static_cast<double>(*lead) / m_outputFormat.sampleRate : 0.0;
+    m_pendingOffsetSeconds = *offset > 0 ? static_cast<double>(*offset) / m_outputFormat.sampleRate : 0.0;
     return true;
 }
 
@@ -364,13 +364,13 @@ std::optional<std::int64_t> AudioPlaybackEngine::swapPending(
     const AudioDecoder* pending = m_pendingNextFile.get();
     const bool canRewrite = canRewriteQueue();
     const std::uint64_t generation = m_scheduleGeneration;
-    std::optional<std::int64_t> lead;
+    std::optional<std::int64_t> offset;
     m_render->run([&] {
         SegmentPlayer& player = m_render->graph().player();
         if (player.dropLastQueued()) {
             if (next)
                 player.append({ next, 0, generation, nextTrackGain });
-            lead = 0;
+            offset = 0;
             return;
         }
         const std::optional<RenderThread::SegmentEndPoint> end = m_render->lastSegmentEnd();
@@ -397,9 +397,9 @@ std::optional<std::int64_t> AudioPlaybackEngine::swapPending(
             player.append({ next, 0, generation, nextTrackGain });
         player.setPlaying(true);
         m_render->join(from, fadeInFrames);
-        lead = from - end->ringPosition;
+        offset = from - end->ringPosition;
     });
-    return lead;
+    return offset;
 }
 
 std::optional<std::int64_t> AudioPlaybackEngine::currentEndInQueue(std::uint64_t generation)
@@ -422,7 +422,7 @@ std::optional<QUrl> AudioPlaybackEngine::adoptPrescheduledTrack()
         m_chainPriorSeconds
             += static_cast<double>(std::max<std::int64_t>(0, end - m_segmentStartFrame)) / m_file->format().sampleRate;
     }
-    m_chainPriorSeconds += m_pendingLeadSeconds;
+    m_chainPriorSeconds += m_pendingOffsetSeconds;
     m_file = std::move(m_pendingNextFile);
     // Its gain was heard from its first frame; Sound Check changes for it from now on go to that.
     m_trackGainCell = m_pendingTrackGainCell ? std::move(m_pendingTrackGainCell) : makeNextTrackGainCell();
