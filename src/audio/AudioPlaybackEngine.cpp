@@ -605,6 +605,17 @@ void AudioPlaybackEngine::pause()
     m_isPlaying = false;
 }
 
+void AudioPlaybackEngine::fadeOutBeforeQuit()
+{
+    // As a pause: the sound goes out over the fade from where the output can still replace it. The wait for
+    // the fade to be heard is bounded (waitUntilHeard()) and skipped by an output that is gone; then the output
+    // stops, with nothing but silence left in it, before the stream is closed.
+    if (m_isPlaying)
+        pause();
+    finishWindDown();
+    stopOutput();
+}
+
 EngineStatus AudioPlaybackEngine::resume()
 {
     if (m_pausedAt) {

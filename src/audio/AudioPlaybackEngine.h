@@ -89,6 +89,7 @@ public:
     EngineStatus startEngineIfNeeded() override;
     void pause() override;
     EngineStatus resume() override;
+    void fadeOutBeforeQuit() override;
 
     double elapsedSeconds() override;
     bool hasLoadedFile() const override { return m_file != nullptr; }

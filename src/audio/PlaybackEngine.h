@@ -64,6 +64,10 @@ public:
     // Plays on what is scheduled. With nothing scheduled (nothing loaded, or its audio played out)
     // nothing plays and isPlaying() stays false; that is no failure.
     virtual EngineStatus resume() = 0;
+    // The run is ending: what plays is taken out over a pause's fade, and this returns once the listener
+    // has heard that fade (about a second at most; at once where nothing plays, the output failed or its
+    // server is gone), with the output stopped. Nothing else but the engine's end follows it.
+    virtual void fadeOutBeforeQuit() = 0;
 
     // Seconds into the current file, 0...duration(); the last valid position
     // while no playback time is available.

@@ -219,6 +219,7 @@ public:
     bool showMaintenance() const { return m_showMaintenance; }
     void setShowMaintenance(bool show);
     bool isQuitting() const { return m_isQuitting; }
+    // Set as the run ends; the first time, what plays is faded out, and heard so, before this returns.
     void setQuitting(bool quitting);
     bool cloudDownloadInFlight() const { return m_cloudDownloadInFlight; }
     void setCloudDownloadInFlight(bool inFlight);

@@ -155,6 +155,10 @@ void LibraryViewModel::setQuitting(bool quitting)
     // What is stored at quit is the library without the files a removal still being made lets go.
     if (quitting)
         settlePendingRemoval();
+    // Music playing on to the end of the process would stop there at full level: it goes out over a pause's
+    // fade first, heard before anything closes.
+    if (quitting && !m_isQuitting)
+        m_audio->fadeOutBeforeQuit();
     assign(m_isQuitting, quitting, &LibraryViewModel::isQuittingChanged);
 }
 

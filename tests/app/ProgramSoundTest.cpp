@@ -404,5 +404,70 @@ TEST_F(ProgramSoundTest, APauseInATracksLastMomentsThenPlayGoesOnWithTheNextTrac
     }
 }
 
+// Quitting while a steady tone plays, each way a user quits (SIGTERM, as a session's logout sends it; Ctrl+Q in
+// the window, the Quit command; and SIGTERM right after Next, while the next track sets in): the sound goes out
+// over a fade, no step at its end larger than the tone's own in the same recording, and the program ends
+// normally with what changed just before the quit stored.
+TEST_F(ProgramSoundTest, QuittingWhilePlayingFadesTheSoundOutAndEndsWithItsStateStored)
+{
+    enum class Way { terminate, quitCommand, terminateRightAfterNext };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {
+        { "SIGTERM", Way::terminate },
+        { "Ctrl+Q", Way::quitCommand },
+        { "SIGTERM 30 ms after Next", Way::terminateRightAfterNext },
+    };
+    const QStringList tracks { test::fixtureUrl(QStringLiteral("engine/tone440_long_48k.flac")).toLocalFile(),
+        test::fixtureUrl(QStringLiteral("engine/tone480_48k.flac")).toLocalFile() };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        storePlainLibrary(tracks);
+        launch();
+        const std::optional<QString> window = m_x.waitForWindow(QStringLiteral("^Quillmere$"), 60000);
+        ASSERT_TRUE(window) << output();
+        ASSERT_TRUE(waitForCurrentTrack(QStringLiteral("tone440_long_48k")))
+            << playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }).toStdString() << output();
+        test::MonitorRecorder speakers(QStringLiteral("speakers_a"));
+        QString error;
+        ASSERT_TRUE(speakers.start(&error)) << error.toStdString();
+        playerctl({ QStringLiteral("play") });
+        ASSERT_TRUE(test::waitUntil([&] { return position() > 1.2; }, 30000)) << output();
+        // Stored by the quit: the defaults write a change only a second after it otherwise.
+        playerctl({ QStringLiteral("volume"), QStringLiteral("0.9") });
+        QTest::qWait(300);
+        switch (way.way) {
+        case Way::terminate:
+            m_program.terminate();
+            break;
+        case Way::quitCommand:
+            ASSERT_TRUE(m_x.sendKeys(*window, { QStringLiteral("ctrl+q") }));
+            break;
+        case Way::terminateRightAfterNext:
+            playerctl({ QStringLiteral("next") });
+            QTest::qWait(30);
+            m_program.terminate();
+            break;
+        }
+        ASSERT_TRUE(m_program.waitForFinished(10000)) << "still running 10 s after the quit";
+        const std::string printed = output();
+        EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << printed;
+        EXPECT_EQ(m_program.exitCode(), 0) << printed;
+        EXPECT_DOUBLE_EQ(storedDefaults().value(QStringLiteral("Quillmere.Volume")).toDouble(), 0.9);
+        const std::vector<float> recording = speakers.stopOnceQuiet();
+
+        // The tone's own largest step, from a steady second of it, against the last 50 ms of sound and the step
+        // into the silence after them.
+        const auto [begin, end] = soundOf(recording);
+        ASSERT_GT(end, begin + 48000) << "the tone was not heard";
+        const float ownStep = largestStepWithin(recording, begin + 480, begin + 48000);
+        ASSERT_GT(ownStep, 0.0f);
+        const float endStep = largestStepWithin(recording, end - 2400, end + 1);
+        EXPECT_LE(endStep, 1.5f * ownStep)
+            << "the sound ends with a step " << endStep / ownStep << " times the tone's own";
+    }
+}
+
 } // namespace
 } // namespace quillmere

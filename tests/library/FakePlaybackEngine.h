@@ -57,7 +57,7 @@ public:
 
     // What was asked, in order: "load <path>", "unload", "start", "pause",
     // "resume", "schedule <seconds> play|paused", "preschedule <path>",
-    // "adopt", "invalidatePreschedule", "device <id>". Volume, equalizer and
+    // "adopt", "invalidatePreschedule", "device <id>", "fadeOutBeforeQuit". Volume, equalizer and
     // track gain have their own lists.
     QStringList calls;
     QList<EQCall> eqCalls;
@@ -195,6 +195,11 @@ public:
     void pause() override
     {
         calls.append(QStringLiteral("pause"));
+        m_playing = false;
+    }
+    void fadeOutBeforeQuit() override
+    {
+        calls.append(QStringLiteral("fadeOutBeforeQuit"));
         m_playing = false;
     }
     EngineStatus resume() override
