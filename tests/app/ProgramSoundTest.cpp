@@ -457,13 +457,15 @@ TEST_F(ProgramSoundTest, QuittingWhilePlayingFadesTheSoundOutAndEndsWithItsState
         EXPECT_DOUBLE_EQ(storedDefaults().value(QStringLiteral("Quillmere.Volume")).toDouble(), 0.9);
         const std::vector<float> recording = speakers.stopOnceQuiet();
 
-        // The tone's own largest step, from a steady second of it, against the last 50 ms of sound and the step
+        // The tone's own largest step, from a steady half second of it, against the last 50 ms of sound and the step
         // into the silence after them.
         const auto [begin, end] = soundOf(recording);
         ASSERT_GT(end, begin + 48000) << "the tone was not heard";
-        const float ownStep = largestStepWithin(recording, begin + 480, begin + 48000);
+        const float ownStep = test::largestStepWithin(recording, begin + 24000, begin + 48000);
         ASSERT_GT(ownStep, 0.0f);
-        const float endStep = largestStepWithin(recording, end - 2400, end + 1);
+        const float endStep = test::largestStepWithin(recording, end - 2400, end + 1);
+        std::cout << way.name << ": the sound ends with a step " << endStep / ownStep << " times the tone's own ("
+                  << ownStep << ")\n";
         EXPECT_LE(endStep, 1.5f * ownStep)
             << "the sound ends with a step " << endStep / ownStep << " times the tone's own";
     }
