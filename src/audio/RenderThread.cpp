@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <limits>
 
@@ -24,6 +25,8 @@ namespace {
 constexpr std::int64_t kReplayWarmUpMs = 100;
 // A fade is played again this much beyond its length, for the listener going on meanwhile.
 constexpr std::int64_t kFadeReplayMarginMs = 20;
+// What a replay for a control change leaves, beyond its own time, for the listener going on meanwhile.
+constexpr double kReplayMarginMs = 2;
 
 } // namespace
 
@@ -175,9 +178,11 @@ void RenderThread::controlsOver(std::int64_t position, const float* mixed, float
         const std::int64_t at = position + done;
         const auto intoPiece = static_cast<int>(at % kKeptControlsFrames);
         const std::int64_t nextSwitch = takeGainSwitchAt(at);
-        const auto count = static_cast<int>(
-            std::min<std::int64_t>({ frames - done, kKeptControlsFrames - intoPiece, nextSwitch - at }));
-        m_graph.takeControls();
+        const std::int64_t untilNewControls = at < m_newControlsFrom ? m_newControlsFrom - at : frames - done;
+        const auto count = static_cast<int>(std::min<std::int64_t>(
+            { frames - done, kKeptControlsFrames - intoPiece, nextSwitch - at, untilNewControls }));
+        if (at >= m_newControlsFrom)
+            m_graph.takeControls();
         if (intoPiece == 0 && !m_keptControls.empty()) {
             const auto slot = static_cast<std::size_t>(at / kKeptControlsFrames) % m_keptControls.size();
             m_graph.saveControls(m_keptControls[slot]);
@@ -290,8 +295,25 @@ std::optional<RenderThread::Replayed> RenderThread::replayReplaceable(std::int64
 
 void RenderThread::replaceQueued()
 {
-    // The whole queue, played again once.
-    if (const std::optional<Replayed> replayed = replayReplaceable(m_historyEnd)) {
+    // The whole queue, played again once. The listener goes on while it is, so it goes in a little later than
+    // where it starts: up to where they will be by then (twice as far as the last replay's speed says, and a
+    // little more), it goes through the controls as they stood, joining what they hear to the sample, and
+    // through the controls as they are now from there on, each ramp starting there.
+    const std::optional<std::int64_t> from = replaceableQueued();
+    if (!from)
+        return;
+    const std::int64_t frames = m_historyEnd - *from;
+    const int rate = m_graph.outputFormat().sampleRate;
+    const auto margin = static_cast<std::int64_t>(
+        (2.0 * static_cast<double>(frames) * m_replayNsPerFrame * 1e-9 + kReplayMarginMs / 1000.0) * rate);
+    m_newControlsFrom = std::min(m_historyEnd, *from + margin);
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<Replayed> replayed = replayReplaceable(m_historyEnd);
+    const auto took = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count();
+    m_newControlsFrom = std::numeric_limits<std::int64_t>::min();
+    if (frames > 0)
+        m_replayNsPerFrame = std::max(50.0, took / static_cast<double>(frames));
+    if (replayed) {
         const int channels = m_graph.outputFormat().channelCount;
         m_sink.replace(replayed->start, m_replayed.data() + (replayed->start - replayed->from) * channels,
             static_cast<int>(m_historyEnd - replayed->start));

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -199,6 +200,12 @@ private:
     std::vector<ControlChain::State> m_keptControls;
     std::vector<std::int64_t> m_keptAt;
     std::vector<float> m_settling; // history between a kept state and a frame, run through the controls
+    // While the queue is played again for a control change: the ring frame from which the controls as they
+    // are now are taken; before it, the audio goes through them as they stood when it was queued.
+    std::int64_t m_newControlsFrom = std::numeric_limits<std::int64_t>::min();
+    // How long playing the queue again took, per frame, the last time (to tell how far the listener goes on
+    // meanwhile).
+    double m_replayNsPerFrame = 400;
     // Where each file's audio starts in the ring, oldest first: as far back as the history reaches.
     struct GainSwitch {
         std::int64_t position = 0;
