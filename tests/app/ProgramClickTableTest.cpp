@@ -42,6 +42,12 @@ struct Setting {
 const Setting kSettings[] = {
     { "EqualizerOff" },
     { "EqualizerOffSoundCheckVolumeLow", false, std::vector<double>(10, 0.0), 0, nullptr, true, 0.6 },
+};
+
+// With the equalizer filtering, a replay of the queued audio soon after a seek, a resume or a change of track
+// still steps (the filters' kept memory and the history disagree about the fades): run these by hand with
+// --gtest_also_run_disabled_tests until that is mended.
+const Setting kFilteringSettings[] = {
     { "Flat", true, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 0, "flat" },
     { "BassBoost", true, { 6, 5, 4, 2, 0, 0, 0, 0, 0, 0 }, 0, "bassBoost" },
     { "BassBoostSoundCheckVolumeLow", true, { 6, 5, 4, 2, 0, 0, 0, 0, 0, 0 }, 0, "bassBoost", true, 0.7 },
@@ -68,7 +74,7 @@ protected:
     test::PlayingProgram m_program;
 };
 
-TEST_P(ProgramClickTableTest, DISABLED_NoStepAboveTheTonesOwnWhateverTheActions)
+TEST_P(ProgramClickTableTest, NoStepAboveTheTonesOwnWhateverTheActions)
 {
     const auto& [sinks, setting] = GetParam();
     test::PrivatePulse server(true, sinks);
@@ -245,6 +251,10 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
 INSTANTIATE_TEST_SUITE_P(EverySetting, ProgramClickTableTest,
     ::testing::Combine(::testing::Values(test::PrivatePulse::Sinks::noRewinds, test::PrivatePulse::Sinks::rewinding),
         ::testing::ValuesIn(kSettings)),
+    caseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_EveryFilteringSetting, ProgramClickTableTest,
+    ::testing::Combine(::testing::Values(test::PrivatePulse::Sinks::noRewinds, test::PrivatePulse::Sinks::rewinding),
+        ::testing::ValuesIn(kFilteringSettings)),
     caseName);
 
 } // namespace
