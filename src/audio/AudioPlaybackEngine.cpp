@@ -504,9 +504,10 @@ bool AudioPlaybackEngine::windDown(std::uint64_t generation, std::optional<doubl
         // Read while the player's start is still that of the schedule playing (this thread waits meanwhile).
         if (fadedAt)
             *fadedAt = chainSecondsAt(end);
-        // Only silence follows: nothing of the resampler's held audio either.
+        // Only silence follows: nothing of the resampler's held audio either. The controls ring on into it.
         m_render->graph().player().clear();
-        m_render->graph().reset();
+        m_render->graph().dropAudio();
+        m_windDownQuiet = m_render->quietFrom();
         m_render->beginGeneration(generation);
     });
     if (!silenceFrom)
@@ -526,7 +527,7 @@ void AudioPlaybackEngine::finishWindDown()
 {
     if (!m_windDownEnd)
         return;
-    waitUntilHeard(*m_windDownEnd);
+    waitUntilHeard(std::max(*m_windDownEnd, m_windDownQuiet));
     m_windDownEnd.reset();
     m_windDownTimer.stop();
     m_render->setOutputRunning(false);

@@ -342,6 +342,7 @@ private:
 
     // While the output plays out a stop's fade: the ring frame where the silence after it starts.
     std::optional<std::int64_t> m_windDownEnd;
+    std::int64_t m_windDownQuiet = 0; // where what the controls ring on after the stop's fade has died away
     QTimer m_windDownTimer;
     int m_lateJoins = 0;
 

@@ -84,7 +84,7 @@ AudioPlaybackEngine::HandOver AudioPlaybackEngine::letGoOfOutput()
             resumeAt = secondsAt(end);
             // Nothing after the silence either, however late the output is let go of.
             m_render->graph().player().setPlaying(false);
-            m_render->graph().reset();
+            m_render->graph().dropAudio();
         });
     } else if (m_windDownEnd) {
         fadeEnd = m_windDownEnd;

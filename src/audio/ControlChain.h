@@ -27,6 +27,7 @@ public:
     void resetGains(float trackGain, float volume);
 
     Equalizer& equalizer() { return m_equalizer; }
+    const Equalizer& equalizer() const { return m_equalizer; }
     GainStage& trackGain() { return m_trackGain; }
     GainStage& volume() { return m_volume; }
     // The track gain of the file whose audio the chain runs (none: the controls' own).

@@ -42,6 +42,11 @@ void RenderGraph::setTapDelay(int frames)
 void RenderGraph::reset()
 {
     m_chain.equalizer().reset();
+    dropAudio();
+}
+
+void RenderGraph::dropAudio()
+{
     m_mixer.reset();
     m_playerStarted = false;
     m_segmentInMixer = false;
@@ -90,12 +95,18 @@ RenderGraph::Block RenderGraph::render(bool withControls)
         if (played.nextTrackGain && block.gainSwitchCount < static_cast<int>(block.gainSwitches.size()))
             block.gainSwitches[block.gainSwitchCount++] = { m_mixer.delayFrames(), played.nextTrackGain };
     }
+    if (played.fromSegment && played.segmentStarted) {
+        block.segmentStarted = true;
+        block.segmentStartOffset = m_mixer.delayFrames();
+        // Each file is heard at its own gain from its first frame, also one queued only after the file before
+        // had ended.
+        if (played.trackGain && block.gainSwitchCount < static_cast<int>(block.gainSwitches.size()))
+            block.gainSwitches[block.gainSwitchCount++] = { block.segmentStartOffset, played.trackGain };
+    }
     if (played.fromSegment && !m_playerStarted) {
         m_playerStarted = true;
         block.playerStarted = true;
         block.playerStartOffset = m_mixer.delayFrames();
-        if (played.trackGain && block.gainSwitchCount < static_cast<int>(block.gainSwitches.size()))
-            block.gainSwitches[block.gainSwitchCount++] = { block.playerStartOffset, played.trackGain };
     }
     // Silence after a segment: the resampler is kept as the segment left it, for a file joined there later.
     if (played.fromSegment)
@@ -131,10 +142,10 @@ RenderGraph::Block RenderGraph::render(bool withControls)
 void RenderGraph::fadeIn(const Block& block)
 {
     // Into what the mixer gave, before the controls: the history keeps it, so a replay keeps the fade.
-    if (m_fadeInPosition < 0 && !block.playerStarted)
+    if (m_fadeInPosition < 0 && !block.segmentStarted)
         return;
     const auto from
-        = static_cast<int>(m_fadeInPosition < 0 ? std::min<std::int64_t>(block.playerStartOffset, block.frames) : 0);
+        = static_cast<int>(m_fadeInPosition < 0 ? std::min<std::int64_t>(block.segmentStartOffset, block.frames) : 0);
     m_fadeInPosition = std::max(0, m_fadeInPosition);
     const int count = std::min(block.frames - from, m_fadeInFrames - m_fadeInPosition);
     const int channels = m_outputFormat.channelCount;

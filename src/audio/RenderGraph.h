@@ -49,6 +49,9 @@ public:
 
     // Forgets every filter's memory and the audio inside the resampler (after a stop).
     void reset();
+    // The same, but the controls' memory: what they make of the audio before rings on into what follows
+    // (silence after a fade) as it would in one stream.
+    void dropAudio();
     // Before rendering anew over audio already rendered.
     enum class Restart {
         // A seek: forgets the equalizer's memory and the audio inside the resampler, and looks for the
@@ -65,8 +68,9 @@ public:
     // restart that resumes goes on from the output frame where that was (Block::mixerHeld).
     bool mixerHeld() const { return m_mixer.isHolding(); }
 
-    // The player's next start rises from silence over this many output frames, instead of setting in at
-    // full level (a file taken up again in its middle).
+    // The next segment to start rises from silence over this many output frames, instead of setting in at
+    // full level (a file taken up again in its middle). The rise is in what the mixer gives, before the
+    // controls, as every fade: the controls' memory always follows the audio heard.
     void fadeInNextStart(int frames);
 
     struct SegmentEnd {
@@ -88,6 +92,8 @@ public:
         int endCount = 0;
         bool playerStarted = false; // the player's first frame since reset() lies in this block
         std::int64_t playerStartOffset = 0;
+        bool segmentStarted = false; // a segment's first frame lies in this block
+        std::int64_t segmentStartOffset = 0;
         bool mixerHeld = false; // the mixer set its resampler aside at this block's first frame
         std::array<GainSwitch, kMaxEndsPerBlock + 1> gainSwitches {};
         int gainSwitchCount = 0;
@@ -106,8 +112,12 @@ public:
     void restoreControls(const ControlChain::State& state) { m_chain.restore(state); }
     // From now on the chain gives the audio the track gain of the cell.
     void switchTrackGain(TrackGainCell cell);
-    // Forgets the equalizer's memory (the next audio starts from silence).
-    void forgetControlsMemory() { m_chain.equalizer().reset(); }
+    // Whether what the controls make of a frame depends on the frames before it (the equalizer filters, or
+    // is changing): otherwise silence stays silence through them.
+    bool controlsRemember() const
+    {
+        return !m_chain.equalizer().state().current.passesThrough() || m_chain.equalizer().isChanging();
+    }
     // Hands output frames to the tap, any number of them.
     void feedTap(const float* output, int frames);
 
@@ -118,7 +128,7 @@ public:
     void replay(const float* mixed, int frames, float* out, bool warmUp);
 
 private:
-    // Brings the player's start in from silence, within the block's mixed frames.
+    // Brings the next segment's start in from silence, within the block's mixed frames.
     void fadeIn(const Block& block);
     void feedTapPiece(const float* output, int frames);
 

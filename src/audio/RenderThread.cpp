@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <limits>
 
@@ -23,7 +24,8 @@ namespace {
 
 // The equalizer's memory is settled on this much of the history before the audio it replays.
 constexpr std::int64_t kReplayWarmUpMs = 100;
-// A fade is played again this much beyond its length, for the listener going on meanwhile.
+// A fade through controls without memory is played again this much beyond its length, for the listener going on
+// meanwhile.
 constexpr std::int64_t kFadeReplayMarginMs = 20;
 // What a replay for a control change leaves, beyond its own time, for the listener going on meanwhile.
 constexpr double kReplayMarginMs = 2;
@@ -198,25 +200,35 @@ void RenderThread::controlsOver(std::int64_t position, const float* mixed, float
 
 bool RenderThread::continueControlsAt(std::int64_t position)
 {
-    const std::int64_t kept = position - position % kKeptControlsFrames;
-    if (m_keptControls.empty() || kept < m_historyStart || position > m_historyEnd) {
-        settleControlsBefore(position);
-        return false;
+    // From the latest state kept at or before the position (those after a change of course were forgotten).
+    std::optional<std::size_t> found;
+    std::int64_t kept = position - position % kKeptControlsFrames;
+    if (!m_keptControls.empty() && position <= m_historyEnd) {
+        for (; kept >= m_historyStart; kept -= kKeptControlsFrames) {
+            const auto slot = static_cast<std::size_t>(kept / kKeptControlsFrames) % m_keptControls.size();
+            if (m_keptAt[slot] == kept) {
+                found = slot;
+                break;
+            }
+        }
     }
-    const auto slot = static_cast<std::size_t>(kept / kKeptControlsFrames) % m_keptControls.size();
-    if (m_keptAt[slot] != kept) {
+    if (!found) {
         settleControlsBefore(position);
         return false;
     }
     // The frames between the kept state and the position go through the controls as they went then.
-    m_graph.restoreControls(m_keptControls[slot]);
-    copyHistory(kept, position, m_settling.data());
+    m_graph.restoreControls(m_keptControls[*found]);
     const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
-    for (std::int64_t at = kept; at < position;) {
-        const std::int64_t next = std::min(position, takeGainSwitchAt(at));
-        m_graph.applyControls(
-            m_settling.data() + static_cast<std::size_t>(at - kept) * channels, static_cast<int>(next - at));
-        at = next;
+    for (std::int64_t piece = kept; piece < position;) {
+        const std::int64_t pieceEnd = std::min(position, piece + kKeptControlsFrames);
+        copyHistory(piece, pieceEnd, m_settling.data());
+        for (std::int64_t at = piece; at < pieceEnd;) {
+            const std::int64_t next = std::min(pieceEnd, takeGainSwitchAt(at));
+            m_graph.applyControls(
+                m_settling.data() + static_cast<std::size_t>(at - piece) * channels, static_cast<int>(next - at));
+            at = next;
+        }
+        piece = pieceEnd;
     }
     return true;
 }
@@ -298,21 +310,31 @@ void RenderThread::replaceQueued()
     // The whole queue, played again once. The listener goes on while it is, so it goes in a little later than
     // where it starts: up to where they will be by then (twice as far as the last replay's speed says, and a
     // little more), it goes through the controls as they stood, joining what they hear to the sample, and
-    // through the controls as they are now from there on, each ramp starting there.
+    // through the controls as they are now from there on, each ramp starting there. Should they have gone on
+    // beyond that after all, their ramps would go in halfway: it is played again, the new controls starting
+    // beyond where they are now.
     const std::optional<std::int64_t> from = replaceableQueued();
     if (!from)
         return;
     const std::int64_t frames = m_historyEnd - *from;
     const int rate = m_graph.outputFormat().sampleRate;
-    const auto margin = static_cast<std::int64_t>(
+    auto margin = static_cast<std::int64_t>(
         (2.0 * static_cast<double>(frames) * m_replayNsPerFrame * 1e-9 + kReplayMarginMs / 1000.0) * rate);
-    m_newControlsFrom = std::min(m_historyEnd, *from + margin);
-    const auto started = std::chrono::steady_clock::now();
-    const std::optional<Replayed> replayed = replayReplaceable(m_historyEnd);
-    const auto took = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count();
+    std::optional<Replayed> replayed;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_newControlsFrom = std::min(m_historyEnd, *from + margin);
+        const auto started = std::chrono::steady_clock::now();
+        replayed = replayReplaceable(m_historyEnd);
+        const auto took = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count();
+        if (frames > 0)
+            m_replayNsPerFrame = std::max(50.0, took / static_cast<double>(frames));
+        if (!replayed || replayed->start <= m_newControlsFrom || m_newControlsFrom == m_historyEnd)
+            break;
+        // The states this replay kept from the new controls on are its own.
+        forgetKeptControlsAfter(m_newControlsFrom - 1);
+        margin = 2 * (replayed->start - *from) + static_cast<std::int64_t>(kReplayMarginMs * rate / 1000);
+    }
     m_newControlsFrom = std::numeric_limits<std::int64_t>::min();
-    if (frames > 0)
-        m_replayNsPerFrame = std::max(50.0, took / static_cast<double>(frames));
     if (replayed) {
         const int channels = m_graph.outputFormat().channelCount;
         m_sink.replace(replayed->start, m_replayed.data() + (replayed->start - replayed->from) * channels,
@@ -320,12 +342,12 @@ void RenderThread::replaceQueued()
     }
 }
 
-std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
+std::optional<std::int64_t> RenderThread::fadeOutWithoutMemory(int frames)
 {
-    const int channels = m_graph.outputFormat().channelCount;
-    // Only the fade is played again (silence follows it), and a little beyond it, for the listener going on
-    // while it is: quick, so that the listener has not reached it by the time it is handed over. Should they
-    // have gone on further than that, it is played again from where they are.
+    // The controls make of each frame what they make of it alone: the fade is the same before them or after, and
+    // silence stays silence. Only the fade is played again (silence follows it), and a little beyond it, for the
+    // listener going on while it is: quick, so that the listener has not reached it by the time it is handed
+    // over. Should they have gone on further than that, it is played again from where they are.
     const std::int64_t margin = m_graph.outputFormat().sampleRate * kFadeReplayMarginMs / 1000;
     std::optional<Replayed> replayed;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -335,6 +357,7 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     }
     if (!replayed)
         return fadeOutAtWriteHead(frames);
+    const int channels = m_graph.outputFormat().channelCount;
     const std::int64_t start = replayed->start;
     float* const fading = m_replayed.data() + static_cast<std::ptrdiff_t>(start - replayed->from) * channels;
     // (Only what was replayed fades: on a machine that held this thread back again and again, a shorter fade.)
@@ -354,7 +377,89 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     // What the controls kept from here on was for the audio before it faded.
     forgetKeptControlsAfter(start);
     m_sink.replace(start, fading, static_cast<int>(m_historyEnd - start));
+    m_quietFrom = fadeEnd;
     return fadeEnd;
+}
+
+std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
+{
+    if (!m_graph.controlsRemember())
+        return fadeOutWithoutMemory(frames);
+    const std::optional<std::int64_t> from = replaceableQueued();
+    if (!from)
+        return fadeOutAtWriteHead(frames);
+    const int channels = m_graph.outputFormat().channelCount;
+    const int rate = m_graph.outputFormat().sampleRate;
+    // The fade is made in the history, before the controls, and the queue played again through them from where
+    // the sink can replace it. The listener goes on meanwhile: the fade starts as far on as they went during
+    // the last such replay (twice that, and a little more), and should they have gone on further this time, it
+    // starts again from the history as it was, beyond where they are now.
+    copyHistory(*from, m_historyEnd, m_rewrittenMixed.data());
+    std::int64_t start = std::min(m_historyEnd, *from + m_handOverLeadFrames);
+    std::optional<std::int64_t> now;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            restoreHistory(*from, m_rewrittenMixed.data());
+        for (std::int64_t position = start; position < m_historyEnd;) {
+            const auto index = static_cast<int>(position % m_historyCapacity);
+            const auto count
+                = static_cast<int>(std::min<std::int64_t>(m_historyEnd - position, m_historyCapacity - index));
+            GainStage::fade(m_history.data() + static_cast<std::size_t>(index) * channels, count, channels,
+                static_cast<int>(position - start), frames, false);
+            position += count;
+        }
+        // What the controls kept from the fade on was for the audio before it.
+        forgetKeptControlsAfter(start);
+        const std::optional<std::int64_t> before = m_sink.replaceableFrom();
+        replayThroughControls(*from, m_historyEnd);
+        now = m_sink.replaceableFrom();
+        if (!now || !before)
+            break;
+        const std::int64_t wentOn = *now - *before;
+        m_handOverLeadFrames = wentOn > 0 ? 2 * wentOn + static_cast<std::int64_t>(kReplayMarginMs * rate / 1000) : 0;
+        if (*now <= start)
+            break;
+        start = std::min(m_historyEnd, *now + m_handOverLeadFrames);
+    }
+    if (!now || *now > start || start + frames > m_historyEnd) {
+        // Nothing can be replaced any more, the listener keeps outrunning the replay, or the queue ends before
+        // the fade would: what was queued stays, and so does what the controls made of it. The fade is made in
+        // the audio rendered next.
+        restoreHistory(*from, m_rewrittenMixed.data());
+        forgetKeptControlsAfter(*from);
+        replayThroughControls(*from, m_historyEnd);
+        if (!now)
+            return std::nullopt;
+        return fadeOutAtWriteHead(frames);
+    }
+    // Handed over at once: the listener goes on.
+    m_sink.replace(start, m_replayed.data() + static_cast<std::ptrdiff_t>(start - *from) * channels,
+        static_cast<int>(m_historyEnd - start));
+    const std::int64_t fadeEnd = start + frames;
+    // Where what the controls ring on after the fade has died away.
+    {
+        constexpr float kQuiet = 1.0f / 131072;
+        const std::size_t fadeEndAt = static_cast<std::size_t>(fadeEnd - *from) * channels;
+        const std::size_t endAt = static_cast<std::size_t>(m_historyEnd - *from) * channels;
+        const auto loud = std::find_if(m_replayed.rbegin() + static_cast<std::ptrdiff_t>(m_replayed.size() - endAt),
+            m_replayed.rend() - static_cast<std::ptrdiff_t>(fadeEndAt),
+            [](float sample) { return std::fabs(sample) > kQuiet; });
+        const auto after = static_cast<std::size_t>(m_replayed.rend() - loud); // samples up to the last loud one
+        m_quietFrom = *from + static_cast<std::int64_t>((std::max(after, fadeEndAt) + channels - 1) / channels);
+    }
+    return fadeEnd;
+}
+
+void RenderThread::restoreHistory(std::int64_t from, const float* mixed)
+{
+    const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
+    for (std::int64_t position = from; position < m_historyEnd;) {
+        const auto index = static_cast<int>(position % m_historyCapacity);
+        const auto count = static_cast<int>(std::min<std::int64_t>(m_historyEnd - position, m_historyCapacity - index));
+        std::copy_n(mixed + static_cast<std::size_t>(position - from) * channels,
+            static_cast<std::size_t>(count) * channels, m_history.data() + static_cast<std::size_t>(index) * channels);
+        position += count;
+    }
 }
 
 std::optional<std::int64_t> RenderThread::fadeOutAtWriteHead(int frames)
@@ -370,17 +475,16 @@ std::optional<std::int64_t> RenderThread::fadeOutAtWriteHead(int frames)
         playerStartedAt(at + block.playerStartOffset);
     const int channels = m_graph.outputFormat().channelCount;
     addGainSwitches(at, block);
-    controlsOver(at, block.mixed, block.output, block.frames);
-    m_graph.feedTap(block.output, block.frames);
-    forgetKeptControlsAfter(at);
-    // The output as rendered, and what the mixer gave (the history), both taken out to silence over the fade.
-    float* output = block.output;
+    // Taken out to silence in what the mixer gave (the history keeps it), then through the controls.
     auto* mixed = const_cast<float*>(block.mixed);
-    GainStage::fade(output, block.frames, channels, 0, frames, false);
     GainStage::fade(mixed, block.frames, channels, 0, frames, false);
-    m_ring->write(output, block.frames);
+    forgetKeptControlsAfter(at);
+    controlsOver(at, mixed, block.output, block.frames);
+    m_graph.feedTap(block.output, block.frames);
+    m_ring->write(block.output, block.frames);
     remember(at, mixed, block.frames);
     m_sink.producerWrote();
+    m_quietFrom = at + block.frames;
     return at + std::min(frames, block.frames);
 }
 
@@ -411,7 +515,7 @@ bool RenderThread::seek(int fadeOutFrames, int fadeInFrames)
     m_graph.restart(RenderGraph::Restart::jump);
     if (fadeInFrames > 0)
         m_graph.fadeInNextStart(fadeInFrames);
-    renderOver(*from, Over::afterAFadeOut, fadeInFrames, fadeOutFrames);
+    renderOver(*from, Over::afterAFadeOut, fadeOutFrames);
     return true;
 }
 
@@ -428,12 +532,13 @@ void RenderThread::join(std::int64_t seam, int fadeInFrames)
     if (resume)
         from = *m_heldAt;
     m_graph.restart(resume ? RenderGraph::Restart::resume : RenderGraph::Restart::join);
+    if (fadeInFrames > 0)
+        m_graph.fadeInNextStart(fadeInFrames);
     // The file joined is heard at its own gain from its first frame.
-    renderOver(from, Over::atFrom, fadeInFrames, 0, m_graph.player().frontTrackGain());
+    renderOver(from, Over::atFrom, 0, m_graph.player().frontTrackGain());
 }
 
-void RenderThread::renderOver(
-    std::int64_t from, Over over, int fadeInFrames, int fadeOutFrames, const TrackGainCell& cellAtFrom)
+void RenderThread::renderOver(std::int64_t from, Over over, int fadeOutFrames, const TrackGainCell& cellAtFrom)
 {
     const std::int64_t end = m_ring->writePosition();
     const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
@@ -470,53 +575,75 @@ void RenderThread::renderOver(
         count += block.frames;
     }
     const int outputChannels = m_graph.outputFormat().channelCount;
-    // A jump or a seek goes in where the sink can replace now, which has moved on while this was rendered.
-    if (over != Over::atFrom) {
-        if (const std::optional<std::int64_t> now = m_sink.replaceableFrom())
-            from = std::clamp(*now, from, end);
-    }
+    const int rate = m_graph.outputFormat().sampleRate;
+    // A jump or a seek goes in where the sink can replace once it is handed over, which moves on while this was
+    // rendered and while the controls go over it: as far on as the listener went while that was done last time
+    // (twice that, and a little more). Should they go on further this time, the controls go over it again from
+    // there on: what goes in must join what they heard.
+    const std::int64_t asked = from;
+    const std::array<GainSwitch, 16> switchesBefore = m_gainSwitches;
+    const int switchCountBefore = m_gainSwitchCount;
     std::int64_t fadeOut = 0;
-    if (over == Over::afterAFadeOut) {
-        fadeOut = std::clamp<std::int64_t>(m_historyEnd - from, 0, headroom);
-        copyHistory(
-            from, from + fadeOut, m_rewrittenMixed.data() + static_cast<std::size_t>(headroom - fadeOut) * channels);
-    }
-    // Where the handover begins in the rendered audio, and where the new audio sets in.
-    const std::int64_t skipped = headroom - fadeOut;
-    const std::int64_t newFrom = from + fadeOut;
-    const auto handed = static_cast<int>(fadeOut + count);
-    // The files' places in the new audio (the old audio's, in its fade, stay).
-    dropGainSwitchesFrom(newFrom);
-    if (cellAtFrom)
-        addGainSwitch(newFrom, cellAtFrom);
-    for (std::size_t i = 0; i < switchCount; ++i)
-        addGainSwitch(newFrom + switches[i].offset, std::move(switches[i].cell));
-    // A jump starts the controls' memory afresh (the graph's restart); otherwise they go on from where they
-    // stood for the audio before.
-    if (over != Over::asEarlyAsNow)
-        continueControlsAt(from);
-    const std::size_t at = static_cast<std::size_t>(skipped) * channels;
-    if (fadeOut > 0) {
-        // The queued audio taken out from there as it is heard through the controls (the history keeps the fade,
-        // for a replay). It ends in silence, from which the new audio rises with the filters at rest: nothing the
-        // controls remember of the old audio reaches the new.
-        const auto fading = static_cast<int>(fadeOut);
-        controlsOver(from, m_rewrittenMixed.data() + at, m_rewritten.data() + at, fading);
-        GainStage::fade(m_rewritten.data() + at, fading, outputChannels, 0, fading, false);
-        GainStage::fade(m_rewrittenMixed.data() + at, fading, outputChannels, 0, fading, false);
-    }
-    if (over == Over::afterAFadeOut) {
+    std::int64_t skipped = 0;
+    std::int64_t newFrom = from;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::optional<std::int64_t> before;
+        if (over != Over::atFrom) {
+            before = m_sink.replaceableFrom();
+            if (before)
+                from = std::clamp(*before + m_handOverLeadFrames, asked, end);
+        }
+        if (attempt > 0) {
+            m_gainSwitches = switchesBefore;
+            m_gainSwitchCount = switchCountBefore;
+        }
+        fadeOut = 0;
+        if (over == Over::afterAFadeOut) {
+            fadeOut = std::clamp<std::int64_t>(m_historyEnd - from, 0, headroom);
+            copyHistory(from, from + fadeOut,
+                m_rewrittenMixed.data() + static_cast<std::size_t>(headroom - fadeOut) * channels);
+        }
+        // Where the handover begins in the rendered audio, and where the new audio sets in.
+        skipped = headroom - fadeOut;
+        newFrom = from + fadeOut;
+        // The controls go on from where they stood for the audio before, as in one stream: the states kept for
+        // the audio replaced describe it no longer. Every fade is made in what the mixer gave, which the history
+        // keeps, so that the controls' memory always follows what is heard, and a replay gives it again to the
+        // sample.
         forgetKeptControlsAfter(from);
-        m_graph.forgetControlsMemory();
+        continueControlsAt(from);
+        // The files' places in the new audio (the old audio's, in its fade, stay).
+        dropGainSwitchesFrom(newFrom);
+        if (cellAtFrom)
+            addGainSwitch(newFrom, cellAtFrom);
+        for (std::size_t i = 0; i < switchCount; ++i)
+            addGainSwitch(newFrom + switches[i].offset, switches[i].cell);
+        const std::size_t at = static_cast<std::size_t>(skipped) * channels;
+        if (fadeOut > 0) {
+            // The queued audio taken out from there; the new audio rises from silence right after it (the
+            // graph's rise), with whatever the controls still ring of the old.
+            const auto fading = static_cast<int>(fadeOut);
+            GainStage::fade(m_rewrittenMixed.data() + at, fading, outputChannels, 0, fading, false);
+            controlsOver(from, m_rewrittenMixed.data() + at, m_rewritten.data() + at, fading);
+        }
+        const std::size_t newAt = static_cast<std::size_t>(skipped + fadeOut) * channels;
+        controlsOver(newFrom, m_rewrittenMixed.data() + newAt, m_rewritten.data() + newAt, static_cast<int>(count));
+        if (!before)
+            break;
+        const std::optional<std::int64_t> now = m_sink.replaceableFrom();
+        if (!now)
+            break;
+        const std::int64_t wentOn = *now - *before;
+        // (Each time again further ahead: a machine this busy may hold the thread back again.)
+        m_handOverLeadFrames
+            = wentOn > 0 ? (2 + attempt) * wentOn + static_cast<std::int64_t>(kReplayMarginMs * rate / 1000) : 0;
+        if (*now <= from || from == end)
+            break;
+        // Again from the states kept before this attempt's: those after where it went in are its own.
+        forgetKeptControlsAfter(from - 1);
     }
-    const std::size_t newAt = static_cast<std::size_t>(skipped + fadeOut) * channels;
-    controlsOver(newFrom, m_rewrittenMixed.data() + newAt, m_rewritten.data() + newAt, static_cast<int>(count));
-    if (fadeInFrames > 0) {
-        // The new audio rises from silence as heard; the history keeps the rise as well, for a replay.
-        const auto fading = static_cast<int>(std::min<std::int64_t>(count, fadeInFrames));
-        GainStage::fade(m_rewritten.data() + newAt, fading, outputChannels, 0, fadeInFrames, true);
-        GainStage::fade(m_rewrittenMixed.data() + newAt, fading, outputChannels, 0, fadeInFrames, true);
-    }
+    const auto handed = static_cast<int>(fadeOut + count);
+    const std::size_t at = static_cast<std::size_t>(skipped) * channels;
     m_graph.feedTap(m_rewritten.data() + at, handed);
 
     if (from < m_historyStart)

@@ -66,8 +66,13 @@ public:
     void replaceQueued();
     // The same, taking that audio out to silence over the given frames, and silence after them, from where a
     // change of course can go in (where the queue does not reach that far, the next block rendered fades
-    // out); returns the ring frame where the silence starts, or none where nothing queued can be replaced.
+    // out); returns the ring frame where the fade ends, or none where nothing queued can be replaced. The
+    // fade is made before the controls, as every fade: an equalizer rings on after it, as it would on the
+    // faded audio itself, until quietFrom().
     std::optional<std::int64_t> fadeOutQueued(int frames);
+    // The ring frame from which what the last fadeOutQueued() left is silent as heard (at most where the
+    // queue ended then: the silence rendered after it goes on through the controls).
+    std::int64_t quietFrom() const { return m_quietFrom; }
     // The first ring frame from which the audio queued towards the listener can still be rendered anew
     // (jump(), join()); none when nothing can be (the output cannot replace what it queued, or is paused).
     std::optional<std::int64_t> rewritableFrom();
@@ -140,7 +145,7 @@ private:
     // multiple of kKeptControlsFrames.
     void controlsOver(std::int64_t position, const float* mixed, float* out, int frames);
     // Sets the controls to where they stood at the ring frame when the audio queued was rendered (from the
-    // state kept before it, on through the history): false where that is not known. Otherwise the
+    // latest state kept before it, on through the history): false where that is not known. Otherwise the
     // equalizer settles on the history before the frame, roughly.
     bool continueControlsAt(std::int64_t position);
     void settleControlsBefore(std::int64_t position);
@@ -163,14 +168,18 @@ private:
         std::int64_t to;
     };
     std::optional<Replayed> replayReplaceable(std::int64_t frames);
-    // Renders the player from the ring frame on over what was queued (see jump(), seek() and join()), its
-    // first fadeInFrames rising from silence. How it goes in: where it was asked to; as early as the sink can
-    // replace once it is rendered (a jump); or there, after the queued audio taken out over fadeOutFrames (a
-    // seek).
+    // Renders the player from the ring frame on over what was queued (see jump(), seek() and join()), the
+    // controls going on from where they stood for the audio before that frame. How it goes in: where it was
+    // asked to; as early as the sink can replace once it is rendered (a jump); or there, after the queued
+    // audio taken out over fadeOutFrames (a seek).
     enum class Over { atFrom, asEarlyAsNow, afterAFadeOut };
     // cellAtFrom: the track gain of the file whose audio goes in at from (a join), if any.
-    void renderOver(std::int64_t from, Over over, int fadeInFrames = 0, int fadeOutFrames = 0,
-        const TrackGainCell& cellAtFrom = nullptr);
+    void renderOver(std::int64_t from, Over over, int fadeOutFrames = 0, const TrackGainCell& cellAtFrom = nullptr);
+    // fadeOutQueued() where the controls have no memory: only the fade is played again, from where the listener
+    // is once that is done.
+    std::optional<std::int64_t> fadeOutWithoutMemory(int frames);
+    // Writes mixed frames back into the history from the ring frame to its end.
+    void restoreHistory(std::int64_t from, const float* mixed);
     // The history of ring frames [first, last), as the mixer gave it, into out.
     void copyHistory(std::int64_t first, std::int64_t last, float* out) const;
     // Calls piece(history, frames, offset in out's samples) for each of the one or two pieces of the circle
@@ -213,6 +222,9 @@ private:
     };
     std::array<GainSwitch, 16> m_gainSwitches {};
     int m_gainSwitchCount = 0;
+    std::int64_t m_quietFrom = 0;
+    // How far the listener may go on while audio is made to go in over what was queued (from the last time).
+    std::int64_t m_handOverLeadFrames = 0;
     std::optional<SegmentEndPoint> m_lastEnd;
     std::optional<std::int64_t> m_heldAt; // the ring frame where the mixer last set its resampler aside
     int m_historyCapacity = 0;

@@ -47,6 +47,7 @@ SegmentPlayer::Block SegmentPlayer::render(float* out, int frames)
             if (segment.decoder->position() != segment.startFrame || segment.decoder->atEnd())
                 segment.decoder->seek(segment.startFrame);
             m_started = true;
+            block.segmentStarted = true;
         }
         const int got = segment.decoder->read(out, frames);
         block.frames = got;

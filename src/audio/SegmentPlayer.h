@@ -53,6 +53,7 @@ public:
     struct Block {
         int frames = 0; // frames written, of the requested count
         bool fromSegment = false; // they came from a segment (else silence)
+        bool segmentStarted = false; // the first of them is the segment's first
         bool segmentEnded = false; // the current segment ended with this block's last frame
         std::uint64_t endedGeneration = 0;
         // File frame the ended segment stopped at: what was really decoded, which for a file

@@ -3,7 +3,8 @@
 // over MPRIS as the desktop drives it, is sought, turned down and up again, paused and resumed, sent to the next
 // track and back, left to run from a track's end into the next, followed to a new default device and quit. Both
 // sinks' monitors are recorded throughout: nowhere may a step from one sample to the next exceed the tone's own
-// at the level heard (times 1.5), but for the server's own cut where it moves the stream between the sinks. On
+// at the level heard (times 1.5; with the equalizer, or what it makes of a file's start where that is more), but
+// for the server's own cut where it moves the stream between the sinks. On
 // a sound server of the test's own, with sinks that rewind as sound cards' do and with sinks that do not.
 
 #include "ProgramSoundSupport.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <numbers>
 #include <string_view>
 
 namespace quillmere {
@@ -44,9 +46,6 @@ const Setting kSettings[] = {
     { "EqualizerOffSoundCheckVolumeLow", false, std::vector<double>(10, 0.0), 0, nullptr, true, 0.6 },
 };
 
-// With the equalizer filtering, a replay of the queued audio soon after a seek, a resume or a change of track
-// still steps (the filters' kept memory and the history disagree about the fades): run these by hand with
-// --gtest_also_run_disabled_tests until that is mended.
 const Setting kFilteringSettings[] = {
     { "Flat", true, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 0, "flat" },
     { "BassBoost", true, { 6, 5, 4, 2, 0, 0, 0, 0, 0, 0 }, 0, "bassBoost" },
@@ -183,6 +182,12 @@ TEST_P(ProgramClickTableTest, NoStepAboveTheTonesOwnWhateverTheActions)
     ASSERT_FALSE(headphonesSound.empty()) << "nothing was heard after the default changed";
     const std::size_t speakersEnd = speakersSound.back().second - 48;
     const std::size_t headphonesBegin = headphonesSound.front().first + 48;
+    // At least the tone's own step; with the equalizer, what it makes of a file's start (a little more, for
+    // where the start lands among the samples).
+    const double allowed = std::max(kLargestStep,
+        1.1
+            * test::equalizerOnsetStep(setting.eqEnabled, setting.gains, setting.preamp,
+                { QStringLiteral("clicks/a.flac"), QStringLiteral("clicks/b.wav"), QStringLiteral("clicks/c.flac") }));
     std::string heard;
     std::string clicks;
     for (std::size_t action = 0; action < marks.size(); ++action) {
@@ -196,16 +201,19 @@ TEST_P(ProgramClickTableTest, NoStepAboveTheTonesOwnWhateverTheActions)
         const test::ToneStep& largest = onA.ratio >= onB.ratio ? onA : onB;
         const std::string what = std::string(marks[action].action) + " " + std::to_string(largest.ratio);
         heard += " " + what + ",";
-        if (largest.ratio > kLargestStep) {
+        if (largest.ratio > allowed) {
             clicks += " " + what + " on the " + (&largest == &onA ? "speakers" : "headphones") + " at "
                 + std::to_string(largest.frame / 48000.0) + " s,";
         }
     }
-    std::cout << setting.name << ": largest steps, times the tone's own, after each action:" << heard << "\n";
+    std::cout << setting.name << ": largest steps, times the tone's own (allowed " << allowed
+              << "), after each action:" << heard << "\n";
 
     // Sound Check brings both tracks to one level: from a fifth of a second after the seek into the first
     // track's last moments until the default changes, across the join into the quieter next track, every
-    // period of the tone peaks at the same level.
+    // period of the tone peaks at the same level. The gain evens the files out after the equalizer, which takes
+    // up the quieter file's level over its own settling time: with it filtering, the periods of the first
+    // tenth of a second after the join may differ (a file heard at the other's gain differs for all of them).
     if (setting.soundCheck) {
         const auto at = [&](const char* action) {
             return std::find_if(marks.begin(), marks.end(), [&](const Mark& mark) {
@@ -214,22 +222,29 @@ TEST_P(ProgramClickTableTest, NoStepAboveTheTonesOwnWhateverTheActions)
         };
         const auto from = static_cast<std::size_t>(at("seek to the end") + 9600);
         const auto to = std::min(static_cast<std::size_t>(at("new default")), speakersEnd);
-        float lowest = 1;
-        float highest = 0;
-        std::size_t lowestAt = 0;
+        ASSERT_GT(to, from + 4800) << "too little of the join was heard";
+        std::vector<float> peaks;
         for (std::size_t block = from; block + 480 <= to; block += 480) {
             float peak = 0;
             for (std::size_t frame = block; frame < block + 480; ++frame)
                 peak = std::max(peak, std::fabs(onSpeakers[frame * 2]));
-            if (peak < lowest)
-                lowestAt = block;
-            lowest = std::min(lowest, peak);
-            highest = std::max(highest, peak);
+            peaks.push_back(peak);
         }
-        ASSERT_GT(to, from + 4800) << "too little of the join was heard";
-        EXPECT_LT(20 * std::log10(highest / lowest), 0.2)
+        // Against the level of most periods: where the equalizer overshoots for a moment, that moment stands out.
+        std::vector<float> sorted = peaks;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+        const float level = sorted[sorted.size() / 2];
+        std::size_t off = 0;
+        std::size_t firstOff = 0;
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
+            if (std::fabs(20 * std::log10(peaks[i] / level)) >= 0.2 && off++ == 0)
+                firstOff = i;
+        }
+        const auto [lowest, highest] = std::minmax_element(peaks.begin(), peaks.end());
+        EXPECT_LE(off, setting.eqEnabled ? 10u : 0u)
             << "the level moved across the join, between " << from / 48000.0 << " s and " << to / 48000.0
-            << " s: peaks from " << lowest << " (at " << lowestAt / 48000.0 << " s) to " << highest;
+            << " s: " << off << " periods from " << (from + firstOff * 480) / 48000.0 << " s on away from " << level
+            << ", peaks from " << *lowest << " to " << *highest;
     }
     EXPECT_TRUE(clicks.empty()) << "clicks after:" << clicks << " sound on the speakers"
                                 << test::describe(speakersSound) << ", on the headphones"
@@ -252,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(EverySetting, ProgramClickTableTest,
     ::testing::Combine(::testing::Values(test::PrivatePulse::Sinks::noRewinds, test::PrivatePulse::Sinks::rewinding),
         ::testing::ValuesIn(kSettings)),
     caseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_EveryFilteringSetting, ProgramClickTableTest,
+INSTANTIATE_TEST_SUITE_P(EveryFilteringSetting, ProgramClickTableTest,
     ::testing::Combine(::testing::Values(test::PrivatePulse::Sinks::noRewinds, test::PrivatePulse::Sinks::rewinding),
         ::testing::ValuesIn(kFilteringSettings)),
     caseName);

@@ -285,9 +285,14 @@ protected:
     test::PlayingProgram m_program;
     std::uint64_t m_seed = 0;
     QStringList m_tracks;
+    QStringList m_fixtures; // the same, as fixture paths
     QString m_storedDevice; // as the last choice left it; empty for System Default
     QStringList m_movedTo; // devices a mixer's move may have stored since
     QStringList m_off; // step kinds and settings left out
+    // The largest step allowed, times the tone's own: with the equalizer on, what it makes of a file's start where
+    // that is more (for the settings as they stand, and as they stood when the step began).
+    double m_allowedStep = kLargestStep;
+    double m_allowedBefore = kLargestStep;
 };
 
 // The equalizer on with a built-in preset or off, Sound Check on or off, and a device chosen or System Default,
@@ -295,6 +300,7 @@ protected:
 std::string ProgramSoakTest::chooseSettings(QJsonObject& stored, double first, double second, double third)
 {
     const int preset = m_off.contains(QStringLiteral("equalizer")) ? 10 : static_cast<int>(second * 11);
+    m_allowedStep = kLargestStep;
     if (preset == 10) {
         stored.insert(QStringLiteral("Quillmere.EQEnabled"), false);
     } else {
@@ -311,6 +317,10 @@ std::string ProgramSoakTest::chooseSettings(QJsonObject& stored, double first, d
         stored.insert(QStringLiteral("Quillmere.EQGains10"), bands);
         stored.insert(QStringLiteral("Quillmere.EQPreamp"), 0.0);
         stored.insert(QStringLiteral("Quillmere.EQPresetID"), QString::fromLatin1(ids[preset]));
+        m_allowedStep = std::max(kLargestStep,
+            1.1
+                * test::equalizerOnsetStep(
+                    true, std::vector<double>(gains[preset], gains[preset] + 10), 0, m_fixtures));
     }
     const bool soundCheck = third < 0.5 && !m_off.contains(QStringLiteral("soundCheck"));
     stored.insert(QStringLiteral("Quillmere.SoundCheckEnabled"), soundCheck);
@@ -338,6 +348,7 @@ bool ProgramSoakTest::step(int number, const KindInfo& info, std::mt19937_64& ra
     std::string said;
 
     m_ears->listenToAll();
+    m_allowedBefore = m_allowedStep;
     const QStringList sinks = m_server->sinks();
     switch (info.kind) {
     case Kind::play:
@@ -491,7 +502,7 @@ bool ProgramSoakTest::checkAfter(int number, const KindInfo& info, const std::ve
         } else {
             largest = test::largestToneStep(recording.samples, begin);
         }
-        if (largest.ratio > kLargestStep) {
+        if (largest.ratio > std::max(m_allowedStep, m_allowedBefore)) {
             ADD_FAILURE() << where(number, info) << ": a step of " << largest.ratio << " times the tone's own on "
                           << recording.sink.toStdString() << " at " << largest.frame / 48000.0 << " s of the step's"
                           << " recording;" << test::describe(test::soundingStretches(recording.samples));
@@ -559,7 +570,8 @@ TEST_P(ProgramSoakTest, WhatUsersDoInAnyOrderNeitherClicksNorLosesTheSoundOrTheC
         { "clicks/c.flac", 0.25 }, { "clicks/d.mp3", 0.22 }, { "clicks/e.m4a", 0.18 }, { "clicks/f.aif", 0.25 } };
     QJsonObject loudness;
     for (const auto& [file, amplitude] : files) {
-        m_tracks.append(test::fixtureUrl(QString::fromLatin1(file)).toLocalFile());
+        m_fixtures.append(QString::fromLatin1(file));
+        m_tracks.append(test::fixtureUrl(m_fixtures.back()).toLocalFile());
         loudness.insert(m_tracks.back(), test::sineLoudness(amplitude));
     }
     ASSERT_TRUE(m_program.storeDefaults({

@@ -1,5 +1,7 @@
 #include "ProgramSoundSupport.h"
 
+#include "audio/Equalizer.h"
+
 #include "../audio/EngineTestSupport.h"
 
 #include "support/TestSupport.h"
@@ -132,6 +134,7 @@ bool PlayingProgram::playFor(double seconds) const
 
 ToneStep largestToneStep(const std::vector<float>& stereo, std::size_t from, std::size_t to)
 {
+    constexpr float kInaudibleStep = 1.0f / 32768;
     // The largest magnitude in each block of one period, and over the blocks on either side.
     constexpr std::size_t kBlock = 480;
     const std::size_t frames = stereo.size() / 2;
@@ -147,7 +150,9 @@ ToneStep largestToneStep(const std::vector<float>& stereo, std::size_t from, std
     for (std::size_t frame = std::max<std::size_t>(from, 1); frame < to; ++frame) {
         const float step = std::max(std::fabs(stereo[frame * 2] - stereo[frame * 2 - 2]),
             std::fabs(stereo[frame * 2 + 1] - stereo[frame * 2 - 1]));
-        if (step == 0.0f)
+        // Below one step of 16-bit audio nothing is heard, however sudden (an equalizer's tail dying away into
+        // silence when the stream ends, many times smaller than the level around it).
+        if (step < kInaudibleStep)
             continue;
         const std::size_t block = frame / kBlock;
         float level = 0;
@@ -162,12 +167,36 @@ ToneStep largestToneStep(const std::vector<float>& stereo, std::size_t from, std
 
 bool soundsWithin(const std::vector<float>& stereo, std::size_t from, std::size_t to)
 {
+    constexpr float kHeard = 1.0f / 32768;
     to = std::min(to, stereo.size() / 2);
     for (std::size_t frame = from; frame < to; ++frame) {
-        if (stereo[frame * 2] != 0.0f || stereo[frame * 2 + 1] != 0.0f)
+        if (std::fabs(stereo[frame * 2]) >= kHeard || std::fabs(stereo[frame * 2 + 1]) >= kHeard)
             return true;
     }
     return false;
+}
+
+double equalizerOnsetStep(bool enabled, const std::vector<double>& gains, double preamp, const QStringList& fixtures)
+{
+    if (!enabled)
+        return 0;
+    EqualizerSettings settings { true, {}, preamp };
+    std::copy_n(gains.begin(), std::min<std::size_t>(gains.size(), kEqualizerBandCount), settings.gainsDb.begin());
+    double largest = 0;
+    for (const QString& fixture : fixtures) {
+        // 20 ms of silence, then the file's first fifth of a second, as the program plays it from its start.
+        constexpr std::size_t kSilence = 960;
+        const std::vector<float> file = decodeFile(fixture);
+        std::vector<float> opening(2 * kSilence, 0.0f);
+        opening.insert(opening.end(), file.begin(),
+            file.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(file.size(), 2 * 9600)));
+        Equalizer equalizer;
+        equalizer.prepare({ 48000, 2 });
+        equalizer.setSettings(settings);
+        equalizer.process(opening.data(), static_cast<int>(opening.size() / 2));
+        largest = std::max(largest, largestToneStep(opening).ratio);
+    }
+    return largest;
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> insideStretches(

@@ -74,7 +74,7 @@ float largestStepWithin(const std::vector<float>& heard, std::size_t from, std::
     return test::largestStep(part).size;
 }
 
-enum class Action { seek, volume, equalizer, replay };
+enum class Action { seek, volume, equalizer, replay, pauseAndPlay };
 
 // Plays the tone with the setting, acts after half a second, and returns what was heard in the 1.5 s after
 // the start.
@@ -106,6 +106,11 @@ std::vector<float> play(const Setting& setting, std::optional<Action> action)
         case Action::replay:
             engine.setTrackGain(-4); // the same gain: what was queued is played again through the same controls
             break;
+        case Action::pauseAndPlay:
+            engine.pause();
+            pull(offline, heard, kRate / 5);
+            EXPECT_TRUE(engine.resume().ok());
+            break;
         }
     }
     pull(offline, heard, kRate);
@@ -119,12 +124,13 @@ TEST(AudioPlaybackEngineControlsTest, NoActionStepsWhateverTheEqualizer)
         { Action::volume, "a volume change" },
         { Action::equalizer, "the equalizer turned on or off" },
         { Action::replay, "the queue played again" },
+        { Action::pauseAndPlay, "a pause and play" },
     };
     for (const Setting& setting : settings()) {
         for (const auto& [action, what] : actions) {
             SCOPED_TRACE(setting.name + ", " + what);
             const std::vector<float> heard = play(setting, action);
-            ASSERT_EQ(heard.size(), std::size_t { 3 * kRate });
+            ASSERT_GE(heard.size(), std::size_t { 3 * kRate });
             // The tone's own steps, settled, before the action and well after it.
             const float own = std::max(
                 largestStepWithin(heard, kRate / 4, kRate / 2), largestStepWithin(heard, kRate * 5 / 4, kRate * 3 / 2));

@@ -68,6 +68,53 @@ TEST(RenderGraphTest, ReportsWhereSegmentsEndAndWhereThePlayerStarted)
     EXPECT_TRUE(std::equal(file.begin(), file.end(), out.begin() + (start + 2300) * 2));
 }
 
+// A file queued only once the one before had ended (its last block rendered, nothing since) follows it without a
+// gap and is heard at its own track gain from its first frame, as one queued in time is.
+TEST(RenderGraphTest, AFileQueuedRightAfterTheEndBeforeItIsHeardAtItsOwnGainFromItsFirstFrame)
+{
+    for (const bool inTime : { true, false }) {
+        SCOPED_TRACE(inTime ? "queued in time" : "queued right after the end");
+        RenderControls controls;
+        RenderGraph graph(controls);
+        graph.configure({ 48000, 2 }, { 48000, 2 });
+        const auto first = std::make_shared<std::atomic<float>>(1.0f);
+        const auto second = std::make_shared<std::atomic<float>>(0.5f);
+        graph.player().append({ openFixture("engine/short.wav"), 0, 1, first });
+        if (inTime)
+            graph.player().append({ openFixture("engine/short.wav"), 0, 1, second });
+        graph.player().setPlaying(true);
+        std::vector<float> out;
+        bool appended = inTime;
+        while (out.size() < 6000 * 2) {
+            const RenderGraph::Block block = graph.render(false);
+            std::copy_n(block.mixed, block.frames * 2, block.output);
+            // As the render thread places the gains: each from its own frame on.
+            int done = 0;
+            for (int i = 0; i <= block.gainSwitchCount; ++i) {
+                const int to = i < block.gainSwitchCount
+                    ? static_cast<int>(std::min<std::int64_t>(block.gainSwitches[i].offset, block.frames))
+                    : block.frames;
+                graph.applyControls(block.output + done * 2, to - done);
+                done = to;
+                if (i < block.gainSwitchCount)
+                    graph.switchTrackGain(block.gainSwitches[i].cell);
+            }
+            out.insert(out.end(), block.output, block.output + block.frames * 2);
+            if (!appended && graph.player().endedJustNow()) {
+                graph.player().append({ openFixture("engine/short.wav"), 0, 1, second });
+                appended = true;
+            }
+        }
+        ASSERT_TRUE(appended);
+        // The file is 2400 frames long: the second plays on from frame 2400, at half the gain after the few
+        // milliseconds of its ramp.
+        const std::vector<float> file = test::decodeFile(QStringLiteral("engine/short.wav"));
+        ASSERT_EQ(file.size(), 2400u * 2);
+        for (std::size_t frame = 2400 + 480; frame < 4800; ++frame)
+            ASSERT_NEAR(out[frame * 2], 0.5f * file[(frame - 2400) * 2], 1e-6f) << "at frame " << frame;
+    }
+}
+
 TEST(RenderGraphTest, TheTapHearsTheOutputLateByTheDelay)
 {
     RenderControls controls;
