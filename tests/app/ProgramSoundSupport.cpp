@@ -1,6 +1,7 @@
 #include "ProgramSoundSupport.h"
 
-#include "audio/Equalizer.h"
+#include "audio/AudioPlaybackEngine.h"
+#include "audio/OfflineSink.h"
 
 #include "../audio/EngineTestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quillmere::test {
@@ -180,20 +182,20 @@ double equalizerOnsetStep(bool enabled, const std::vector<double>& gains, double
 {
     if (!enabled)
         return 0;
-    EqualizerSettings settings { true, {}, preamp };
-    std::copy_n(gains.begin(), std::min<std::size_t>(gains.size(), kEqualizerBandCount), settings.gainsDb.begin());
     double largest = 0;
     for (const QString& fixture : fixtures) {
-        // 20 ms of silence, then the file's first fifth of a second, as the program plays it from its start.
-        constexpr std::size_t kSilence = 960;
-        const std::vector<float> file = decodeFile(fixture);
-        std::vector<float> opening(2 * kSilence, 0.0f);
-        opening.insert(opening.end(), file.begin(),
-            file.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(file.size(), 2 * 9600)));
-        Equalizer equalizer;
-        equalizer.prepare({ 48000, 2 });
-        equalizer.setSettings(settings);
-        equalizer.process(opening.data(), static_cast<int>(opening.size() / 2));
+        // The engine itself plays the file from its start, after 20 ms of silence, as the program does.
+        OfflineEngine offline({ 48000, 2 });
+        offline.engine->setEQ(true, QList<double>(gains.begin(), gains.end()), preamp);
+        if (!offline.engine->load(fixtureUrl(fixture)).ok() || !offline.engine->scheduleSegment(0, true).ok())
+            return std::numeric_limits<double>::infinity();
+        std::vector<float> opening(2 * 960, 0.0f);
+        while (opening.size() < 2 * (960 + 9600)) {
+            const std::vector<float> got = offline.sink->render(480);
+            if (got.empty())
+                break;
+            opening.insert(opening.end(), got.begin(), got.end());
+        }
         largest = std::max(largest, largestToneStep(opening).ratio);
     }
     return largest;
