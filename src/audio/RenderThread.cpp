@@ -89,6 +89,8 @@ void RenderThread::setRing(SpscRing* ring, int fillFrames, int historyFrames)
     for (ControlChain::State& state : m_keptControls)
         m_graph.saveControls(state);
     m_keptAt.assign(kept, -1);
+    m_graph.saveControls(m_startControls);
+    m_startControlsAt = -1;
     m_settling.assign(
         static_cast<std::size_t>(kKeptControlsFrames) * std::max(1, m_graph.outputFormat().channelCount), 0.0f);
     m_lastEnd.reset();
@@ -200,11 +202,14 @@ void RenderThread::controlsOver(std::int64_t position, const float* mixed, float
 
 bool RenderThread::continueControlsAt(std::int64_t position)
 {
-    // From the latest state kept at or before the position (those after a change of course were forgotten).
+    // From the latest state kept at or before the position (those after a change of course were forgotten), or
+    // from where audio last went in, where that is later.
+    const bool fromStart
+        = m_startControlsAt >= m_historyStart && m_startControlsAt <= position && position <= m_historyEnd;
     std::optional<std::size_t> found;
     std::int64_t kept = position - position % kKeptControlsFrames;
     if (!m_keptControls.empty() && position <= m_historyEnd) {
-        for (; kept >= m_historyStart; kept -= kKeptControlsFrames) {
+        for (; kept >= m_historyStart && !(fromStart && kept < m_startControlsAt); kept -= kKeptControlsFrames) {
             const auto slot = static_cast<std::size_t>(kept / kKeptControlsFrames) % m_keptControls.size();
             if (m_keptAt[slot] == kept) {
                 found = slot;
@@ -212,12 +217,16 @@ bool RenderThread::continueControlsAt(std::int64_t position)
             }
         }
     }
-    if (!found) {
+    if (found) {
+        m_graph.restoreControls(m_keptControls[*found]);
+    } else if (fromStart) {
+        kept = m_startControlsAt;
+        m_graph.restoreControls(m_startControls);
+    } else {
         settleControlsBefore(position);
         return false;
     }
     // The frames between the kept state and the position go through the controls as they went then.
-    m_graph.restoreControls(m_keptControls[*found]);
     const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
     for (std::int64_t piece = kept; piece < position;) {
         const std::int64_t pieceEnd = std::min(position, piece + kKeptControlsFrames);
@@ -285,6 +294,16 @@ void RenderThread::forgetKeptControlsAfter(std::int64_t position)
         if (at > position)
             at = -1;
     }
+    if (m_startControlsAt > position)
+        m_startControlsAt = -1;
+}
+
+void RenderThread::keepStartControls(std::int64_t position)
+{
+    if (m_keptControls.empty())
+        return;
+    m_graph.saveControls(m_startControls);
+    m_startControlsAt = position;
 }
 
 std::optional<RenderThread::Replayed> RenderThread::replayReplaceable(std::int64_t frames)
@@ -612,6 +631,7 @@ void RenderThread::renderOver(std::int64_t from, Over over, int fadeOutFrames, c
         // sample.
         forgetKeptControlsAfter(from);
         continueControlsAt(from);
+        keepStartControls(from);
         // The files' places in the new audio (the old audio's, in its fade, stay).
         dropGainSwitchesFrom(newFrom);
         if (cellAtFrom)
@@ -740,6 +760,9 @@ void RenderThread::renderBlock()
     const std::int64_t before = m_ring->writePosition();
     const RenderGraph::Block block = m_graph.render(false);
     addGainSwitches(before, block);
+    // The history begins again here (a new ring, or one emptied): so do the controls' states.
+    if (before != m_historyEnd)
+        keepStartControls(before);
     controlsOver(before, block.mixed, block.output, block.frames);
     m_graph.feedTap(block.output, block.frames);
     if (block.playerStarted)

@@ -151,6 +151,8 @@ private:
     void settleControlsBefore(std::int64_t position);
     // The states kept for ring frames after position no longer describe the audio queued there.
     void forgetKeptControlsAfter(std::int64_t position);
+    // Keeps the chain's state as it stands for the ring frame (m_startControls).
+    void keepStartControls(std::int64_t position);
     // From the ring frame on, the audio is that of the file with the cell's track gain.
     void addGainSwitch(std::int64_t position, TrackGainCell cell);
     void addGainSwitches(std::int64_t blockStart, const RenderGraph::Block& block);
@@ -208,6 +210,10 @@ private:
     // in a circle as long as the history (-1: none kept in that place).
     std::vector<ControlChain::State> m_keptControls;
     std::vector<std::int64_t> m_keptAt;
+    // The chain's state at the ring frame where audio last went in over what was queued, or where the history
+    // began again: replays from before the first frame kept after it go on from there (-1: none).
+    ControlChain::State m_startControls;
+    std::int64_t m_startControlsAt = -1;
     std::vector<float> m_settling; // history between a kept state and a frame, run through the controls
     // While the queue is played again for a control change: the ring frame from which the controls as they
     // are now are taken; before it, the audio goes through them as they stood when it was queued.

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QList>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -157,6 +159,40 @@ TEST(AudioPlaybackEngineControlsTest, AudioPlayedAgainJoinsWhatWasQueuedExactly)
         }
         EXPECT_EQ(first, plain.size()) << "the first difference at frame " << first / 2;
     }
+}
+
+// Right after a change of track into a file of another rate, the graph is set up anew and the history begins again
+// where the new file goes in. The new file's own Sound Check gain, sent as it starts, plays the queue again once a
+// burst of changes is over: whether that happens in its first milliseconds, while its gain still ramps from the
+// file before's, or later, what is heard is the same, sample for sample.
+TEST(AudioPlaybackEngineControlsTest, AudioPlayedAgainJustAfterAChangeOfRateJoinsWhatWasQueued)
+{
+    const auto play = [](int framesBeforeTheReplay) {
+        OfflineEngine offline({ kRate, 2 }, true);
+        AudioPlaybackEngine& engine = *offline.engine;
+        engine.setTrackGain(-6);
+        EXPECT_TRUE(engine.load(fixtureUrl(kTone)).ok());
+        EXPECT_TRUE(engine.scheduleSegment(0, true).ok());
+        std::vector<float> heard;
+        pull(offline, heard, kRate / 4);
+        // A change of the volume plays the queue again: what follows within the next few milliseconds is a burst.
+        engine.setVolume(0.9);
+        // The next file, at 44.1 kHz, with its own gain; it goes in after the old one's fade.
+        EXPECT_TRUE(engine.load(fixtureUrl(QStringLiteral("gapless/one.flac"))).ok());
+        engine.setTrackGain(0);
+        EXPECT_TRUE(engine.scheduleSegment(0, true).ok());
+        pull(offline, heard, 48 * AudioPlaybackEngine::kFadeMs + framesBeforeTheReplay);
+        QTest::qWait(3 * AudioPlaybackEngine::kReplaceCoalesceMs);
+        pull(offline, heard, kRate - static_cast<int>(heard.size() / 2));
+        return heard;
+    };
+    // In the new file's first frames, before the controls' state was kept anywhere in it; and well after.
+    const std::vector<float> early = play(20);
+    const std::vector<float> late = play(2400);
+    ASSERT_EQ(early.size(), late.size());
+    const auto differs = std::mismatch(early.begin(), early.end(), late.begin());
+    EXPECT_TRUE(differs.first == early.end()) << "the first difference at frame " << (differs.first - early.begin()) / 2
+                                              << ": " << *differs.first << " against " << *differs.second;
 }
 
 } // namespace
