@@ -198,6 +198,28 @@ double equalizerOnsetStep(bool enabled, const std::vector<double>& gains, double
         }
         largest = std::max(largest, largestToneStep(opening).ratio);
     }
+    // A change of track while playing, the first file faded out and the second following from its start, as the
+    // engine makes it where nothing is late: the second's opening meets what the equalizer rings of the fade.
+    if (fixtures.size() >= 2) {
+        OfflineEngine offline({ 48000, 2 }, true);
+        offline.engine->setEQ(true, QList<double>(gains.begin(), gains.end()), preamp);
+        std::vector<float> heard;
+        const auto pull = [&](std::size_t frames) {
+            while (heard.size() < 2 * frames) {
+                const std::vector<float> got = offline.sink->render(480);
+                if (got.empty())
+                    break;
+                heard.insert(heard.end(), got.begin(), got.end());
+            }
+        };
+        if (!offline.engine->load(fixtureUrl(fixtures[0])).ok() || !offline.engine->scheduleSegment(0, true).ok())
+            return std::numeric_limits<double>::infinity();
+        pull(9600);
+        if (!offline.engine->load(fixtureUrl(fixtures[1])).ok() || !offline.engine->scheduleSegment(0, true).ok())
+            return std::numeric_limits<double>::infinity();
+        pull(2 * 9600);
+        largest = std::max(largest, largestToneStep(heard, 4800).ratio);
+    }
     return largest;
 }
 

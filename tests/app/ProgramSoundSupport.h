@@ -70,9 +70,10 @@ ToneStep largestToneStep(const std::vector<float>& stereo, std::size_t from = 0,
 // away after a fade reaches exact silence only long after nobody hears it).
 bool soundsWithin(const std::vector<float>& stereo, std::size_t from = 0, std::size_t to = SIZE_MAX);
 
-// The largest step (as largestToneStep() gives it) in the openings of the fixture files, each from silence, as an
-// equalizer with these gains and preamp makes them: the music's own sharpest step with that setting (a file played
-// from its start has it; a fade's few milliseconds, made as gently, stay below it). 0 for the equalizer off.
+// The largest step (as largestToneStep() gives it) in the openings of the fixture files, each from silence, and in a
+// change of track from the first to the second while playing, as the engine makes them with the equalizer at
+// these gains and preamp where nothing is late: the music's own sharpest step with that setting (a file played
+// from its start has it, and a fade's few milliseconds, made as gently, stay below it). 0 for the equalizer off.
 double equalizerOnsetStep(bool enabled, const std::vector<double>& gains, double preamp, const QStringList& fixtures);
 
 // Frames [from, to) of a stereo recording with the few frames at each edge of its sounding stretches left out
