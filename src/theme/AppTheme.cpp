@@ -58,6 +58,32 @@ VariablePart& variablePart()
     return part;
 }
 
+// The shade of the colour nearest its own lightness, on the way to the end (1: white, 0: black), that the test
+// accepts; the end itself must pass it. Along that way the shades at the same hue and saturation only grow lighter
+// (or darker), so it is found by halving the interval; each is taken as the 8-bit colour it is drawn with, so that
+// what is drawn is what passed.
+template <typename Accepts> QColor nearestShade(const QColor& color, float end, Accepts accepts)
+{
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    float alpha = 1;
+    color.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
+    const auto shade = [&](float value) { return QColor(QColor::fromHslF(hue, saturation, value).rgb()); };
+    float from = lightness; // not accepted
+    float to = end; // accepted
+    for (int step = 0; step < 24; ++step) {
+        const float middle = (from + to) / 2;
+        if (accepts(shade(middle)))
+            to = middle;
+        else
+            from = middle;
+    }
+    QColor shown = shade(to);
+    shown.setAlphaF(color.alphaF());
+    return shown;
+}
+
 } // namespace
 
 const QColor& sidebarBackground()
@@ -144,35 +170,15 @@ QColor shownOn(const QColor& color, const QColor& surface)
     const auto shows = [&surface](const QColor& shade) { return contrastRatio(shade, surface) >= kShownContrast; };
     if (shows(color))
         return color;
-    // Toward white on a surface white stands out from more than black does,
-    // else toward black. Along that way the shades at the same hue and
-    // saturation only grow lighter (or darker), so the least one that shows is
-    // found by halving the interval; each is taken as the 8-bit colour it is
-    // drawn with, so that what is drawn keeps the contrast.
+    // Toward white on a surface white stands out from more than black does, else toward black; past the
+    // surface's own lightness, not before it: a colour darker than a dark surface it does not show on is lifted
+    // to the far side of it.
     const bool lighter = contrastRatio(Qt::white, surface) >= contrastRatio(Qt::black, surface);
-    float hue = 0;
-    float saturation = 0;
-    float lightness = 0;
-    float alpha = 1;
-    color.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
-    const auto shade = [&](float value) { return QColor(QColor::fromHslF(hue, saturation, value).rgb()); };
-    float from = lightness; // does not show
-    float to = lighter ? 1.0f : 0.0f; // white or black: shows on a surface of that kind
-    // Past the surface's own lightness, not before it: a colour darker than a
-    // dark surface it does not show on is lifted to the far side of it.
-    for (int step = 0; step < 24; ++step) {
-        const float middle = (from + to) / 2;
-        const QColor candidate = shade(middle);
+    return nearestShade(color, lighter ? 1.0f : 0.0f, [&](const QColor& candidate) {
         const bool beyond
             = lighter ? luminance(candidate) > luminance(surface) : luminance(candidate) < luminance(surface);
-        if (beyond && shows(candidate))
-            to = middle;
-        else
-            from = middle;
-    }
-    QColor shown = shade(to);
-    shown.setAlphaF(color.alphaF());
-    return shown;
+        return beyond && shows(candidate);
+    });
 }
 
 QColor shownOnDark(const QColor& color)
@@ -200,26 +206,8 @@ QColor litBeside(const QColor& color, const QColor& unlit)
     };
     if (chroma >= kLitChroma || lit(color))
         return color;
-    float hue = 0;
-    float saturation = 0;
-    float lightness = 0;
-    float alpha = 1;
-    color.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
-    const auto shade = [&](float value) { return QColor(QColor::fromHslF(hue, saturation, value).rgb()); };
-    // Lighter shades at the same hue and saturation only grow lighter: the least one that is lit is found by
-    // halving the interval, each taken as the 8-bit colour it is drawn with.
-    float from = lightness; // not lit
-    float to = 1.0f; // white: lit beside any unlit colour the dark surfaces take
-    for (int step = 0; step < 24; ++step) {
-        const float middle = (from + to) / 2;
-        if (lit(shade(middle)))
-            to = middle;
-        else
-            from = middle;
-    }
-    QColor shown = shade(to);
-    shown.setAlphaF(color.alphaF());
-    return shown;
+    // Lighter, up to white: lit beside any unlit colour the dark surfaces take.
+    return nearestShade(color, 1.0f, lit);
 }
 
 QColor contentOn(const QColor& fill)
