@@ -171,12 +171,11 @@ TEST_F(ProgramServerLossTest, PulseAudioKilledOrQuitLeavesTheProgramRunningAndPl
 
 TEST_F(ProgramServerLossTest, PipeWiresPulseServerRestartedLeavesTheProgramRunningAndPlayPlaysOnceItIsBack)
 {
-    QString missing;
-    if (!test::PrivatePipeWire::available(&missing))
-        GTEST_SKIP() << missing.toStdString() << " is not installed";
     test::PrivatePipeWire pipewire;
-    QString error;
-    ASSERT_TRUE(pipewire.start(&error)) << error.toStdString();
+    bool started = false;
+    test::startOrSkip(pipewire, &started);
+    if (!started)
+        return;
     launchOn(pipewire.serverString());
     if (HasFatalFailure())
         return;

@@ -352,12 +352,12 @@ TEST(PulsePlaybackTest, ANextFileQueuedLateFollowsSampleExact)
 // leaves the quantum to the output's device buffer, whose length this tells.
 TEST(PulsePlaybackTest, PlaysOnPipeWireThroughItsPulseServer)
 {
-    QString missing;
-    if (!test::PrivatePipeWire::available(&missing))
-        GTEST_SKIP() << missing.toStdString() << " is not installed";
     test::PrivatePipeWire session;
+    bool started = false;
+    test::startOrSkip(session, &started);
+    if (!started)
+        return;
     QString error;
-    ASSERT_TRUE(session.start(&error)) << error.toStdString();
     // The engine and the recorder talk to PipeWire (each test runs in a process of its own).
     const QByteArray previousServer = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", session.serverString().toUtf8());

@@ -215,12 +215,11 @@ class PipeWireServerLossTest : public ::testing::TestWithParam<Loss> { };
 
 TEST_P(PipeWireServerLossTest, EveryControlKeepsThePlayerRunningAndPlayPlaysOnceThePulseServerIsBack)
 {
-    QString missing;
-    if (!test::PrivatePipeWire::available(&missing))
-        GTEST_SKIP() << missing.toStdString() << " is not installed";
     test::PrivatePipeWire pipewire;
-    QString error;
-    ASSERT_TRUE(pipewire.start(&error)) << error.toStdString();
+    bool started = false;
+    test::startOrSkip(pipewire, &started);
+    if (!started)
+        return;
     const Server server { [&] { return pipewire.serverString(); }, [&](bool) { pipewire.kill(); },
         [&](QString* why) { return pipewire.start(why); } };
     loseTheServerAndPlayAgain(server, GetParam().state, GetParam().killed);

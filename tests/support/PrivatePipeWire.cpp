@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
@@ -239,6 +241,17 @@ void PrivatePipeWire::reap(pid_t* pid, int signal)
         QThread::msleep(10);
     }
     *pid = -1;
+}
+
+void startOrSkip(PrivatePipeWire& session, bool* started)
+{
+    *started = false;
+    QString missing;
+    if (!PrivatePipeWire::available(&missing))
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
+    QString error;
+    ASSERT_TRUE(session.start(&error)) << error.toStdString();
+    *started = true;
 }
 
 } // namespace quillmere::test

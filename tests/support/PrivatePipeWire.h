@@ -56,4 +56,8 @@ private:
     bool m_defaultSet = false;
 };
 
+// Starts the session for a test and tells whether it runs: where PipeWire is not installed the test is marked
+// skipped, where the session does not start it fails; the test returns then.
+void startOrSkip(PrivatePipeWire& session, bool* started);
+
 } // namespace quillmere::test
