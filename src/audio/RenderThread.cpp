@@ -386,7 +386,13 @@ std::optional<std::int64_t> RenderThread::fadeOutWithoutMemory(int frames)
     std::fill(fading + static_cast<std::ptrdiff_t>(fadeFrames) * channels,
         fading + static_cast<std::ptrdiff_t>(m_historyEnd - start) * channels, 0.0f);
     // Into the history as well, so that a replay for a control change keeps the fade.
-    fadeOutHistoryFrom(start, frames);
+    for (std::int64_t position = start; position < m_historyEnd;) {
+        const auto index = static_cast<int>(position % m_historyCapacity);
+        const auto count = static_cast<int>(std::min<std::int64_t>(m_historyEnd - position, m_historyCapacity - index));
+        GainStage::fade(m_history.data() + static_cast<std::size_t>(index) * channels, count, channels,
+            static_cast<int>(position - start), frames, false);
+        position += count;
+    }
     // What the controls kept from here on was for the audio before it faded.
     forgetKeptControlsAfter(start);
     m_sink.replace(start, fading, static_cast<int>(m_historyEnd - start));
@@ -413,7 +419,14 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0)
             restoreHistory(*from, m_rewrittenMixed.data());
-        fadeOutHistoryFrom(start, frames);
+        for (std::int64_t position = start; position < m_historyEnd;) {
+            const auto index = static_cast<int>(position % m_historyCapacity);
+            const auto count
+                = static_cast<int>(std::min<std::int64_t>(m_historyEnd - position, m_historyCapacity - index));
+            GainStage::fade(m_history.data() + static_cast<std::size_t>(index) * channels, count, channels,
+                static_cast<int>(position - start), frames, false);
+            position += count;
+        }
         // What the controls kept from the fade on was for the audio before it.
         forgetKeptControlsAfter(start);
         const std::optional<std::int64_t> before = m_sink.replaceableFrom();
@@ -456,22 +469,16 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     return fadeEnd;
 }
 
-void RenderThread::fadeOutHistoryFrom(std::int64_t start, int frames)
-{
-    const int channels = m_graph.outputFormat().channelCount;
-    forEachHistoryPiece(start, m_historyEnd, [&](const float* history, int count, std::size_t offset) {
-        GainStage::fade(
-            const_cast<float*>(history), count, channels, static_cast<int>(offset / channels), frames, false);
-    });
-}
-
 void RenderThread::restoreHistory(std::int64_t from, const float* mixed)
 {
     const auto channels = static_cast<std::size_t>(m_graph.outputFormat().channelCount);
-    // (The pieces are the history's own, given read-only for the const callers.)
-    forEachHistoryPiece(from, m_historyEnd, [&](const float* history, int count, std::size_t offset) {
-        std::copy_n(mixed + offset, static_cast<std::size_t>(count) * channels, const_cast<float*>(history));
-    });
+    for (std::int64_t position = from; position < m_historyEnd;) {
+        const auto index = static_cast<int>(position % m_historyCapacity);
+        const auto count = static_cast<int>(std::min<std::int64_t>(m_historyEnd - position, m_historyCapacity - index));
+        std::copy_n(mixed + static_cast<std::size_t>(position - from) * channels,
+            static_cast<std::size_t>(count) * channels, m_history.data() + static_cast<std::size_t>(index) * channels);
+        position += count;
+    }
 }
 
 std::optional<std::int64_t> RenderThread::fadeOutAtWriteHead(int frames)

@@ -180,8 +180,6 @@ private:
     // fadeOutQueued() where the controls have no memory: only the fade is played again, from where the listener
     // is once that is done.
     std::optional<std::int64_t> fadeOutWithoutMemory(int frames);
-    // Takes the history out to silence from the ring frame over the given frames, silence after them.
-    void fadeOutHistoryFrom(std::int64_t start, int frames);
     // Writes mixed frames back into the history from the ring frame to its end.
     void restoreHistory(std::int64_t from, const float* mixed);
     // The history of ring frames [first, last), as the mixer gave it, into out.
