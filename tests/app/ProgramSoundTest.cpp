@@ -371,6 +371,8 @@ TEST_F(ProgramSoundTest, APauseInATracksLastMomentsThenPlayGoesOnWithTheNextTrac
                 },
                 5000));
         }
+        // The first track heard again at length before the last pause (right after Previous, it may not be yet).
+        ASSERT_TRUE(test::waitUntil([&] { return position() > 0.3; }, 5000)) << output();
         playerctl({ QStringLiteral("pause") });
         const std::vector<float> recording = speakers.stopOnceQuiet();
         m_program.kill();
