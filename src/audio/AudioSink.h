@@ -75,6 +75,18 @@ public:
         (void)frames;
         (void)count;
     }
+    // Render thread: replace() only where from can still be replaced now; false, replacing nothing, otherwise.
+    // A caller that asked replaceableFrom() and then worked on may have been held back meanwhile (a busy
+    // machine does that to a thread without real-time rights) while the listener went on: what it wrote would
+    // reach the server after the sink had read past where it goes in.
+    virtual bool replaceInTime(std::int64_t from, const float* frames, int count)
+    {
+        const std::optional<std::int64_t> replaceable = replaceableFrom();
+        if (!replaceable || from < *replaceable)
+            return false;
+        replace(from, frames, count);
+        return true;
+    }
 
     // The next start after a flush sets in no earlier than this many frames after the audio queued then
     // begins to play (an output that just took over from another lets that one play out its fade first).

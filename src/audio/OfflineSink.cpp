@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <utility>
 
 namespace quillmere {
@@ -26,15 +27,37 @@ std::optional<std::int64_t> OfflineSink::replaceableFrom()
     // The test's thread pulls only between the engine's calls, none of which runs while it pulls.
     if (!m_replacing || !m_running || !m_ring)
         return std::nullopt;
-    return m_ring->readPosition() + m_deviceFrames;
+    m_heldBack = m_holdBack > 0;
+    return m_ring->readPosition() + m_deviceFrames + m_taken;
+}
+
+std::int64_t OfflineSink::catchUp()
+{
+    if (std::exchange(m_heldBack, false)) {
+        m_taken = std::min<std::int64_t>(
+            m_taken + std::exchange(m_holdBack, 0), std::max(0, m_ring->readableFrames() - m_deviceFrames));
+    }
+    return m_ring->readPosition() + m_deviceFrames + m_taken;
 }
 
 void OfflineSink::replace(std::int64_t from, const float* frames, int count)
 {
     if (!m_ring || count <= 0)
         return;
-    m_ring->rewindWrite(from);
-    m_ring->write(frames, count);
+    // What the device read already stays as it was queued, as on a sound server.
+    const auto late = static_cast<int>(std::clamp<std::int64_t>(catchUp() - from, 0, count));
+    if (late == count)
+        return;
+    m_ring->rewindWrite(from + late);
+    m_ring->write(frames + static_cast<std::ptrdiff_t>(late) * m_format.channelCount, count - late);
+}
+
+bool OfflineSink::replaceInTime(std::int64_t from, const float* frames, int count)
+{
+    if (!m_ring || from < catchUp())
+        return false;
+    replace(from, frames, count);
+    return true;
 }
 
 int OfflineSink::queuedFrames() const
@@ -79,6 +102,7 @@ void OfflineSink::flush()
     if (m_ring)
         m_ring->reset();
     m_played = 0;
+    m_taken = 0;
 }
 
 std::vector<float> OfflineSink::render(int frames)
@@ -97,6 +121,7 @@ int OfflineSink::renderInto(float* out, int frames)
         if (got > 0) {
             done += got;
             m_played += got;
+            m_taken = std::max<std::int64_t>(0, m_taken - got);
             stall.setRemainingTime(kStallTimeoutMs);
             if (m_consumed)
                 m_consumed();

@@ -32,6 +32,11 @@ public:
     bool replacesQueued() const override { return m_replacing; }
     std::optional<std::int64_t> replaceableFrom() override;
     void replace(std::int64_t from, const float* frames, int count) override;
+    bool replaceInTime(std::int64_t from, const float* frames, int count) override;
+    // The engine's thread held back once, as a busy machine does: between the next replaceableFrom() and the
+    // replacement that follows it, the device reads on by this many frames, which it then holds (they are
+    // heard as they were queued, whatever replaces them) until they are pulled.
+    void holdBackOnce(int frames) { m_holdBack = frames; }
 
     bool isRunning() const { return m_running; }
     // Frames rendered and not pulled yet.
@@ -68,6 +73,12 @@ private:
     bool m_open = false;
     bool m_running = false;
     std::int64_t m_played = 0;
+    // Frames beyond the device buffer that the device read while the engine was held back.
+    std::int64_t m_taken = 0;
+    int m_holdBack = 0;
+    bool m_heldBack = false;
+    // The device reads on if the engine was held back since it asked; the first frame it can replace.
+    std::int64_t catchUp();
     QString m_openFailure;
     int m_openFailures = 0;
     quint32 m_device = 0;

@@ -296,6 +296,22 @@ void PulseOutput::delayNextStart(int frames)
 void PulseOutput::replace(std::int64_t from, const float* frames, int count)
 {
     PulseConnection::Locker locker(m_connection);
+    replaceLocked(from, frames, count);
+}
+
+bool PulseOutput::replaceInTime(std::int64_t from, const float* frames, int count)
+{
+    PulseConnection::Locker locker(m_connection);
+    const std::optional<std::int64_t> replaceable = replaceableFromLocked();
+    const std::int64_t slack = OutputLead::kTransitSlackUsec * m_format.sampleRate / 1'000'000;
+    if (!replaceable || from < *replaceable - slack)
+        return false;
+    replaceLocked(from, frames, count);
+    return true;
+}
+
+void PulseOutput::replaceLocked(std::int64_t from, const float* frames, int count)
+{
     if (!isReadyLocked() || !m_ring || count <= 0)
         return;
     // What already went to the server is written over in its queue; the rest replaces the ring's frames.

@@ -121,6 +121,9 @@ public:
     bool replacesQueued() const override { return true; }
     std::optional<std::int64_t> replaceableFrom() override;
     void replace(std::int64_t from, const float* frames, int count) override;
+    // Checked and written in one step under the connection's lock: nothing holds the render thread back between
+    // the two. Where it comes a little later than asked (the transit's slack), it still goes in.
+    bool replaceInTime(std::int64_t from, const float* frames, int count) override;
     void delayNextStart(int frames) override;
     EngineStatus checkDevice(quint32 deviceId) override;
     EngineStatus selectDevice(quint32 deviceId) override;
@@ -161,6 +164,8 @@ private:
     // no more.
     std::int64_t writeLocked(const float* frames, std::int64_t count, std::int64_t offsetFrames);
     // Writes the pre-roll's silence where a start is due (mainloop lock held).
+    std::optional<std::int64_t> replaceableFromLocked() const;
+    void replaceLocked(std::int64_t from, const float* frames, int count);
     void writePrerollLocked();
     // Nothing written since (a new stream, a flush or a close): the next write starts with a pre-roll.
     void startAfreshLocked();

@@ -116,6 +116,11 @@ void PulseOutput::noteRunningLocked(bool running)
 std::optional<std::int64_t> PulseOutput::replaceableFrom()
 {
     PulseConnection::Locker locker(m_connection);
+    return replaceableFromLocked();
+}
+
+std::optional<std::int64_t> PulseOutput::replaceableFromLocked() const
+{
     if (!isReadyLocked() || !m_running)
         return std::nullopt;
     const std::optional<std::int64_t> listener = listenerLocked(Listener::atTheMost);

@@ -29,6 +29,8 @@ constexpr std::int64_t kReplayWarmUpMs = 100;
 constexpr std::int64_t kFadeReplayMarginMs = 20;
 // What a replay for a control change leaves, beyond its own time, for the listener going on meanwhile.
 constexpr double kReplayMarginMs = 2;
+// How many times audio played again is made anew where the listener outran it before it is handed over as it is.
+constexpr int kHandOverAttempts = 3;
 
 } // namespace
 
@@ -330,35 +332,47 @@ void RenderThread::replaceQueued()
     // where it starts: up to where they will be by then (twice as far as the last replay's speed says, and a
     // little more), it goes through the controls as they stood, joining what they hear to the sample, and
     // through the controls as they are now from there on, each ramp starting there. Should they have gone on
-    // beyond that after all, their ramps would go in halfway: it is played again, the new controls starting
-    // beyond where they are now.
+    // beyond that after all, their ramps would go in halfway, and should this thread have been held back before
+    // it handed the replay over, it would go in where the sink read on meanwhile: either way it is played
+    // again, the new controls starting beyond where they are now.
     const std::optional<std::int64_t> from = replaceableQueued();
     if (!from)
         return;
     const std::int64_t frames = m_historyEnd - *from;
     const int rate = m_graph.outputFormat().sampleRate;
+    const int channels = m_graph.outputFormat().channelCount;
     auto margin = static_cast<std::int64_t>(
         (2.0 * static_cast<double>(frames) * m_replayNsPerFrame * 1e-9 + kReplayMarginMs / 1000.0) * rate);
     std::optional<Replayed> replayed;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto replayedFrom = [&] { return m_replayed.data() + (replayed->start - replayed->from) * channels; };
+    for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
         m_newControlsFrom = std::min(m_historyEnd, *from + margin);
         const auto started = std::chrono::steady_clock::now();
         replayed = replayReplaceable(m_historyEnd);
         const auto took = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count();
         if (frames > 0)
             m_replayNsPerFrame = std::max(50.0, took / static_cast<double>(frames));
-        if (!replayed || replayed->start <= m_newControlsFrom || m_newControlsFrom == m_historyEnd)
+        if (!replayed)
+            break;
+        const bool inTime = replayed->start <= m_newControlsFrom || m_newControlsFrom == m_historyEnd;
+        if (inTime
+            && m_sink.replaceInTime(
+                replayed->start, replayedFrom(), static_cast<int>(m_historyEnd - replayed->start))) {
+            m_newControlsFrom = std::numeric_limits<std::int64_t>::min();
+            return;
+        }
+        if (attempt + 1 == kHandOverAttempts)
             break;
         // The states this replay kept from the new controls on are its own.
         forgetKeptControlsAfter(m_newControlsFrom - 1);
-        margin = 2 * (replayed->start - *from) + static_cast<std::int64_t>(kReplayMarginMs * rate / 1000);
+        const std::optional<std::int64_t> now = m_sink.replaceableFrom();
+        const std::int64_t reached = now ? std::max(replayed->start, *now) : replayed->start;
+        margin = 2 * (reached - *from) + static_cast<std::int64_t>(kReplayMarginMs * rate / 1000);
     }
     m_newControlsFrom = std::numeric_limits<std::int64_t>::min();
-    if (replayed) {
-        const int channels = m_graph.outputFormat().channelCount;
-        m_sink.replace(replayed->start, m_replayed.data() + (replayed->start - replayed->from) * channels,
-            static_cast<int>(m_historyEnd - replayed->start));
-    }
+    // Outrun every time: handed over as it is.
+    if (replayed)
+        m_sink.replace(replayed->start, replayedFrom(), static_cast<int>(m_historyEnd - replayed->start));
 }
 
 std::optional<std::int64_t> RenderThread::fadeOutWithoutMemory(int frames)
@@ -366,25 +380,37 @@ std::optional<std::int64_t> RenderThread::fadeOutWithoutMemory(int frames)
     // The controls make of each frame what they make of it alone: the fade is the same before them or after, and
     // silence stays silence. Only the fade is played again (silence follows it), and a little beyond it, for the
     // listener going on while it is: quick, so that the listener has not reached it by the time it is handed
-    // over. Should they have gone on further than that, it is played again from where they are.
+    // over. Should they have gone on further than that, or this thread have been held back before it handed
+    // the fade over, it is played again from where they are.
     const std::int64_t margin = m_graph.outputFormat().sampleRate * kFadeReplayMarginMs / 1000;
+    const int channels = m_graph.outputFormat().channelCount;
     std::optional<Replayed> replayed;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    std::int64_t start = 0;
+    std::int64_t fadeEnd = 0;
+    float* fading = nullptr;
+    bool handed = false;
+    for (int attempt = 0; attempt < kHandOverAttempts && !handed; ++attempt) {
         replayed = replayReplaceable(frames + margin);
-        if (!replayed || replayed->start + frames <= replayed->to || replayed->to == m_historyEnd)
+        if (!replayed)
             break;
+        if (replayed->start + frames > replayed->to && replayed->to != m_historyEnd && attempt + 1 < kHandOverAttempts)
+            continue;
+        start = replayed->start;
+        fading = m_replayed.data() + static_cast<std::ptrdiff_t>(start - replayed->from) * channels;
+        // (Only what was replayed fades: on a machine that held this thread back again and again, a shorter
+        // fade.)
+        fadeEnd = std::min(start + frames, replayed->to);
+        const auto fadeFrames = static_cast<int>(fadeEnd - start);
+        GainStage::fade(fading, fadeFrames, channels, 0, frames, false);
+        std::fill(fading + static_cast<std::ptrdiff_t>(fadeFrames) * channels,
+            fading + static_cast<std::ptrdiff_t>(m_historyEnd - start) * channels, 0.0f);
+        handed = m_sink.replaceInTime(start, fading, static_cast<int>(m_historyEnd - start));
     }
     if (!replayed)
         return fadeOutAtWriteHead(frames);
-    const int channels = m_graph.outputFormat().channelCount;
-    const std::int64_t start = replayed->start;
-    float* const fading = m_replayed.data() + static_cast<std::ptrdiff_t>(start - replayed->from) * channels;
-    // (Only what was replayed fades: on a machine that held this thread back again and again, a shorter fade.)
-    const std::int64_t fadeEnd = std::min(start + frames, replayed->to);
-    const auto fadeFrames = static_cast<int>(fadeEnd - start);
-    GainStage::fade(fading, fadeFrames, channels, 0, frames, false);
-    std::fill(fading + static_cast<std::ptrdiff_t>(fadeFrames) * channels,
-        fading + static_cast<std::ptrdiff_t>(m_historyEnd - start) * channels, 0.0f);
+    // Outrun every time: handed over as it is.
+    if (!handed)
+        m_sink.replace(start, fading, static_cast<int>(m_historyEnd - start));
     // Into the history as well, so that a replay for a control change keeps the fade.
     for (std::int64_t position = start; position < m_historyEnd;) {
         const auto index = static_cast<int>(position % m_historyCapacity);
@@ -395,7 +421,6 @@ std::optional<std::int64_t> RenderThread::fadeOutWithoutMemory(int frames)
     }
     // What the controls kept from here on was for the audio before it faded.
     forgetKeptControlsAfter(start);
-    m_sink.replace(start, fading, static_cast<int>(m_historyEnd - start));
     m_quietFrom = fadeEnd;
     return fadeEnd;
 }
@@ -411,12 +436,15 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
     const int rate = m_graph.outputFormat().sampleRate;
     // The fade is made in the history, before the controls, and the queue played again through them from where
     // the sink can replace it. The listener goes on meanwhile: the fade starts as far on as they went during
-    // the last such replay (twice that, and a little more), and should they have gone on further this time, it
-    // starts again from the history as it was, beyond where they are now.
+    // the last such replay (twice that, and a little more), and should they have gone on further this time (or
+    // this thread have been held back before it handed the fade over), it starts again from the history as it
+    // was, beyond where they are now.
     copyHistory(*from, m_historyEnd, m_rewrittenMixed.data());
     std::int64_t start = std::min(m_historyEnd, *from + m_handOverLeadFrames);
     std::optional<std::int64_t> now;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    bool handed = false;
+    const auto replayedFrom = [&] { return m_replayed.data() + static_cast<std::ptrdiff_t>(start - *from) * channels; };
+    for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
         if (attempt > 0)
             restoreHistory(*from, m_rewrittenMixed.data());
         for (std::int64_t position = start; position < m_historyEnd;) {
@@ -436,11 +464,19 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
             break;
         const std::int64_t wentOn = *now - *before;
         m_handOverLeadFrames = wentOn > 0 ? 2 * wentOn + static_cast<std::int64_t>(kReplayMarginMs * rate / 1000) : 0;
-        if (*now <= start)
-            break;
-        start = std::min(m_historyEnd, *now + m_handOverLeadFrames);
+        if (*now <= start) {
+            if (start + frames > m_historyEnd
+                || m_sink.replaceInTime(start, replayedFrom(), static_cast<int>(m_historyEnd - start))) {
+                handed = start + frames <= m_historyEnd;
+                break;
+            }
+            if (const std::optional<std::int64_t> later = m_sink.replaceableFrom())
+                now = later;
+        }
+        if (attempt + 1 < kHandOverAttempts)
+            start = std::min(m_historyEnd, *now + m_handOverLeadFrames);
     }
-    if (!now || *now > start || start + frames > m_historyEnd) {
+    if (!handed && (!now || *now > start || start + frames > m_historyEnd)) {
         // Nothing can be replaced any more, the listener keeps outrunning the replay, or the queue ends before
         // the fade would: what was queued stays, and so does what the controls made of it. The fade is made in
         // the audio rendered next.
@@ -451,9 +487,9 @@ std::optional<std::int64_t> RenderThread::fadeOutQueued(int frames)
             return std::nullopt;
         return fadeOutAtWriteHead(frames);
     }
-    // Handed over at once: the listener goes on.
-    m_sink.replace(start, m_replayed.data() + static_cast<std::ptrdiff_t>(start - *from) * channels,
-        static_cast<int>(m_historyEnd - start));
+    // (Where the sink could not tell how far the listener went during the replay: handed over as it is.)
+    if (!handed)
+        m_sink.replace(start, replayedFrom(), static_cast<int>(m_historyEnd - start));
     const std::int64_t fadeEnd = start + frames;
     // Where what the controls ring on after the fade has died away.
     {
@@ -605,6 +641,7 @@ void RenderThread::renderOver(std::int64_t from, Over over, int fadeOutFrames, c
     std::int64_t fadeOut = 0;
     std::int64_t skipped = 0;
     std::int64_t newFrom = from;
+    bool handedInTime = false;
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::optional<std::int64_t> before;
         if (over != Over::atFrom) {
@@ -657,8 +694,16 @@ void RenderThread::renderOver(std::int64_t from, Over over, int fadeOutFrames, c
         // (Each time again further ahead: a machine this busy may hold the thread back again.)
         m_handOverLeadFrames
             = wentOn > 0 ? (2 + attempt) * wentOn + static_cast<std::int64_t>(kReplayMarginMs * rate / 1000) : 0;
-        if (*now <= from || from == end)
+        if (from == end)
             break;
+        // Handed over at once, unless this thread was held back since it asked and the sink read on past where it
+        // goes in.
+        if (*now <= from
+            && m_sink.replaceInTime(from, m_rewritten.data() + static_cast<std::size_t>(skipped) * channels,
+                static_cast<int>(fadeOut + count))) {
+            handedInTime = true;
+            break;
+        }
         // Again from the states kept before this attempt's: those after where it went in are its own.
         forgetKeptControlsAfter(from - 1);
     }
@@ -670,7 +715,8 @@ void RenderThread::renderOver(std::int64_t from, Over over, int fadeOutFrames, c
         m_historyStart = from;
     m_historyEnd = from;
     remember(from, m_rewrittenMixed.data() + at, handed);
-    m_sink.replace(from, m_rewritten.data() + at, handed);
+    if (!handedInTime)
+        m_sink.replace(from, m_rewritten.data() + at, handed);
     if (startOffset)
         playerStartedAt(newFrom + *startOffset);
     if (heldOffset)

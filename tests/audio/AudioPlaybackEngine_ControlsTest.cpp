@@ -79,8 +79,9 @@ float largestStepWithin(const std::vector<float>& heard, std::size_t from, std::
 enum class Action { seek, volume, equalizer, replay, pauseAndPlay };
 
 // Plays the tone with the setting, acts after half a second, and returns what was heard in the 1.5 s after
-// the start.
-std::vector<float> play(const Setting& setting, std::optional<Action> action)
+// the start. heldBackFrames: the engine's thread is held back once as it acts, between asking where the output
+// can replace and handing over, while the output reads on by that much.
+std::vector<float> play(const Setting& setting, std::optional<Action> action, int heldBackFrames = 0)
 {
     OfflineEngine offline({ kRate, 2 }, true);
     AudioPlaybackEngine& engine = *offline.engine;
@@ -91,6 +92,11 @@ std::vector<float> play(const Setting& setting, std::optional<Action> action)
     EXPECT_TRUE(engine.scheduleSegment(0, true).ok());
     std::vector<float> heard;
     pull(offline, heard, kRate / 2);
+    if (heldBackFrames > 0) {
+        // As deep a queue as a sound server keeps (the ring refills as fast as the render thread makes it).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offline.sink->queuedFrames() >= kRate / 4; }, 5000));
+        offline.sink->holdBackOnce(heldBackFrames);
+    }
     if (action) {
         switch (*action) {
         case Action::seek:
@@ -119,26 +125,45 @@ std::vector<float> play(const Setting& setting, std::optional<Action> action)
     return heard;
 }
 
+const std::pair<Action, const char*> kActions[] = {
+    { Action::seek, "a seek" },
+    { Action::volume, "a volume change" },
+    { Action::equalizer, "the equalizer turned on or off" },
+    { Action::replay, "the queue played again" },
+    { Action::pauseAndPlay, "a pause and play" },
+};
+
+// No step in what was heard beyond the tone's own, settled, before the action and well after it.
+void expectNoStep(const std::vector<float>& heard)
+{
+    ASSERT_GE(heard.size(), std::size_t { 3 * kRate });
+    const float own = std::max(
+        largestStepWithin(heard, kRate / 4, kRate / 2), largestStepWithin(heard, kRate * 5 / 4, kRate * 3 / 2));
+    const std::vector<float> part(heard.begin() + kRate / 4 * 2, heard.end());
+    const test::Step step = test::largestStep(part);
+    EXPECT_LE(step.size, 1.25f * own) << "at frame " << step.frame + kRate / 4;
+}
+
 TEST(AudioPlaybackEngineControlsTest, NoActionStepsWhateverTheEqualizer)
 {
-    const std::pair<Action, const char*> actions[] = {
-        { Action::seek, "a seek" },
-        { Action::volume, "a volume change" },
-        { Action::equalizer, "the equalizer turned on or off" },
-        { Action::replay, "the queue played again" },
-        { Action::pauseAndPlay, "a pause and play" },
-    };
     for (const Setting& setting : settings()) {
-        for (const auto& [action, what] : actions) {
+        for (const auto& [action, what] : kActions) {
             SCOPED_TRACE(setting.name + ", " + what);
-            const std::vector<float> heard = play(setting, action);
-            ASSERT_GE(heard.size(), std::size_t { 3 * kRate });
-            // The tone's own steps, settled, before the action and well after it.
-            const float own = std::max(
-                largestStepWithin(heard, kRate / 4, kRate / 2), largestStepWithin(heard, kRate * 5 / 4, kRate * 3 / 2));
-            const std::vector<float> part(heard.begin() + kRate / 4 * 2, heard.end());
-            const test::Step step = test::largestStep(part);
-            EXPECT_LE(step.size, 1.25f * own) << "at frame " << step.frame + kRate / 4;
+            expectNoStep(play(setting, action));
+        }
+    }
+}
+
+// A busy machine holds the engine's thread back for 32.5 ms (not whole periods of the tone) after it asked where the
+// output can still replace and before it hands the new audio over, while the output reads on: what it hands over then
+// goes in where the output can still take it, and no action steps, with the equalizer off (only the fade played again)
+// or on (the whole queue).
+TEST(AudioPlaybackEngineControlsTest, NoActionStepsWhenTheEngineIsHeldBackAsItHandsOver)
+{
+    for (const Setting& setting : { settings()[0], settings()[1] }) {
+        for (const auto& [action, what] : kActions) {
+            SCOPED_TRACE(setting.name + ", " + what);
+            expectNoStep(play(setting, action, kRate * 65 / 2000));
         }
     }
 }
