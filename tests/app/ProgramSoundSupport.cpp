@@ -198,27 +198,38 @@ double equalizerOnsetStep(bool enabled, const std::vector<double>& gains, double
         }
         largest = std::max(largest, largestToneStep(opening).ratio);
     }
-    // A change of track while playing, the first file faded out and the second following from its start, as the
-    // engine makes it where nothing is late: the second's opening meets what the equalizer rings of the fade.
-    if (fixtures.size() >= 2) {
-        OfflineEngine offline({ 48000, 2 }, true);
-        offline.engine->setEQ(true, QList<double>(gains.begin(), gains.end()), preamp);
-        std::vector<float> heard;
-        const auto pull = [&](std::size_t frames) {
-            while (heard.size() < 2 * frames) {
-                const std::vector<float> got = offline.sink->render(480);
-                if (got.empty())
-                    break;
-                heard.insert(heard.end(), got.begin(), got.end());
+    // A change of track while playing, one file faded out and another following from its start, as the engine
+    // makes it where nothing is late: the second's opening meets what the equalizer rings of the fade. From each
+    // file to each other, landing at eight places across a period of the tone (Next and Previous land anywhere).
+    for (qsizetype first = 0; first < fixtures.size(); ++first) {
+        for (qsizetype second = 0; second < fixtures.size(); ++second) {
+            if (first == second)
+                continue;
+            for (std::size_t landing = 0; landing < 8; ++landing) {
+                OfflineEngine offline({ 48000, 2 }, true);
+                offline.engine->setEQ(true, QList<double>(gains.begin(), gains.end()), preamp);
+                std::vector<float> heard;
+                const auto pull = [&](std::size_t frames) {
+                    while (heard.size() < 2 * frames) {
+                        const std::vector<float> got = offline.sink->render(
+                            static_cast<int>(std::min<std::size_t>(60, frames - heard.size() / 2)));
+                        if (got.empty())
+                            break;
+                        heard.insert(heard.end(), got.begin(), got.end());
+                    }
+                };
+                const std::size_t changeAt = 9600 + landing * 60;
+                if (!offline.engine->load(fixtureUrl(fixtures[first])).ok()
+                    || !offline.engine->scheduleSegment(0, true).ok())
+                    return std::numeric_limits<double>::infinity();
+                pull(changeAt);
+                if (!offline.engine->load(fixtureUrl(fixtures[second])).ok()
+                    || !offline.engine->scheduleSegment(0, true).ok())
+                    return std::numeric_limits<double>::infinity();
+                pull(changeAt + 9600);
+                largest = std::max(largest, largestToneStep(heard, changeAt - 4800).ratio);
             }
-        };
-        if (!offline.engine->load(fixtureUrl(fixtures[0])).ok() || !offline.engine->scheduleSegment(0, true).ok())
-            return std::numeric_limits<double>::infinity();
-        pull(9600);
-        if (!offline.engine->load(fixtureUrl(fixtures[1])).ok() || !offline.engine->scheduleSegment(0, true).ok())
-            return std::numeric_limits<double>::infinity();
-        pull(2 * 9600);
-        largest = std::max(largest, largestToneStep(heard, 4800).ratio);
+        }
     }
     return largest;
 }
