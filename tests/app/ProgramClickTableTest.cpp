@@ -122,13 +122,15 @@ TEST_P(ProgramClickTableTest, NoStepAboveTheTonesOwnWhateverTheActions)
     const auto onTrack = [&](const char* title) {
         return test::waitUntil([&] { return m_program.title() == QLatin1String(title); }, 10000);
     };
-    // Play, then a seek.
+    // Play, then a seek back near the start: Next comes well before the first track ends by itself, however late
+    // a busy machine answers the polls that time the steps between (from 1.5 s on, twice in a run at 16 busy
+    // processes the second track was not seen after Next: the first, 4 s long, most likely ended first).
     mark("play");
     m_program.playerctl({ QStringLiteral("play") });
     ASSERT_TRUE(test::waitUntil([&] { return m_program.position() > 0.5; }, 30000)) << m_program.output();
     mark("seek");
-    m_program.playerctl({ QStringLiteral("position"), QStringLiteral("1.5") });
-    ASSERT_TRUE(test::waitUntil([&] { return std::fabs(m_program.position() - 1.5) < 0.3; }));
+    m_program.playerctl({ QStringLiteral("position"), QStringLiteral("0.1") });
+    ASSERT_TRUE(test::waitUntil([&] { return std::fabs(m_program.position() - 0.1) < 0.3; }));
     ASSERT_TRUE(m_program.playFor(0.3));
     // The volume down and up again.
     mark("volume down");
@@ -147,7 +149,7 @@ TEST_P(ProgramClickTableTest, NoStepAboveTheTonesOwnWhateverTheActions)
     // Next and Previous (early in a track: back to the one before).
     mark("next");
     m_program.playerctl({ QStringLiteral("next") });
-    ASSERT_TRUE(onTrack("b"));
+    ASSERT_TRUE(onTrack("b")) << "on " << m_program.title().toStdString() << " at " << m_program.position();
     ASSERT_TRUE(m_program.playFor(0.3));
     mark("previous");
     m_program.playerctl({ QStringLiteral("previous") });
@@ -156,7 +158,7 @@ TEST_P(ProgramClickTableTest, NoStepAboveTheTonesOwnWhateverTheActions)
     // Into the last moments of the track, which goes on into the next.
     mark("seek to the end");
     m_program.playerctl({ QStringLiteral("position"), QStringLiteral("3.4") });
-    ASSERT_TRUE(onTrack("b"));
+    ASSERT_TRUE(onTrack("b")) << "on " << m_program.title().toStdString() << " at " << m_program.position();
     mark("into the next");
     ASSERT_TRUE(m_program.playFor(0.4));
     // A new default device, which the program follows.
